@@ -1,0 +1,48 @@
+// AppState: everything the back end keeps alive while the program runs. Built once by the setup
+// sequence and registered on the application handle; every field carries its own synchronisation.
+// Subsystems add their members here as they land.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "app/set_once.hpp"
+#include "app/sqlite.hpp"
+#include "commands/command_error.hpp"
+
+namespace zuvo {
+
+enum class WorkspaceTrust { Trusted, Restricted, Undecided };
+
+struct AppState {
+  db::SharedDatabase db;
+  std::filesystem::path data_dir;
+
+  mutable std::shared_mutex workspace_roots_lock;
+  std::optional<std::vector<std::filesystem::path>> workspace_roots_value;
+
+  // One counter for terminals and headless sessions: numbers start at 1 and never collide.
+  std::atomic<std::uint32_t> last_session_id{0};
+  std::atomic<std::uint32_t> last_lsp_id{0};
+
+  std::mutex open_path_lock;
+  std::optional<std::string> open_path;
+
+  std::mutex window_bounds_lock;
+  std::optional<nlohmann::json> window_bounds;
+
+  SetOnce<std::uint16_t> hooks_port;
+  SetOnce<std::uint16_t> browser_tools_port;
+
+  std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
+  Result<std::vector<std::filesystem::path>> require_workspace() const;
+  std::uint32_t next_session_id() { return ++last_session_id; }
+};
+
+}  // namespace zuvo

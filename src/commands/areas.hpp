@@ -1,0 +1,12 @@
+// The command wrappers of each area, one function per file of src/commands.
+#pragma once
+
+#include <span>
+
+#include "commands/dispatcher.hpp"
+
+namespace zuvo::commands {
+
+std::span<const Binding> app_core_commands();
+
+}  // namespace zuvo::commands

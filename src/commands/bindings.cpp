@@ -1,0 +1,18 @@
+#include <vector>
+
+#include "commands/areas.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace zuvo::commands {
+
+std::span<const Binding> all_bindings() {
+  static const std::vector<Binding> all = [] {
+    std::vector<Binding> out;
+    // One line per area of commands; an area joins when its subsystem is built.
+    for (auto area : {app_core_commands()}) out.insert(out.end(), area.begin(), area.end());
+    return out;
+  }();
+  return all;
+}
+
+}  // namespace zuvo::commands
