@@ -61,6 +61,10 @@ Result<std::filesystem::path> require_primary_root(const AppState& state);
 // with one, the requested folder through resolve_in_workspace, else the primary root.
 Result<std::filesystem::path> default_cwd(const AppState& state, const std::optional<std::string>& requested);
 
+// The real path of a regular file named by `text` when it lies inside the real path of `dir` (the
+// chat file store's rule, which lets such files through without a workspace); nothing otherwise.
+std::optional<std::filesystem::path> regular_file_inside(const std::filesystem::path& dir, std::string_view text);
+
 // Replaces the open workspace's roots (nullopt closes it); nothing else.
 void set_workspace_roots(AppState& state, std::optional<std::vector<std::filesystem::path>> roots);
 
