@@ -8,5 +8,7 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> workspace_commands();
+std::span<const Binding> fs_commands();
 
 }  // namespace zuvo::commands

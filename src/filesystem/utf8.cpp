@@ -81,3 +81,34 @@ void append_utf8(std::string& out, char32_t code) {
 }
 
 }  // namespace zuvo::filesystem
+
+#include <glib.h>
+
+namespace zuvo::filesystem {
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto decoded = decode_utf8_at(text, i);
+    out.push_back(decoded.valid ? decoded.code : 0xFFFD);
+    i += decoded.length;
+  }
+  return out;
+}
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string valid = repair_utf8(text);
+  gchar* lowered = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
+  std::string out(lowered);
+  g_free(lowered);
+  return out;
+}
+
+}  // namespace zuvo::filesystem

@@ -10,13 +10,8 @@ namespace zuvo::workspace {
 
 namespace {
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+using filesystem::is_control;
+using filesystem::is_unicode_space;
 
 bool is_forbidden(char32_t c) {
   return is_control(c) || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
@@ -35,16 +30,6 @@ std::string escaped(char32_t c) {
   if (is_control(c)) return fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
   std::string out;
   filesystem::append_utf8(out, c);
-  return out;
-}
-
-std::vector<char32_t> code_points(std::string_view name) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < name.size();) {
-    auto decoded = filesystem::decode_utf8_at(name, i);
-    out.push_back(decoded.valid ? decoded.code : 0xFFFD);
-    i += decoded.length;
-  }
   return out;
 }
 
@@ -67,7 +52,7 @@ Status file_name_check(std::string_view name) {
   auto refuse = [&](std::string_view reason) {
     return fail(CommandError::invalid_input(fmt::format("invalid name '{}': {}", name, reason)));
   };
-  auto chars = code_points(name);
+  auto chars = filesystem::code_points(name);
   bool blank = true;
   for (auto c : chars) blank = blank && is_unicode_space(c);
   if (blank) return refuse("name is empty");
