@@ -38,8 +38,8 @@ bool is_case_only_rename(const fs::path& source, const fs::path& target) {
   auto source_parent = real_parent(source);
   auto target_parent = real_parent(target);
   if (!source_parent || !target_parent || *source_parent != *target_parent) return false;
-  const std::string& old_name = source.filename().native();
-  const std::string& new_name = target.filename().native();
+  const std::string old_name = source.filename().native();
+  const std::string new_name = target.filename().native();
   if (old_name == new_name) return true;
   if (unicode_lower(old_name) != unicode_lower(new_name)) return false;
   std::unique_ptr<DIR, DirCloser> dir(::opendir(source_parent->c_str()));

@@ -122,7 +122,8 @@ inline std::string outcome(const commands::Reply& reply) {
 }
 
 inline std::string message(const commands::Reply& reply) {
-  if (reply.ok || reply.value.is_string()) return reply.value.dump();
+  if (!reply.ok && reply.value.is_string()) return reply.value.get<std::string>();
+  if (reply.ok) return reply.value.dump();
   return reply.value["message"].get<std::string>();
 }
 
