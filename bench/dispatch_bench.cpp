@@ -5,16 +5,16 @@
 #include "app/app_state.hpp"
 #include "app/database.hpp"
 #include "app/settings_store.hpp"
-#include "bench_folder.hpp"
+#include "../tests/support/temp_folder.hpp"
 #include "commands/dispatcher.hpp"
 
 namespace zuvo {
 namespace {
 
-using bench::BenchFolder;
+using testing::TempFolder;
 
 struct Fixture {
-  BenchFolder folder;
+  TempFolder folder;
   std::shared_ptr<App> app = App::create({.main_thread_inline = true, .runtime_threads = 1});
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
   commands::Handler prefs_get = nullptr;

@@ -8,12 +8,12 @@
 #include "app/audit_log.hpp"
 #include "app/database.hpp"
 #include "app/startup.hpp"
-#include "bench_folder.hpp"
+#include "../tests/support/temp_folder.hpp"
 
 namespace zuvo {
 namespace {
 
-using bench::BenchFolder;
+using testing::TempFolder;
 
 constexpr int kAuditRows = 100'000;
 
@@ -33,7 +33,7 @@ void run_setup(benchmark::State& state, const std::filesystem::path& data_dir) {
 void BM_SetupEmptyDataFolder(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto folder = std::make_unique<BenchFolder>();
+    auto folder = std::make_unique<TempFolder>();
     state.ResumeTiming();
     run_setup(state, folder->path());
     state.PauseTiming();
@@ -44,7 +44,7 @@ void BM_SetupEmptyDataFolder(benchmark::State& state) {
 BENCHMARK(BM_SetupEmptyDataFolder)->Unit(benchmark::kMillisecond);
 
 void BM_SetupWith100kAuditRows(benchmark::State& state) {
-  BenchFolder folder;
+  TempFolder folder;
   {
     auto connection = db_open(folder.path() / kDatabaseFileName);
     if (!connection) {
