@@ -2,6 +2,7 @@
 // touched; the disk work runs on the runtime's threads, never on the main thread.
 #include <exception>
 
+#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
@@ -141,6 +142,8 @@ Reply fs_delete(CommandContext& ctx) {
     return entry;
   });
   if (!deleted) return Reply::error(deleted.error());
+  audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
+                  workspace::path_text(*deleted));
   return Reply::success();
 }
 
@@ -159,7 +162,9 @@ Reply fs_move_into(CommandContext& ctx) {
   if (!roots) return Reply::error(roots.error());
   auto moved = blocking([&] { return filesystem::move_into(*roots, path, dest_dir); });
   if (!moved) return Reply::error(moved.error());
-  return Reply::success(workspace::path_text(moved->to));
+  auto to = workspace::path_text(moved->to);
+  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
+  return Reply::success(to);
 }
 
 Reply fs_reveal(CommandContext& ctx) {

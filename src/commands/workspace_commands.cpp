@@ -1,4 +1,5 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
+#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
 #include "workspace/recent.hpp"
 #include "workspace/sessions.hpp"
@@ -67,6 +68,10 @@ Reply workspace_trust_set(CommandContext& ctx) {
   if (auto recorded = workspace::workspace_trust_record(state, *roots, trusted); !recorded) {
     return Reply::error(recorded.error());
   }
+  // Language servers are stopped here on a restriction once that subsystem exists.
+  std::string target;
+  for (const auto& root : *roots) target += (target.empty() ? "" : ";") + workspace::path_text(root);
+  audit_log_write(*state.db, trusted ? "workspace.trust" : "workspace.restrict", target);
   return reply(workspace::workspace_trust_status(state));
 }
 

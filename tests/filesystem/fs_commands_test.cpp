@@ -270,6 +270,11 @@ TEST(FsCommands, CreateRenameCopyMoveDelete) {
   ASSERT_TRUE(fixture.run("fs_delete", {{"path", r + "/made"}, {"permanent", true}}).ok);
   EXPECT_FALSE(fs::exists(tree.root / "made"));
   EXPECT_EQ(read_file(tree.outside / "secret.txt"), "secret");
+  auto db = fixture.state->db->lock();
+  EXPECT_EQ(testing::query_text(*db, "SELECT group_concat(action || ' ' || target || ' ' || ifnull(detail, '-'), '|') "
+                                     "FROM audit_log"),
+            "fs.move " + r + "/A.txt " + r + "/A.txt|fs.move " + r + "/ext " + r + "/made/ext|fs.delete.permanent " +
+                r + "/made/ext -|fs.delete.permanent " + r + "/dangling -|fs.delete.permanent " + r + "/made -");
 }
 
 TEST(FsCommands, NothingIsOverwrittenBetweenCheckAndAct) {

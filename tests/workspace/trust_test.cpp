@@ -108,6 +108,12 @@ TEST(FolderTrust, CombinesRootsAndCommands) {
   EXPECT_EQ(restricted.value["state"], "restricted");
   auto trusted = fixture.run("workspace_trust_set", {{"trusted", true}});
   EXPECT_EQ(trusted.value["state"], "trusted");
+  {
+    auto db = state.db->lock();
+    const std::string target = (dir / "a").string() + ";" + (dir / "b").string();
+    EXPECT_EQ(testing::query_text(*db, "SELECT group_concat(action || ' ' || target, '|') FROM audit_log"),
+              "workspace.restrict " + target + "|workspace.trust " + target);
+  }
 
   // A trusted workspace's restricted subfolder opened on its own stays restricted.
   {
