@@ -93,6 +93,19 @@ std::expected<DecodedText, ErrorKind> decode_text(std::string_view bytes) {
   return DecodedText{std::string(bytes), TextEncoding::Utf8};
 }
 
+std::expected<DecodedText, ErrorKind> decode_text(std::string&& bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return decode_text(std::string_view(bytes));
+  bool marked = bytes.starts_with(kUtf8Mark);
+  std::string_view body = std::string_view(bytes).substr(marked ? 3 : 0);
+  if (!marked) {
+    auto head = body.substr(0, kBinarySniffBytes);
+    if (!head.empty() && std::memchr(head.data(), 0, head.size()) != nullptr) return std::unexpected(ErrorKind::Binary);
+  }
+  if (!is_valid_utf8(body)) return std::unexpected(ErrorKind::Encoding);
+  if (marked) bytes.erase(0, 3);
+  return DecodedText{std::move(bytes), marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8};
+}
+
 std::string encode_text(std::string_view text, TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8: return std::string(text);

@@ -26,6 +26,8 @@ struct DecodedText {
 // means binary, else the bytes must be UTF-8. Fails with ErrorKind::Binary or ErrorKind::Encoding;
 // the caller names the file.
 std::expected<DecodedText, ErrorKind> decode_text(std::string_view bytes);
+// Same, reusing the buffer when the bytes are already the text (UTF-8, with or without mark).
+std::expected<DecodedText, ErrorKind> decode_text(std::string&& bytes);
 
 // `text` is UTF-8 (as every JSON string is); the mark is written for the encodings that have one.
 std::string encode_text(std::string_view text, TextEncoding encoding);

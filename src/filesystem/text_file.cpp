@@ -124,7 +124,7 @@ Result<TextFile> read_text_file(const fs::path& path) {
     return fail(CommandError::too_large(workspace::path_text(path), static_cast<std::uint64_t>(opened->info.st_size),
                                         kTextFileLimit));
   }
-  auto decoded = decode_text(*bytes);
+  auto decoded = decode_text(std::move(*bytes));
   if (!decoded) {
     auto shown = workspace::path_text(path);
     return fail(decoded.error() == ErrorKind::Binary ? CommandError::binary(shown) : CommandError::encoding(shown));

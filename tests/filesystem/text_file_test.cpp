@@ -52,6 +52,13 @@ TEST(TextCodec, DecodesAndRoundTripsByteForByte) {
     std::string got = decoded ? std::string(encoding_name(decoded->encoding)) + ":" + decoded->text
                               : std::string(error_kind_name(decoded.error()));
     EXPECT_EQ(got, c.expected);
+    // The buffer-reusing form the file reader uses decides the same.
+    auto owned = decode_text(std::string(c.bytes));
+    EXPECT_EQ(owned.has_value(), decoded.has_value());
+    if (owned && decoded) {
+      EXPECT_EQ(owned->text, decoded->text);
+      EXPECT_EQ(owned->encoding, decoded->encoding);
+    }
     // Whatever decodes, encodes back to the very same bytes.
     if (decoded) {
       EXPECT_EQ(encode_text(decoded->text, decoded->encoding), c.bytes);
