@@ -47,14 +47,16 @@ filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
   return *encoding;
 }
 
-Reply fs_read_text(CommandContext& ctx) {
+// A command on one path: the path rule `Resolve`, then `Operation` on what it gives.
+template <auto Resolve, auto Operation>
+Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto roots = ctx.state().require_workspace();
   if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> Result<filesystem::TextFile> {
-    auto real = workspace::resolve_in_workspace(*roots, path);
-    if (!real) return fail(real.error());
-    return filesystem::read_text_file(*real);
+  return reply(blocking([&]() -> decltype(Operation(fs::path())) {
+    auto resolved = Resolve(*roots, path);
+    if (!resolved) return fail(resolved.error());
+    return Operation(*resolved);
   }));
 }
 
@@ -82,39 +84,8 @@ Reply fs_write_text(CommandContext& ctx) {
   }));
 }
 
-Reply fs_stat(CommandContext& ctx) {
-  auto path = ctx.arg<std::string>("path");
-  auto roots = ctx.state().require_workspace();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> Result<filesystem::FileStat> {
-    auto real = workspace::resolve_in_workspace(*roots, path);
-    if (!real) return fail(real.error());
-    return filesystem::file_stat(*real);
-  }));
-}
 
-Reply fs_list_dir(CommandContext& ctx) {
-  auto path = ctx.arg<std::string>("path");
-  auto roots = ctx.state().require_workspace();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> Result<std::vector<filesystem::FolderEntry>> {
-    auto real = workspace::resolve_in_workspace(*roots, path);
-    if (!real) return fail(real.error());
-    return filesystem::list_dir(*real);
-  }));
-}
 
-template <auto Create>
-Reply create_entry(CommandContext& ctx) {
-  auto path = ctx.arg<std::string>("path");
-  auto roots = ctx.state().require_workspace();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> Result<filesystem::FileStat> {
-    auto target = workspace::resolve_new_path(*roots, path);
-    if (!target) return fail(target.error());
-    return Create(*target);
-  }));
-}
 
 Reply fs_rename(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
@@ -186,12 +157,12 @@ Reply shell_open_external(CommandContext& ctx) {
 }
 
 constexpr Binding kBindings[] = {
-    {"fs_read_text", fs_read_text},
+    {"fs_read_text", path_command<workspace::resolve_in_workspace, filesystem::read_text_file>},
     {"fs_write_text", fs_write_text},
-    {"fs_stat", fs_stat},
-    {"fs_list_dir", fs_list_dir},
-    {"fs_create_dir", create_entry<filesystem::create_dir>},
-    {"fs_create_file", create_entry<filesystem::create_file>},
+    {"fs_stat", path_command<workspace::resolve_in_workspace, filesystem::file_stat>},
+    {"fs_list_dir", path_command<workspace::resolve_in_workspace, filesystem::list_dir>},
+    {"fs_create_dir", path_command<workspace::resolve_new_path, filesystem::create_dir>},
+    {"fs_create_file", path_command<workspace::resolve_new_path, filesystem::create_file>},
     {"fs_rename", fs_rename},
     {"fs_delete", fs_delete},
     {"fs_copy_into", fs_copy_into},
