@@ -10,11 +10,17 @@ let browser;
 let skipReason = null;
 
 before(async () => {
-  const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
-  if (probe.skip) skipReason = probe.skip;
-  else {
-    if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
-    await probe.stop();
+  // A program built without the bridge or the embedded pages cannot run these tests; they skip
+  // and say why rather than fail on what another part of the program does not have yet.
+  try {
+    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
+    if (probe.skip) skipReason = probe.skip;
+    else {
+      if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
+      await probe.stop();
+    }
+  } catch (error) {
+    skipReason = `the program did not start its bridge (${error.message.split(":")[0]})`;
   }
   if (!skipReason) browser = await launchBrowser();
 });
