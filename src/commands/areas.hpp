@@ -8,5 +8,7 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> settings_commands();
+std::span<const Binding> audit_commands();
 
 }  // namespace zuvo::commands
