@@ -12,7 +12,7 @@ Status move_to_trash(const std::filesystem::path& path) {
   if (moved) return {};
   std::string reason = error ? error->message : "unknown error";
   if (error) g_error_free(error);
-  return fail(CommandError::internal("could not move to Recycle Bin: " + reason));
+  return fail(CommandError::internal("could not move to the Trash: " + reason));
 }
 
 }  // namespace zuvo::filesystem
