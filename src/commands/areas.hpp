@@ -8,5 +8,7 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> listing_commands();
+std::span<const Binding> media_commands();
 
 }  // namespace zuvo::commands
