@@ -15,6 +15,7 @@
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
+#include "filesystem/watcher_slot.hpp"
 
 namespace zuvo {
 
@@ -36,6 +37,9 @@ struct AppState {
 
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
+
+  // The file watcher of the open workspace (see WatcherSlot for the lock order with the roots).
+  filesystem::WatcherSlot watcher_slot;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

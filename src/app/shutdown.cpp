@@ -7,6 +7,7 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+  filesystem::watcher_stop(*state);
 }
 
 }  // namespace zuvo

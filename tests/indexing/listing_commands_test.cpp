@@ -113,7 +113,7 @@ TEST(ListingCommands, FolderDepthPruningAndCap) {
   EXPECT_LT(position(under("a")), position(under("a/b")));
   EXPECT_LT(position(under("a/b")), position(under("a/b/c")));
 
-  TempTree many, later;
+  TempTree many(TempTree::fast_base()), later;
   for (int i = 0; i < 5001; ++i) many.mkdir("f" + std::to_string(i));
   later.mkdir("never");
   harness.open({many.root(), later.root()});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,9 @@ namespace zuvo::testing {
 
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuvo-tree-XXXXXX").string();
+  TempTree() : TempTree(std::filesystem::temp_directory_path()) {}
+  explicit TempTree(const std::filesystem::path& base) {
+    std::string pattern = (base / "zuvo-tree-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
   }
   ~TempTree() {
@@ -22,6 +24,13 @@ class TempTree {
   }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
+
+  // A memory-backed folder when the system has one: for tests that make thousands of files.
+  static std::filesystem::path fast_base() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+  }
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path operator/(std::string_view relative) const { return root_ / relative; }
