@@ -16,6 +16,7 @@
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
 #include "filesystem/watcher_slot.hpp"
+#include "media/media_registry.hpp"
 
 namespace zuvo {
 
@@ -40,6 +41,8 @@ struct AppState {
 
   // The file watcher of the open workspace (see WatcherSlot for the lock order with the roots).
   filesystem::WatcherSlot watcher_slot;
+  // Files registered for the media server, and the server's port once it runs.
+  media::MediaRegistry media;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;
