@@ -40,15 +40,12 @@ struct AppState {
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
 
-<<<<<<< HEAD
+  // The dictation hotkey chord in force; written by the settings commands, read by dictation.
+  std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
   // The file watcher of the open workspace (see WatcherSlot for the lock order with the roots).
   filesystem::WatcherSlot watcher_slot;
   // Files registered for the media server, and the server's port once it runs.
   media::MediaRegistry media;
-=======
-  // The dictation hotkey chord in force; written by the settings commands, read by dictation.
-  std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
->>>>>>> main
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

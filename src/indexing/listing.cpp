@@ -9,6 +9,22 @@
 
 namespace zuvo::indexing {
 
+namespace {
+
+// Appends the entry's path while the list has room; one entry past the cap marks the list truncated
+// and stops the walk.
+WalkControl append_capped(std::vector<std::string>& paths, bool& truncated, std::uint64_t limit,
+                          const WalkItem& entry) {
+  if (paths.size() >= limit) {
+    truncated = true;
+    return WalkControl::Stop;
+  }
+  paths.push_back(filesystem::repair_utf8(entry.path));
+  return WalkControl::Continue;
+}
+
+}  // namespace
+
 std::uint64_t effective_file_limit(std::optional<std::uint64_t> limit) {
   if (!limit) return kDefaultFileLimit;
   return std::clamp<std::uint64_t>(*limit, 1, kMaxFileLimit);
@@ -21,12 +37,7 @@ Result<FileList> list_files(const std::vector<std::filesystem::path>& roots, std
   for (auto& walker : *walkers) {
     bool finished = walker.walk([&](const WalkItem& entry) {
       if (entry.error || entry.type != EntryType::File) return WalkControl::Continue;
-      if (list.files.size() >= limit) {
-        list.truncated = true;
-        return WalkControl::Stop;
-      }
-      list.files.push_back(filesystem::repair_utf8(entry.path));
-      return WalkControl::Continue;
+      return append_capped(list.files, list.truncated, limit, entry);
     });
     if (!finished) break;
   }
@@ -50,12 +61,7 @@ Result<FolderList> list_folders(const std::vector<std::filesystem::path>& roots)
     walker->set_filter(list_walk_filter);
     bool finished = walker->walk([&](const WalkItem& entry) {
       if (entry.error || entry.depth == 0 || entry.type != EntryType::Folder) return WalkControl::Continue;
-      if (list.folders.size() >= kFolderLimit) {
-        list.truncated = true;
-        return WalkControl::Stop;
-      }
-      list.folders.push_back(filesystem::repair_utf8(entry.path));
-      return WalkControl::Continue;
+      return append_capped(list.folders, list.truncated, kFolderLimit, entry);
     });
     if (!finished) break;
   }
