@@ -19,6 +19,9 @@ import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionPolling } from "./sessionsPoll";
 import "./shell.css";
+import { installFileViews } from "../documents/installFileViews";
+
+installFileViews();
 
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 

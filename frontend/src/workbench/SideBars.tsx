@@ -4,6 +4,7 @@ import { pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { ACTIVITY_ENTRIES } from "./ActivityBar";
 import { ResizeHandle } from "./ResizeHandle";
+import { sideViewContent } from "./sideViews";
 
 export function PrimarySideBar() {
   const visible = useUi((s) => s.sidebarVisible);
@@ -13,6 +14,7 @@ export function PrimarySideBar() {
   if (!visible) return null;
   const entry = ACTIVITY_ENTRIES.find((e) => e.id === view);
   const title = entry?.label ?? view;
+  const Content = sideViewContent(view);
   return (
     <>
       <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view}>
@@ -25,6 +27,8 @@ export function PrimarySideBar() {
                 Open Folder…
               </button>
             </div>
+          ) : Content ? (
+            <Content />
           ) : null}
         </div>
       </aside>

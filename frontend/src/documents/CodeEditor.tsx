@@ -1,0 +1,160 @@
+import type * as Monaco from "monaco-editor";
+import { useEffect, useRef, useState } from "react";
+import { loadMonaco } from "../components/loaders";
+import { dockApi } from "../dock/dock";
+import { baseName, pathKey } from "../explorer/pathKeys";
+import { RevealButton } from "../panes/RevealButton";
+import { settingsStore } from "../settings/useSettings";
+import { installConflictLens, decorateConflicts } from "./conflictLens";
+import { monacoModelOf } from "./docModel";
+import { setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
+import { applyReveal, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
+import { editorOptionsFromSettings } from "./editorOptions";
+import { openCompareWithDisk } from "./compareWithDisk";
+import { getDoc, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
+
+// A code editor pane on the shared document of one file: view state per file, the load and its
+// failure, the disk-conflict bar, and Ctrl+S.
+
+const LOAD_ERRORS: Record<string, string> = {
+  Binary: "This file is binary and cannot be shown as text.",
+  TooLarge: "This file is too large to open in the editor.",
+  Encoding: "This file is not UTF-8 or UTF-16 text.",
+  NotFound: "This file no longer exists.",
+};
+
+function ConflictBar({ path, doc }: { path: string; doc: Doc | undefined }) {
+  const view = useDocView(pathKey(path));
+  if (!doc || !view || view.conflict === "none") return null;
+  const name = baseName(path);
+  if (view.conflict === "deleted")
+    return (
+      <div className="zv-conflict-bar" role="alert">
+        <span>{`${name} was deleted on disk. Saving will create it again.`}</span>
+        <button type="button" className="zv-btn" onClick={() => void saveDoc(doc)}>Save to Re-create</button>
+      </div>
+    );
+  return (
+    <div className="zv-conflict-bar" role="alert">
+      <span>{`${name} changed on disk while you have unsaved edits.`}</span>
+      <button type="button" className="zv-btn" onClick={() => void openCompareWithDisk(doc)}>Compare</button>
+      <button type="button" className="zv-btn" onClick={() => void revertDoc(doc)}>Reload from Disk</button>
+      <button type="button" className="zv-btn zv-btn-danger" onClick={() => void saveDoc(doc, { force: true })}>Keep Mine &amp; Overwrite</button>
+    </div>
+  );
+}
+
+function cursorOf(editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
+  const model = editor.getModel();
+  const position = editor.getPosition();
+  if (!model || !position) return;
+  const selected = (editor.getSelections() ?? []).reduce((n, s) => n + model.getValueLengthInRange(s), 0);
+  const options = model.getOptions();
+  setCursorStatus({
+    line: position.lineNumber,
+    column: position.column,
+    selected,
+    language: model.getLanguageId(),
+    eol: model.getEOL() === "\r\n" ? "CRLF" : "LF",
+    encoding: doc ? ENCODING_LABELS[doc.encoding] : "UTF-8",
+    indent: options.insertSpaces ? `Spaces: ${options.tabSize}` : `Tab Size: ${options.tabSize}`,
+  });
+}
+
+export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
+  const host = useRef<HTMLDivElement>(null);
+  const editorRef = useRef<Monaco.editor.IStandaloneCodeEditor | null>(null);
+  const pathRef = useRef(path);
+  const viewStates = useRef(new Map<string, Monaco.editor.ICodeEditorViewState | null>());
+  const [ready, setReady] = useState(false);
+  const [loadingDoc, setLoadingDoc] = useState(false);
+  const [failure, setFailure] = useState<OpenError | null>(null);
+  const [doc, setDoc] = useState<Doc | undefined>(undefined);
+
+  useEffect(() => {
+    let disposed = false;
+    const cleanups: (() => void)[] = [];
+    void loadMonaco().then(({ monaco }) => {
+      if (disposed || !host.current) return;
+      installConflictLens(monaco);
+      const editor = monaco.editor.create(host.current, { ...editorOptionsFromSettings(), model: null });
+      editorRef.current = editor;
+      const current = () => getDoc(pathRef.current);
+      editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => {
+        const d = current();
+        if (d) void saveDoc(d);
+      });
+      cleanups.push(
+        registerEditor(paneId, editor, () => pathRef.current),
+        decorateConflicts(monaco, editor),
+        () => editor.dispose(),
+      );
+      const subs = [
+        editor.onDidFocusEditorText(() => {
+          setFocusedEditor(paneId);
+          cursorOf(editor, current());
+        }),
+        editor.onDidBlurEditorText(() => saveOnFocusChange()),
+        editor.onDidChangeCursorSelection(() => editor.hasTextFocus() && cursorOf(editor, current())),
+      ];
+      cleanups.push(() => subs.forEach((s) => s.dispose()));
+      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings())));
+      setReady(true);
+    });
+    return () => {
+      disposed = true;
+      for (const c of cleanups.reverse()) c();
+      editorRef.current = null;
+    };
+  }, [paneId]);
+
+  useEffect(() => {
+    const editor = editorRef.current;
+    if (!ready || !editor) return;
+    const previous = pathRef.current;
+    if (previous !== path && editor.getModel()) viewStates.current.set(pathKey(previous), editor.saveViewState());
+    pathRef.current = path;
+    let live = true;
+    const known = getDoc(path);
+    setLoadingDoc(!known);
+    setFailure(null);
+    openDoc(path).then(
+      (opened) => {
+        if (!live) return;
+        setDoc(opened);
+        setLoadingDoc(false);
+        editor.setModel(monacoModelOf(opened.model));
+        const state = viewStates.current.get(opened.key);
+        if (state) editor.restoreViewState(state);
+        const reveal = takePendingReveal(paneId, path);
+        if (reveal) applyReveal(editor, reveal);
+        else if (dockApi()?.activePanel?.id === paneId && (!document.activeElement || document.activeElement === document.body || host.current?.contains(document.activeElement))) editor.focus();
+      },
+      (error: unknown) => {
+        if (!live) return;
+        editor.setModel(null);
+        setDoc(undefined);
+        setLoadingDoc(false);
+        setFailure(error instanceof OpenError ? error : new OpenError(String(error), "Unknown"));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [ready, path, paneId]);
+
+  return (
+    <div className="zv-code-editor">
+      <ConflictBar path={path} doc={doc} />
+      <div className="zv-code-editor-host" ref={host} style={{ visibility: failure ? "hidden" : "visible" }} />
+      {loadingDoc && !failure && <div className="zv-editor-overlay">Loading…</div>}
+      {failure && (
+        <div className="zv-editor-error" role="alert">
+          <p>{LOAD_ERRORS[failure.kind] ?? "The file could not be opened."}</p>
+          <p className="zv-muted zv-selectable">{failure.message}</p>
+          {failure.kind !== "NotFound" && <RevealButton path={path} />}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,58 @@
+import { lazy, Suspense } from "react";
+import type { PaneProps } from "../dock/paneTypes";
+import { workspaceTree } from "../explorer/treeStore";
+import { relativePath, joinPath } from "../explorer/pathKeys";
+import { isPdf, mediaKind } from "../panes/media/mediaKinds";
+import { MediaViewer } from "../panes/media/MediaViewer";
+import { uiStore } from "../ui/useUi";
+import { CodeEditor } from "./CodeEditor";
+import "./editor.css";
+
+const PdfViewer = lazy(() => import("../panes/pdf/PdfViewer").then((m) => ({ default: m.PdfViewer })));
+
+function Breadcrumbs({ path }: { path: string }) {
+  const root = workspaceTree.rootOf(path);
+  const relative = root === null ? null : relativePath(path, root);
+  if (root === null || !relative) return null;
+  const segments = relative.split("/");
+  return (
+    <nav className="zv-breadcrumbs" aria-label="Breadcrumbs">
+      {segments.map((segment, i) => {
+        const target = joinPath(root, segments.slice(0, i + 1).join("/"));
+        return (
+          <button
+            key={target}
+            type="button"
+            className="zv-breadcrumb"
+            onClick={() => {
+              uiStore.update({ sidebarVisible: true, sidebarView: "explorer" });
+              void workspaceTree.revealPath(target);
+            }}
+          >
+            {segment}
+          </button>
+        );
+      })}
+    </nav>
+  );
+}
+
+export default function EditorPane({ id, params }: PaneProps) {
+  const path = typeof params.path === "string" ? params.path : "";
+  if (!path) return <div className="zv-pane-message">No file.</div>;
+  const body = isPdf(path) ? (
+    <Suspense fallback={null}>
+      <PdfViewer path={path} />
+    </Suspense>
+  ) : mediaKind(path) ? (
+    <MediaViewer path={path} />
+  ) : (
+    <CodeEditor paneId={id} path={path} />
+  );
+  return (
+    <div className="zv-editor-pane" data-path={path}>
+      <Breadcrumbs path={path} />
+      <div className="zv-editor-body">{body}</div>
+    </div>
+  );
+}

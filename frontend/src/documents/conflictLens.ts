@@ -1,0 +1,90 @@
+import type * as Monaco from "monaco-editor";
+import { acceptEdit, hasConflictMarkers, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
+
+// Conflict blocks in code editors: coloured parts with their labels, and lenses above each block
+// that accept one side as one undoable edit.
+
+export const ACCEPT_CONFLICT = "zuvo.merge.acceptConflict";
+const DECORATE_DELAY_MS = 120;
+
+function blocksOf(model: Monaco.editor.ITextModel) {
+  return hasConflictMarkers(model.getValue()) ? parseConflictBlocks(model.getLinesContent()) : [];
+}
+
+export function acceptConflict(monaco: typeof Monaco, uri: string, start: number, choice: ConflictChoice): boolean {
+  const model = monaco.editor.getModel(monaco.Uri.parse(uri));
+  const block = model && blocksOf(model).find((b) => b.start === start);
+  if (!model || !block) return false;
+  const edit = acceptEdit(block, choice, model.getLineCount(), (line) => model.getLineLength(line), model.getEOL());
+  model.pushStackElement();
+  model.pushEditOperations([], [edit], () => null);
+  model.pushStackElement();
+  return true;
+}
+
+let installed = false;
+
+export function installConflictLens(monaco: typeof Monaco): void {
+  if (installed) return;
+  installed = true;
+  monaco.editor.registerCommand(ACCEPT_CONFLICT, (_accessor, uri: string, start: number, choice: ConflictChoice) => acceptConflict(monaco, uri, start, choice));
+  monaco.languages.registerCodeLensProvider("*", {
+    provideCodeLenses(model) {
+      const lenses = blocksOf(model).flatMap((block) => {
+        const range = { startLineNumber: block.start, startColumn: 1, endLineNumber: block.start, endColumn: 1 };
+        const lens = (title: string, choice: ConflictChoice) => ({ range, command: { id: ACCEPT_CONFLICT, title, arguments: [model.uri.toString(), block.start, choice] } });
+        return [lens("Accept Current Change", "current"), lens("Accept Incoming Change", "incoming"), lens("Accept Both Changes", "both")];
+      });
+      return { lenses, dispose: () => undefined };
+    },
+  });
+}
+
+/** Keeps an editor's conflict colours up to date; returns the clean-up. */
+export function decorateConflicts(monaco: typeof Monaco, editor: Monaco.editor.IStandaloneCodeEditor): () => void {
+  const collection = editor.createDecorationsCollection();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const lineDecoration = (line: number, className: string, colour: string, label?: string): Monaco.editor.IModelDeltaDecoration => ({
+    range: { startLineNumber: line, startColumn: 1, endLineNumber: line, endColumn: 1 },
+    options: {
+      isWholeLine: true,
+      className,
+      overviewRuler: { color: colour, position: monaco.editor.OverviewRulerLane.Full },
+      minimap: { color: colour, position: monaco.editor.MinimapPosition.Inline },
+      ...(label ? { after: { content: label, inlineClassName: "zv-conflict-label" } } : {}),
+    },
+  });
+  const update = () => {
+    timer = null;
+    const model = editor.getModel();
+    if (!model) return collection.clear();
+    const decorations: Monaco.editor.IModelDeltaDecoration[] = [];
+    const current = "rgba(64, 200, 174, 0.5)";
+    const base = "rgba(96, 96, 96, 0.4)";
+    const incoming = "rgba(64, 166, 255, 0.5)";
+    for (const block of blocksOf(model)) {
+      decorations.push(lineDecoration(block.start, "zv-conflict-current", current, " (Current Change)"));
+      const currentEnd = block.baseLine ?? block.separator;
+      for (let l = block.start + 1; l < currentEnd; l++) decorations.push(lineDecoration(l, "zv-conflict-current", current));
+      if (block.baseLine !== null) {
+        decorations.push(lineDecoration(block.baseLine, "zv-conflict-base", base, " (Base)"));
+        for (let l = block.baseLine + 1; l < block.separator; l++) decorations.push(lineDecoration(l, "zv-conflict-base", base));
+      }
+      decorations.push(lineDecoration(block.separator, "zv-conflict-base", base));
+      for (let l = block.separator + 1; l < block.end; l++) decorations.push(lineDecoration(l, "zv-conflict-incoming", incoming));
+      decorations.push(lineDecoration(block.end, "zv-conflict-incoming", incoming, " (Incoming Change)"));
+    }
+    collection.set(decorations);
+  };
+  const schedule = () => {
+    if (timer) clearTimeout(timer);
+    timer = setTimeout(update, DECORATE_DELAY_MS);
+  };
+  const subs = [editor.onDidChangeModelContent(schedule), editor.onDidChangeModel(schedule)];
+  schedule();
+  return () => {
+    if (timer) clearTimeout(timer);
+    for (const s of subs) s.dispose();
+    collection.clear();
+  };
+}

@@ -1,0 +1,69 @@
+import type { IDockviewPanel } from "dockview";
+import { dockApi, openPane, panelsOfType, revealPane, type Placement } from "../dock/dock";
+import { baseName, pathKey } from "../explorer/pathKeys";
+import { requestReveal, type RevealPlace } from "./editorRegistry";
+import { releaseDocs } from "./paneDocs";
+import { getDoc, isDirty } from "./registry";
+
+// Opening files into editor panes: an existing pane is brought forward, a preview pane is reused
+// while its document is clean, and new panes join the editors as tabs.
+
+export interface OpenFileOptions {
+  preview?: boolean;
+  placement?: Placement;
+  reveal?: RevealPlace;
+  asText?: boolean;
+}
+
+const paramsOf = (panel: IDockviewPanel) => (panel.params ?? {}) as { path?: string; preview?: boolean };
+
+function editorShowing(path: string): IDockviewPanel | undefined {
+  const key = pathKey(path);
+  return panelsOfType("editor").find((p) => typeof paramsOf(p).path === "string" && pathKey(paramsOf(p).path!) === key);
+}
+
+export function openFile(path: string, options: OpenFileOptions = {}): string | null {
+  const preview = options.preview === true;
+  const title = baseName(path);
+  let paneId: string | null = null;
+  const existing = editorShowing(path);
+  if (existing) {
+    if (paramsOf(existing).preview && !preview) existing.api.updateParameters({ ...paramsOf(existing), preview: false });
+    revealPane(existing.id);
+    paneId = existing.id;
+  } else if (preview) {
+    const reusable = panelsOfType("editor").find((p) => {
+      const params = paramsOf(p);
+      const doc = params.path ? getDoc(params.path) : undefined;
+      return params.preview === true && !(doc && isDirty(doc));
+    });
+    if (reusable) {
+      reusable.api.updateParameters({ ...paramsOf(reusable), path, preview: true });
+      reusable.api.setTitle(title);
+      revealPane(reusable.id);
+      releaseDocs();
+      paneId = reusable.id;
+    }
+  }
+  if (paneId === null) {
+    let placement = options.placement;
+    if (!placement) {
+      const active = dockApi()?.activePanel;
+      const editors = panelsOfType("editor");
+      if (active?.view.contentComponent === "editor") placement = "tab";
+      else if (editors.length > 0) {
+        editors[0].api.setActive();
+        placement = "tab";
+      } else placement = "auto";
+    }
+    paneId = openPane("editor", { path, preview }, title, placement)?.id ?? null;
+  }
+  if (paneId && options.reveal) requestReveal(paneId, path, options.reveal);
+  return paneId;
+}
+
+/** An edit turns a preview pane showing the document into a normal pane. */
+export function keepPreviewOnEdit(path: string): void {
+  const pane = editorShowing(path);
+  if (pane && paramsOf(pane).preview) pane.api.updateParameters({ ...paramsOf(pane), preview: false });
+}

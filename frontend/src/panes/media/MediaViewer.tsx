@@ -1,0 +1,80 @@
+import { useEffect, useState } from "react";
+import { api } from "../../ipc/api";
+import { errorMessage } from "../../ipc/errors";
+import { baseName } from "../../explorer/pathKeys";
+import { RevealButton } from "../RevealButton";
+import { formatDuration, formatMediaSize, mediaKind } from "./mediaKinds";
+import "./media.css";
+
+// Pictures, video and sound from the workspace, served by the program's media server.
+
+const UNDECODABLE = {
+  image: "This image is in a format this window cannot show.",
+  video: "This video is in a format this window cannot play (MP4 with H.264 and WebM work).",
+  audio: "This sound file is in a format this window cannot play.",
+} as const;
+
+export function MediaViewer({ path }: { path: string }) {
+  const kind = mediaKind(path) ?? "image";
+  const [source, setSource] = useState<{ url: string; size: number } | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [facts, setFacts] = useState("");
+  const [actualSize, setActualSize] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    setSource(null);
+    setError(null);
+    setFacts("");
+    Promise.all([api.workspace.mediaUrl({ path }), api.workspace.fsStat({ path })]).then(
+      ([url, stat]) => live && setSource({ url: `${url}${url.includes("?") ? "&" : "?"}v=${stat.mtimeMs}`, size: stat.size }),
+      (e) => live && setError(errorMessage(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [path]);
+
+  const failed = () => setError(UNDECODABLE[kind]);
+  return (
+    <div className="zv-media" data-media-kind={kind}>
+      <div className="zv-media-header">
+        <span className="zv-media-name" title={path}>{baseName(path)}</span>
+        {facts && <span className="zv-media-fact">{facts}</span>}
+        {source && <span className="zv-media-fact">{formatMediaSize(source.size)}</span>}
+        <span className="zv-media-spacer" />
+        {kind === "image" && source && !error && (
+          <button type="button" className="zv-btn" title={actualSize ? "Fit it in the pane" : "Show at its own size"} onClick={() => setActualSize(!actualSize)}>
+            {actualSize ? "Fit" : "Actual Size"}
+          </button>
+        )}
+      </div>
+      <div className={`zv-media-stage${kind === "image" ? " zv-checker" : ""}`}>
+        {error ? (
+          <div className="zv-media-error">
+            <p className="zv-danger">{error}</p>
+            <RevealButton path={path} />
+          </div>
+        ) : source === null ? null : kind === "image" ? (
+          <img
+            src={source.url}
+            alt={baseName(path)}
+            className={actualSize ? "zv-media-actual" : "zv-media-fit"}
+            onLoad={(e) => setFacts(`${e.currentTarget.naturalWidth}×${e.currentTarget.naturalHeight}`)}
+            onError={failed}
+          />
+        ) : kind === "video" ? (
+          <video
+            src={source.url}
+            controls
+            preload="metadata"
+            onLoadedMetadata={(e) => setFacts(`${e.currentTarget.videoWidth}×${e.currentTarget.videoHeight} · ${formatDuration(e.currentTarget.duration)}`)}
+            onError={failed}
+          />
+        ) : (
+          <audio src={source.url} controls preload="metadata" onLoadedMetadata={(e) => setFacts(formatDuration(e.currentTarget.duration))} onError={failed} />
+        )}
+      </div>
+    </div>
+  );
+}
