@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "app/startup_repair.hpp"
 
 namespace zuvo {
 
@@ -7,6 +8,9 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 8. Runs still open end with "app closed".
+  if (state->db) (void)close_open_agent_runs(*state->db->lock());
 }
 
 }  // namespace zuvo
