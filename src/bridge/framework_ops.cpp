@@ -78,18 +78,11 @@ std::optional<ResizeEdge> resize_edge(std::string_view name) {
 }
 
 // The dialogs' options: nested under "options" as the framework's client sends them, or at the top.
-struct DialogArgs {
-  std::optional<std::string> title;
-  std::optional<std::string> default_path;
-  std::vector<DialogFilter> filters;
-  bool directory = false;
-  bool multiple = false;
-};
-
-DialogArgs decode_dialog_args(CommandContext& ctx, const Invocation& invocation) {
+// The save dialog reads the fields it shares with the open dialog.
+OpenDialogOptions decode_dialog_args(CommandContext& ctx, const Invocation& invocation) {
   auto options = ctx.optional_arg<nlohmann::json>("options").value_or(invocation.args);
   if (!options.is_object()) ctx.fail_arg("options", "invalid type: expected a map");
-  DialogArgs out;
+  OpenDialogOptions out;
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = options.find(key);
     if (it == options.end() || it->is_null()) return std::nullopt;
@@ -209,7 +202,7 @@ void FrameworkOps::window_op(const Invocation& invocation, Responder respond) {
 void FrameworkOps::dialog_op(const Invocation& invocation, Responder respond) {
   auto window = host();
   if (!window) return respond(Reply::plain_failure(std::string(kNoWindow)));
-  std::optional<DialogArgs> args;
+  std::optional<OpenDialogOptions> args;
   auto failure = guarded(app_, invocation, [&](CommandContext& ctx) {
     args = decode_dialog_args(ctx, invocation);
     return Reply::success();
@@ -225,8 +218,7 @@ void FrameworkOps::dialog_op(const Invocation& invocation, Responder respond) {
       return;
     }
     bool multiple = args.multiple;
-    window->open_dialog({args.title, args.default_path, args.filters, args.directory, args.multiple},
-                        [respond, multiple](std::optional<std::vector<std::string>> paths) {
+    window->open_dialog(args, [respond, multiple](std::optional<std::vector<std::string>> paths) {
                           if (!paths || paths->empty()) return respond(Reply::success(nullptr));
                           if (multiple) return respond(Reply::success(*paths));
                           respond(Reply::success(paths->front()));
