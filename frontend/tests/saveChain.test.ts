@@ -51,7 +51,7 @@ interface Disk {
   stats: number;
 }
 
-async function setup(settings: Record<string, unknown> = {}) {
+async function setup(settings: Record<string, string | number | boolean> = {}) {
   vi.resetModules();
   (window as unknown as Record<string, unknown>).__ZUVO_INVOKE_KEY__ = "k";
   const waiting: (() => void)[] = [];

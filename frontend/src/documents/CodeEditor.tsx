@@ -80,9 +80,15 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
       const editor = monaco.editor.create(host.current, { ...editorOptionsFromSettings(), model: null });
       editorRef.current = editor;
       const current = () => getDoc(pathRef.current);
-      editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => {
-        const d = current();
-        if (d) void saveDoc(d);
+      // An action rather than a command: commands added to several editors all land on the last one.
+      editor.addAction({
+        id: "zuvo.document.save",
+        label: "Save",
+        keybindings: [monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS],
+        run: () => {
+          const d = current();
+          if (d) void saveDoc(d);
+        },
       });
       cleanups.push(
         registerEditor(paneId, editor, () => pathRef.current),

@@ -1,0 +1,363 @@
+// End-to-end: the explorer, the editor and the file panes against the real program, headless.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } from "./harness.mjs";
+
+const SHOTS = join(import.meta.dirname, "..", "test-results");
+let browser;
+let skipReason = null;
+
+before(async () => {
+  // Without the bridge or the embedded pages these tests cannot run; they skip and say why.
+  try {
+    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
+    if (probe.skip) skipReason = probe.skip;
+    else {
+      if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
+      await probe.stop();
+    }
+  } catch (error) {
+    skipReason = `the program did not start its bridge (${error.message.split(":")[0]})`;
+  }
+  if (!skipReason) browser = await launchBrowser();
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(check, what, timeoutMs = 10_000) {
+  const started = Date.now();
+  let last;
+  while (Date.now() - started < timeoutMs) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+/** The program on a folder, the workbench open with the folder trusted. */
+async function withFolder(folder, body, { env = {} } = {}) {
+  const program = await startProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder, ...env } });
+  try {
+    const session = await openWorkbench(browser, program.bridge);
+    try {
+      const { page } = session;
+      await page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator(".zv-tree").waitFor();
+      await body(session, program);
+      assert.deepEqual(session.errors, [], "the page threw");
+    } finally {
+      await session.context.close();
+    }
+  } finally {
+    await program.stop();
+  }
+}
+
+const row = (page, path) => page.locator(`.zv-tree-entry[data-path="${path}"]`);
+const editorOf = (page, path) => page.locator(`.zv-editor-pane[data-path="${path}"]`);
+
+/** Focuses the code editor of a file and puts the cursor at its very start. */
+async function focusStart(page, path) {
+  const pane = editorOf(page, path);
+  await pane.locator(".view-lines").click();
+  await page.keyboard.press("Control+Home");
+}
+
+function encode(text, encoding) {
+  if (encoding === "utf8") return Buffer.from(text, "utf8");
+  if (encoding === "utf8bom") return Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text, "utf8")]);
+  const le = Buffer.from(text, "utf16le");
+  if (encoding === "utf16le") return Buffer.concat([Buffer.from([0xff, 0xfe]), le]);
+  const be = Buffer.from(le);
+  be.swap16();
+  return Buffer.concat([Buffer.from([0xfe, 0xff]), be]);
+}
+
+async function waitForBytes(path, expected, what) {
+  await until(() => existsSync(path) && readFileSync(path).equals(expected), what);
+}
+
+/** A minimal PDF of `count` pages, each with its number written on it. */
+function pdfBytes(count) {
+  const objects = [];
+  const kids = [];
+  objects.push("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push(null);
+  objects.push("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (let i = 0; i < count; i++) {
+    const stream = `BT /F1 48 Tf 72 700 Td (Page ${i + 1}) Tj ET`;
+    objects.push(`<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`);
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${objects.length} 0 R >>`);
+    kids.push(`${objects.length} 0 R`);
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(" ")}] /Count ${count} >>`;
+  let out = "%PDF-1.4\n";
+  const offsets = [];
+  objects.forEach((body, i) => {
+    offsets.push(out.length);
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((o) => `${String(o).padStart(10, "0")} 00000 n \n`).join("")}`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, "latin1");
+}
+
+describe("explorer and editor", () => {
+  it("opens files from the explorer, edits and saves them in all four encodings with either line ending", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-files-");
+    const cases = [];
+    for (const encoding of ["utf8", "utf8bom", "utf16le", "utf16be"])
+      for (const eol of ["\n", "\r\n"]) {
+        const name = `${encoding}-${eol === "\n" ? "lf" : "crlf"}.txt`;
+        const text = ["first line ä€", "second line", ""].join(eol);
+        writeFileSync(join(folder, name), encode(text, encoding));
+        cases.push({ path: join(folder, name), encoding, text });
+      }
+    await withFolder(folder, async ({ page }) => {
+      for (const c of cases) {
+        await row(page, c.path).click();
+        await editorOf(page, c.path).locator(".view-lines").getByText("second line").waitFor();
+        await focusStart(page, c.path);
+        await page.keyboard.type("Z");
+        await page.keyboard.press("Control+s");
+        await waitForBytes(c.path, encode(`Z${c.text}`, c.encoding), `${c.path} saved`);
+      }
+      await page.screenshot({ path: join(SHOTS, "explorer-editor.png") });
+    });
+  });
+
+  it("keeps both versions through a change on disk while the file has unsaved edits", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-conflict-");
+    const file = join(folder, "notes.txt");
+    writeFileSync(file, "base\n");
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).dblclick();
+      const pane = editorOf(page, file);
+      await pane.locator(".view-lines").getByText("base").waitFor();
+      await focusStart(page, file);
+      await page.keyboard.type("mine ");
+      writeFileSync(file, "theirs\n");
+      const bar = pane.locator(".zv-conflict-bar");
+      await bar.waitFor({ timeout: 10_000 });
+      assert.equal(await bar.locator("span").innerText(), "notes.txt changed on disk while you have unsaved edits.");
+      assert.match(await pane.locator(".view-lines").innerText(), /mine base/);
+
+      // Saving asks; Cancel leaves both versions where they are.
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+s");
+      const dialog = page.locator(".zv-dialog");
+      await dialog.waitFor();
+      assert.match(await dialog.innerText(), /notes\.txt was modified outside ZUVOFORGE after you opened it/);
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      assert.equal(readFileSync(file, "utf8"), "theirs\n");
+      assert.match(await pane.locator(".view-lines").innerText(), /mine base/);
+
+      // The disk's version beside the unsaved one.
+      await bar.getByRole("button", { name: "Compare" }).click();
+      const compare = page.locator(".zv-compare");
+      await compare.waitFor();
+      await compare.locator(".editor.original .view-lines").getByText("theirs").waitFor();
+      await compare.locator(".editor.modified .view-lines").getByText("mine base").waitFor();
+      await page.screenshot({ path: join(SHOTS, "editor-conflict-compare.png") });
+      await page.locator(".dv-tab", { hasText: "notes.txt" }).first().click();
+      await pane.locator(".zv-conflict-bar").waitFor();
+      await page.screenshot({ path: join(SHOTS, "editor-conflict.png") });
+      await pane.getByRole("button", { name: "Keep Mine & Overwrite" }).click();
+      await until(() => readFileSync(file, "utf8") === "mine base\n", "the forced save");
+      await pane.locator(".zv-conflict-bar").waitFor({ state: "detached" });
+    });
+  });
+
+  it("shows merge conflict blocks with lenses that accept a side", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-merge-");
+    const file = join(folder, "merge.ts");
+    writeFileSync(file, ["const a = 1;", "<<<<<<< HEAD", "const b = 2;", "=======", "const b = 3;", ">>>>>>> feature", "const c = 4;", ""].join("\n"));
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).dblclick();
+      const pane = editorOf(page, file);
+      const lens = pane.getByText("Accept Incoming Change");
+      await lens.waitFor({ timeout: 10_000 });
+      await pane.locator(".zv-conflict-current").first().waitFor();
+      await page.screenshot({ path: join(SHOTS, "editor-merge-conflict.png") });
+      await lens.click();
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+s");
+      await until(() => readFileSync(file, "utf8") === "const a = 1;\nconst b = 3;\nconst c = 4;\n", "the accepted block saved");
+    });
+  });
+
+  it("saves by itself after the auto-save delay", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-autosave-");
+    const file = join(folder, "auto.txt");
+    writeFileSync(file, "start\n");
+    await withFolder(folder, async ({ page }, program) => {
+      const set = (key, value) =>
+        page.evaluate(
+          async ([k, v, invokeKey]) => {
+            const r = await fetch("/ipc/settings_set_user", { method: "POST", headers: { "X-Zuvo-Key": invokeKey, "Content-Type": "application/json" }, body: JSON.stringify({ key: k, value: v }) });
+            return r.status;
+          },
+          [key, value, program.bridge.key],
+        );
+      assert.equal(await set("files.autoSave", "afterDelay"), 200);
+      assert.equal(await set("files.autoSaveDelay", 300), 200);
+      await page.reload();
+      await page.waitForSelector("[data-shell=ready]");
+      await row(page, file).click();
+      await editorOf(page, file).locator(".view-lines").getByText("start").waitFor();
+      await focusStart(page, file);
+      await page.keyboard.type("auto ");
+      await until(() => readFileSync(file, "utf8") === "auto start\n", "the auto-save");
+    });
+  });
+
+  it("creates, renames, moves and deletes from the explorer and follows changes made outside", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-actions-");
+    const xdg = tempDir("zuvo-e2e-xdg-");
+    mkdirSync(join(folder, "target"));
+    writeFileSync(join(folder, "keep.txt"), "k");
+    await withFolder(
+      folder,
+      async ({ page }) => {
+        const tree = page.locator(".zv-tree");
+        // Create: folders in the typed name are made on the way, and the new file opens.
+        await page.getByRole("button", { name: "New File" }).click();
+        const input = page.getByLabel("New file name");
+        await input.fill("src/util/new.ts");
+        await input.press("Enter");
+        const created = join(folder, "src", "util", "new.ts");
+        await until(() => existsSync(created), "the new file");
+        await row(page, created).waitFor();
+        await editorOf(page, created).waitFor();
+
+        // Validation shows under the input and creates nothing.
+        await page.getByRole("button", { name: "New Folder" }).click();
+        const folderInput = page.getByLabel("New folder name");
+        await folderInput.fill("new.ts");
+        assert.equal(await page.locator(".zv-tree-edit-message").innerText(), '"new.ts" already exists here.');
+        await folderInput.press("Escape");
+
+        // Rename with F2.
+        await row(page, created).click();
+        await tree.press("F2");
+        const rename = page.getByLabel("New name");
+        assert.equal(await rename.inputValue(), "new.ts");
+        await rename.fill("renamed.ts");
+        await rename.press("Enter");
+        const renamed = join(folder, "src", "util", "renamed.ts");
+        await until(() => existsSync(renamed) && !existsSync(created), "the rename");
+        await row(page, renamed).waitFor();
+        await editorOf(page, renamed).waitFor();
+
+        // Move by drag and drop onto a folder row.
+        await row(page, renamed).dragTo(row(page, join(folder, "target")));
+        const moved = join(folder, "target", "renamed.ts");
+        await until(() => existsSync(moved), "the move");
+        await page.screenshot({ path: join(SHOTS, "explorer.png") });
+
+        // Delete to the Trash after the question; Shift+Delete deletes for good.
+        await row(page, join(folder, "keep.txt")).click();
+        await tree.press("Delete");
+        await page.locator(".zv-dialog").getByRole("button", { name: "Move to Trash" }).click();
+        await until(() => !existsSync(join(folder, "keep.txt")), "the trash");
+        assert.ok(readdirSync(join(xdg, "Trash", "files")).includes("keep.txt"));
+        await row(page, join(folder, "src")).click();
+        await tree.press("Shift+Delete");
+        await page.locator(".zv-dialog").getByRole("button", { name: "Delete Permanently" }).click();
+        await until(() => !existsSync(join(folder, "src")), "the permanent delete");
+        await row(page, join(folder, "src")).waitFor({ state: "detached" });
+
+        // Changes made outside show up, and go again.
+        writeFileSync(join(folder, "outside.txt"), "o");
+        mkdirSync(join(folder, "outer"));
+        await row(page, join(folder, "outside.txt")).waitFor({ timeout: 10_000 });
+        await row(page, join(folder, "outer")).waitFor();
+        rmSync(join(folder, "outside.txt"));
+        await row(page, join(folder, "outside.txt")).waitFor({ state: "detached", timeout: 10_000 });
+      },
+      { env: { XDG_DATA_HOME: xdg } },
+    );
+  });
+
+  it("shows an image, a video and a PDF, and pages through the PDF", async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const folder = tempDir("zuvo-e2e-media-");
+    writeFileSync(join(folder, "doc.pdf"), pdfBytes(5));
+    await withFolder(folder, async ({ page }) => {
+      // The picture and the clip are made by the browser itself: a canvas, and a recording of it.
+      const made = await page.evaluate(async () => {
+        const canvas = document.createElement("canvas");
+        canvas.width = 64;
+        canvas.height = 48;
+        const ctx = canvas.getContext("2d");
+        ctx.fillStyle = "#c03";
+        ctx.fillRect(0, 0, 64, 48);
+        const png = canvas.toDataURL("image/png").split(",")[1];
+        const recorder = new MediaRecorder(canvas.captureStream(10), { mimeType: "video/webm" });
+        const chunks = [];
+        recorder.ondataavailable = (e) => chunks.push(e.data);
+        const stopped = new Promise((r) => (recorder.onstop = r));
+        recorder.start();
+        for (let i = 0; i < 8; i++) {
+          ctx.fillStyle = i % 2 ? "#03c" : "#c03";
+          ctx.fillRect(0, 0, 64, 48);
+          await new Promise((r) => setTimeout(r, 80));
+        }
+        recorder.stop();
+        await stopped;
+        const bytes = new Uint8Array(await new Blob(chunks).arrayBuffer());
+        let binary = "";
+        for (const b of bytes) binary += String.fromCharCode(b);
+        return { png, webm: btoa(binary) };
+      });
+      writeFileSync(join(folder, "red.png"), Buffer.from(made.png, "base64"));
+      writeFileSync(join(folder, "clip.webm"), Buffer.from(made.webm, "base64"));
+
+      await row(page, join(folder, "red.png")).dblclick();
+      const image = editorOf(page, join(folder, "red.png"));
+      await image.getByText("64×48").waitFor({ timeout: 10_000 });
+      assert.ok(await image.locator("img").evaluate((img) => img.naturalWidth === 64));
+
+      await row(page, join(folder, "clip.webm")).dblclick();
+      const video = editorOf(page, join(folder, "clip.webm"));
+      await video.getByText(/^64×48 · /).waitFor({ timeout: 10_000 });
+
+      await row(page, join(folder, "doc.pdf")).dblclick();
+      const pdf = editorOf(page, join(folder, "doc.pdf"));
+      await pdf.getByText("5 pages").waitFor({ timeout: 15_000 });
+      await pdf.locator('.zv-pdf-page[data-page="1"] canvas[data-rendered=true]').waitFor({ timeout: 15_000 });
+      const field = pdf.getByLabel("Go to page");
+      await field.fill("4");
+      await pdf.locator('.zv-pdf-page[data-page="4"] canvas[data-rendered=true]').waitFor({ timeout: 15_000 });
+      await until(async () => (await field.inputValue()) === "4", "the page field to follow the scroll");
+      await pdf.getByRole("button", { name: "Zoom In" }).click();
+      assert.match(await pdf.locator(".zv-pdf-zoom .zv-btn").innerText(), /^\d+%$/);
+      await page.screenshot({ path: join(SHOTS, "pdf-viewer.png") });
+    });
+  });
+});
+
+process.on("exit", () => {
+  if (skipReason) writeFileSync(1, `explorer e2e skipped: ${skipReason}\n`);
+});
