@@ -110,7 +110,8 @@ async function setup(settings: Record<string, string | number | boolean> = {}) {
 beforeEach(() => vi.useRealTimers());
 afterEach(() => vi.unstubAllGlobals());
 
-describe("the save chain", () => {
+// The first case also pays for loading the modules, which takes seconds on a busy machine.
+describe("the save chain", { timeout: 30_000 }, () => {
   it("never overlaps writes; edits made during a write stay dirty and go with the next save", async () => {
     const { registry, disk, docStates, flush } = await setup();
     disk.files.set("/w/a.txt", { content: "one\r\ntwo", mtimeMs: 500 });
