@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -221,18 +222,23 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
   if (auto started = start_thread(fmt::format("zuvo-tw-{}", id),
                                   [pid, pipes, registry, id] { terminal_wait_loop(pid, pipes, registry, id); });
       !started) {
+    // No waiter: nobody else will reap the program.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    platform::reap_child(pid);
     return started;
   }
   if (auto started = start_thread(fmt::format("zuvo-tr-{}", id), [master, pipes] { terminal_read_loop(master, pipes); });
       !started) {
-    pipes->chunks.close();
     return started;
   }
-  return start_thread(fmt::format("zuvo-tf-{}", id),
+  auto forwarder = start_thread(fmt::format("zuvo-tf-{}", id),
                       [session = std::move(session), master = std::move(master), pipes,
                        callback = std::move(exit_callback)]() mutable {
                         terminal_fwd_loop(std::move(session), std::move(master), std::move(pipes), std::move(callback));
                       });
+  if (!forwarder) pipes->chunks.close_receiver();  // the reader must not wait on a full queue
+  return forwarder;
 }
 
 }  // namespace zuvo::terminals

@@ -106,7 +106,6 @@ Result<TerminalInfo> terminal_session_create(const std::shared_ptr<TerminalRegis
         registry->sessions.erase(it);
       }
     }
-    platform::reap_child(*pid);
     return fail(started.error());
   }
   return info;
