@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <shared_mutex>
 
 #include "commands/areas.hpp"
 #include "terminals/program_lookup.hpp"
@@ -36,7 +37,10 @@ Result<std::filesystem::path> spawn_cwd(AppState& state, const std::optional<std
     }
     return real;
   }
-  if (auto roots = state.workspace_roots(); roots && !roots->empty()) return roots->front();
+  {
+    std::shared_lock lock(state.workspace_roots_lock);
+    if (state.workspace_roots_value && !state.workspace_roots_value->empty()) return state.workspace_roots_value->front();
+  }
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home && *home ? home : "/");
 }
