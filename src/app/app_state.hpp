@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
@@ -41,11 +42,16 @@ struct AppState {
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
 
+  // The dictation hotkey chord in force; written by the settings commands, read by dictation.
+  std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
+
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
   Result<std::vector<std::filesystem::path>> require_workspace() const;
+  // The open workspace's combined trust; undecided without a workspace or when a lookup fails.
+  WorkspaceTrust workspace_trust() const;
   std::uint32_t next_session_id() { return ++last_session_id; }
 };
 

@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "app/startup_repair.hpp"
 #include "terminals/process_tree.hpp"
 #include "terminals/shutdown_kill.hpp"
 
@@ -10,11 +11,14 @@ void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
 
-  // Terminals: descendants recorded, then every program and its process session killed.
+  // 3-5. Terminals: descendants recorded, then every program and its process session killed.
   auto terminal_survivors = terminals::kill_all_terminals(*state->terminals);
 
-  // Recorded descendants of the terminals that outlived them.
+  // 7. Recorded descendants of the terminals that outlived them.
   terminals::kill_survivors(terminal_survivors);
+
+  // 8. Runs still open end with "app closed".
+  if (state->db) (void)close_open_agent_runs(*state->db->lock());
 }
 
 }  // namespace zuvo

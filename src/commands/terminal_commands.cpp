@@ -1,13 +1,14 @@
 #include <cstdlib>
 #include <filesystem>
-#include <shared_mutex>
 
+#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
 #include "terminals/program_lookup.hpp"
 #include "terminals/session_create.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "terminals/unicode_text.hpp"
 #include "terminals/utf8_chunker.hpp"
+#include "workspace/paths.hpp"
 
 namespace zuvo::commands {
 
@@ -20,30 +21,13 @@ constexpr std::size_t kMaxArgBytes = 32768;
 constexpr std::size_t kMaxEnv = 512;
 constexpr std::size_t kMaxTitleChars = 120;
 
-AuditWrite audit_writer(AppState&) {
-  return [](std::string_view, const std::string&, const std::string&) {};
+AuditWrite audit_writer(AppState& state) {
+  return [db = state.db](std::string_view action, const std::string& target, const std::string& detail) {
+    if (db) audit_log_write(*db, action, target, detail);
+  };
 }
 
 bool blank(const std::string& text) { return trim(to_u32(text)).empty(); }
-
-// The requested folder, else the workspace's first root, else the home folder.
-Result<std::filesystem::path> spawn_cwd(AppState& state, const std::optional<std::string>& requested) {
-  if (requested && !blank(*requested)) {
-    std::error_code error;
-    auto real = std::filesystem::canonical(*requested, error);
-    if (error) return fail(io_error_at(error, *requested));
-    if (!std::filesystem::is_directory(real)) {
-      return fail(CommandError::invalid_input("not a folder: " + utf8_lossy(*requested)));
-    }
-    return real;
-  }
-  {
-    std::shared_lock lock(state.workspace_roots_lock);
-    if (state.workspace_roots_value && !state.workspace_roots_value->empty()) return state.workspace_roots_value->front();
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/");
-}
 
 std::string spawn_title(const std::optional<std::string>& title, const std::string& program) {
   if (title && !blank(*title)) {
@@ -78,7 +62,7 @@ Reply terminal_spawn_command(CommandContext& ctx) {
   }
   auto& state = ctx.state();
 
-  auto cwd = spawn_cwd(state, cwd_arg);
+  auto cwd = workspace::default_cwd(state, cwd_arg);
   if (!cwd) return Reply::error(cwd.error());
   std::string program = shell && !blank(*shell) ? *shell : default_shell_program();
   std::vector<std::string> program_args = args ? *args : default_shell_args(program);

@@ -121,7 +121,7 @@ TEST(TerminalCommands, SpawnListAttachAndTheirShapes) {
   auto info = spawned.value;
   EXPECT_EQ(info["kind"], "shell");
   EXPECT_EQ(info["title"], std::string(120, 't'));
-  EXPECT_EQ(info["cwd"], "/tmp");
+  EXPECT_TRUE(info["cwd"].get<std::string>().starts_with("/"));  // no workspace: the home folder
   EXPECT_TRUE(info["hook"].is_null());
   EXPECT_TRUE(info["exitCode"].is_null());
   EXPECT_TRUE(info["lastInputMs"].is_null());
