@@ -18,6 +18,7 @@
 #include "commands/command_error.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "media/media_registry.hpp"
+#include "terminals/registry.hpp"
 
 namespace zuvo {
 
@@ -33,6 +34,9 @@ struct AppState {
   // One counter for terminals and headless sessions: numbers start at 1 and never collide.
   std::atomic<std::uint32_t> last_session_id{0};
   std::atomic<std::uint32_t> last_lsp_id{0};
+
+  // The terminal sessions of this run; shared with each session's waiter thread.
+  std::shared_ptr<terminals::TerminalRegistry> terminals = std::make_shared<terminals::TerminalRegistry>();
 
   std::mutex open_path_lock;
   std::optional<std::string> open_path;

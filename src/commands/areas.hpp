@@ -14,5 +14,6 @@ std::span<const Binding> workspace_commands();
 std::span<const Binding> fs_commands();
 std::span<const Binding> listing_commands();
 std::span<const Binding> media_commands();
+std::span<const Binding> terminal_commands();
 
 }  // namespace zuvo::commands

@@ -17,6 +17,7 @@ std::span<const Binding> all_bindings() {
              fs_commands(),
              listing_commands(),
              media_commands(),
+             terminal_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
