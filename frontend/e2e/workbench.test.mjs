@@ -1,9 +1,9 @@
 // End-to-end: the workbench against the real program, headless.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } from "./harness.mjs";
+import { launchBrowser, probeProgram, reportSkip, tempDir, withProgram as withProgramIn } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 let browser;
@@ -12,16 +12,7 @@ let skipReason = null;
 before(async () => {
   // A program built without the bridge or the embedded pages cannot run these tests; they skip
   // and say why rather than fail on what another part of the program does not have yet.
-  try {
-    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
-    if (probe.skip) skipReason = probe.skip;
-    else {
-      if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
-      await probe.stop();
-    }
-  } catch (error) {
-    skipReason = `the program did not start its bridge (${error.message.split(":")[0]})`;
-  }
+  skipReason = await probeProgram();
   if (!skipReason) browser = await launchBrowser();
 });
 
@@ -29,26 +20,13 @@ after(async () => {
   await browser?.close();
 });
 
-async function withProgram(options, body) {
-  const program = await startProgram(options);
-  try {
-    const session = await openWorkbench(browser, program.bridge);
-    try {
-      await session.page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
-      await body(session, program);
-      assert.deepEqual(session.errors, [], "the page threw");
-    } finally {
-      await session.context.close();
-    }
-  } finally {
-    await program.stop();
-  }
-}
+const withProgram = (options, body) => withProgramIn(browser, options, body);
 
 const toastTexts = (page) => page.locator(".zv-toast").allInnerTexts();
 
 async function pickTheme(page, label) {
-  await page.getByRole("menuitem", { name: "View" }).click();
+  await page.getByRole("button", { name: "Manage" }).click();
+  await page.getByRole("menuitem", { name: "Themes" }).hover();
   await page.getByRole("menuitem", { name: "Color Theme" }).hover();
   await page.getByRole("menuitemcheckbox", { name: label }).click();
 }
@@ -138,6 +116,4 @@ describe("workbench", () => {
   });
 });
 
-process.on("exit", () => {
-  if (skipReason) writeFileSync(1, `workbench e2e skipped: ${skipReason}\n`);
-});
+reportSkip("workbench", () => skipReason);

@@ -1,7 +1,7 @@
 import type { CommandRegistry } from "../commands/registry";
 import type { FocusedCodeEditor } from "../editor/activeEditor";
 import type { PickItem } from "../ui/useUi";
-import { rankItems } from "./fuzzy";
+import { prepareList, rankItems, rankPrepared, type PreparedList } from "./fuzzy";
 
 // The rows of each palette mode, worked out from the text; the component only draws them.
 
@@ -87,6 +87,17 @@ export function relativePath(path: string, root: string | null): string {
   return path.startsWith(`${base}/`) ? path.slice(base.length + 1) : path;
 }
 
+// The file list prepared for matching, kept while the list and the root stay the same.
+const preparedFiles = new WeakMap<readonly string[], { root: string | null; list: PreparedList<string> }>();
+
+function preparedFileList(files: readonly string[], root: string | null): PreparedList<string> {
+  const cached = preparedFiles.get(files);
+  if (cached && cached.root === root) return cached.list;
+  const list = prepareList(files, (p) => relativePath(p, root));
+  preparedFiles.set(files, { root, list });
+  return list;
+}
+
 export function fileRows(files: readonly string[], root: string | null, query: string, open: (path: string) => unknown): PaletteRow[] {
   const toRow = (path: string, positions: number[]): PaletteRow => {
     const rel = relativePath(path, root);
@@ -100,7 +111,7 @@ export function fileRows(files: readonly string[], root: string | null, query: s
     };
   };
   if (query.trim().length === 0) return files.slice(0, FILE_ROW_LIMIT).map((p) => toRow(p, []));
-  return rankItems(files, query, (p) => relativePath(p, root), FILE_ROW_LIMIT).map(({ item, match }) => toRow(item, match.positions));
+  return rankPrepared(preparedFileList(files, root), query, FILE_ROW_LIMIT).map(({ item, match }) => toRow(item, match.positions));
 }
 
 export function pickRows(items: readonly PickItem[], query: string, custom: ((text: string) => string) | undefined, choose: (item: PickItem) => void): PaletteRow[] {

@@ -109,7 +109,10 @@ const PLACEHOLDER: Monaco.languages.TokensProvider = {
 };
 
 // The editor's own tokenizer definitions, loaded when a language gets its built-in colouring back.
-const ownTokenizers = import.meta.glob<{ language?: Monaco.languages.IMonarchLanguage }>("/node_modules/monaco-editor/esm/vs/languages/definitions/*/*.js");
+const ownTokenizers = import.meta.glob<{ language?: Monaco.languages.IMonarchLanguage }>([
+  "/node_modules/monaco-editor/esm/vs/languages/definitions/*/*.js",
+  "!**/register.js",
+]);
 
 function giveBackBuiltin(language: string): void {
   const rec = records.get(language);
