@@ -13,6 +13,8 @@ std::span<const Binding> all_bindings() {
              app_core_commands(),
              settings_commands(),
              audit_commands(),
+             workspace_commands(),
+             fs_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
