@@ -3,24 +3,13 @@
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { callCommand, launchBrowser, probeProgram, reportSkip, tempDir, withProgram as withProgramIn } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { callCommand, programSuite, tempDir } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const FIXTURE_TOML = join(import.meta.dirname, "..", "..", "tests", "fixtures", "frontend", "config.toml");
-let browser;
-let skipReason = null;
-
-before(async () => {
-  skipReason = await probeProgram();
-  if (!skipReason) browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
-
-const withProgram = (options, body) => withProgramIn(browser, options, body);
+const suite = programSuite("commands");
+const withProgram = suite.withProgram;
 const density = (page) => page.locator("html").getAttribute("data-density");
 
 async function trustBanner(page) {
@@ -42,7 +31,7 @@ async function runFromPalette(page, text) {
 
 describe("commands", () => {
   it("opens the palette with its chord and runs a command", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
       assert.equal(await density(page), "default");
       await runFromPalette(page, "compact density");
@@ -55,7 +44,7 @@ describe("commands", () => {
   });
 
   it("quick-opens a file by a fuzzy name", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     for (const rel of ["src/getTextFile.ts", "src/gateway/transfer.ts", "docs/guide.md"]) {
       mkdirSync(join(folder, rel, ".."), { recursive: true });
@@ -81,7 +70,7 @@ describe("commands", () => {
   });
 
   it("rebinds a command in the shortcuts tab and keeps the chord after a restart", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const dataDir = tempDir("zuvo-e2e-");
     await withProgram({ dataDir }, async ({ page }) => {
       await runFromPalette(page, "open keyboard shortcuts");
@@ -105,7 +94,7 @@ describe("commands", () => {
   });
 
   it("changes a workspace setting and keeps the folder file's comments", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     mkdirSync(join(folder, ".zuvo"));
     const file = join(folder, ".zuvo", "settings.json");
@@ -126,7 +115,7 @@ describe("commands", () => {
   });
 
   it("colours a TOML file with its grammar", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     mkdirSync(SHOTS, { recursive: true });
     const text = readFileSync(FIXTURE_TOML, "utf8");
     await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
@@ -159,4 +148,3 @@ describe("commands", () => {
   });
 });
 
-reportSkip("commands", () => skipReason);

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
@@ -122,4 +123,23 @@ export function reportSkip(name, reason) {
   process.on("exit", () => {
     if (reason()) writeFileSync(1, `${name} e2e skipped: ${reason()}\n`);
   });
+}
+
+/**
+ * The hooks every end-to-end file shares: probe the program once, start one browser, and print
+ * why the file skipped. A program without the bridge or the embedded pages cannot run the tests;
+ * they skip and say why rather than fail on what another part of the program does not have yet.
+ */
+export function programSuite(name) {
+  const suite = { skipReason: null, browser: null };
+  before(async () => {
+    suite.skipReason = await probeProgram();
+    if (!suite.skipReason) suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+  });
+  suite.withProgram = (options, body) => withProgram(suite.browser, options, body);
+  reportSkip(name, () => suite.skipReason);
+  return suite;
 }
