@@ -18,7 +18,13 @@ import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionPolling } from "./sessionsPoll";
+import { installKeyHandler, installWorkbenchCommands } from "../commands/install";
+import { Palette } from "../palette/Palette";
+import { QuickInput } from "../palette/QuickInput";
+import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
+
+installWorkbenchCommands();
 
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 
@@ -60,6 +66,8 @@ function useWiring(initialPath: string | null): void {
     void loadDisabled();
     applyColorTheme(null);
   }, []);
+
+  useEffect(() => installKeyHandler(), []);
 
   // 10. Sessions and statistics.
   useEffect(() => startSessionPolling(), []);
@@ -132,10 +140,12 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <div className="zv-main">
         <ActivityBar />
         <PrimarySideBar />
-        <Canvas />
+        <Canvas overlay={<SettingsPage />} />
         <SecondarySideBar />
       </div>
       <StatusBar />
+      <Palette />
+      <QuickInput />
     </div>
   );
 }
