@@ -1,7 +1,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "app/app_state.hpp"
+#include "app/instance.hpp"
 #include "app/startup.hpp"
 
 namespace zuvo {
@@ -10,6 +13,35 @@ namespace {
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+// Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
+constexpr int kLockWaitMs = 5000;
+
+// Takes the data folder's lock. When another copy holds it, that copy gets the path to open; a copy
+// that takes it over ends this start with 0, otherwise the lock is waited for a few seconds (the
+// other copy may be closing) and a start that still cannot have it ends with 1. A start without the
+// lock never touches the database.
+std::expected<InstanceLock, EarlyExit> take_data_folder(const std::filesystem::path& data_dir,
+                                                        const std::optional<std::string>& open_path) {
+  auto cannot_start = [](const CommandError& error) {
+    std::cerr << "ZUVOFORGE cannot start: " << error.message() << '\n';
+    return std::unexpected(EarlyExit{1});
+  };
+  auto lock = InstanceLock::try_acquire(data_dir);
+  if (!lock) return cannot_start(lock.error());
+  if (*lock) return std::move(**lock);  // a first start; a stale instance.json is replaced later
+
+  auto running = instance_read(data_dir);
+  if (running && running->pid != static_cast<std::uint32_t>(::getpid()) && instance_knock(*running, open_path)) {
+    return std::unexpected(EarlyExit{0});
+  }
+  lock = InstanceLock::acquire_within(data_dir, kLockWaitMs);
+  if (!lock) return cannot_start(lock.error());
+  if (*lock) return std::move(**lock);
+  std::cerr << "ZUVOFORGE is already running with the data folder " << data_dir.string()
+            << " and did not take this start over; close it and start again\n";
+  return std::unexpected(EarlyExit{1});
 }
 
 }  // namespace
@@ -39,17 +71,13 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 2. Path to open.
   auto open_path = startup_open_path(start.args);
 
-  // 3. One running copy per data folder.
-  auto lock = InstanceLock::try_acquire(data_dir);
-  if (!lock) {
-    std::cerr << "ZUVOFORGE cannot start: " << lock.error().message() << '\n';
-    return std::unexpected(EarlyExit{1});
-  }
-  if (!*lock) {
-    std::cerr << "ZUVOFORGE is already running with the data folder " << data_dir.string() << '\n';
-    return std::unexpected(EarlyExit{1});
-  }
+  // 3. One running copy per data folder: the lock decides, the hand-off carries the path over.
+  auto lock = take_data_folder(data_dir, open_path);
+  if (!lock) return std::unexpected(lock.error());
   result.lock = std::move(*lock);
+
+  // 6. Second-start listener (after the database is open and repaired).
+  instance_listen(app, data_dir);
 
   // 8. The application state.
   auto state = std::make_shared<AppState>();

@@ -1,4 +1,5 @@
 #include "app/app_state.hpp"
+#include "app/instance.hpp"
 #include "app/startup.hpp"
 
 namespace zuvo {
@@ -7,6 +8,9 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
+  instance_release(state->data_dir);
 }
 
 }  // namespace zuvo
