@@ -15,6 +15,7 @@
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
+#include "stats/system_monitor.hpp"
 
 namespace zuvo {
 
@@ -36,6 +37,9 @@ struct AppState {
 
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
+
+  // Process statistics: one sample at setup, refreshed in place by every system_stats.
+  stats::StatsState stats;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

@@ -83,6 +83,11 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   auto state = std::make_shared<AppState>();
   state->data_dir = data_dir;
   state->open_path = open_path;
+  {
+    // 8.7. The first sample of the process statistics.
+    std::lock_guard stats_lock(state->stats.mutex);
+    state->stats.monitor.refresh_all();
+  }
 
   // 10. Registration.
   app->manage(state);

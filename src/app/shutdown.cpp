@@ -1,6 +1,7 @@
 #include "app/app_state.hpp"
 #include "app/instance.hpp"
 #include "app/startup.hpp"
+#include "stats/stats.hpp"
 
 namespace zuvo {
 
@@ -11,6 +12,13 @@ void on_exit(const AppPtr& app) {
 
   // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
   instance_release(state->data_dir);
+
+  // 3, 4. Every descendant of the running terminals, recorded before any of them is killed.
+  std::vector<pid_t> terminal_pids;  // the running terminals' pids (terminal_infos) go here
+  auto descendants = stats::stats_collect_descendants(state->stats, terminal_pids);
+
+  // 7. Descendants that outlived their terminals and the headless sessions.
+  stats::stats_kill_survivors(state->stats, descendants);
 }
 
 }  // namespace zuvo

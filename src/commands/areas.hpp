@@ -8,5 +8,6 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> stats_commands();
 
 }  // namespace zuvo::commands

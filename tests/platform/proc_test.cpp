@@ -27,7 +27,7 @@ class ShellChild {
   }
   ~ShellChild() {
     if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);  // the whole process group: the shell leads it
       reap();
     }
   }
