@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
@@ -40,6 +41,9 @@ struct AppState {
 
   // Process statistics: one sample at setup, refreshed in place by every system_stats.
   stats::StatsState stats;
+
+  // The dictation hotkey chord in force; written by the settings commands, read by dictation.
+  std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

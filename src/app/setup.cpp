@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include "app/app_state.hpp"
+#include "app/database.hpp"
 #include "app/instance.hpp"
+#include "app/settings_store.hpp"
 #include "app/startup.hpp"
+#include "app/startup_repair.hpp"
 
 namespace zuvo {
 
@@ -13,6 +16,22 @@ namespace {
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+// The saved main-window bounds as stored; the window parses them and ignores what does not fit.
+std::optional<nlohmann::json> saved_window_bounds(db::Database& database) {
+  auto scope = settings_read_scope(*database.lock(), "window");
+  if (!scope) return std::nullopt;
+  auto bounds = scope->find("bounds");
+  if (bounds == scope->end()) return std::nullopt;
+  return *bounds;
+}
+
+HotkeyChord saved_hotkey_chord(db::Database& database) {
+  auto scope = settings_read_scope(*database.lock(), "user");
+  if (!scope) return hotkey_chord_from_setting(nullptr);
+  auto chord = scope->find(kHotkeySettingKey);
+  return hotkey_chord_from_setting(chord == scope->end() ? nullptr : &*chord);
 }
 
 // Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
@@ -76,11 +95,19 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   if (!lock) return std::unexpected(lock.error());
   result.lock = std::move(*lock);
 
-  // 6. Second-start listener (after the database is open and repaired).
+  // 4. Database: open and migrate, or offer a fresh one.
+  auto connection = db_open_at_start(app->dialogs(), data_dir);
+  if (!connection) return std::unexpected(connection.error());
+
+  // 5. Repair what the last run left open, before any other thread can use the connection.
+  startup_repair(*connection);
+
+  // 6. Second-start listener.
   instance_listen(app, data_dir);
 
   // 8. The application state.
   auto state = std::make_shared<AppState>();
+  state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
   state->open_path = open_path;
   {
@@ -89,8 +116,12 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
     state->stats.monitor.refresh_all();
   }
 
-  // 10. Registration.
+  // 10. Window bounds and registration.
+  state->window_bounds = saved_window_bounds(*state->db);
   app->manage(state);
+
+  // 16. The dictation hotkey chord in force.
+  state->hotkey_chord = saved_hotkey_chord(*state->db);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "app/app_state.hpp"
 #include "app/instance.hpp"
 #include "app/startup.hpp"
+#include "app/startup_repair.hpp"
 #include "stats/stats.hpp"
 
 namespace zuvo {
@@ -19,6 +20,9 @@ void on_exit(const AppPtr& app) {
 
   // 7. Descendants that outlived their terminals and the headless sessions.
   stats::stats_kill_survivors(state->stats, descendants);
+
+  // 8. Runs still open end with "app closed".
+  if (state->db) (void)close_open_agent_runs(*state->db->lock());
 }
 
 }  // namespace zuvo

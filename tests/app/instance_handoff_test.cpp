@@ -19,6 +19,7 @@
 
 #include "app/data_folder.hpp"
 #include "app/instance.hpp"
+#include "support/temp_folder.hpp"
 
 extern char** environ;
 
@@ -28,14 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/zuvo-handoff-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempFolder;
 
 // `zuvoforge --headless [args]` on a data folder; its standard error goes to a file. Killed and
 // reaped at the end whatever happens.
@@ -133,25 +127,25 @@ class RecordingHub : public EventHub {
 
 // This test process plays the running copy: it holds the data folder's lock and listens.
 struct InProcessCopy {
-  TempDir dir;
+  TempFolder dir;
   std::optional<InstanceLock> lock;
   AppPtr app = App::create({.main_thread_inline = true, .runtime_threads = 1});
   std::shared_ptr<RecordingHub> hub = std::make_shared<RecordingHub>();
   InProcessCopy() {
-    auto taken = InstanceLock::try_acquire(dir.path);
+    auto taken = InstanceLock::try_acquire(dir.path());
     EXPECT_TRUE(taken && *taken);
     lock = std::move(**taken);
     app->set_event_hub(hub);
-    instance_listen(app, dir.path);
+    instance_listen(app, dir.path());
   }
 };
 
 TEST(InstanceHandoff, SecondProgramHandsItsPathOver) {
   // To this test process as the running copy: the event carries the path.
   InProcessCopy running;
-  Program second(running.dir.path, {"/work/some project"}, running.dir.path / "second.err");
+  Program second(running.dir.path(), {"/work/some project"}, running.dir.path() / "second.err");
   EXPECT_EQ(second.wait(20s), 0) << second.stderr_text();
-  Program without_path(running.dir.path, {}, running.dir.path / "third.err");
+  Program without_path(running.dir.path(), {}, running.dir.path() / "third.err");
   EXPECT_EQ(without_path.wait(20s), 0) << without_path.stderr_text();
   {
     std::lock_guard lock(running.hub->mutex_);
@@ -159,41 +153,41 @@ TEST(InstanceHandoff, SecondProgramHandsItsPathOver) {
     EXPECT_EQ(running.hub->events[0].first, "app-open-path");
     EXPECT_EQ(running.hub->events[0].second, "\"/work/some project\"");
   }
-  EXPECT_EQ(instance_read(running.dir.path)->pid, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_EQ(instance_read(running.dir.path())->pid, static_cast<std::uint32_t>(::getpid()));
 
   // Between two real programs: the second ends with 0 and the first runs on.
-  TempDir dir;
-  Program first(dir.path, {}, dir.path / "first.err");
-  ASSERT_TRUE(wait_for_listener(dir.path, first.pid())) << first.stderr_text();
+  TempFolder dir;
+  Program first(dir.path(), {}, dir.path() / "first.err");
+  ASSERT_TRUE(wait_for_listener(dir.path(), first.pid())) << first.stderr_text();
   struct stat info{};
-  ASSERT_EQ(::stat((dir.path / "instance.json").c_str(), &info), 0);
+  ASSERT_EQ(::stat((dir.path() / "instance.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  Program later(dir.path, {"/tmp"}, dir.path / "later.err");
+  Program later(dir.path(), {"/tmp"}, dir.path() / "later.err");
   EXPECT_EQ(later.wait(20s), 0) << later.stderr_text();
   EXPECT_FALSE(first.wait(0ms));
   EXPECT_EQ(first.stop(), 0) << first.stderr_text();
-  EXPECT_FALSE(fs::exists(dir.path / "instance.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "instance.json"));
 }
 
 TEST(InstanceHandoff, StartsThatCannotHandOverNeverTouchTheDataFolder) {
   // A wrong token: the running copy gives no answer.
   InProcessCopy running;
-  auto instance = instance_read(running.dir.path);
+  auto instance = instance_read(running.dir.path());
   ASSERT_TRUE(instance);
   instance->token[0] = instance->token[0] == 'a' ? 'b' : 'a';
-  std::ofstream(running.dir.path / "instance.json")
+  std::ofstream(running.dir.path() / "instance.json")
       << nlohmann::ordered_json{{"port", instance->port}, {"token", instance->token}, {"pid", instance->pid}}.dump();
 
   // A real running program whose instance.json was spoiled: no knock is possible at all.
-  TempDir dir;
-  Program first(dir.path, {}, dir.path / "first.err");
-  ASSERT_TRUE(wait_for_listener(dir.path, first.pid())) << first.stderr_text();
-  std::ofstream(dir.path / "instance.json") << "not json";
+  TempFolder dir;
+  Program first(dir.path(), {}, dir.path() / "first.err");
+  ASSERT_TRUE(wait_for_listener(dir.path(), first.pid())) << first.stderr_text();
+  std::ofstream(dir.path() / "instance.json") << "not json";
 
-  auto before_running = listing(running.dir.path);
-  auto before_first = listing(dir.path);
-  Program refused_a(running.dir.path, {"/w"}, "/tmp/zuvo-handoff-refused-a.err");
-  Program refused_b(dir.path, {"/w"}, "/tmp/zuvo-handoff-refused-b.err");
+  auto before_running = listing(running.dir.path());
+  auto before_first = listing(dir.path());
+  Program refused_a(running.dir.path(), {"/w"}, "/tmp/zuvo-handoff-refused-a.err");
+  Program refused_b(dir.path(), {"/w"}, "/tmp/zuvo-handoff-refused-b.err");
   for (auto* refused : {&refused_a, &refused_b}) {
     EXPECT_EQ(refused->wait(30s), 1);
     auto text = refused->stderr_text();
@@ -203,8 +197,8 @@ TEST(InstanceHandoff, StartsThatCannotHandOverNeverTouchTheDataFolder) {
   fs::remove("/tmp/zuvo-handoff-refused-a.err");
   fs::remove("/tmp/zuvo-handoff-refused-b.err");
   // Nothing was created, renamed or replaced in either data folder.
-  EXPECT_EQ(listing(running.dir.path), before_running);
-  EXPECT_EQ(listing(dir.path), before_first);
+  EXPECT_EQ(listing(running.dir.path()), before_running);
+  EXPECT_EQ(listing(dir.path()), before_first);
   EXPECT_TRUE(running.hub->events.empty());
   EXPECT_FALSE(first.wait(0ms));
   EXPECT_EQ(first.stop(), 0) << first.stderr_text();
@@ -212,12 +206,12 @@ TEST(InstanceHandoff, StartsThatCannotHandOverNeverTouchTheDataFolder) {
 
 TEST(InstanceHandoff, ClosingCopyLetsTheNextStartIn) {
   InProcessCopy running;
-  instance_release(running.dir.path);  // closing: knocks are answered "closing"
-  Program next(running.dir.path, {"/w"}, running.dir.path / "next.err");
+  instance_release(running.dir.path());  // closing: knocks are answered "closing"
+  Program next(running.dir.path(), {"/w"}, running.dir.path() / "next.err");
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(next.wait(0ms)) << "the next start must wait for the closing copy";
   running.lock.reset();  // the closing copy ends
-  ASSERT_TRUE(wait_for_listener(running.dir.path, next.pid())) << next.stderr_text();
+  ASSERT_TRUE(wait_for_listener(running.dir.path(), next.pid())) << next.stderr_text();
   EXPECT_TRUE(running.hub->events.empty());
   EXPECT_EQ(next.stop(), 0) << next.stderr_text();
 }
@@ -236,13 +230,13 @@ TEST(InstanceHandoff, StaleInstanceFileIsReplaced) {
   ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(probe);
 
-  TempDir dir;
-  std::ofstream(dir.path / "instance.json")
+  TempFolder dir;
+  std::ofstream(dir.path() / "instance.json")
       << nlohmann::ordered_json{{"port", ntohs(address.sin_port)}, {"token", std::string(32, 'a')}, {"pid", dead}}.dump();
-  Program start(dir.path, {}, dir.path / "start.err");
-  ASSERT_TRUE(wait_for_listener(dir.path, start.pid())) << start.stderr_text();
+  Program start(dir.path(), {}, dir.path() / "start.err");
+  ASSERT_TRUE(wait_for_listener(dir.path(), start.pid())) << start.stderr_text();
   EXPECT_EQ(start.stop(), 0) << start.stderr_text();
-  EXPECT_FALSE(fs::exists(dir.path / "instance.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "instance.json"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/unique_fd.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zuvo {
 namespace {
@@ -37,14 +38,7 @@ class RecordingHub : public EventHub {
   std::vector<std::pair<std::string, nlohmann::json>> events_;
 };
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char pattern[] = "/tmp/zuvo-instance-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
+using testing::TempFolder;
 
 // Sends `line` raw and returns everything the listener answered before it closed.
 std::string send_raw(std::uint16_t port, const std::string& line) {
@@ -98,18 +92,18 @@ TEST(InstanceFile, ParseRules) {
 }
 
 TEST(InstanceListener, AnswersOnlyValidKnocksAndEmitsThePath) {
-  TempDir dir;
+  TempFolder dir;
   auto app = App::create({.main_thread_inline = true, .runtime_threads = 1});
   auto hub = std::make_shared<RecordingHub>();
   app->set_event_hub(hub);
-  instance_listen(app, dir.path);
+  instance_listen(app, dir.path());
 
-  auto file = dir.path / "instance.json";
+  auto file = dir.path() / "instance.json";
   struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_FALSE(std::filesystem::exists(dir.path / ("instance.json." + std::to_string(::getpid()))));
-  auto instance = instance_read(dir.path);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ("instance.json." + std::to_string(::getpid()))));
+  auto instance = instance_read(dir.path());
   ASSERT_TRUE(instance);
   EXPECT_EQ(instance->pid, static_cast<std::uint32_t>(::getpid()));
   ASSERT_EQ(instance->token.size(), 32u);
@@ -161,7 +155,7 @@ TEST(InstanceListener, AnswersOnlyValidKnocksAndEmitsThePath) {
   EXPECT_TRUE(hub->take().empty());
 
   // Release: the file goes (it names this process) and knocks are told "closing".
-  instance_release(dir.path);
+  instance_release(dir.path());
   EXPECT_TRUE(instance_closing());
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(send_raw(instance->port, R"({"token":")" + token + R"(","path":"/late"})" "\n"), "closing\n");
@@ -170,7 +164,7 @@ TEST(InstanceListener, AnswersOnlyValidKnocksAndEmitsThePath) {
 
   // A file that names another copy stays at release.
   std::ofstream(file) << R"({"port":1,"token":"t","pid":1})";
-  instance_release(dir.path);
+  instance_release(dir.path());
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
