@@ -65,13 +65,13 @@ Status credential_delete_chunked(std::string_view name) {
 }
 
 Status credential_save_chunked(std::string_view name, std::string_view value) {
+  if (auto checked = credential_check(name, 0); !checked) return checked;
   bool chunked = value.size() > kCredentialValueMax || value.starts_with(kChunkMarker);
   std::vector<std::string_view> chunks;
   if (chunked) {
     chunks = split_into_chunks(value);
     if (chunks.size() > kChunksMax) return fail(CommandError::invalid_input("the secret is too large"));
   }
-  if (auto checked = credential_check(name, 0); !checked) return checked;
   if (auto deleted = credential_delete_chunked(name); !deleted) return deleted;
   if (!chunked) return credential_save(name, value);
   for (std::size_t i = 0; i < chunks.size(); ++i) {

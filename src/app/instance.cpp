@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/invoke_key.hpp"
+#include "common/text.hpp"
 #include "platform/random.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -49,13 +50,6 @@ struct Knock {
   std::string token;
   std::optional<std::string> path;
 };
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto start = text.find_first_not_of(kSpace);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
-}
 
 // Parses JSON whose top-level object must not repeat a key; none when it does not parse.
 std::optional<nlohmann::json> parse_strict(std::string_view text) {
@@ -183,14 +177,14 @@ void serve_knocks(UniqueFd listener, std::string token, std::weak_ptr<App> weak_
     }
     auto line = read_line(connection.get(), kKnockLineMax, kKnockReadLimit);
     if (!line) continue;
-    auto knock = knock_parse(trim(*line));
+    auto knock = knock_parse(trim_ascii_space(*line));
     if (!knock || !secret_equal(knock->token, token)) continue;  // no answer at all
     auto app = weak_app.lock();
     if (app_closing.load() || !app || app->exiting()) {
       send_all(connection.get(), "closing\n", kSendLimit);
       continue;
     }
-    if (knock->path && !trim(*knock->path).empty()) app->emit("app-open-path", *knock->path);
+    if (knock->path && !trim_ascii_space(*knock->path).empty()) app->emit("app-open-path", *knock->path);
     send_all(connection.get(), "ok\n", kSendLimit);
   }
 }
@@ -265,7 +259,7 @@ bool instance_knock(const Instance& instance, const std::optional<std::string>& 
   nlohmann::ordered_json knock{{"token", instance.token}, {"path", path ? nlohmann::json(*path) : nullptr}};
   if (!send_all(connection.get(), knock.dump() + "\n", kSendLimit)) return false;
   auto answer = read_line(connection.get(), kAnswerLineMax, kAnswerLimit);
-  return answer && trim(*answer) == "ok";
+  return answer && trim_ascii_space(*answer) == "ok";
 }
 
 void instance_listen(const AppPtr& app, const std::filesystem::path& data_dir) {

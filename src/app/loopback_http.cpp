@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/text.hpp"
+
 namespace zuvo::loopback {
 
 namespace http = boost::beast::http;
@@ -26,30 +28,31 @@ class DeadlineStream {
 
   template <typename Buffers>
   std::size_t read_some(const Buffers& buffers, error_code& ec) {
-    if (!wait_until_ready(POLLIN, ec)) return 0;
-    return socket_.read_some(buffers, ec);
+    return wait_until_ready(POLLIN, ec) ? socket_.read_some(buffers, ec) : 0;
   }
   template <typename Buffers>
   std::size_t read_some(const Buffers& buffers) {
-    error_code ec;
-    auto got = read_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return got;
+    return or_throw([&](error_code& ec) { return read_some(buffers, ec); });
   }
   template <typename Buffers>
   std::size_t write_some(const Buffers& buffers, error_code& ec) {
-    if (!wait_until_ready(POLLOUT, ec)) return 0;
-    return socket_.write_some(buffers, ec);
+    return wait_until_ready(POLLOUT, ec) ? socket_.write_some(buffers, ec) : 0;
   }
   template <typename Buffers>
   std::size_t write_some(const Buffers& buffers) {
-    error_code ec;
-    auto put = write_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return put;
+    return or_throw([&](error_code& ec) { return write_some(buffers, ec); });
   }
 
  private:
+  // Beast's stream concept also wants the throwing forms.
+  template <typename Operation>
+  static std::size_t or_throw(Operation operation) {
+    error_code ec;
+    auto moved = operation(ec);
+    if (ec) throw boost::system::system_error(ec);
+    return moved;
+  }
+
   bool wait_until_ready(short events, error_code& ec) {
     while (true) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
@@ -70,14 +73,6 @@ class DeadlineStream {
   tcp::socket& socket_;
   Clock::time_point deadline_;
 };
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto start = text.find_first_not_of(kSpace);
-  if (start == std::string_view::npos) return {};
-  auto end = text.find_last_not_of(kSpace);
-  return text.substr(start, end - start + 1);
-}
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -157,8 +152,8 @@ std::optional<std::string> http_header_value(std::span<const std::string> head_l
   for (const auto& line : head_lines.subspan(1)) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (!ascii_iequal(trim(std::string_view(line).substr(0, colon)), name)) continue;
-    return std::string(trim(std::string_view(line).substr(colon + 1)));
+    if (!ascii_iequal(trim_ascii_space(std::string_view(line).substr(0, colon)), name)) continue;
+    return std::string(trim_ascii_space(std::string_view(line).substr(colon + 1)));
   }
   return std::nullopt;
 }
@@ -170,7 +165,7 @@ bool http_host_is_loopback(std::uint16_t port, std::string host) {
 std::optional<std::string> http_bearer_token(std::string value) {
   constexpr std::string_view kScheme = "Bearer ";
   if (!std::string_view(value).starts_with(kScheme)) return std::nullopt;
-  return std::string(trim(std::string_view(value).substr(kScheme.size())));
+  return std::string(trim_ascii_space(std::string_view(value).substr(kScheme.size())));
 }
 
 std::optional<ConnectionCap::Slot> ConnectionCap::try_enter() {

@@ -248,24 +248,22 @@ TEST(CredentialStore, FailsClearlyWithoutKeyring) {
     print("delete", credential_delete("github-token"));
     return;
   }
-  auto no_service = run_child("env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
-  for (const char* action : {"save", "read", "delete"}) {
-    auto line = fmt::format("CHILD {0}: the keyring (Secret Service) could not {0} the value: "
-                            "the Secret Service cannot be reached: ",
-                            action);
-    EXPECT_NE(no_service.find(line), std::string::npos) << line << "\n" << no_service;
+  struct Case {
+    std::string launcher;
+    std::string reason;  // what every operation reports after "could not <action> the value: "
+  } cases[] = {
+      {"env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "the Secret Service cannot be reached: "},
+      // A private session whose keyring is locked: reported at once, never a password prompt.
+      {ZUVO_SOURCE_DIR "/tests/fixtures/locked-keyring", "the keyring is locked; unlock it and try again"},
+  };
+  for (const auto& c : cases) {
+    auto output = run_child(c.launcher);
+    for (const char* action : {"save", "read", "delete"}) {
+      auto line = fmt::format("CHILD {0}: the keyring (Secret Service) could not {0} the value: {1}", action, c.reason);
+      EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    }
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
   }
-  EXPECT_NE(no_service.find("[  PASSED  ] 1 test"), std::string::npos) << no_service;
-
-  // A private session whose keyring is locked: reported at once, never a password prompt.
-  auto locked = run_child(ZUVO_SOURCE_DIR "/tests/fixtures/locked-keyring");
-  for (const char* action : {"save", "read", "delete"}) {
-    auto line = fmt::format("CHILD {0}: the keyring (Secret Service) could not {0} the value: "
-                            "the keyring is locked; unlock it and try again",
-                            action);
-    EXPECT_NE(locked.find(line), std::string::npos) << line << "\n" << locked;
-  }
-  EXPECT_NE(locked.find("[  PASSED  ] 1 test"), std::string::npos) << locked;
 }
 
 }  // namespace

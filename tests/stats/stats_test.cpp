@@ -11,38 +11,14 @@
 
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
+#include "support/shell_child.hpp"
 
 namespace zuvo::stats {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A child of this process running `script` under /bin/sh in a session of its own, as a terminal's
-// shell runs; killed and reaped at the end whatever happens.
-class Session {
- public:
-  explicit Session(const char* script) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Session() { end(); }
-  void end() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGKILL);  // the whole process group: the shell leads it
-    ::waitpid(pid_, nullptr, 0);
-    ended_ = pid_;
-    pid_ = -1;
-  }
-  pid_t pid() const { return pid_ > 0 ? pid_ : ended_; }
-
- private:
-  pid_t pid_ = -1;
-  pid_t ended_ = -1;
-};
+using Session = testing::ShellChild;
 
 bool wait_for_tree(pid_t root, std::size_t size) {
   auto deadline = std::chrono::steady_clock::now() + 5s;
