@@ -16,6 +16,8 @@
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "commands/command_error.hpp"
+#include "filesystem/watcher_slot.hpp"
+#include "media/media_registry.hpp"
 #include "stats/system_monitor.hpp"
 
 namespace zuvo {
@@ -44,12 +46,18 @@ struct AppState {
 
   // The dictation hotkey chord in force; written by the settings commands, read by dictation.
   std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
+  // The file watcher of the open workspace (see WatcherSlot for the lock order with the roots).
+  filesystem::WatcherSlot watcher_slot;
+  // Files registered for the media server, and the server's port once it runs.
+  media::MediaRegistry media;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
   Result<std::vector<std::filesystem::path>> require_workspace() const;
+  // The open workspace's combined trust; undecided without a workspace or when a lookup fails.
+  WorkspaceTrust workspace_trust() const;
   std::uint32_t next_session_id() { return ++last_session_id; }
 };
 

@@ -14,6 +14,8 @@ void on_exit(const AppPtr& app) {
   // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
   instance_release(state->data_dir);
 
+  filesystem::watcher_stop(*state);
+
   // 3, 4. Every descendant of the running terminals, recorded before any of them is killed.
   std::vector<pid_t> terminal_pids;  // the running terminals' pids (terminal_infos) go here
   auto descendants = stats::stats_collect_descendants(state->stats, terminal_pids);

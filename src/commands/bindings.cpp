@@ -14,6 +14,10 @@ std::span<const Binding> all_bindings() {
              settings_commands(),
              audit_commands(),
              stats_commands(),
+             workspace_commands(),
+             fs_commands(),
+             listing_commands(),
+             media_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
