@@ -19,6 +19,7 @@
 #include "filesystem/watcher_slot.hpp"
 #include "media/media_registry.hpp"
 #include "terminals/registry.hpp"
+#include "stats/system_monitor.hpp"
 
 namespace zuvo {
 
@@ -43,6 +44,9 @@ struct AppState {
 
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
+
+  // Process statistics: one sample at setup, refreshed in place by every system_stats.
+  stats::StatsState stats;
 
   // The dictation hotkey chord in force; written by the settings commands, read by dictation.
   std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};

@@ -1,4 +1,5 @@
 #include "app/app_state.hpp"
+#include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
 #include "terminals/process_tree.hpp"
@@ -10,6 +11,10 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
+  instance_release(state->data_dir);
+
   filesystem::watcher_stop(*state);
 
   // 3-5. Terminals: descendants recorded, then every program and its process session killed.

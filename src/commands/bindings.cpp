@@ -13,6 +13,7 @@ std::span<const Binding> all_bindings() {
              app_core_commands(),
              settings_commands(),
              audit_commands(),
+             stats_commands(),
              workspace_commands(),
              fs_commands(),
              listing_commands(),

@@ -10,39 +10,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/shell_child.hpp"
+
 namespace zuvo::platform {
 namespace {
 
-// A child of this test process running `script` under /bin/sh as the leader of its own session,
-// as a terminal's shell runs. Killed and reaped at the end of the test whatever happens.
-class ShellChild {
- public:
-  explicit ShellChild(const char* script) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~ShellChild() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      reap();
-    }
-  }
-  pid_t pid() const { return pid_; }
-  int reap() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
+using testing::ShellChild;
 
 template <typename Pred>
 bool wait_until(Pred pred, int timeout_ms = 5000) {
