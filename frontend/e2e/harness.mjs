@@ -1,8 +1,10 @@
 // Starts the program headless with its own data folder and drives its page in Debian's Chromium.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
@@ -74,4 +76,70 @@ export async function openWorkbench(browser, bridge, { width = 1400, height = 86
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(bridge.url);
   return { page, context, errors };
+}
+
+/** Why the end-to-end tests cannot run against this build, or null when they can. */
+export async function probeProgram() {
+  try {
+    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
+    if (probe.skip) return probe.skip;
+    const serves = await servesWorkbench(probe.bridge);
+    await probe.stop();
+    return serves ? null : "the program does not serve the workbench page";
+  } catch (error) {
+    return `the program did not start its bridge (${error.message.split(":")[0]})`;
+  }
+}
+
+/** Starts the program, opens its workbench page, runs `body`, and checks the page threw nothing. */
+export async function withProgram(browser, options, body) {
+  const program = await startProgram(options);
+  try {
+    const session = await openWorkbench(browser, program.bridge);
+    try {
+      await session.page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
+      await body(session, program);
+      assert.deepEqual(session.errors, [], "the page threw");
+    } finally {
+      await session.context.close();
+    }
+  } finally {
+    await program.stop();
+  }
+}
+
+/** Calls one command straight through the bridge, as the page would. */
+export async function callCommand(bridge, command, args = {}) {
+  const res = await fetch(`${bridge.url}/ipc/${command}`, {
+    method: "POST",
+    headers: { "X-Zuvo-Key": bridge.key, Origin: bridge.url, "Content-Type": "application/json" },
+    body: JSON.stringify(args),
+  });
+  return { ok: res.ok, status: res.status, body: await res.json().catch(() => null) };
+}
+
+/** Prints a skip reason when the run ends, so a skipped suite is never mistaken for a pass. */
+export function reportSkip(name, reason) {
+  process.on("exit", () => {
+    if (reason()) writeFileSync(1, `${name} e2e skipped: ${reason()}\n`);
+  });
+}
+
+/**
+ * The hooks every end-to-end file shares: probe the program once, start one browser, and print
+ * why the file skipped. A program without the bridge or the embedded pages cannot run the tests;
+ * they skip and say why rather than fail on what another part of the program does not have yet.
+ */
+export function programSuite(name) {
+  const suite = { skipReason: null, browser: null };
+  before(async () => {
+    suite.skipReason = await probeProgram();
+    if (!suite.skipReason) suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+  });
+  suite.withProgram = (options, body) => withProgram(suite.browser, options, body);
+  reportSkip(name, () => suite.skipReason);
+  return suite;
 }

@@ -1,61 +1,26 @@
 // End-to-end: the workbench against the real program, headless.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { programSuite, tempDir } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
-let browser;
-let skipReason = null;
-
-before(async () => {
-  // A program built without the bridge or the embedded pages cannot run these tests; they skip
-  // and say why rather than fail on what another part of the program does not have yet.
-  try {
-    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
-    if (probe.skip) skipReason = probe.skip;
-    else {
-      if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
-      await probe.stop();
-    }
-  } catch (error) {
-    skipReason = `the program did not start its bridge (${error.message.split(":")[0]})`;
-  }
-  if (!skipReason) browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
-
-async function withProgram(options, body) {
-  const program = await startProgram(options);
-  try {
-    const session = await openWorkbench(browser, program.bridge);
-    try {
-      await session.page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
-      await body(session, program);
-      assert.deepEqual(session.errors, [], "the page threw");
-    } finally {
-      await session.context.close();
-    }
-  } finally {
-    await program.stop();
-  }
-}
+const suite = programSuite("workbench");
+const withProgram = suite.withProgram;
 
 const toastTexts = (page) => page.locator(".zv-toast").allInnerTexts();
 
 async function pickTheme(page, label) {
-  await page.getByRole("menuitem", { name: "View" }).click();
+  await page.getByRole("button", { name: "Manage" }).click();
+  await page.getByRole("menuitem", { name: "Themes" }).hover();
   await page.getByRole("menuitem", { name: "Color Theme" }).hover();
   await page.getByRole("menuitemcheckbox", { name: label }).click();
 }
 
 describe("workbench", () => {
   it("starts without a folder", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
       assert.equal(await page.locator(".zv-command-center").innerText(), "ZUVOFORGE");
       assert.match(await page.locator(".zv-sidebar").first().innerText(), /Open a folder to browse files/);
@@ -66,7 +31,7 @@ describe("workbench", () => {
   });
 
   it("opens a folder, asks for trust, and keeps the layout over a reload", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const dataDir = tempDir("zuvo-e2e-");
     await withProgram({ dataDir, env: { ZUVO_OPEN_PATH: folder } }, async ({ page }) => {
@@ -87,7 +52,7 @@ describe("workbench", () => {
   });
 
   it("shows a failing command as a toast naming the action", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const missing = join(tempDir("zuvo-e2e-gone-"), "no-such-folder");
     await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: missing } }, async ({ page }) => {
       const toast = page.locator(".zv-toast-error").first();
@@ -97,7 +62,7 @@ describe("workbench", () => {
   });
 
   it("switches the theme, recolours the shell, and keeps the choice over a restart", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const dataDir = tempDir("zuvo-e2e-");
     mkdirSync(SHOTS, { recursive: true });
     const titlebarColour = (page) => page.locator(".zv-titlebar").evaluate((el) => getComputedStyle(el).backgroundColor);
@@ -117,7 +82,7 @@ describe("workbench", () => {
   });
 
   it("loads the editor, terminal and PDF components as separate chunks under the page's policy", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
       const loaded = await page.evaluate(async () => {
         const c = window.__zuvoComponents;
@@ -138,6 +103,3 @@ describe("workbench", () => {
   });
 });
 
-process.on("exit", () => {
-  if (skipReason) writeFileSync(1, `workbench e2e skipped: ${skipReason}\n`);
-});

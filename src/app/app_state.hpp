@@ -18,6 +18,8 @@
 #include "commands/command_error.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "media/media_registry.hpp"
+#include "terminals/registry.hpp"
+#include "stats/system_monitor.hpp"
 
 namespace zuvo {
 
@@ -34,11 +36,17 @@ struct AppState {
   std::atomic<std::uint32_t> last_session_id{0};
   std::atomic<std::uint32_t> last_lsp_id{0};
 
+  // The terminal sessions of this run; shared with each session's waiter thread.
+  std::shared_ptr<terminals::TerminalRegistry> terminals = std::make_shared<terminals::TerminalRegistry>();
+
   std::mutex open_path_lock;
   std::optional<std::string> open_path;
 
   std::mutex window_bounds_lock;
   std::optional<nlohmann::json> window_bounds;
+
+  // Process statistics: one sample at setup, refreshed in place by every system_stats.
+  stats::StatsState stats;
 
   // The dictation hotkey chord in force; written by the settings commands, read by dictation.
   std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};

@@ -1,8 +1,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "app/app_state.hpp"
 #include "app/database.hpp"
+#include "app/instance.hpp"
 #include "app/settings_store.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
@@ -29,6 +32,35 @@ HotkeyChord saved_hotkey_chord(db::Database& database) {
   if (!scope) return hotkey_chord_from_setting(nullptr);
   auto chord = scope->find(kHotkeySettingKey);
   return hotkey_chord_from_setting(chord == scope->end() ? nullptr : &*chord);
+}
+
+// Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
+constexpr int kLockWaitMs = 5000;
+
+// Takes the data folder's lock. When another copy holds it, that copy gets the path to open; a copy
+// that takes it over ends this start with 0, otherwise the lock is waited for a few seconds (the
+// other copy may be closing) and a start that still cannot have it ends with 1. A start without the
+// lock never touches the database.
+std::expected<InstanceLock, EarlyExit> take_data_folder(const std::filesystem::path& data_dir,
+                                                        const std::optional<std::string>& open_path) {
+  auto cannot_start = [](const CommandError& error) {
+    std::cerr << "ZUVOFORGE cannot start: " << error.message() << '\n';
+    return std::unexpected(EarlyExit{1});
+  };
+  auto lock = InstanceLock::try_acquire(data_dir);
+  if (!lock) return cannot_start(lock.error());
+  if (*lock) return std::move(**lock);  // a first start; a stale instance.json is replaced later
+
+  auto running = instance_read(data_dir);
+  if (running && running->pid != static_cast<std::uint32_t>(::getpid()) && instance_knock(*running, open_path)) {
+    return std::unexpected(EarlyExit{0});
+  }
+  lock = InstanceLock::acquire_within(data_dir, kLockWaitMs);
+  if (!lock) return cannot_start(lock.error());
+  if (*lock) return std::move(**lock);
+  std::cerr << "ZUVOFORGE is already running with the data folder " << data_dir.string()
+            << " and did not take this start over; close it and start again\n";
+  return std::unexpected(EarlyExit{1});
 }
 
 }  // namespace
@@ -58,16 +90,9 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 2. Path to open.
   auto open_path = startup_open_path(start.args);
 
-  // 3. One running copy per data folder.
-  auto lock = InstanceLock::try_acquire(data_dir);
-  if (!lock) {
-    std::cerr << "ZUVOFORGE cannot start: " << lock.error().message() << '\n';
-    return std::unexpected(EarlyExit{1});
-  }
-  if (!*lock) {
-    std::cerr << "ZUVOFORGE is already running with the data folder " << data_dir.string() << '\n';
-    return std::unexpected(EarlyExit{1});
-  }
+  // 3. One running copy per data folder: the lock decides, the hand-off carries the path over.
+  auto lock = take_data_folder(data_dir, open_path);
+  if (!lock) return std::unexpected(lock.error());
   result.lock = std::move(*lock);
 
   // 4. Database: open and migrate, or offer a fresh one.
@@ -77,11 +102,19 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 5. Repair what the last run left open, before any other thread can use the connection.
   startup_repair(*connection);
 
+  // 6. Second-start listener.
+  instance_listen(app, data_dir);
+
   // 8. The application state.
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
   state->open_path = open_path;
+  {
+    // 8.7. The first sample of the process statistics.
+    std::lock_guard stats_lock(state->stats.mutex);
+    state->stats.monitor.refresh_all();
+  }
 
   // 10. Window bounds and registration.
   state->window_bounds = saved_window_bounds(*state->db);

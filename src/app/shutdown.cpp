@@ -1,6 +1,9 @@
 #include "app/app_state.hpp"
+#include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "terminals/process_tree.hpp"
+#include "terminals/shutdown_kill.hpp"
 
 namespace zuvo {
 
@@ -8,7 +11,17 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
+  instance_release(state->data_dir);
+
   filesystem::watcher_stop(*state);
+
+  // 3-5. Terminals: descendants recorded, then every program and its process session killed.
+  auto terminal_survivors = terminals::kill_all_terminals(*state->terminals);
+
+  // 7. Recorded descendants of the terminals that outlived them.
+  terminals::kill_survivors(terminal_survivors);
 
   // 8. Runs still open end with "app closed".
   if (state->db) (void)close_open_agent_runs(*state->db->lock());

@@ -10,9 +10,11 @@ namespace zuvo::commands {
 std::span<const Binding> app_core_commands();
 std::span<const Binding> settings_commands();
 std::span<const Binding> audit_commands();
+std::span<const Binding> stats_commands();
 std::span<const Binding> workspace_commands();
 std::span<const Binding> fs_commands();
 std::span<const Binding> listing_commands();
 std::span<const Binding> media_commands();
+std::span<const Binding> terminal_commands();
 
 }  // namespace zuvo::commands

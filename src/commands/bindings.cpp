@@ -13,10 +13,12 @@ std::span<const Binding> all_bindings() {
              app_core_commands(),
              settings_commands(),
              audit_commands(),
+             stats_commands(),
              workspace_commands(),
              fs_commands(),
              listing_commands(),
              media_commands(),
+             terminal_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -1,4 +1,5 @@
 import * as monaco from "monaco-editor";
+import { setupCodeEditor } from "../editor/highlight/setupEditor";
 
 import CssWorker from "monaco-editor/language/css/css.worker.js?worker";
 import EditorWorker from "monaco-editor/editor/editor.worker.js?worker";
@@ -14,5 +15,7 @@ const LABEL_WORKER: Record<string, string> = { json: "json", css: "css", scss: "
 (self as unknown as { MonacoEnvironment: { getWorker(id: string, label: string): Worker } }).MonacoEnvironment = {
   getWorker: (_id, label) => new (workers[LABEL_WORKER[label] ?? "editor"] ?? workers.editor)(),
 };
+
+setupCodeEditor(monaco);
 
 export { monaco };

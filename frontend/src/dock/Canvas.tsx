@@ -1,6 +1,6 @@
 import { createDockview, type GroupPanelPartInitParameters, type IContentRenderer } from "dockview";
 import "dockview/dist/styles/dockview.css";
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
@@ -81,7 +81,8 @@ function Watermark() {
   );
 }
 
-export function Canvas() {
+/** `overlay` draws over the pane area (the settings page). */
+export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
   const host = useRef<HTMLDivElement>(null);
   const panes = useStore(mountedStore, (s) => s.panes);
   const empty = useStore(mountedStore, (s) => s.panes.size === 0);
@@ -117,6 +118,7 @@ export function Canvas() {
     <div className="zv-canvas">
       <div ref={host} className="zv-canvas-dock" />
       {empty && <Watermark />}
+      {overlay}
       {[...panes.entries()].map(([id, m]) => (
         <PaneHost key={id} mounted={m} />
       ))}

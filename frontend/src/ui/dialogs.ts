@@ -50,7 +50,7 @@ export function resolveDialog(value: string | null): void {
 }
 
 /** Opens the palette as a picker; resolves to the chosen item, or null once the palette shows anything else. */
-export function pick(items: PickItem[], placeholder?: string): Promise<PickItem | null> {
+export function pick(items: PickItem[], placeholder?: string, options: { title?: string; custom?: (text: string) => string } = {}): Promise<PickItem | null> {
   ui.closePalette();
   return new Promise((resolve) => {
     let done = false;
@@ -61,6 +61,6 @@ export function pick(items: PickItem[], placeholder?: string): Promise<PickItem 
       if (palette?.pick?.resolve === finish) uiStore.update({ palette: null });
       resolve(item);
     };
-    uiStore.update({ palette: { mode: "pick", text: "", pick: { items, placeholder, resolve: finish } } });
+    uiStore.update({ palette: { mode: "pick", text: "", pick: { items, placeholder, ...options, resolve: finish } } });
   });
 }

@@ -56,12 +56,16 @@ export interface PickItem {
   id: string;
   label: string;
   description?: string;
+  detail?: string;
+  current?: boolean;
+  /** Why the item cannot be chosen; shown instead of "current". */
+  disabled?: string;
 }
 
 export interface PaletteState {
   mode: "files" | "commands" | "line" | "pick";
   text: string;
-  pick?: { items: PickItem[]; placeholder?: string; resolve: (item: PickItem | null) => void };
+  pick?: { items: PickItem[]; placeholder?: string; title?: string; custom?: (text: string) => string; resolve: (item: PickItem | null) => void };
 }
 
 export interface UiState {

@@ -18,10 +18,16 @@ import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionPolling } from "./sessionsPoll";
+import { installKeyHandler, installWorkbenchCommands } from "../commands/install";
+import { Palette } from "../palette/Palette";
+import { QuickInput } from "../palette/QuickInput";
+import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
 import { installFileViews } from "../documents/installFileViews";
 
 installFileViews();
+
+installWorkbenchCommands();
 
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 
@@ -63,6 +69,8 @@ function useWiring(initialPath: string | null): void {
     void loadDisabled();
     applyColorTheme(null);
   }, []);
+
+  useEffect(() => installKeyHandler(), []);
 
   // 10. Sessions and statistics.
   useEffect(() => startSessionPolling(), []);
@@ -135,10 +143,12 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <div className="zv-main">
         <ActivityBar />
         <PrimarySideBar />
-        <Canvas />
+        <Canvas overlay={<SettingsPage />} />
         <SecondarySideBar />
       </div>
       <StatusBar />
+      <Palette />
+      <QuickInput />
     </div>
   );
 }

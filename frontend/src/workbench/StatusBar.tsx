@@ -1,10 +1,9 @@
-import { Bell, ShieldCheck, ShieldX } from "lucide-react";
-import { ui, useUi } from "../ui/useUi";
+import { ShieldCheck, ShieldX } from "lucide-react";
+import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "../views/status/StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
 
 export function StatusBar() {
-  const unread = useUi((s) => s.unread);
   const name = useWorkspace((s) => s.info?.name ?? null);
   const trust = useTrust((s) => s.state);
   return (
@@ -16,10 +15,11 @@ export function StatusBar() {
         </button>
       )}
       <span className="zv-status-spacer" />
-      <button type="button" className="zv-status-item" title="Notifications" aria-label="Notifications" onClick={() => ui.markRead()}>
-        <Bell size={13} />
-        {unread > 0 && <span>{unread > 99 ? "99+" : unread}</span>}
-      </button>
+      <MachineLoadItem />
+      <ZoomItem />
+      <StreamModeItem />
+      <AutoSaveItem />
+      <NotificationsItem />
     </footer>
   );
 }

@@ -1,5 +1,8 @@
-import { Copy, Minus, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, X } from "lucide-react";
-import { useEffect, useState, type MouseEvent } from "react";
+import { Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, X } from "lucide-react";
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
+import { commands } from "../commands/registry";
+import { useRegistryVersion } from "../commands/useRegistry";
+import { menusThatFit, refreshRecent } from "../commands/titleMenus";
 import { togglePanel } from "../dock/dock";
 import { appWindow } from "../ipc/framework";
 import { openMenuAt, useContextMenu, type MenuItem } from "../ui/contextMenu";
@@ -16,12 +19,32 @@ function openBelow(e: MouseEvent<HTMLElement>, items: MenuItem[]): void {
 function MenuBar() {
   const open = useContextMenu();
   const [active, setActive] = useState<string | null>(null);
+  const bar = useRef<HTMLDivElement>(null);
+  const [fit, setFit] = useState(Number.MAX_SAFE_INTEGER);
+  const menus = menuBar();
   useEffect(() => {
     if (!open) setActive(null);
   }, [open]);
+  useLayoutEffect(() => {
+    const host = bar.current?.parentElement;
+    if (!host) return;
+    const measure = () => {
+      const canvas = document.createElement("canvas").getContext("2d");
+      if (!canvas) return;
+      canvas.font = getComputedStyle(host).font;
+      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), host.clientWidth));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(host);
+    return () => observer.disconnect();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const shown = menus.slice(0, fit);
+  const rest = menus.slice(fit);
   return (
-    <div className="zv-menubar" role="menubar">
-      {menuBar().map((m) => (
+    <div ref={bar} className="zv-menubar" role="menubar" onMouseEnter={refreshRecent}>
+      {shown.map((m) => (
         <button
           key={m.label}
           type="button"
@@ -41,7 +64,27 @@ function MenuBar() {
           {m.label}
         </button>
       ))}
+      {rest.length > 0 && (
+        <button type="button" role="menuitem" className="zv-menubar-item" title={shown.length === 0 ? "Application Menu" : "More"} aria-label={shown.length === 0 ? "Application Menu" : "More"}
+          onClick={(e) => openBelow(e, rest.map((m) => ({ label: m.label, submenu: m.items() })))}>
+          <MoreHorizontal size={16} />
+        </button>
+      )}
     </div>
+  );
+}
+
+function CommandCenter({ name }: { name: string | null }) {
+  const version = useRegistryVersion();
+  const quickOpen = commands.effectiveChord("workbench.action.quickOpen");
+  const showAll = commands.effectiveChord("workbench.action.showCommands");
+  const title = name
+    ? `Search files by name (${quickOpen ? commands.chordLabel(quickOpen) : "Ctrl+P"}), > for commands`
+    : commands.titleWithChord("Show All Commands", "workbench.action.showCommands");
+  return (
+    <button type="button" className="zv-command-center" data-version={version} title={title} aria-label={title} data-chord={showAll ?? undefined} onClick={() => ui.openPalette(name ? "files" : "commands")}>
+      {name ?? "ZUVOFORGE"}
+    </button>
   );
 }
 
@@ -79,9 +122,7 @@ export function TitleBar() {
         <MenuBar />
       </div>
       <div className="zv-titlebar-center">
-        <button type="button" className="zv-command-center" onClick={() => ui.openPalette(name ? "files" : "commands")}>
-          {name ?? "ZUVOFORGE"}
-        </button>
+        <CommandCenter name={name} />
       </div>
       <div className="zv-titlebar-right">
         <button type="button" className="zv-icon-btn" title="Toggle Primary Side Bar" aria-label="Toggle Primary Side Bar" onClick={() => ui.toggleSidebar()}>

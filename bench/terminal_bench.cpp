@@ -1,0 +1,139 @@
+// Terminal throughput and latency, side by side with the limit in one run:
+//   BareRead      200 MB from `cat` read straight from a pty (the limit)
+//   SessionRead   the same through a terminal session to a channel consumer
+//   KeyToEcho     terminal_write of one key until its echo reaches the channel
+// Run: scripts/build bench && build/bench/terminal_bench
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/channel.hpp"
+#include "platform/pty.hpp"
+#include "platform/spawn.hpp"
+#include "terminals/session_create.hpp"
+#include "terminals/terminal_ops.hpp"
+
+namespace {
+
+using namespace zuvo;
+
+constexpr std::size_t kBytes = 200u * 1000 * 1000;
+
+const std::filesystem::path& data_file() {
+  static const std::filesystem::path path = [] {
+    auto file = std::filesystem::temp_directory_path() / "zuvo_terminal_bench.txt";
+    if (!std::filesystem::exists(file) || std::filesystem::file_size(file) != kBytes) {
+      std::ofstream out(file, std::ios::binary);
+      std::string line(79, 'x');
+      line += '\n';
+      for (std::size_t written = 0; written < kBytes; written += line.size()) out << line;
+    }
+    return file;
+  }();
+  return path;
+}
+
+// A front end that only counts what reaches it.
+class CountingHub final : public EventHub {
+ public:
+  void emit(std::string_view, const nlohmann::json&) override {}
+  void channel_send(std::uint32_t, const nlohmann::json& message) override {
+    std::lock_guard lock(mutex_);
+    if (message["event"] == "exit") exited_ = true;
+    else {
+      const auto& data = message["data"].get_ref<const std::string&>();
+      bytes_ += data.size();
+      last_ = data;
+    }
+    changed_.notify_all();
+  }
+  void channel_send_bytes(std::uint32_t, std::string_view) override {}
+
+  std::size_t wait_exit() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return exited_; });
+    return bytes_;
+  }
+  void wait_text(char c) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return last_.find(c) != std::string::npos; });
+    last_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t bytes_ = 0;
+  bool exited_ = false;
+  std::string last_;
+};
+
+void BareRead(benchmark::State& state) {
+  const auto& file = data_file();
+  std::size_t total = 0;
+  for (auto _ : state) {
+    auto pty = platform::open_pty(24, 80);
+    platform::SpawnRequest request{"cat", "/bin/cat", {file.string()}, "/tmp", {"PATH=/usr/bin:/bin"}, pty->slave.get()};
+    auto pid = platform::spawn_in_pty(request);
+    pty->slave.reset();
+    std::vector<char> buffer(16384);
+    for (;;) {
+      pollfd fd{pty->master.get(), POLLIN, 0};
+      ::poll(&fd, 1, -1);
+      ssize_t got = ::read(pty->master.get(), buffer.data(), buffer.size());
+      if (got > 0) total += static_cast<std::size_t>(got);
+      else if (got < 0 && errno == EAGAIN) continue;
+      else break;
+    }
+    platform::reap_child(*pid);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(total));
+}
+BENCHMARK(BareRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void SessionRead(benchmark::State& state) {
+  const auto& file = data_file();
+  auto registry = std::make_shared<terminals::TerminalRegistry>();
+  std::atomic<std::uint32_t> ids{0};
+  std::size_t total = 0;
+  for (auto _ : state) {
+    auto hub = std::make_shared<CountingHub>();
+    terminals::TerminalOptions options;
+    options.program = "cat";
+    options.args = {file.string()};
+    options.cwd = "/tmp";
+    auto info = terminals::terminal_session_create(registry, ids, std::move(options),
+                                                   terminals::channel_sink(Channel(hub, 1)), std::nullopt);
+    total += hub->wait_exit();
+    terminals::terminal_remove(registry, info->id, {});
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(total));
+}
+BENCHMARK(SessionRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void KeyToEcho(benchmark::State& state) {
+  auto registry = std::make_shared<terminals::TerminalRegistry>();
+  std::atomic<std::uint32_t> ids{0};
+  auto hub = std::make_shared<CountingHub>();
+  terminals::TerminalOptions options;
+  options.program = "cat";
+  options.cwd = "/tmp";
+  auto info = terminals::terminal_session_create(registry, ids, std::move(options),
+                                                 terminals::channel_sink(Channel(hub, 1)), std::nullopt);
+  for (auto _ : state) {
+    (void)terminals::terminal_write_bytes(*registry, info->id, "k");
+    hub->wait_text('k');
+  }
+  terminals::terminal_remove(registry, info->id, {});
+}
+BENCHMARK(KeyToEcho)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// End-to-end: commands, key bindings, the palette, the settings page and syntax highlighting,
+// against the real program, headless.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, it } from "node:test";
+import { callCommand, programSuite, tempDir } from "./harness.mjs";
+
+const SHOTS = join(import.meta.dirname, "..", "test-results");
+const FIXTURE_TOML = join(import.meta.dirname, "..", "..", "tests", "fixtures", "frontend", "config.toml");
+const suite = programSuite("commands");
+const withProgram = suite.withProgram;
+const density = (page) => page.locator("html").getAttribute("data-density");
+
+async function trustBanner(page) {
+  const banner = page.locator(".zv-trust-banner");
+  await banner.waitFor({ timeout: 10_000 });
+  await banner.getByRole("button", { name: "Trust this folder" }).click();
+  await banner.waitFor({ state: "detached" });
+}
+
+async function runFromPalette(page, text) {
+  await page.keyboard.press("Control+Shift+P");
+  const input = page.getByRole("textbox", { name: "Palette input" });
+  await input.waitFor();
+  assert.equal(await input.inputValue(), ">");
+  await input.type(text);
+  await page.keyboard.press("Enter");
+  await input.waitFor({ state: "detached" });
+}
+
+describe("commands", () => {
+  it("opens the palette with its chord and runs a command", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      assert.equal(await density(page), "default");
+      await runFromPalette(page, "compact density");
+      await page.waitForFunction(() => document.documentElement.dataset.density === "compact");
+      // The command is now the most recent and leads the list.
+      await page.keyboard.press("Control+Shift+P");
+      assert.equal(await page.locator(".zv-palette-row").first().innerText().then((s) => s.split("\n")[0]), "View: Toggle Compact Density");
+      await page.keyboard.press("Escape");
+    });
+  });
+
+  it("quick-opens a file by a fuzzy name", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    for (const rel of ["src/getTextFile.ts", "src/gateway/transfer.ts", "docs/guide.md"]) {
+      mkdirSync(join(folder, rel, ".."), { recursive: true });
+      writeFileSync(join(folder, rel), "export {};\n");
+    }
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
+      await trustBanner(page);
+      const listed = await callCommand(program.bridge, "fs_list_files", { limit: 10 });
+      if (!listed.ok) return t.skip(`fs_list_files is not available yet (${JSON.stringify(listed.body)})`);
+      await page.keyboard.press("Control+P");
+      const input = page.getByRole("textbox", { name: "Palette input" });
+      await input.type("gtf");
+      const first = page.locator(".zv-palette-row").first();
+      await first.waitFor();
+      assert.match(await first.innerText(), /^getTextFile\.ts\s+src$/);
+      assert.equal(await first.locator("mark").allInnerTexts().then((m) => m.join("")), "gTF");
+      await page.keyboard.press("Enter");
+      await input.waitFor({ state: "detached" });
+      const opened = await page.evaluate(() => window.__zuvoDock?.panels.some((p) => p.params?.path?.endsWith("/src/getTextFile.ts")) ?? false);
+      const notice = await page.locator(".zv-toast").allInnerTexts();
+      assert.ok(opened || notice.some((n) => n.includes("getTextFile.ts cannot be opened: this build has no editor pane.")), "the chosen file opens (or the build says it has no editor)");
+    });
+  });
+
+  it("rebinds a command in the shortcuts tab and keeps the chord after a restart", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const dataDir = tempDir("zuvo-e2e-");
+    await withProgram({ dataDir }, async ({ page }) => {
+      await runFromPalette(page, "open keyboard shortcuts");
+      await page.getByRole("textbox", { name: "Search commands" }).fill("compact density");
+      const row = page.locator('tr[data-command="workbench.action.toggleDensity"]');
+      await row.getByRole("button", { name: "unbound" }).click();
+      const recorder = page.getByRole("textbox", { name: "New key binding for Toggle Compact Density" });
+      await recorder.waitFor();
+      await page.keyboard.press("Shift"); // a modifier alone records nothing
+      assert.equal(await recorder.count(), 1);
+      await page.keyboard.press("Control+Alt+K");
+      await row.getByRole("button", { name: "Ctrl+Alt+K" }).waitFor();
+      await page.keyboard.press("Escape");
+      await page.locator(".zv-settings-page").waitFor({ state: "detached" });
+    });
+    await withProgram({ dataDir }, async ({ page }) => {
+      assert.equal(await density(page), "default");
+      await page.keyboard.press("Control+Alt+K");
+      await page.waitForFunction(() => document.documentElement.dataset.density === "compact");
+    });
+  });
+
+  it("changes a workspace setting and keeps the folder file's comments", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    mkdirSync(join(folder, ".zuvo"));
+    const file = join(folder, ".zuvo", "settings.json");
+    writeFileSync(file, '{\n  // Team defaults; keep these notes.\n  "editor.fontSize": 14, /* readable */\n  "files.autoSave": "off"\n}\n');
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }) => {
+      await trustBanner(page);
+      await page.keyboard.press("Control+,");
+      await page.locator(".zv-settings-page").waitFor();
+      await page.getByRole("tab", { name: "Workspace" }).click();
+      await page.getByRole("textbox", { name: "Search settings" }).fill("editor font size");
+      const field = page.locator('[data-setting="editor.fontSize"]').getByRole("textbox", { name: "Font size" });
+      await field.fill("18");
+      await field.press("Enter");
+      await page.waitForFunction(() => document.querySelector('[data-setting="editor.fontSize"] .zv-setting-mark')?.textContent === "Modified");
+      await page.waitForTimeout(300);
+      assert.equal(readFileSync(file, "utf8"), '{\n  // Team defaults; keep these notes.\n  "editor.fontSize": 18, /* readable */\n  "files.autoSave": "off"\n}\n');
+    });
+  });
+
+  it("colours a TOML file with its grammar", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    mkdirSync(SHOTS, { recursive: true });
+    const text = readFileSync(FIXTURE_TOML, "utf8");
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      const tokens = await page.evaluate(async (source) => {
+        const { monaco } = await window.__zuvoComponents.editor();
+        const host = document.createElement("div");
+        host.id = "zv-e2e-editor";
+        host.style.cssText = "position:fixed;left:60px;top:60px;width:700px;height:320px;z-index:99";
+        document.body.append(host);
+        const model = monaco.editor.createModel(source, "toml");
+        monaco.editor.create(host, { model, minimap: { enabled: false } });
+        const started = Date.now();
+        for (;;) {
+          const lines = monaco.editor.tokenize(source, "toml");
+          if (lines[0]?.[0]?.type.startsWith("tm.f")) return lines.map((l) => l.map((tok) => tok.type));
+          if (Date.now() - started > 10_000) return lines.map((l) => l.map((tok) => tok.type));
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }, text);
+      assert.match(tokens[0][0], /^tm\.f\d+\.comment/, "the comment line has a comment class");
+      assert.ok(tokens[2].some((c) => /^tm\.f\d+\.string/.test(c)), "the quoted value has a string class");
+      const keyClass = tokens[2][0];
+      const stringClass = tokens[2].find((c) => /\.string/.test(c));
+      assert.notEqual(keyClass.split(".")[1], stringClass.split(".")[1], "keys and strings get different colours");
+      await page.waitForTimeout(300);
+      const colours = await page.evaluate(() => new Set([...document.querySelectorAll("#zv-e2e-editor .view-line span span")].map((s) => getComputedStyle(s).color)).size);
+      assert.ok(colours >= 4, `the editor draws several colours (${colours})`);
+      await page.locator("#zv-e2e-editor").screenshot({ path: join(SHOTS, "toml-grammar.png") });
+    });
+  });
+});
+

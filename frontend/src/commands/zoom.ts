@@ -1,0 +1,49 @@
+import { api } from "../ipc/api";
+import { set, setting } from "../settings/useSettings";
+
+// Zoom levels lie in -3..6 in half steps; the page scale is 1.2 to the power of the level.
+
+export const ZOOM_MIN = -3;
+export const ZOOM_MAX = 6;
+const WHEEL_STEP = 100;
+const WHEEL_FORGET_MS = 400;
+
+export function clampZoom(level: unknown): number {
+  const n = typeof level === "number" && Number.isFinite(level) ? level : 0;
+  return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, Math.round(n * 2) / 2));
+}
+
+export const zoomInLevel = (level: number) => clampZoom(Math.floor(clampZoom(level)) + 1);
+export const zoomOutLevel = (level: number) => clampZoom(Math.ceil(clampZoom(level)) - 1);
+
+export function zoomPercent(level: number): number {
+  return Math.round(1.2 ** clampZoom(level) * 100);
+}
+
+/** Shows the level at once, then stores it (level 0 removes the setting). */
+export async function setZoom(level: number): Promise<void> {
+  const next = clampZoom(level);
+  void api.core.windowSetZoom({ level: 1.2 ** next }).catch(() => undefined);
+  await set("user", "window.zoomLevel", next === 0 ? undefined : next);
+}
+
+export const zoomIn = () => setZoom(zoomInLevel(setting<number>("window.zoomLevel")));
+export const zoomOut = () => setZoom(zoomOutLevel(setting<number>("window.zoomLevel")));
+export const zoomReset = () => setZoom(0);
+
+/** Adds up Ctrl+wheel deltas and says which way to zoom once they reach one step. */
+export class WheelZoom {
+  private sum = 0;
+  private last = 0;
+
+  /** deltaMode 0 pixels, 1 lines, 2 pages; lines and pages count as one full step each. */
+  add(deltaY: number, deltaMode: number, now: number): "in" | "out" | null {
+    if (now - this.last > WHEEL_FORGET_MS) this.sum = 0;
+    this.last = now;
+    this.sum += deltaMode === 0 ? deltaY : Math.sign(deltaY) * WHEEL_STEP;
+    if (Math.abs(this.sum) < WHEEL_STEP) return null;
+    const way = this.sum < 0 ? "in" : "out";
+    this.sum = 0;
+    return way;
+  }
+}

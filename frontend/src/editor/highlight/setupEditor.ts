@@ -1,0 +1,60 @@
+import type * as Monaco from "monaco-editor";
+import { settingsStore } from "../../settings/useSettings";
+import { THEMES, type ThemeId } from "../../theme/themes";
+import { BUILTIN_LANGUAGES } from "./builtinGrammars";
+import { BUILTIN_EDITOR_THEMES } from "./editorThemes";
+import { applyBuiltinEditorTheme, attachMonaco, setGrammars } from "./textmate";
+
+// One-time setup of the code editor when its chunk loads: themes, languages, TypeScript options,
+// the grammar registry, and the find widget's place in the tab order.
+
+function builtinTheme(): ThemeId {
+  const theme = settingsStore.get().effective["workbench.theme"];
+  return THEMES.some((t) => t.id === theme) ? (theme as ThemeId) : "zuvo-dark";
+}
+
+/** The hidden find widget's inputs leave the tab order and come back when it shows. */
+function watchFindWidgets(): void {
+  const sync = (widget: Element) => {
+    const visible = widget.classList.contains("visible");
+    for (const el of widget.querySelectorAll<HTMLElement>("textarea, input, [tabindex]")) el.tabIndex = visible ? 0 : -1;
+  };
+  new MutationObserver((changes) => {
+    for (const c of changes) {
+      const el = c.target instanceof Element ? c.target : null;
+      const widget = el?.closest(".find-widget") ?? (el instanceof Element ? el.querySelector(".find-widget") : null);
+      if (widget) sync(widget);
+    }
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+}
+
+export function setupCodeEditor(monaco: typeof Monaco): void {
+  for (const [id, data] of Object.entries(BUILTIN_EDITOR_THEMES)) monaco.editor.defineTheme(id, data);
+  for (const language of BUILTIN_LANGUAGES) monaco.languages.register(language);
+  const ts = monaco.typescript;
+  const options = {
+    target: ts.ScriptTarget.ESNext,
+    module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.NodeJs,
+    jsx: ts.JsxEmit.ReactJSX,
+    allowJs: true,
+    allowNonTsExtensions: true,
+    esModuleInterop: true,
+  };
+  for (const defaults of [ts.typescriptDefaults, ts.javascriptDefaults]) {
+    defaults.setCompilerOptions(options);
+    defaults.setDiagnosticsOptions({ noSemanticValidation: true, noSyntaxValidation: false });
+  }
+  watchFindWidgets();
+  attachMonaco(monaco);
+  applyBuiltinEditorTheme(builtinTheme());
+  setGrammars([]);
+  // Until extension colour themes apply their own, the editor follows the built-in theme.
+  let last = builtinTheme();
+  settingsStore.subscribe(() => {
+    const next = builtinTheme();
+    if (next === last || settingsStore.get().effective["workbench.colorTheme"]) return;
+    last = next;
+    applyBuiltinEditorTheme(next);
+  });
+}

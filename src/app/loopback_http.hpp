@@ -1,0 +1,109 @@
+// Shared pieces of the small HTTP/1.1 servers on 127.0.0.1 (agents' hooks, browser tools, voice):
+// each reads one request per connection, checks who sends it, answers once and closes.
+//
+// A server thread typically does:
+//   auto slot = cap.try_enter();                    // too many open connections: close at once
+//   auto request = http_read_request(socket, limits);
+//   if (!request) { if (request.error().status) http_respond(socket, *request.error().status); return; }
+//   auto host = http_header_value(request->head_lines, "host");
+//   if (!host || !http_host_is_loopback(port, std::move(*host))) { http_respond(socket, "403 Forbidden"); ... }
+//   http_respond(socket, "200 OK", body);
+//
+// Every socket operation here is bounded by a deadline, so a slow or silent client cannot hold the
+// server's thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/boost.hpp"
+
+namespace zuvo::loopback {
+
+using tcp = boost::asio::ip::tcp;
+
+struct HttpLimits {
+  std::size_t header_bytes = 16 * 1024;  // request line and header fields together
+  std::size_t body_bytes = 1024 * 1024;
+  std::chrono::milliseconds deadline{5000};  // for the whole request, however slowly it arrives
+};
+
+struct HttpRequest {
+  std::string method;
+  std::string target;
+  // The request line first, then one "Name: value" line per header field, in order.
+  std::vector<std::string> head_lines;
+  std::string body;
+};
+
+struct HttpReadError {
+  // The answer the server should give, or none when it should just close (the client went away or
+  // was too slow).
+  std::optional<std::string_view> status;
+  std::string reason;
+};
+
+// Reads one request: "431 Request Header Fields Too Large" when the head exceeds its cap, "413
+// Content Too Large" for a body (announced or sent) over its cap, "400 Bad Request" for what does not
+// parse; no status for a time-out or a closed connection.
+std::expected<HttpRequest, HttpReadError> http_read_request(tcp::socket& socket, const HttpLimits& limits = {});
+
+// Writes the whole answer (with a body: JSON with Content-Type, Content-Length, Cache-Control:
+// no-store and Connection: close; without: only Content-Length: 0 and Connection: close), shuts the
+// sending side, then drains what the client still sends (at most 1 MiB, 500 ms without data) so the
+// close does not reset the answer away. Reports the first failure of the write, shutdown or drain set-up.
+boost::system::error_code http_respond(tcp::socket& socket, std::string_view status,
+                                       std::optional<std::string_view> body = std::nullopt);
+
+// The trimmed value of the first header line whose trimmed name equals `name` (ASCII case folded);
+// the first line (the request line) is skipped.
+std::optional<std::string> http_header_value(std::span<const std::string> head_lines, std::string_view name);
+
+// True exactly for "127.0.0.1:<port>" or "localhost:<port>", byte for byte.
+bool http_host_is_loopback(std::uint16_t port, std::string host);
+
+// The trimmed rest after exactly "Bearer "; may be empty.
+std::optional<std::string> http_bearer_token(std::string value);
+
+// Caps the connections a server serves at once. Slots are shared with the threads that serve them.
+class ConnectionCap {
+ public:
+  struct State {
+    explicit State(std::size_t max) : max_open(max) {}
+    const std::size_t max_open;
+    std::atomic<std::size_t> open{0};
+  };
+
+  class Slot {
+   public:
+    Slot(Slot&& other) noexcept : state_(std::move(other.state_)) {}
+    Slot& operator=(Slot&&) = delete;
+    ~Slot() {
+      if (state_) state_->open.fetch_sub(1);
+    }
+
+   private:
+    friend class ConnectionCap;
+    explicit Slot(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+  };
+
+  explicit ConnectionCap(std::size_t max_open) : state_(std::make_shared<State>(max_open)) {}
+
+  // A slot while fewer than the cap are open; none otherwise.
+  std::optional<Slot> try_enter();
+  std::size_t open() const { return state_->open.load(); }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zuvo::loopback

@@ -1,0 +1,52 @@
+// The terminal registry: every session of this run, running or ended, until it is removed. The
+// registry lock guards only the map; callers clone what they need and release it before any
+// session lock or I/O.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/command_error.hpp"
+#include "terminals/pty_endpoint.hpp"
+#include "terminals/session.hpp"
+
+namespace zuvo::terminals {
+
+// Present while the program runs. The child is not reaped while these exist, so `pid` always
+// names the session's own program (or its zombie) and killing it can never hit a stranger.
+struct PtyHandles {
+  std::shared_ptr<PtyEndpoint> master;  // also the writer: one fd, separate locks
+  pid_t pid = 0;
+};
+
+// What stands for a job object: the program's process session, named by its leader, whose start
+// time tells the leader's pid from a later process that reused it.
+struct SessionJob {
+  pid_t leader = 0;
+  std::uint64_t leader_start = 0;
+};
+
+struct TerminalEntry {
+  std::shared_ptr<TerminalSession> session;
+  std::optional<PtyHandles> pty;
+  std::optional<SessionJob> job;
+};
+
+struct TerminalRegistry {
+  std::mutex lock;
+  std::unordered_map<std::uint32_t, TerminalEntry> sessions;
+};
+
+Result<std::shared_ptr<TerminalSession>> terminal_get(TerminalRegistry& registry, std::uint32_t id);
+std::vector<std::shared_ptr<TerminalSession>> terminal_sessions_snapshot(TerminalRegistry& registry);
+
+// SIGKILL to the program and its process group; the caller holds the registry lock.
+void kill_program(const PtyHandles& pty);
+
+}  // namespace zuvo::terminals

@@ -1,0 +1,245 @@
+// Real programs in real ptys: output, exit, attach, modes, kills and stuck writes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "terminal_test_support.hpp"
+
+namespace zuvo::terminals::testing {
+namespace {
+
+TEST(TerminalSession, ProgramsRunAndReportTheirEnd) {
+  Terminals terminals;
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string output;
+    std::optional<std::uint32_t> code;
+  };
+  const Case cases[] = {
+      {"echo", {"hello", "pty"}, "hello pty", 0},
+      {"sh", {"-c", "printf 'a\\nb\\nc\\n' | wc -l; exit 3"}, "3", 3},
+      {"sh", {"-c", "printf 'euro \\342\\202\\254'; kill -TERM $$"}, "euro \xE2\x82\xAC", 128 + SIGTERM},
+      // The background job keeps the pty open; the session still ends with its program.
+      {"sh", {"-c", "sleep 100 & echo started"}, "started", 0},
+  };
+  for (const auto& c : cases) {
+    EventLog log;
+    auto info = terminals.start(c.program, c.args, &log);
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_TRUE(info->running);
+    EXPECT_TRUE(info->pid);
+    auto exit = log.wait_for_exit();
+    ASSERT_TRUE(exit) << c.program;
+    EXPECT_EQ(exit->code, c.code) << c.args.back();
+    EXPECT_NE(log.data().find(c.output), std::string::npos) << log.data();
+    auto ended = terminals.session(info->id)->info_copy();
+    EXPECT_FALSE(ended.running);
+    EXPECT_EQ(ended.exit_code, c.code);
+    EXPECT_TRUE(ended.ended_ms);
+    EXPECT_TRUE(ended.last_output_ms);
+    // Written, not replied: the exit event is the last one.
+    EXPECT_EQ(log.events().back().kind, TerminalEvent::Kind::Exit);
+    EXPECT_EQ(*terminal_snapshot(*terminals.registry, info->id), log.data());
+  }
+}
+
+TEST(TerminalSession, StartFailuresAndIds) {
+  Terminals terminals;
+  auto missing = terminals.start("zuvo-no-such-program", {}, nullptr);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "terminal: could not start 'zuvo-no-such-program': No such file or directory");
+  auto bad_folder = terminals.start("true", {}, nullptr, 80, 24, [](auto& o) { o.cwd = "/no/such/folder"; });
+  ASSERT_FALSE(bad_folder);
+  EXPECT_EQ(bad_folder.error().message(), "terminal: could not start 'true': No such file or directory");
+  // Failed starts use no id; sizes below 2 are raised to 2.
+  auto first = terminals.start("true", {}, nullptr, 0, 1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->id, 1u);
+  EXPECT_EQ(first->cols, 2);
+  EXPECT_EQ(first->rows, 2);
+  terminal_remove(terminals.registry, 1, {});
+  auto second = terminals.start("true", {}, nullptr);
+  EXPECT_EQ(second->id, 2u);
+  EXPECT_EQ(terminal_get(*terminals.registry, 1).error().message(), "terminal: no terminal session 1");
+}
+
+TEST(TerminalSession, TypingResizingAndOwnOutput) {
+  Terminals terminals;
+  EventLog log;
+  auto info = terminals.start("cat", {}, &log);
+  ASSERT_TRUE(info);
+  auto session = terminals.session(info->id);
+  ASSERT_TRUE(eventually([&] { return session->info_copy().pid.has_value(); }));
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, info->id, "typed line\r"));
+  ASSERT_TRUE(log.wait_for_text("typed line"));
+  // Output right after input is the echo of the input, not the program's own.
+  auto after_input = session->info_copy();
+  EXPECT_TRUE(after_input.last_input_ms);
+  EXPECT_TRUE(after_input.last_output_ms);
+  EXPECT_FALSE(after_input.last_own_output_ms);
+
+  ASSERT_TRUE(terminal_resize(*terminals.registry, info->id, 1, 0));
+  auto resized = session->info_copy();
+  EXPECT_EQ(resized.cols, 2);
+  EXPECT_EQ(resized.rows, 2);
+  ASSERT_TRUE(terminal_resize(*terminals.registry, info->id, 100, 30));
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, info->id, "\x04"));  // end of input
+  ASSERT_TRUE(log.wait_for_exit());
+  EXPECT_EQ(terminal_write_bytes(*terminals.registry, info->id, "x").error().message(),
+            fmt::format("terminal: terminal {} is not running", info->id));
+  EXPECT_EQ(terminal_resize(*terminals.registry, info->id, 10, 10).error().message(),
+            fmt::format("terminal: terminal {} is not running", info->id));
+}
+
+TEST(TerminalSession, AttachReplaysOnceAndRestoresModes) {
+  Terminals terminals;
+  // A short output: replayed unchanged, and later output follows as data on the new channel.
+  {
+    EventLog first;
+    auto info = terminals.start("sh", {"-c", "printf abc; read line; printf \"got $line\""}, &first);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(first.wait_for_text("abc"));
+    EventLog pane;
+    auto meta = terminal_attach(*terminals.registry, info->id, pane.sink());
+    ASSERT_TRUE(meta);
+    ASSERT_TRUE(terminal_write_bytes(*terminals.registry, info->id, "x\r"));
+    ASSERT_TRUE(pane.wait_for_exit());
+    auto events = pane.events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, TerminalEvent::Kind::Replay);
+    EXPECT_EQ(events[0].data, "abc");
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].kind, TerminalEvent::Kind::Data);
+    EXPECT_NE(pane.data().find("got x"), std::string::npos);
+    // The replaced channel heard nothing after the attach.
+    EXPECT_EQ(first.data().find("got x"), std::string::npos);
+    for (const auto& event : first.events()) EXPECT_NE(event.kind, TerminalEvent::Kind::Exit);
+  }
+  // Over 512 KiB in the alternate screen with modes on: the replay is cut and wrapped.
+  {
+    std::string script =
+        "printf '\\033[?1049h\\033[?2004h\\033[?1h\\033=\\033[?1002h\\033[?1006h\\033[?25l'; "
+        "i=0; while [ $i -lt 7800 ]; do echo xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx; "
+        "i=$((i+1)); done; echo END; sleep 30";
+    EventLog log;
+    auto info = terminals.start("sh", {"-c", script}, &log);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(log.wait_for_text("END"));
+    auto session = terminals.session(info->id);
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(session->output_lock);
+      return session->output.replay.find("END") != std::string::npos;
+    }));
+    EventLog pane;
+    ASSERT_TRUE(terminal_attach(*terminals.registry, info->id, pane.sink()));
+    auto replay = pane.events().at(0);
+    ASSERT_EQ(replay.kind, TerminalEvent::Kind::Replay);
+    EXPECT_TRUE(replay.data.starts_with("\x1b[0m\x1b[?1049hxxxx")) << replay.data.substr(0, 40);
+    EXPECT_TRUE(replay.data.ends_with("END\r\n\x1b=\x1b[?1h\x1b[?2004h\x1b[?1002h\x1b[?1006h\x1b[?25l"));
+    auto stored = *terminal_snapshot(*terminals.registry, info->id);
+    EXPECT_TRUE(stored.starts_with("xxxx"));
+    EXPECT_LE(stored.size(), 524288u);
+    {
+      std::lock_guard lock(session->output_lock);
+      EXPECT_TRUE(session->output.replay_trimmed);
+    }
+  }
+}
+
+TEST(TerminalSession, CursorQueriesAreAnsweredOnceByTheRightSide) {
+  Terminals terminals;
+  // The program asks for the cursor position and prints what came back.
+  std::string script = "stty raw -echo; printf 'ab\\033[6n'; dd bs=1 count=6 2>/dev/null | od -c | head -1; sleep 30";
+  auto info = terminals.start("sh", {"-c", script}, nullptr);
+  ASSERT_TRUE(info);
+  // Nobody attached: the screen model answers (row 1, column 3).
+  ASSERT_TRUE(eventually([&] {
+    auto text = *terminal_snapshot(*terminals.registry, info->id);
+    return text.find("033   [   1   ;   3   R") != std::string::npos;
+  }));
+  // With a pane attached the back end stays silent: the program keeps waiting for the pane.
+  EventLog pane;
+  auto attached_info = terminals.start("sh", {"-c", "stty raw -echo; sleep 0.3; printf '\\033[6n'; "
+                                                   "dd bs=1 count=1 2>/dev/null | od -c | head -1; sleep 30"},
+                                       &pane);
+  ASSERT_TRUE(attached_info);
+  ASSERT_TRUE(pane.wait_for_text("\x1b[6n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane.data().find("033"), std::string::npos);
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, attached_info->id, "Z"));
+  EXPECT_TRUE(pane.wait_for_text("Z"));
+}
+
+TEST(TerminalSession, KillLeavesNothingBehind) {
+  Terminals terminals;
+  std::vector<std::string> audit;
+  AuditWrite record = [&](std::string_view action, const std::string& target, const std::string& detail) {
+    audit.push_back(std::string(action) + "|" + target + "|" + detail);
+  };
+  // A double-forked sleep (orphaned at once, still in the session) and a setsid one (its own
+  // session, still a child of the shell).
+  std::string script = "(sleep 300 & echo double=$!); setsid sleep 300 & echo setsid=$!; sleep 300 & wait";
+  EventLog log;
+  auto info = terminals.start("sh", {"-c", script}, &log, 80, 24, [](auto& o) { o.title = "killme"; });
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(log.wait_for_text("double="));
+  ASSERT_TRUE(log.wait_for_text("setsid="));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto pid_after = [&](const std::string& key) {
+    auto text = log.data();
+    auto at = text.find(key);
+    return static_cast<pid_t>(std::stol(text.substr(at + key.size())));
+  };
+  std::vector<pid_t> pids = {static_cast<pid_t>(*info->pid), pid_after("double="), pid_after("setsid=")};
+  for (pid_t pid : pids) ASSERT_TRUE(process_alive(pid)) << pid;
+
+  ASSERT_TRUE(terminal_kill(terminals.registry, info->id, record));
+  auto exit = log.wait_for_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 128u + SIGKILL);
+  ASSERT_TRUE(eventually([&] { return audit.size() == 2; }, std::chrono::seconds(10)));
+  for (pid_t pid : pids) EXPECT_TRUE(eventually([&] { return !process_alive(pid); })) << pid;
+  EXPECT_EQ(audit[0], "terminal.kill|killme|sh");
+  EXPECT_TRUE(audit[1].starts_with("terminal.kill.survivors|killme|")) << audit[1];
+  // A second kill finds it ended: no audit row, no error.
+  ASSERT_TRUE(terminal_kill(terminals.registry, info->id, record));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(audit.size(), 2u);
+  EXPECT_EQ(terminal_kill(terminals.registry, 999, record).error().message(), "terminal: no terminal session 999");
+}
+
+TEST(TerminalSession, RemoveEndsTheProgramAndItsBackgroundJobs) {
+  Terminals terminals;
+  EventLog log;
+  auto info = terminals.start("sh", {"-c", "sleep 300 & echo bg=$!; exec sleep 300"}, &log);
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(log.wait_for_text("bg="));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto text = log.data();
+  pid_t background = static_cast<pid_t>(std::stol(text.substr(text.find("bg=") + 3)));
+  terminal_remove(terminals.registry, info->id, {});
+  terminal_remove(terminals.registry, info->id, {});  // again: still fine
+  EXPECT_TRUE(eventually([&] { return !process_alive(static_cast<pid_t>(*info->pid)); }));
+  EXPECT_TRUE(eventually([&] { return !process_alive(background); }));
+  EXPECT_FALSE(terminal_get(*terminals.registry, info->id));
+}
+
+TEST(TerminalSession, WritesToAProgramThatNeverReadsReturn) {
+  Terminals terminals;
+  auto info = terminals.start("sh", {"-c", "stty raw -echo; exec sleep 300"}, nullptr);
+  ASSERT_TRUE(info);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string block(64 * 1024, 'k');
+  Status result;
+  for (int i = 0; i < 64 && result; ++i) result = terminal_write_bytes(*terminals.registry, info->id, block);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(result.error().message(), "i/o error: the program did not read its input in time");
+}
+
+}  // namespace
+}  // namespace zuvo::terminals::testing

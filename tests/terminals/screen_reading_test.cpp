@@ -1,0 +1,102 @@
+// Agent screens drawn into the real screen model, then read back.
+#include <gtest/gtest.h>
+
+#include "terminals/screen_reading.hpp"
+#include "terminals/sgr_rewrite.hpp"
+
+namespace zuvo::terminals {
+namespace {
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "\u2500";
+  return rule;
+}();
+
+// Draws `lines` from the top of a 60x12 screen, through the faint-to-italic rewrite as the
+// forwarder does; `cursor` places the cursor (1-based) afterwards.
+ScreenSnapshot draw(const std::vector<std::string>& lines, std::string cursor = "") {
+  ScreenModel screen(12, 60);
+  std::string text = "\x1b[H\x1b[2J";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  text += cursor;
+  screen.feed(sgr_rewrite("", text).text);
+  return screen_snapshot(screen);
+}
+
+std::string kind_name(ScreenKind kind) { return to_json(ScreenState{kind, ""})["state"]; }
+
+TEST(AgentScreenReading, ClassifiesScreens) {
+  struct Case {
+    std::string name;
+    std::string engine;
+    std::vector<std::string> lines;
+    std::string cursor;
+    ScreenKind kind;
+    std::string reason;
+  };
+  const std::string faint_hint = "\u276f \x1b[2mTry \"fix the tests\"\x1b[22m";
+  const Case cases[] = {
+      {"empty claude box", "claude", {"hello", kRule, "\u276f ", kRule}, "", ScreenKind::Prompt, "input prompt on screen"},
+      {"busy anywhere", "claude", {"\u273b Working (ESC to Interrupt)", kRule, "\u276f ", kRule}, "", ScreenKind::Busy,
+       "working: \"esc to interrupt\" on screen"},
+      {"draft", "claude", {kRule, "\u276f fix the   tests", kRule}, "", ScreenKind::Draft,
+       "the input line already holds \"fix the tests\""},
+      {"long draft", "claude", {kRule, "\u276f " + std::string(45, 'a'), kRule}, "", ScreenKind::Draft,
+       "the input line already holds \"" + std::string(40, 'a') + "\u2026\""},
+      {"faint placeholder", "claude", {kRule, faint_hint, kRule}, "", ScreenKind::Prompt, "input prompt on screen"},
+      {"plain placeholder, untouched cursor", "claude", {kRule, "\u276f Try \"fix the tests\"", kRule}, "\x1b[2;3H",
+       ScreenKind::Prompt, "input prompt on screen"},
+      {"plain placeholder, cursor moved", "claude", {kRule, "\u276f Try \"fix the tests\"", kRule}, "\x1b[2;10H",
+       ScreenKind::Draft, "the input line already holds \"Try \"fix the tests\"\""},
+      {"menu cursor", "claude", {"Do you want to proceed?", "\u276f 1. Yes", "  2. No"}, "", ScreenKind::Dialog,
+       "dialog: \"\u276f 1. Yes\" is selected"},
+      {"menu cursor on the top row", "claude", {"\u276f 1. Yes", "  2. No"}, "", ScreenKind::Dialog,
+       "dialog: \"\u276f 1. Yes\" is selected"},
+      {"dialog phrase, table order", "claude", {"approve this?", "continue (y/n)"}, "", ScreenKind::Dialog,
+       "dialog: \"(y/n)\" on screen"},
+      {"phrase as stored", "claude", {"Do You Want To proceed?"}, "", ScreenKind::Dialog,
+       "dialog: \"do you want to\" on screen"},
+      {"busy without prompt", "claude", {"esc to interrupt"}, "", ScreenKind::Busy,
+       "working: \"esc to interrupt\" on screen"},
+      {"nothing", "claude", {"$ ls"}, "", ScreenKind::Unknown, "input prompt not recognised"},
+      {"19 rules are no rule", "claude", {"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+                                           "\u2500\u2500\u2500\u2500\u2500\u2500", "\u276f "}, "", ScreenKind::Dialog,
+       "dialog: \"\u276f\" is selected"},
+      {"no signatures", "gemini", {"esc to interrupt"}, "", ScreenKind::Unknown, "no screen signatures for this engine"},
+      {"shell", "shell", {kRule, "\u276f ", kRule}, "", ScreenKind::Unknown, "no screen signatures for this engine"},
+      {"codex prompt", "codex", {"> done", "", "\u203a ", "", "  ? for shortcuts"}, "", ScreenKind::Prompt,
+       "input prompt on screen"},
+      {"codex numbered option", "codex", {"Allow command?", "\u203a 1. Allow", "", "  2. Deny"}, "", ScreenKind::Dialog,
+       "dialog: \"\u203a 1. Allow\" is selected"},
+      {"codex lone number", "codex", {"\u203a 1."}, "", ScreenKind::Draft, "the input line already holds \"1.\""},
+      {"codex draft over two rows", "codex", {"\u203a write the", "  report"}, "", ScreenKind::Draft,
+       "the input line already holds \"write the report\""},
+      {"codex too much below", "codex", {"\u203a ", "", "a", "b", "c", "d", "e"}, "", ScreenKind::Unknown,
+       "input prompt not recognised"},
+  };
+  for (const auto& c : cases) {
+    auto state = screen_state(c.engine, draw(c.lines, c.cursor));
+    EXPECT_EQ(kind_name(state.kind), kind_name(c.kind)) << c.name;
+    EXPECT_EQ(state.reason, c.reason) << c.name;
+  }
+}
+
+TEST(AgentScreenReading, SnapshotRowsCursorAndWideCharacters) {
+  ScreenModel screen(4, 20);
+  screen.feed(sgr_rewrite("", "ab\x1b[3mit\x1b[23m   c\r\n\xE6\xBC\xA2x\x1b[?25l").text);
+  auto snapshot = screen_snapshot(screen);
+  EXPECT_EQ(snapshot.rows[0], "abit   c");  // the program's italic request is dropped
+  EXPECT_EQ(snapshot.plain_rows[0], "abit   c");
+  EXPECT_EQ(snapshot.rows[1], "\xE6\xBC\xA2x");
+  EXPECT_FALSE(snapshot.cursor);
+  screen.feed(sgr_rewrite("", "\x1b[?25h\x1b[2mdim\x1b[22m!").text);
+  snapshot = screen_snapshot(screen);
+  EXPECT_EQ(snapshot.rows[1], "\xE6\xBC\xA2xdim!");
+  EXPECT_EQ(snapshot.plain_rows[1], "\xE6\xBC\xA2x   !");
+  EXPECT_EQ(snapshot.cursor, (std::pair<std::size_t, std::size_t>{1, 7}));
+  EXPECT_EQ(screen_excerpt("  a \n b  "), "a b");
+}
+
+}  // namespace
+}  // namespace zuvo::terminals
