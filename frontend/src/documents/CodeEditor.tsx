@@ -2,6 +2,7 @@ import type * as Monaco from "monaco-editor";
 import { useEffect, useRef, useState } from "react";
 import { loadMonaco } from "../components/loaders";
 import { dockApi } from "../dock/dock";
+import { activeEditorStore, type FocusedCodeEditor } from "../editor/activeEditor";
 import { baseName, pathKey } from "../explorer/pathKeys";
 import { RevealButton } from "../panes/RevealButton";
 import { settingsStore } from "../settings/useSettings";
@@ -42,6 +43,17 @@ function ConflictBar({ path, doc }: { path: string; doc: Doc | undefined }) {
       <button type="button" className="zv-btn zv-btn-danger" onClick={() => void saveDoc(doc, { force: true })}>Keep Mine &amp; Overwrite</button>
     </div>
   );
+}
+
+/** The palette's line mode and editor actions reach a code editor through this. */
+function asFocusedEditor(editor: Monaco.editor.IStandaloneCodeEditor): FocusedCodeEditor {
+  return {
+    lineCount: () => editor.getModel()?.getLineCount() ?? 0,
+    goTo: (line, column) => applyReveal(editor, { line, column }),
+    focus: () => editor.focus(),
+    actions: () => editor.getSupportedActions().map((a) => ({ id: a.id, label: a.label, run: () => a.run() })),
+    trigger: (id) => editor.trigger("palette", id, null),
+  };
 }
 
 function cursorOf(editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
@@ -90,7 +102,9 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
           if (d) void saveDoc(d);
         },
       });
+      const focused = asFocusedEditor(editor);
       cleanups.push(
+        () => activeEditorStore.get().editor === focused && activeEditorStore.set({ editor: null }),
         registerEditor(paneId, editor, () => pathRef.current),
         decorateConflicts(monaco, editor),
         () => editor.dispose(),
@@ -98,6 +112,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
       const subs = [
         editor.onDidFocusEditorText(() => {
           setFocusedEditor(paneId);
+          activeEditorStore.set({ editor: focused });
           cursorOf(editor, current());
         }),
         editor.onDidBlurEditorText(() => saveOnFocusChange()),

@@ -1,4 +1,5 @@
 import { lazy, Suspense, type ComponentType } from "react";
+import { commands } from "../commands/registry";
 import { dockApi, dockStore } from "../dock/dock";
 import { registerPaneContent, type PaneProps } from "../dock/paneTypes";
 import { ExplorerView } from "../explorer/ExplorerView";
@@ -9,6 +10,7 @@ import { registerSideView } from "../workbench/sideViews";
 import { addUnsavedGuard, onWorkspaceChanged } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { confirmDiscardAll } from "./confirmDiscard";
+import { fileCommands } from "./fileCommands";
 import { keepPreviewOnEdit } from "./openFile";
 import { releaseDocs } from "./paneDocs";
 import { allDocs, handleDiskChange, saveOnFocusChange, setOnEdited } from "./registry";
@@ -74,6 +76,7 @@ export function installFileViews(): void {
   registerPaneContent("problems", lazyPane(() => import("../panes/problems/ProblemsPane")));
   registerPaneContent("explorer", ExplorerView);
   registerSideView("explorer", ExplorerView);
+  commands.register(fileCommands());
 
   workspaceTree.setInfo(workspaceStore.get().info);
   onWorkspaceChanged((info) => {

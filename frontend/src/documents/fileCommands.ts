@@ -1,0 +1,60 @@
+import type { WorkbenchCommand } from "../commands/registry";
+import { workspaceTree } from "../explorer/treeStore";
+import { openToolPane } from "../panes/openToolPane";
+import { choose } from "../ui/dialogs";
+import { uiStore } from "../ui/useUi";
+import { ENCODING_LABELS } from "./docState";
+import { activeDocumentPath } from "./paneDocs";
+import { getDoc, revertDoc, saveAll, saveDoc, setDocEol, type Encoding } from "./registry";
+
+// The workbench commands that act on documents and open the file tool panes.
+
+const activeDoc = () => {
+  const path = activeDocumentPath();
+  return path ? getDoc(path) : undefined;
+};
+const hasActiveDoc = () => activeDoc() !== undefined;
+
+async function changeEol(): Promise<void> {
+  const doc = activeDoc();
+  if (!doc) return;
+  const answer = await choose("End of Line Sequence", "Choose the line ending for this file. The change is saved with the file.", [
+    { label: "Cancel", value: "cancel" },
+    { label: "LF", value: "LF" },
+    { label: "CRLF", value: "CRLF", primary: true },
+  ]);
+  if (answer === "LF" || answer === "CRLF") setDocEol(doc, answer);
+}
+
+async function saveWithEncoding(): Promise<void> {
+  const doc = activeDoc();
+  if (!doc) return;
+  const answer = await choose("Save with Encoding", `Current encoding: ${ENCODING_LABELS[doc.encoding]}`, [
+    { label: "Cancel", value: "cancel" },
+    ...Object.entries(ENCODING_LABELS).map(([value, label]) => ({ label, value, primary: value === doc.encoding })),
+  ]);
+  if (answer && answer in ENCODING_LABELS) await saveDoc(doc, { encoding: answer as Encoding });
+}
+
+export function fileCommands(): WorkbenchCommand[] {
+  return [
+    { id: "workbench.action.files.save", title: "Save", category: "File", keybinding: "ctrl+s", when: hasActiveDoc, run: () => { const d = activeDoc(); return d && saveDoc(d); } },
+    { id: "workbench.action.files.saveAll", title: "Save All", category: "File", run: () => saveAll() },
+    { id: "workbench.action.files.revert", title: "Revert File", category: "File", when: hasActiveDoc, run: () => { const d = activeDoc(); return d && revertDoc(d); } },
+    { id: "editor.action.changeEol", title: "Change End of Line Sequence", category: "File", when: hasActiveDoc, run: changeEol },
+    { id: "editor.action.saveWithEncoding", title: "Save with Encoding", category: "File", when: hasActiveDoc, run: saveWithEncoding },
+    {
+      id: "workbench.files.action.showActiveFileInExplorer",
+      title: "Reveal Active File in Explorer",
+      category: "File",
+      run: () => {
+        const path = activeDocumentPath();
+        if (!path) return;
+        uiStore.update({ sidebarVisible: true, sidebarView: "explorer" });
+        return workspaceTree.revealPath(path);
+      },
+    },
+    { id: "workbench.actions.view.problems", title: "Show Problems", category: "View", keybinding: "ctrl+shift+m", run: () => openToolPane("problems", "Problems") },
+    { id: "workbench.action.output.toggleOutput", title: "Show Output", category: "View", keybinding: "ctrl+shift+u", run: () => openToolPane("output", "Output") },
+  ];
+}
