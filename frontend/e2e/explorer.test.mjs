@@ -2,32 +2,12 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { callCommand, programSuite, tempDir } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
-let browser;
-let skipReason = null;
-
-before(async () => {
-  // Without the bridge or the embedded pages these tests cannot run; they skip and say why.
-  try {
-    const probe = await startProgram({ dataDir: tempDir("zuvo-e2e-probe-") });
-    if (probe.skip) skipReason = probe.skip;
-    else {
-      if (!(await servesWorkbench(probe.bridge))) skipReason = "the program does not serve the workbench page";
-      await probe.stop();
-    }
-  } catch (error) {
-    skipReason = `the program did not start its bridge (${error.message.split(":")[0]})`;
-  }
-  if (!skipReason) browser = await launchBrowser();
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-});
+const suite = programSuite("explorer");
+mkdirSync(SHOTS, { recursive: true });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -47,25 +27,14 @@ async function until(check, what, timeoutMs = 10_000) {
 }
 
 /** The program on a folder, the workbench open with the folder trusted. */
-async function withFolder(folder, body, { env = {} } = {}) {
-  const program = await startProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder, ...env } });
-  try {
-    const session = await openWorkbench(browser, program.bridge);
-    try {
-      const { page } = session;
-      await page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
-      const banner = page.locator(".zv-trust-banner");
-      await banner.waitFor({ timeout: 10_000 });
-      await banner.getByRole("button", { name: "Trust this folder" }).click();
-      await page.locator(".zv-tree").waitFor();
-      await body(session, program);
-      assert.deepEqual(session.errors, [], "the page threw");
-    } finally {
-      await session.context.close();
-    }
-  } finally {
-    await program.stop();
-  }
+function withFolder(folder, body, { env = {} } = {}) {
+  return suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder, ...env } }, async (session, program) => {
+    const banner = session.page.locator(".zv-trust-banner");
+    await banner.waitFor({ timeout: 10_000 });
+    await banner.getByRole("button", { name: "Trust this folder" }).click();
+    await session.page.locator(".zv-tree").waitFor();
+    await body(session, program);
+  });
 }
 
 const row = (page, path) => page.locator(`.zv-tree-entry[data-path="${path}"]`);
@@ -120,7 +89,7 @@ function pdfBytes(count) {
 
 describe("explorer and editor", () => {
   it("opens files from the explorer, edits and saves them in all four encodings with either line ending", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-files-");
     const cases = [];
     for (const encoding of ["utf8", "utf8bom", "utf16le", "utf16be"])
@@ -144,7 +113,7 @@ describe("explorer and editor", () => {
   });
 
   it("keeps both versions through a change on disk while the file has unsaved edits", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-conflict-");
     const file = join(folder, "notes.txt");
     writeFileSync(file, "base\n");
@@ -158,7 +127,7 @@ describe("explorer and editor", () => {
       const bar = pane.locator(".zv-conflict-bar");
       await bar.waitFor({ timeout: 10_000 });
       assert.equal(await bar.locator("span").innerText(), "notes.txt changed on disk while you have unsaved edits.");
-      assert.match(await pane.locator(".view-lines").innerText(), /mine base/);
+      assert.match(await pane.locator(".view-lines").innerText(), /mine\sbase/);
 
       // Saving asks; Cancel leaves both versions where they are.
       await pane.locator(".view-lines").click();
@@ -168,7 +137,7 @@ describe("explorer and editor", () => {
       assert.match(await dialog.innerText(), /notes\.txt was modified outside ZUVOFORGE after you opened it/);
       await dialog.getByRole("button", { name: "Cancel" }).click();
       assert.equal(readFileSync(file, "utf8"), "theirs\n");
-      assert.match(await pane.locator(".view-lines").innerText(), /mine base/);
+      assert.match(await pane.locator(".view-lines").innerText(), /mine\sbase/);
 
       // The disk's version beside the unsaved one.
       await bar.getByRole("button", { name: "Compare" }).click();
@@ -187,7 +156,7 @@ describe("explorer and editor", () => {
   });
 
   it("shows merge conflict blocks with lenses that accept a side", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-merge-");
     const file = join(folder, "merge.ts");
     writeFileSync(file, ["const a = 1;", "<<<<<<< HEAD", "const b = 2;", "=======", "const b = 3;", ">>>>>>> feature", "const c = 4;", ""].join("\n"));
@@ -206,19 +175,12 @@ describe("explorer and editor", () => {
   });
 
   it("saves by itself after the auto-save delay", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-autosave-");
     const file = join(folder, "auto.txt");
     writeFileSync(file, "start\n");
     await withFolder(folder, async ({ page }, program) => {
-      const set = (key, value) =>
-        page.evaluate(
-          async ([k, v, invokeKey]) => {
-            const r = await fetch("/ipc/settings_set_user", { method: "POST", headers: { "X-Zuvo-Key": invokeKey, "Content-Type": "application/json" }, body: JSON.stringify({ key: k, value: v }) });
-            return r.status;
-          },
-          [key, value, program.bridge.key],
-        );
+      const set = async (key, value) => (await callCommand(program.bridge, "settings_set_user", { key, value })).status;
       assert.equal(await set("files.autoSave", "afterDelay"), 200);
       assert.equal(await set("files.autoSaveDelay", 300), 200);
       await page.reload();
@@ -232,7 +194,7 @@ describe("explorer and editor", () => {
   });
 
   it("creates, renames, moves and deletes from the explorer and follows changes made outside", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-actions-");
     const xdg = tempDir("zuvo-e2e-xdg-");
     mkdirSync(join(folder, "target"));
@@ -301,7 +263,7 @@ describe("explorer and editor", () => {
   });
 
   it("shows an image, a video and a PDF, and pages through the PDF", async (t) => {
-    if (skipReason) return t.skip(skipReason);
+    if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-media-");
     writeFileSync(join(folder, "doc.pdf"), pdfBytes(5));
     await withFolder(folder, async ({ page }) => {
@@ -356,8 +318,4 @@ describe("explorer and editor", () => {
       await page.screenshot({ path: join(SHOTS, "pdf-viewer.png") });
     });
   });
-});
-
-process.on("exit", () => {
-  if (skipReason) writeFileSync(1, `explorer e2e skipped: ${skipReason}\n`);
 });
