@@ -295,6 +295,7 @@ describe("explorer and editor", () => {
       });
       writeFileSync(join(folder, "red.png"), Buffer.from(made.png, "base64"));
       writeFileSync(join(folder, "clip.webm"), Buffer.from(made.webm, "base64"));
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
 
       await row(page, join(folder, "red.png")).dblclick();
       const image = editorOf(page, join(folder, "red.png"));

@@ -38,8 +38,9 @@ class PaneRenderer implements IContentRenderer {
     this.activate = () => {
       if (!params.api.isActive) params.api.setActive();
     };
+    // The panel's current parameters: the ones given at init go stale after updateParameters.
     const sync = () =>
-      mount(this.id, { element: this.element, props: { id: this.id, type: this.type as PaneType, params: (params.params ?? {}) as Record<string, unknown>, title: params.api.title ?? "" } });
+      mount(this.id, { element: this.element, props: { id: this.id, type: this.type as PaneType, params: { ...(params.params ?? {}), ...(params.api.getParameters() ?? {}) } as Record<string, unknown>, title: params.api.title ?? "" } });
     sync();
     params.api.onDidTitleChange(sync);
     params.api.onDidParametersChange(sync);
