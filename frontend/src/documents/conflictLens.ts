@@ -44,8 +44,9 @@ export function installConflictLens(monaco: typeof Monaco): void {
 export function decorateConflicts(monaco: typeof Monaco, editor: Monaco.editor.IStandaloneCodeEditor): () => void {
   const collection = editor.createDecorationsCollection();
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // The label follows the line's text, so the range spans the whole line.
   const lineDecoration = (line: number, className: string, colour: string, label?: string): Monaco.editor.IModelDeltaDecoration => ({
-    range: { startLineNumber: line, startColumn: 1, endLineNumber: line, endColumn: 1 },
+    range: { startLineNumber: line, startColumn: 1, endLineNumber: line, endColumn: editor.getModel()?.getLineMaxColumn(line) ?? 1 },
     options: {
       isWholeLine: true,
       className,
