@@ -166,8 +166,8 @@ def main():
         cpp.append("namespace {")
         cpp.append("const AssetRecord kRecords[] = {")
         for index, (path, data, digest, blob) in enumerate(records):
-            cpp.append("    {%s, %s, %s, zuvo_asset_%d, %d, %d}," % (
-                cpp_string(path), cpp_string(content_type(path)),
+            cpp.append("    {%s, %s, %s, %s, zuvo_asset_%d, %d, %d}," % (
+                cpp_string(path), cpp_string(content_type(path)), cpp_string(digest.hex()),
                 cpp_string(base64.b64encode(digest).decode("ascii")), index,
                 os.path.getsize(blob), len(data)))
         cpp += ["};", "}  // namespace", "",

@@ -1,5 +1,6 @@
-// The front end's files by path: exact lookup, the shell fallback for client routes, expansion,
-// and the script digests that the content-security policy lists.
+// The front end's files by path, as the bridge asks for them: exact lookup of the compressed bytes
+// and the script digests that the content-security policy lists. The bridge applies the fallbacks
+// of client routes itself.
 #pragma once
 
 #include <optional>
@@ -9,10 +10,11 @@
 #include <vector>
 
 #include "assets/asset_record.hpp"
+#include "bridge/asset_source.hpp"
 
 namespace zuvo::assets {
 
-class AssetTable {
+class AssetTable final : public bridge::AssetSource {
  public:
   explicit AssetTable(std::span<const AssetRecord> records);
   // The table built into this program.
@@ -22,18 +24,16 @@ class AssetTable {
   std::span<const AssetRecord> records() const { return records_; }
 
   // Exact, byte-for-byte match of an absolute path.
-  const AssetRecord* find(std::string_view path) const;
+  const AssetRecord* record(std::string_view path) const;
 
-  // The record a request for `url_path` is served from: the percent-decoded path without one
-  // trailing and one leading "/" ("" means "index.html"), tried as is, with ".html", with
-  // "/index.html", and finally "index.html" itself. Null only when the table has no shell.
-  const AssetRecord* resolve(std::string_view url_path) const;
-
+  std::optional<bridge::Asset> find(std::string_view path) const override;
   // "'sha256-<base64>'" of every script (.js, .mjs), in path order.
-  std::vector<std::string> script_digests() const;
+  std::span<const std::string_view> script_digests() const override { return digest_views_; }
 
  private:
   std::vector<AssetRecord> records_;
+  std::vector<std::string> digests_;
+  std::vector<std::string_view> digest_views_;
 };
 
 // The expanded bytes of a record; none when the stored data does not expand to its recorded size.
