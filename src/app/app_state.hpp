@@ -14,9 +14,15 @@
 
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
+#include "background/background_state.hpp"
 #include "commands/command_error.hpp"
+#include "window/window_bounds.hpp"
 
 namespace zuvo {
+
+namespace window {
+class MainWindow;
+}
 
 enum class WorkspaceTrust { Trusted, Restricted, Undecided };
 
@@ -35,7 +41,10 @@ struct AppState {
   std::optional<std::string> open_path;
 
   std::mutex window_bounds_lock;
-  std::optional<nlohmann::json> window_bounds;
+  std::optional<window::WindowBounds> window_bounds;
+  // The main window, made after setup in window mode; used on the main thread only. Empty headless.
+  std::shared_ptr<window::MainWindow> main_window;
+  background::BackgroundState background;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

@@ -8,5 +8,7 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> window_commands();
+std::span<const Binding> background_commands();
 
 }  // namespace zuvo::commands
