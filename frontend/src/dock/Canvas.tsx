@@ -1,0 +1,125 @@
+import { createDockview, type GroupPanelPartInitParameters, type IContentRenderer } from "dockview";
+import "dockview/dist/styles/dockview.css";
+import { useEffect, useRef } from "react";
+import { createPortal } from "react-dom";
+import { createStore, useStore } from "../store/store";
+import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
+import { ProductMark } from "../ui/ProductMark";
+import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
+import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
+
+// The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
+
+interface Mounted {
+  element: HTMLElement;
+  props: PaneProps;
+}
+
+const mountedStore = createStore<{ panes: Map<string, Mounted> }>({ panes: new Map() });
+
+function mount(id: string, value: Mounted | null): void {
+  const panes = new Map(mountedStore.get().panes);
+  if (value) panes.set(id, value);
+  else panes.delete(id);
+  mountedStore.set({ panes });
+}
+
+class PaneRenderer implements IContentRenderer {
+  readonly element = document.createElement("div");
+  private id = "";
+  constructor(private readonly type: string) {
+    this.element.className = "zv-pane";
+    this.element.addEventListener("pointerdown", () => this.activate(), true);
+    this.element.addEventListener("focusin", () => this.activate());
+  }
+  private activate: () => void = () => undefined;
+  init(params: GroupPanelPartInitParameters): void {
+    this.id = params.api.id;
+    this.activate = () => {
+      if (!params.api.isActive) params.api.setActive();
+    };
+    const sync = () =>
+      mount(this.id, { element: this.element, props: { id: this.id, type: this.type as PaneType, params: (params.params ?? {}) as Record<string, unknown>, title: params.api.title ?? "" } });
+    sync();
+    params.api.onDidTitleChange(sync);
+    params.api.onDidParametersChange(sync);
+  }
+  dispose(): void {
+    mount(this.id, null);
+  }
+}
+
+function PaneHost({ mounted }: { mounted: Mounted }) {
+  const Content = paneContent(mounted.props.type);
+  const { props } = mounted;
+  return createPortal(
+    <ErrorBoundary
+      name={`Pane ${props.id}`}
+      fallback={(error, reset) => (
+        <ErrorPanel
+          title={`${props.title || "This pane"} stopped working`}
+          detail="An error occurred while showing this pane. The rest of the window keeps working."
+          error={error}
+          buttons={[
+            { label: "Reload pane", primary: true, run: reset },
+            { label: "Close pane", run: () => (window as unknown as { __zuvoDock?: { getPanel(id: string): { api: { close(): void } } | undefined } }).__zuvoDock?.getPanel(props.id)?.api.close() },
+          ]}
+        />
+      )}
+    >
+      {Content ? <Content {...props} /> : null}
+    </ErrorBoundary>,
+    mounted.element,
+  );
+}
+
+function Watermark() {
+  return (
+    <div className="zv-canvas-empty">
+      <ProductMark size={64} className="zv-faint-mark" />
+    </div>
+  );
+}
+
+export function Canvas() {
+  const host = useRef<HTMLDivElement>(null);
+  const panes = useStore(mountedStore, (s) => s.panes);
+  const empty = useStore(mountedStore, (s) => s.panes.size === 0);
+
+  useEffect(() => {
+    const el = host.current!;
+    const api = createDockview(el, {
+      createComponent: (options) => new PaneRenderer(options.name),
+      className: "dockview-theme-zuvo",
+      disableFloatingGroups: false,
+      noPanelsOverlay: "emptyGroup",
+    });
+    setDockApi(api);
+    let frame = 0;
+    const observer = new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        setCanvasSize(el.clientWidth, el.clientHeight);
+        api.layout(el.clientWidth, el.clientHeight);
+        fitPanelToCanvas();
+      });
+    });
+    observer.observe(el);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+      setDockApi(null);
+      api.dispose();
+    };
+  }, []);
+
+  return (
+    <div className="zv-canvas">
+      <div ref={host} className="zv-canvas-dock" />
+      {empty && <Watermark />}
+      {[...panes.entries()].map(([id, m]) => (
+        <PaneHost key={id} mounted={m} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,353 @@
+import type { DockviewApi, DockviewGroupPanel, IDockviewPanel, SerializedDockview } from "dockview";
+import { createStore, useStore } from "../store/store";
+import { notify } from "../ui/notify";
+import { balancedArrangement } from "./balanced";
+import { isPaneType, newPaneId, paneTypeOffered, RENDER_WHEN_HIDDEN, type PaneType } from "./paneTypes";
+
+export const PANEL_GROUP_ID = "zuvo-panel";
+export const PANEL_MIN_HEIGHT = 80;
+export const PANEL_DEFAULT_HEIGHT = 280;
+const CLOSED_HISTORY = 30;
+const FLOAT_SIZE = { width: 720, height: 460 };
+
+export interface DockState {
+  ready: boolean;
+  panelCount: number;
+  maximized: boolean;
+  panelVisible: boolean;
+  version: number;
+}
+
+export const dockStore = createStore<DockState>({ ready: false, panelCount: 0, maximized: false, panelVisible: false, version: 0 });
+
+export function useDock<S>(select: (s: DockState) => S): S {
+  return useStore(dockStore, select);
+}
+
+export type Placement = "auto" | "panel" | "float" | "tab" | "right" | "below" | "left" | "above";
+
+export interface Pane {
+  id: string;
+  type: PaneType;
+  params: Record<string, unknown>;
+  title: string;
+}
+
+let dock: DockviewApi | null = null;
+let panelHeight = PANEL_DEFAULT_HEIGHT;
+let lastGridGroup: string | null = null;
+let canvasSize = { width: 0, height: 0 };
+const closed = new Map<string, Omit<Pane, "id">[]>();
+let closedKey = "";
+
+export function dockApi(): DockviewApi | null {
+  return dock;
+}
+
+function bump(): void {
+  if (!dock) return;
+  const panel = dock.getEdgeGroup?.("bottom");
+  dockStore.set((s) => ({
+    ready: true,
+    panelCount: panelPanes().length,
+    maximized: dock?.hasMaximizedGroup() ?? false,
+    panelVisible: panel ? dock!.isEdgeGroupVisible("bottom") : false,
+    version: s.version + 1,
+  }));
+}
+
+const isGridGroup = (g: DockviewGroupPanel) => g.api.location.type === "grid" && g.id !== PANEL_GROUP_ID;
+
+export function gridGroups(): DockviewGroupPanel[] {
+  return dock ? dock.groups.filter(isGridGroup) : [];
+}
+
+export function setDockApi(api: DockviewApi | null): void {
+  dock = api;
+  (window as unknown as { __zuvoDock?: DockviewApi | null }).__zuvoDock = api;
+  if (!api) {
+    dockStore.update({ ready: false });
+    return;
+  }
+  api.onDidAddPanel((panel) => applyRenderingRule(panel));
+  api.onDidRemovePanel(() => {
+    if (api.getEdgeGroup("bottom") && panelPanes().length === 0) hidePanel();
+  });
+  api.onDidActiveGroupChange((group) => {
+    if (group && isGridGroup(group)) lastGridGroup = group.id;
+  });
+  api.onDidLayoutChange(() => bump());
+  api.onDidActivePanelChange(() => bump());
+  api.onDidMaximizedGroupChange(() => bump());
+  bump();
+}
+
+function applyRenderingRule(panel: IDockviewPanel): void {
+  const type = panel.view.contentComponent;
+  panel.api.setRenderer(isPaneType(type) && RENDER_WHEN_HIDDEN.has(type) ? "always" : "onlyWhenVisible");
+}
+
+export function setCanvasSize(width: number, height: number): void {
+  canvasSize = { width, height };
+}
+
+function targetGroup(): DockviewGroupPanel | undefined {
+  if (!dock) return undefined;
+  const active = dock.activeGroup;
+  if (active && isGridGroup(active)) return active;
+  const last = lastGridGroup ? dock.groups.find((g) => g.id === lastGridGroup && isGridGroup(g)) : undefined;
+  return last ?? gridGroups()[0];
+}
+
+function largestGridGroup(): DockviewGroupPanel | undefined {
+  let best: DockviewGroupPanel | undefined;
+  for (const g of gridGroups()) {
+    if (!best || g.api.width * g.api.height >= best.api.width * best.api.height) best = g;
+  }
+  return best;
+}
+
+function ensurePanel(): void {
+  if (!dock) return;
+  if (!dock.getEdgeGroup("bottom")) {
+    const initial =
+      panelHeight === PANEL_DEFAULT_HEIGHT && canvasSize.height > 0
+        ? Math.max(160, Math.min(PANEL_DEFAULT_HEIGHT, Math.round(canvasSize.height / 3)))
+        : panelHeight;
+    dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: initial, minimumSize: PANEL_MIN_HEIGHT });
+  }
+  showPanel();
+}
+
+function showPanel(): void {
+  if (!dock) return;
+  const group = dock.getEdgeGroup("bottom");
+  if (!group) return;
+  const wasHidden = !dock.isEdgeGroupVisible("bottom");
+  dock.setEdgeGroupVisible("bottom", true);
+  const height = group.height;
+  if (height < PANEL_MIN_HEIGHT || (wasHidden && Math.abs(height - panelHeight) > 1)) group.setSize({ height: panelHeight });
+  bump();
+}
+
+/** Opens a pane. Types whose view is not built yet are not offered, so nothing opens for them. */
+export function openPane(
+  type: PaneType,
+  params: Record<string, unknown> = {},
+  title: string = type,
+  placement: Placement = "auto",
+  options: { id?: string; inactive?: boolean; beside?: string } = {},
+): Pane | null {
+  if (!dock || !paneTypeOffered(type)) return null;
+  const id = options.id ?? newPaneId(type);
+  const base = { id, component: type, params, title, inactive: options.inactive, renderer: RENDER_WHEN_HIDDEN.has(type) ? ("always" as const) : ("onlyWhenVisible" as const) };
+  const beside = options.beside ? dock.getPanel(options.beside) : undefined;
+  if (placement === "panel") {
+    ensurePanel();
+    dock.addPanel({ ...base, position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
+  } else if (beside && isGridGroup(beside.group) && placement !== "tab") {
+    const direction = placement === "auto" || placement === "float" ? "right" : placement;
+    dock.addPanel({ ...base, position: { referencePanel: beside, direction } });
+  } else if (gridGroups().length === 0) {
+    dock.addPanel(base);
+  } else if (placement === "float") {
+    dock.addPanel({ ...base, floating: { ...FLOAT_SIZE } });
+  } else if (placement === "tab") {
+    dock.addPanel({ ...base, position: { referenceGroup: targetGroup()!, direction: "within" } });
+  } else if (placement === "auto") {
+    const group = largestGridGroup()!;
+    dock.addPanel({ ...base, position: { referenceGroup: group, direction: group.api.width > group.api.height ? "right" : "below" } });
+  } else {
+    dock.addPanel({ ...base, position: { referenceGroup: targetGroup()!, direction: placement } });
+  }
+  return { id, type, params, title };
+}
+
+export function panelPanes(): IDockviewPanel[] {
+  return dock ? dock.panels.filter((p) => p.group.id === PANEL_GROUP_ID) : [];
+}
+
+export function panelsOfType(type: PaneType): IDockviewPanel[] {
+  return dock ? dock.panels.filter((p) => p.view.contentComponent === type) : [];
+}
+
+export function findPanel(type: PaneType, test: (params: Record<string, unknown>) => boolean): IDockviewPanel | undefined {
+  return panelsOfType(type).find((p) => test((p.params ?? {}) as Record<string, unknown>));
+}
+
+export function clearLayout(): void {
+  dock?.clear();
+  bump();
+}
+
+/** Closed panes, per folder: the key is the first root (empty without a folder). */
+export function setClosedHistoryKey(firstRoot: string | null): void {
+  closedKey = firstRoot ?? "";
+}
+
+export function rememberClosed(pane: Omit<Pane, "id">): void {
+  const list = closed.get(closedKey) ?? [];
+  list.push({ type: pane.type, params: pane.params, title: pane.title });
+  while (list.length > CLOSED_HISTORY) list.shift();
+  closed.set(closedKey, list);
+}
+
+export function hasClosedPanes(): boolean {
+  return (closed.get(closedKey)?.length ?? 0) > 0;
+}
+
+export function reopenClosedPane(): Pane | null {
+  const entry = closed.get(closedKey)?.pop();
+  return entry ? openPane(entry.type, entry.params, entry.title, "auto") : null;
+}
+
+export function toggleMaximize(): void {
+  if (!dock) return;
+  if (dock.hasMaximizedGroup()) dock.exitMaximizedGroup();
+  else if (dock.activePanel) dock.maximizeGroup(dock.activePanel);
+}
+
+export function hidePanel(): void {
+  if (!dock?.getEdgeGroup("bottom")) return;
+  const h = dock.getEdgeGroup("bottom")!.height;
+  if (h >= PANEL_MIN_HEIGHT) panelHeight = h;
+  dock.setEdgeGroupVisible("bottom", false);
+  bump();
+}
+
+export function togglePanel(whenEmpty?: () => void): boolean {
+  if (!dock) return false;
+  if (dock.getEdgeGroup("bottom") && dock.isEdgeGroupVisible("bottom")) {
+    hidePanel();
+    return false;
+  }
+  ensurePanel();
+  const panes = panelPanes();
+  if (panes.length === 0) whenEmpty?.();
+  else (panes.find((p) => p.api.isActive) ?? panes[0]).api.setActive();
+  return true;
+}
+
+export function fitPanelToCanvas(): void {
+  const group = dock?.getEdgeGroup("bottom");
+  if (!dock || !group || !dock.isEdgeGroupVisible("bottom")) return;
+  const gridMin = Math.max(120, dock.minimumHeight);
+  const allowed = canvasSize.height - gridMin;
+  if (group.height > allowed) group.setSize({ height: Math.max(PANEL_MIN_HEIGHT, allowed) });
+}
+
+export function revealPane(id: string): void {
+  const pane = dock?.getPanel(id);
+  if (!pane) return;
+  if (pane.group.id === PANEL_GROUP_ID) showPanel();
+  pane.api.setActive();
+}
+
+/** Rebuilds the grid as a balanced arrangement of its panes, keeping the panes themselves. */
+export function tidyLayout(): void {
+  if (!dock) return;
+  const panes = gridGroups().flatMap((g) => g.panels);
+  if (panes.length < 2) return;
+  if (dock.hasMaximizedGroup()) dock.exitMaximizedGroup();
+  const layout = balancedArrangement(panes.length, canvasSize.width || dock.width, canvasSize.height || dock.height);
+  let index = 0;
+  let rowHead: IDockviewPanel | null = null;
+  for (let r = 0; r < layout.rows.length; r++) {
+    let previous: IDockviewPanel | null = null;
+    for (let c = 0; c < layout.rows[r]; c++) {
+      const pane = panes[index++];
+      if (r === 0 && c === 0) {
+        if (pane.group.panels.length > 1) pane.api.moveTo({ group: pane.group, position: "left" });
+      } else if (c === 0) {
+        pane.api.moveTo({ group: rowHead!.group, position: "bottom" });
+      } else {
+        pane.api.moveTo({ group: previous!.group, position: "right" });
+      }
+      if (c === 0) rowHead = pane;
+      previous = pane;
+    }
+  }
+  index = 0;
+  for (let r = 0; r < layout.rows.length; r++) {
+    for (let c = 0; c < layout.rows[r]; c++) {
+      panes[index++].group.api.setSize({ width: layout.widths[r][c], height: layout.rowHeights[r] });
+    }
+  }
+  bump();
+}
+
+export function autoArrangeSessions(): void {
+  const groups = gridGroups();
+  if (groups.length >= 2 && groups.every((g) => g.panels.every((p) => p.view.contentComponent === "session"))) tidyLayout();
+}
+
+export function resetDockLayout(): void {
+  if (!dock) return;
+  if (dock.hasMaximizedGroup()) dock.exitMaximizedGroup();
+  hidePanel();
+  panelHeight = PANEL_DEFAULT_HEIGHT;
+  tidyLayout();
+}
+
+export function focusAdjacentGroup(step: 1 | -1): void {
+  if (!dock) return;
+  const groups = dock.groups.filter((g) => isGridGroup(g) || (g.id === PANEL_GROUP_ID && dock!.isEdgeGroupVisible("bottom") && g.panels.length > 0));
+  if (groups.length === 0) return;
+  const at = groups.findIndex((g) => g === dock!.activeGroup);
+  const next = groups[(at + step + groups.length) % groups.length];
+  next.activePanel?.api.setActive();
+}
+
+/** Moves a pane beside its group; a pane alone in its group has nothing to split. */
+export function splitActive(direction: "right" | "below", paneId?: string): void {
+  if (!dock) return;
+  const pane = paneId ? dock.getPanel(paneId) : dock.activePanel;
+  if (!pane) return;
+  pane.api.setActive();
+  if (pane.group.panels.length > 1) {
+    pane.api.moveTo({ group: pane.group, position: direction === "right" ? "right" : "bottom" });
+    return;
+  }
+  notify("info", `${pane.title || "This pane"} can only be shown in one pane, so there is nothing to split. Drag another tab beside it to share the space.`);
+}
+
+export interface SavedLayout {
+  grid: SerializedDockview;
+  panelHeight: number;
+}
+
+export function serializeLayout(): SavedLayout | null {
+  if (!dock) return null;
+  return { grid: dock.toJSON(), panelHeight };
+}
+
+/** The pane types of a saved layout that this version does not know ("(none)" for a missing type). */
+export function unknownPaneTypes(layout: unknown): string[] {
+  const panels = (layout as { grid?: { panels?: Record<string, { contentComponent?: unknown }> } })?.grid?.panels ?? {};
+  const unknown = new Set<string>();
+  for (const panel of Object.values(panels)) {
+    const type = panel?.contentComponent;
+    if (!isPaneType(type)) unknown.add(typeof type === "string" && type ? type : "(none)");
+  }
+  return [...unknown];
+}
+
+/** Loads a saved layout; returns null when it was loaded, else the reason it was not. */
+export function restoreLayout(layout: unknown): string | null {
+  if (!dock) return "the pane canvas is not ready";
+  const unknown = unknownPaneTypes(layout);
+  if (unknown.length > 0) return `it contains pane types this version does not have (${unknown.join(", ")})`;
+  const saved = layout as Partial<SavedLayout>;
+  try {
+    if (!saved.grid || typeof saved.grid !== "object") throw new Error("the layout has no grid");
+    dock.fromJSON(saved.grid);
+    for (const panel of dock.panels) applyRenderingRule(panel);
+    if (typeof saved.panelHeight === "number" && saved.panelHeight >= PANEL_MIN_HEIGHT) panelHeight = saved.panelHeight;
+  } catch (error) {
+    dock.clear();
+    bump();
+    return error instanceof Error ? error.message : String(error);
+  }
+  bump();
+  return null;
+}

@@ -1,0 +1,24 @@
+import "@fontsource-variable/inter/wght.css";
+import "@fontsource-variable/inter/wght-italic.css";
+import "./styles/themes.css";
+import "./styles/base.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { takeInvokeKey } from "./ipc/transport";
+import { Root } from "./startup/Root";
+
+// The key the window injected is taken before anything else runs, and removed from the page.
+takeInvokeKey();
+
+// The page's own context menu only where text is edited; everything else has the workbench's menus.
+window.addEventListener("contextmenu", (e) => {
+  const target = e.target as HTMLElement | null;
+  if (target?.closest("input, textarea, .monaco-editor")) return;
+  e.preventDefault();
+});
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <Root />
+  </StrictMode>,
+);

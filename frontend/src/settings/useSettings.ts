@@ -1,0 +1,163 @@
+import { api } from "../ipc/api";
+import { errorMessage, isErrorKind } from "../ipc/errors";
+import { createStore, useStore } from "../store/store";
+import { notify } from "../ui/notify";
+import { loadTrust, resetTrust } from "../workspace/trust";
+import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, type Settings, type SettingValue } from "./defs";
+import { parseJsonc } from "./jsonc";
+import { setJsoncMember } from "./jsoncEdit";
+import { keybindingsFrom, KEYBINDINGS_KEY, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "./validate";
+
+export const FOLDER_SETTINGS_FILE = ".zuvo/settings.json";
+
+export interface SettingsState {
+  user: Settings;
+  workspace: Settings;
+  effective: Settings;
+  keybindings: Record<string, string>;
+  workspaceSettingsPath: string | null;
+  workspaceTrusted: boolean;
+  ignoredWorkspaceSettings: string[];
+}
+
+export const settingsStore = createStore<SettingsState>({
+  user: {},
+  workspace: {},
+  effective: { ...DEFAULT_SETTINGS },
+  keybindings: {},
+  workspaceSettingsPath: null,
+  workspaceTrusted: false,
+  ignoredWorkspaceSettings: [],
+});
+
+export function useSettings<S>(select: (s: SettingsState) => S): S {
+  return useStore(settingsStore, select);
+}
+
+/** The effective value of one setting. */
+export function setting<T extends SettingValue>(key: string): T {
+  return settingsStore.get().effective[key] as T;
+}
+
+function recompute(patch: Partial<SettingsState>): void {
+  const next = { ...settingsStore.get(), ...patch };
+  const { allowed, ignored } = restrictWorkspaceSettings(next.workspace, next.workspaceTrusted);
+  settingsStore.set({ ...next, effective: mergeSettings(next.user, allowed), ignoredWorkspaceSettings: ignored });
+}
+
+export function folderSettingsPath(root: string): string {
+  return `${root.replace(/\/+$/, "")}/${FOLDER_SETTINGS_FILE}`;
+}
+
+export async function loadUser(): Promise<void> {
+  const raw = await api.core.settingsGetUser();
+  const { valid } = sanitizeSettings(raw);
+  recompute({ user: valid, keybindings: keybindingsFrom((raw ?? {})[KEYBINDINGS_KEY]) });
+}
+
+let lastRestrictedReport = "";
+
+export async function loadWorkspace(root: string | null): Promise<void> {
+  if (root === null) {
+    resetTrust();
+    lastRestrictedReport = "";
+    recompute({ workspace: {}, workspaceSettingsPath: null, workspaceTrusted: false });
+    return;
+  }
+  const trust = await loadTrust(root, true);
+  const path = folderSettingsPath(root);
+  let folder: Settings = {};
+  try {
+    const file = await api.workspace.fsReadText({ path });
+    const parsed = parseJsonc(file.content);
+    const { valid, invalid } = sanitizeSettings(parsed);
+    folder = valid;
+    if (invalid.length > 0) notify("warning", `Ignored invalid workspace settings: ${invalid.join(", ")}`);
+  } catch (error) {
+    if (!isErrorKind(error, "NotFound")) notify("warning", `Could not read ${FOLDER_SETTINGS_FILE}: ${errorMessage(error)}`);
+  }
+  recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: trust === "trusted" });
+  reportRestricted(path, settingsStore.get().ignoredWorkspaceSettings);
+}
+
+function reportRestricted(path: string, ignored: string[]): void {
+  const report = ignored.length > 0 ? `${path}\n${ignored.join(",")}` : "";
+  if (report === lastRestrictedReport) return;
+  lastRestrictedReport = report;
+  if (ignored.length === 0) return;
+  const one = ignored.length === 1;
+  notify(
+    "warning",
+    `Restricted Mode: ignored ${ignored.length} ${one ? "setting" : "settings"} ${ignored.join(", ")} from ${FOLDER_SETTINGS_FILE}. Trust this folder to apply ${one ? "it" : "them"}.`,
+    8000,
+  );
+}
+
+/** Writes one member of the folder file in place, keeping everything else in it as it was. */
+async function writeFolderMember(path: string, key: string, value: SettingValue | undefined): Promise<void> {
+  let text = "";
+  let encoding: "utf8" | "utf8bom" | "utf16le" | "utf16be" = "utf8";
+  try {
+    const file = await api.workspace.fsReadText({ path });
+    text = file.content;
+    encoding = file.encoding;
+  } catch (error) {
+    if (!isErrorKind(error, "NotFound")) throw error;
+  }
+  const edited = setJsoncMember(text, key, value);
+  if (edited === text) return;
+  const dir = path.slice(0, path.lastIndexOf("/"));
+  try {
+    await api.workspace.fsCreateDir({ path: dir });
+  } catch (error) {
+    if (!isErrorKind(error, "AlreadyExists")) throw error;
+  }
+  await api.workspace.fsWriteText({ path, content: edited, encoding, expectedMtimeMs: null });
+}
+
+export async function set(scope: "user" | "workspace", key: string, value: SettingValue | undefined): Promise<boolean> {
+  if (value !== undefined && validateSetting(key, value) === undefined) {
+    notify("error", `Invalid value for ${key}`);
+    return false;
+  }
+  const state = settingsStore.get();
+  try {
+    if (scope === "user") {
+      await api.core.settingsSetUser({ key, value: value ?? null });
+      const user = { ...settingsStore.get().user };
+      if (value === undefined) delete user[key];
+      else user[key] = value;
+      recompute({ user });
+      return true;
+    }
+    const path = state.workspaceSettingsPath;
+    if (path === null) {
+      notify("error", "Open a folder to change workspace settings.");
+      return false;
+    }
+    await writeFolderMember(path, key, value);
+    const workspace = { ...settingsStore.get().workspace };
+    if (value === undefined) delete workspace[key];
+    else workspace[key] = value;
+    recompute({ workspace });
+    if (value !== undefined && PROGRAM_SETTINGS.includes(key) && !settingsStore.get().workspaceTrusted) {
+      notify("warning", `Saved ${key} in ${FOLDER_SETTINGS_FILE}; it applies once this folder is trusted (Restricted Mode).`);
+    }
+    return true;
+  } catch (error) {
+    notify("error", `Could not save ${key}: ${errorMessage(error)}`);
+    return false;
+  }
+}
+
+export async function setKeybinding(commandId: string, chord: string | undefined): Promise<void> {
+  const keybindings = { ...settingsStore.get().keybindings };
+  if (chord === undefined) delete keybindings[commandId];
+  else keybindings[commandId] = chord;
+  try {
+    await api.core.settingsSetUser({ key: KEYBINDINGS_KEY, value: keybindings });
+    recompute({ keybindings });
+  } catch (error) {
+    notify("error", `Could not save the key binding: ${errorMessage(error)}`);
+  }
+}

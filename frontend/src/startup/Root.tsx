@@ -1,0 +1,73 @@
+import { lazy, Suspense, useEffect, useState } from "react";
+import { ContextMenuHost } from "../ui/ContextMenuHost";
+import { DialogHost } from "../ui/DialogHost";
+import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
+import { ProductMark } from "../ui/ProductMark";
+import { ToastHost } from "../ui/ToastHost";
+import { askAboutUnsaved, markWindowFailed } from "../workspace/workspace";
+import { startup, type StartupState } from "./startup";
+
+const CockpitShell = lazy(() => import("../workbench/CockpitShell"));
+
+function Loading() {
+  return (
+    <div className="zv-screen" data-screen="loading">
+      <ProductMark size={48} pulse />
+    </div>
+  );
+}
+
+function Screen() {
+  const [state, setState] = useState<StartupState>({ kind: "loading" });
+  useEffect(() => {
+    void startup().then(setState);
+  }, []);
+  if (state.kind === "loading") return <Loading />;
+  if (state.kind === "error")
+    return (
+      <div className="zv-screen" data-screen="error">
+        <ProductMark size={40} className="zv-faint-mark" />
+        <div className="zv-screen-error zv-selectable">{state.message}</div>
+      </div>
+    );
+  return (
+    <ErrorBoundary
+      name="Workbench"
+      onError={markWindowFailed}
+      fallback={(error) => (
+        <ErrorPanel
+          title="The workbench stopped working"
+          detail="An error occurred outside the panes. Running sessions keep running in the background. Reload the window to start the workbench again with the last saved pane layout."
+          error={error}
+          buttons={[{ label: "Reload Window", primary: true, run: () => void askAboutUnsaved("reload").then((ok) => ok && location.reload()) }]}
+        />
+      )}
+    >
+      <Suspense fallback={<Loading />}>
+        <CockpitShell initialPath={state.initialPath} />
+      </Suspense>
+    </ErrorBoundary>
+  );
+}
+
+export function Root() {
+  return (
+    <ErrorBoundary
+      name="Window"
+      onError={markWindowFailed}
+      fallback={(error) => (
+        <ErrorPanel
+          title="ZUVOFORGE stopped working"
+          detail="An error occurred in the window itself. Reloading starts it again with the last saved pane layout; unsaved changes in open files are lost."
+          error={error}
+          buttons={[{ label: "Reload Window", primary: true, run: () => location.reload() }]}
+        />
+      )}
+    >
+      <Screen />
+      <DialogHost />
+      <ContextMenuHost />
+      <ToastHost />
+    </ErrorBoundary>
+  );
+}

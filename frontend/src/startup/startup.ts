@@ -1,0 +1,54 @@
+import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
+import { insideDesktopShell } from "../ipc/transport";
+import { loadUser, setting } from "../settings/useSettings";
+import { setThemeAttribute } from "../theme/themes";
+
+export type StartupState = { kind: "loading" } | { kind: "error"; message: string } | { kind: "ready"; initialPath: string | null };
+
+export const OUTSIDE_SHELL_MESSAGE = "ZUVOFORGE must run inside its desktop shell. Start it with: scripts/run";
+const FONT_WAIT_MS = 1000;
+
+/** Per-run overrides that the program's environment gives (terminal renderer, untrusted agents). */
+export const runOverrides: { terminalRenderer: "dom" | "webgl" | string; untrustedAgents: "ask" | "terminal" | null } = {
+  terminalRenderer: "webgl",
+  untrustedAgents: null,
+};
+
+async function waitForFont(): Promise<void> {
+  const fonts = (document as Document & { fonts?: FontFaceSet }).fonts;
+  if (!fonts) return;
+  const load = Promise.all([fonts.load('400 13px "Inter Variable"', "aČ"), fonts.load('600 13px "Inter Variable"', "aČ")]).catch(() => undefined);
+  await Promise.race([load, new Promise((resolve) => setTimeout(resolve, FONT_WAIT_MS))]);
+}
+
+async function run(): Promise<StartupState> {
+  if (!insideDesktopShell()) return { kind: "error", message: OUTSIDE_SHELL_MESSAGE };
+  try {
+    await loadUser();
+    setThemeAttribute(setting<string>("workbench.theme"));
+    await waitForFont();
+    const info = await api.workspace.appStartupInfo();
+    runOverrides.terminalRenderer = info.terminalRenderer ?? (setting<string>("terminal.gpuAcceleration") === "off" ? "dom" : "webgl");
+    runOverrides.untrustedAgents = info.untrustedAgents === "ask" || info.untrustedAgents === "terminal" ? info.untrustedAgents : null;
+    let initialPath = info.openPath;
+    if (initialPath === null && setting<boolean>("workbench.restoreSession") === true) {
+      const recent = await api.workspace.recentList();
+      initialPath = recent.reduce<{ path: string; at: number } | null>(
+        (best, r) => (best === null || r.lastOpenedMs > best.at ? { path: r.path, at: r.lastOpenedMs } : best),
+        null,
+      )?.path ?? null;
+    }
+    return { kind: "ready", initialPath };
+  } catch (error) {
+    return { kind: "error", message: errorMessage(error) };
+  }
+}
+
+let started: Promise<StartupState> | null = null;
+
+/** Start-up runs once per page load; every caller gets the same result. */
+export function startup(): Promise<StartupState> {
+  started ??= run();
+  return started;
+}

@@ -1,0 +1,141 @@
+import { lazy, Suspense, useEffect } from "react";
+import { Canvas } from "../dock/Canvas";
+import { exposeComponentLoaders } from "../components/loaders";
+import { dockApi, dockStore, useDock } from "../dock/dock";
+import { api } from "../ipc/api";
+import { listenEffect } from "../ipc/events";
+import { appWindow } from "../ipc/framework";
+import { loadDisabled } from "../settings/prefs";
+import { loadWorkspace, settingsStore, useSettings } from "../settings/useSettings";
+import { applyColorTheme } from "../theme/applyTheme";
+import { setThemeAttribute } from "../theme/themes";
+import { notify } from "../ui/notify";
+import { ui, uiStore } from "../ui/useUi";
+import { openHandedPath, openWorkspace, saveSession } from "../workspace/workspace";
+import { firstRoot, useWorkspace, workspaceStore } from "../workspace/workspaceStore";
+import { ActivityBar } from "./ActivityBar";
+import { PrimarySideBar, SecondarySideBar } from "./SideBars";
+import { StatusBar } from "./StatusBar";
+import { TitleBar } from "./TitleBar";
+import { startSessionPolling } from "./sessionsPoll";
+import "./shell.css";
+
+const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
+
+const SAVE_DELAY_MS = 800;
+const ZOOM_STEP = 1.2;
+
+function useWiring(initialPath: string | null): void {
+  const ready = useDock((s) => s.ready);
+  const theme = useSettings((s) => s.effective["workbench.theme"] as string);
+  const density = useSettings((s) => s.effective["workbench.density"] as string);
+  const zoom = useSettings((s) => s.effective["window.zoomLevel"] as number);
+
+  // 1. The folder to start with opens once the canvas exists.
+  useEffect(() => {
+    if (ready && initialPath !== null) void openWorkspace([initialPath]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready]);
+
+  // 3. The window width decides the narrow mode.
+  useEffect(() => {
+    const report = () => ui.setWindowWidth(window.innerWidth);
+    report();
+    window.addEventListener("resize", report);
+    return () => window.removeEventListener("resize", report);
+  }, []);
+
+  // 6-8. Theme, zoom and density.
+  useEffect(() => {
+    setThemeAttribute(theme);
+  }, [theme]);
+  useEffect(() => {
+    void api.core.windowSetZoom({ level: ZOOM_STEP ** zoom }).catch(() => undefined);
+  }, [zoom]);
+  useEffect(() => {
+    document.documentElement.setAttribute("data-density", density);
+  }, [density]);
+  useEffect(() => {
+    exposeComponentLoaders();
+    void loadDisabled();
+    applyColorTheme(null);
+  }, []);
+
+  // 10. Sessions and statistics.
+  useEffect(() => startSessionPolling(), []);
+
+  // 15-16, 18. Broadcast events.
+  useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);
+  useEffect(() => listenEffect<string>("app-open-path", (path) => typeof path === "string" && void openHandedPath(path)), []);
+  useEffect(
+    () =>
+      listenEffect<{ paths?: string[]; overflow?: boolean }>("fs-changed", (payload) => {
+        const file = settingsStore.get().workspaceSettingsPath;
+        if (file && (payload?.overflow || payload?.paths?.includes(file))) void loadWorkspace(firstRoot());
+      }),
+    [],
+  );
+
+  // 20. Window title.
+  const version = useDock((s) => s.version);
+  const folder = useWorkspace((s) => s.info?.name ?? null);
+  useEffect(() => {
+    const active = dockApi()?.activePanel?.title ?? null;
+    const title = [active, folder, "ZUVOFORGE"].filter(Boolean).join(" — ");
+    document.title = title;
+    void appWindow.setTitle(title).catch(() => undefined);
+  }, [version, folder]);
+
+  // 21. The layout is saved after a quiet spell, and at once when the page is hidden.
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const schedule = () => {
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(() => void saveSession(), SAVE_DELAY_MS);
+    };
+    let lastUi = uiStore.get();
+    const offUi = uiStore.subscribe(() => {
+      const s = uiStore.get();
+      const changed = s.sidebarVisible !== lastUi.sidebarVisible || s.sidebarView !== lastUi.sidebarView || s.sidebarWidth !== lastUi.sidebarWidth ||
+        s.rightDockVisible !== lastUi.rightDockVisible || s.rightDockWidth !== lastUi.rightDockWidth || s.rightDockView !== lastUi.rightDockView ||
+        s.explorerSessionsOpen !== lastUi.explorerSessionsOpen;
+      lastUi = s;
+      if (changed) schedule();
+    });
+    const offDock = dockStore.subscribe(schedule);
+    let lastExpanded = workspaceStore.get().expanded;
+    const offExplorer = workspaceStore.subscribe(() => {
+      if (workspaceStore.get().expanded !== lastExpanded) schedule();
+      lastExpanded = workspaceStore.get().expanded;
+    });
+    const hidden = () => document.visibilityState === "hidden" && void saveSession();
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      offUi();
+      offDock();
+      offExplorer();
+      document.removeEventListener("visibilitychange", hidden);
+      if (timer) clearTimeout(timer);
+    };
+  }, []);
+}
+
+
+export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
+  useWiring(initialPath);
+  return (
+    <div className="zv-shell" data-shell="ready">
+      <TitleBar />
+      <Suspense fallback={null}>
+        <TrustBanner />
+      </Suspense>
+      <div className="zv-main">
+        <ActivityBar />
+        <PrimarySideBar />
+        <Canvas />
+        <SecondarySideBar />
+      </div>
+      <StatusBar />
+    </div>
+  );
+}

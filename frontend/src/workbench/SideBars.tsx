@@ -1,0 +1,54 @@
+import { X } from "lucide-react";
+import { ui, useUi, rightDockShown } from "../ui/useUi";
+import { pickAndOpenFolder } from "../workspace/workspace";
+import { useWorkspace } from "../workspace/workspaceStore";
+import { ACTIVITY_ENTRIES } from "./ActivityBar";
+import { ResizeHandle } from "./ResizeHandle";
+
+export function PrimarySideBar() {
+  const visible = useUi((s) => s.sidebarVisible);
+  const view = useUi((s) => s.sidebarView);
+  const width = useUi((s) => s.sidebarWidth);
+  const hasFolder = useWorkspace((s) => s.info !== null);
+  if (!visible) return null;
+  const entry = ACTIVITY_ENTRIES.find((e) => e.id === view);
+  const title = entry?.label ?? view;
+  return (
+    <>
+      <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view}>
+        <div className="zv-view-title zv-section-title">{title}</div>
+        <div className="zv-sidebar-body">
+          {entry?.needsFolder && !hasFolder ? (
+            <div className="zv-sidebar-empty">
+              <p>Open a folder to browse files, search and use source control.</p>
+              <button type="button" className="zv-btn zv-btn-primary" onClick={() => void pickAndOpenFolder()}>
+                Open Folder…
+              </button>
+            </div>
+          ) : null}
+        </div>
+      </aside>
+      <ResizeHandle label="Resize Primary Side Bar" width={width} sign={1} onResize={ui.setSidebarWidth} />
+    </>
+  );
+}
+
+export function SecondarySideBar() {
+  const shown = useUi(rightDockShown);
+  const width = useUi((s) => s.rightDockWidth);
+  if (!shown) return null;
+  return (
+    <>
+      <ResizeHandle label="Resize Secondary Side Bar" width={width} sign={-1} onResize={ui.setRightDockWidth} />
+      <aside className="zv-sidebar zv-secondary" style={{ width }} aria-label="Secondary Side Bar">
+        <div className="zv-view-title zv-section-title">
+          <span>Agent Activity</span>
+          <button type="button" className="zv-icon-btn" title="Hide Secondary Side Bar" aria-label="Hide Secondary Side Bar" onClick={() => ui.toggleRightDock()}>
+            <X size={14} />
+          </button>
+        </div>
+        <div className="zv-sidebar-body" />
+      </aside>
+    </>
+  );
+}
