@@ -10,6 +10,10 @@ set(ZUVO_ASSET_OUT ${CMAKE_BINARY_DIR}/generated/assets)
 set(ZUVO_ASSET_SOURCES ${ZUVO_ASSET_OUT}/asset_table.cpp ${ZUVO_ASSET_OUT}/asset_blobs.S)
 set(ZUVO_ASSET_GENERATOR ${CMAKE_SOURCE_DIR}/scripts/gen_assets.py)
 set(ZUVO_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+# Whether the project exists is decided here; a change of its folder (index.html appearing) reconfigures.
+if(EXISTS ${ZUVO_FRONTEND_DIR})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_FRONTEND_DIR})
+endif()
 
 if(ZUVO_FRONTEND AND EXISTS ${ZUVO_FRONTEND_DIR}/package.json AND EXISTS ${ZUVO_FRONTEND_DIR}/index.html)
   find_program(NPM_PROGRAM npm REQUIRED)
