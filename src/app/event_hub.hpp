@@ -16,6 +16,8 @@ class EventHub {
   virtual void channel_send(std::uint32_t channel, const nlohmann::json& message) = 0;
   // Bulk data (terminal output, screencast frames) that may travel as a binary frame.
   virtual void channel_send_bytes(std::uint32_t channel, std::string_view bytes) = 0;
+  // The back end holds the channel no more: the page gets the end marker after the last message.
+  virtual void channel_end(std::uint32_t /*channel*/) {}
 };
 
 }  // namespace zuvo

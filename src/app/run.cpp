@@ -3,10 +3,14 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "bridge/bridge.hpp"
+#include "bridge/bridge_file.hpp"
 
 namespace zuvo {
 
@@ -34,11 +38,35 @@ int run(int argc, char** argv) {
   auto app = App::create(AppOptions{.headless = start.headless});
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_stop_signal, app.get());
 
+  // The bridge stands where the web-view framework stands: it serves before setup runs, so events of
+  // setup have a hub; commands that come before AppState is registered fail as the framework's do.
+  const char* test_ops = std::getenv("ZUVO_BRIDGE_TEST");
+  auto dispatcher = std::make_shared<commands::Dispatcher>(app, commands::all_bindings());
+  auto bridge = bridge::Bridge::start(
+      app, dispatcher,
+      {.test_operations = start.headless && test_ops && std::string_view(test_ops) == "1"});
+  if (!bridge) {
+    std::cerr << "ZUVOFORGE cannot start: " << bridge.error().message() << '\n';
+    return 1;
+  }
+
   auto outcome = setup(app, start);
   if (!outcome) return outcome.error().code;
 
+  std::optional<std::filesystem::path> bridge_file_dir;
+  if (start.headless) {
+    auto state = app->state();
+    if (auto written = bridge::write_bridge_file(state->data_dir, (*bridge)->origin(), app->invoke_key())) {
+      bridge_file_dir = state->data_dir;
+    } else {
+      std::cerr << "ZUVOFORGE could not write " << bridge::kBridgeFileName << ": " << written.error().message() << '\n';
+    }
+  }
+
   while (!app->exiting()) g_main_context_iteration(nullptr, TRUE);
   on_exit(app);
+  if (bridge_file_dir) bridge::remove_bridge_file(*bridge_file_dir);
+  (*bridge)->stop();
   return app->exit_code();
 }
 

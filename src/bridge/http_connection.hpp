@@ -1,0 +1,47 @@
+// One HTTP/1.1 connection: reads a request's header, applies the bridge's checks before the body
+// is read, then runs the command, serves an asset or hands the socket to a page's WebSocket.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "bridge/bridge_core.hpp"
+#include "commands/reply.hpp"
+
+namespace zuvo::bridge {
+
+class HttpConnection final : public Closable, public std::enable_shared_from_this<HttpConnection> {
+ public:
+  HttpConnection(std::shared_ptr<const BridgeCore> core, boost::asio::ip::tcp::socket socket);
+  void start();
+  void shut() override;
+
+ private:
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  void read_header();
+  void on_header(boost::beast::error_code ec);
+  void read_body(std::string command);
+  void run_command(const std::string& command);
+  void upgrade();
+  void serve_asset();
+  void answer(int status, std::string body, std::string_view content_type, bool keep_alive);
+  void answer_reply(const commands::Reply& reply);
+  void send(Response response);
+  void linger();
+  void linger_more();
+
+  std::shared_ptr<const BridgeCore> core_;
+  boost::beast::tcp_stream stream_;
+  boost::asio::any_io_executor executor_;  // kept apart: the stream moves to a PageSocket on upgrade
+  bool upgraded_ = false;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<Response> response_;
+  std::string drain_;
+  bool keep_alive_ = false;
+  unsigned version_ = 11;
+};
+
+}  // namespace zuvo::bridge

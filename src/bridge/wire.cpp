@@ -1,0 +1,73 @@
+#include "bridge/wire.hpp"
+
+#include <fmt/format.h>
+
+namespace zuvo::bridge {
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string json_text(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string channel_message_frame(std::uint32_t channel, std::uint64_t index, std::string_view message_json) {
+  std::string out = fmt::format(R"({{"channel":{},"index":{},"message":)", channel, index);
+  out.reserve(out.size() + message_json.size() + 1);
+  out.append(message_json);
+  out.push_back('}');
+  return out;
+}
+
+std::string channel_end_frame(std::uint32_t channel, std::uint64_t index) {
+  return fmt::format(R"({{"channel":{},"index":{},"end":true}})", channel, index);
+}
+
+std::string event_frame(std::string_view event, std::string_view payload_json) {
+  std::string out = R"({"event":)";
+  out += json_text(nlohmann::json(std::string(event)));
+  out += R"(,"payload":)";
+  out.append(payload_json);
+  out.push_back('}');
+  return out;
+}
+
+std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std::string_view bytes) {
+  std::string out(kBinaryHeaderSize + bytes.size(), '\0');
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<char>((channel >> (24 - 8 * i)) & 0xff);
+    out[4 + i] = static_cast<char>((index >> (24 - 8 * i)) & 0xff);
+  }
+  out.replace(kBinaryHeaderSize, bytes.size(), bytes);
+  return out;
+}
+
+std::optional<PageMessage> parse_page_message(std::string_view text) {
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  const auto& [name, member] = *value.items().begin();
+  auto as_string = [&]() -> std::optional<std::string> {
+    if (member.is_string()) return member.get<std::string>();
+    return std::nullopt;
+  };
+  auto as_channel = [&]() -> std::optional<std::uint32_t> {
+    if (member.is_number_unsigned() && member.get<std::uint64_t>() <= UINT32_MAX)
+      return static_cast<std::uint32_t>(member.get<std::uint64_t>());
+    return std::nullopt;
+  };
+  if (name == "key") {
+    if (auto s = as_string()) return page_message::Key{std::move(*s)};
+  } else if (name == "listen") {
+    if (auto s = as_string()) return page_message::Listen{std::move(*s)};
+  } else if (name == "unlisten") {
+    if (auto s = as_string()) return page_message::Unlisten{std::move(*s)};
+  } else if (name == "claim") {
+    if (auto c = as_channel()) return page_message::Claim{*c};
+  } else if (name == "release") {
+    if (auto c = as_channel()) return page_message::Release{*c};
+  }
+  return std::nullopt;
+}
+
+}  // namespace zuvo::bridge
