@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "window/window_settings.hpp"
 
 namespace zuvo {
 
@@ -7,6 +8,9 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 12. The main window's remembered bounds.
+  window::save_window_bounds(*state);
 }
 
 }  // namespace zuvo

@@ -26,6 +26,11 @@ const AssetTable& AssetTable::embedded() {
   return table;
 }
 
+std::shared_ptr<const bridge::AssetSource> embedded_asset_source() {
+  // The table lives as long as the program; the pointer owns nothing.
+  return std::shared_ptr<const bridge::AssetSource>(std::shared_ptr<void>(), &AssetTable::embedded());
+}
+
 const AssetRecord* AssetTable::record(std::string_view path) const {
   auto it = std::lower_bound(records_.begin(), records_.end(), path,
                              [](const AssetRecord& record, std::string_view key) { return record.path < key; });

@@ -3,6 +3,7 @@
 // of client routes itself.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,9 @@ class AssetTable final : public bridge::AssetSource {
   std::vector<std::string> digests_;
   std::vector<std::string_view> digest_views_;
 };
+
+// The embedded table as the bridge takes it.
+std::shared_ptr<const bridge::AssetSource> embedded_asset_source();
 
 // The expanded bytes of a record; none when the stored data does not expand to its recorded size.
 std::optional<std::string> expand(const AssetRecord& record);

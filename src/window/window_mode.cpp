@@ -24,11 +24,9 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
-bool open_display(const AppPtr& app) {
-  if (!gtk_init_check(nullptr, nullptr)) return false;
-  app->set_dialogs(std::make_shared<GtkDialogs>(app));
-  return true;
-}
+bool open_display() { return gtk_init_check(nullptr, nullptr); }
+
+void use_gtk_dialogs(const AppPtr& app) { app->set_dialogs(std::make_shared<GtkDialogs>(app)); }
 
 std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin) {
   auto state = app->state();

@@ -10,9 +10,10 @@
 
 namespace zuvo::window {
 
-// Opens the display and makes GTK's dialogs the application's. False without a display; the
-// program then runs headless.
-bool open_display(const AppPtr& app);
+// Opens the display; false without one, and the program then runs headless.
+bool open_display();
+// GTK's message boxes become the application's (the database's fresh-start offer among them).
+void use_gtk_dialogs(const AppPtr& app);
 
 // Makes the main window on the bridge's page with the saved bounds, the theme and the saved zoom,
 // and keeps it in AppState. Returns the window operations for the bridge.
