@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
 #include "background/background_state.hpp"
@@ -45,6 +46,9 @@ struct AppState {
   // The main window, made after setup in window mode; used on the main thread only. Empty headless.
   std::shared_ptr<window::MainWindow> main_window;
   background::BackgroundState background;
+
+  // The dictation hotkey chord in force; written by the settings commands, read by dictation.
+  std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "app/startup_repair.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -8,6 +9,9 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // 8. Runs still open end with "app closed".
+  if (state->db) (void)close_open_agent_runs(*state->db->lock());
 
   // 12. The main window's remembered bounds.
   window::save_window_bounds(*state);

@@ -8,6 +8,8 @@
 namespace zuvo::commands {
 
 std::span<const Binding> app_core_commands();
+std::span<const Binding> settings_commands();
+std::span<const Binding> audit_commands();
 std::span<const Binding> window_commands();
 std::span<const Binding> background_commands();
 

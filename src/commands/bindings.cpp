@@ -9,7 +9,15 @@ std::span<const Binding> all_bindings() {
   static const std::vector<Binding> all = [] {
     std::vector<Binding> out;
     // One line per area of commands; an area joins when its subsystem is built.
-    for (auto area : {app_core_commands(), window_commands(), background_commands()}) out.insert(out.end(), area.begin(), area.end());
+    for (auto area : {
+             app_core_commands(),
+             settings_commands(),
+             audit_commands(),
+             window_commands(),
+             background_commands(),
+         }) {
+      out.insert(out.end(), area.begin(), area.end());
+    }
     return out;
   }();
   return all;

@@ -31,10 +31,9 @@ void use_gtk_dialogs(const AppPtr& app) { app->set_dialogs(std::make_shared<GtkD
 std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin) {
   auto state = app->state();
   MainWindowOptions options;
-  options.saved_bounds = window_bounds_load(*state);
   {
     std::lock_guard lock(state->window_bounds_lock);
-    state->window_bounds = options.saved_bounds;
+    options.saved_bounds = state->window_bounds;
   }
   options.page.origin = origin;
   options.page.invoke_key = app->invoke_key();

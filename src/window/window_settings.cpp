@@ -1,15 +1,19 @@
 #include "window/window_settings.hpp"
 
 #include "app/app_state.hpp"
+#include "app/settings_store.hpp"
 #include "window/zoom.hpp"
 
 namespace zuvo::window {
 
 namespace {
 
-// The settings store joins here; until then every scope reads empty and nothing is written.
-nlohmann::json read_scope(AppState&, std::string_view) { return nlohmann::json::object(); }
-void write_setting(AppState&, std::string_view, std::string_view, const nlohmann::json&) {}
+// A scope that cannot be read counts as empty, so every default applies.
+nlohmann::json read_scope(AppState& state, std::string_view scope) {
+  if (!state.db) return nlohmann::json::object();
+  auto values = settings_read_scope(*state.db->lock(), scope);
+  return values ? std::move(*values) : nlohmann::json::object();
+}
 
 }  // namespace
 
@@ -27,7 +31,8 @@ void save_window_bounds(AppState& state) {
     std::lock_guard lock(state.window_bounds_lock);
     bounds = state.window_bounds;
   }
-  if (bounds) write_setting(state, "window", "bounds", window_bounds_json(*bounds));
+  // A failed write leaves the previously stored bounds.
+  if (bounds && state.db) (void)settings_write(*state.db->lock(), "window", "bounds", window_bounds_json(*bounds));
 }
 
 }  // namespace zuvo::window

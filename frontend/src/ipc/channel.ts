@@ -1,4 +1,4 @@
-import { onSocketMessage, type SocketMessage } from "./transport";
+import { onSocketMessage, onSocketReconnect, sendSocket, type SocketMessage } from "./transport";
 
 // A channel is created by the page and handed to a command as its `onEvent` argument. The native
 // side numbers its messages from 0 and ends with a marker carrying the index after the last one;
@@ -6,8 +6,13 @@ import { onSocketMessage, type SocketMessage } from "./transport";
 
 const CHANNEL_PREFIX = "__CHANNEL__:";
 const open = new Map<number, Channel<unknown>>();
-let nextId = 1;
+// Ids are picked by the page and must not collide with another page's of the same launch.
+let nextId = Math.floor(Math.random() * 0x7fff0000) + 1;
 let unhook: (() => void) | null = null;
+
+function claimAll(): void {
+  for (const id of open.keys()) void sendSocket({ claim: id }).catch(() => undefined);
+}
 
 function route(message: SocketMessage): void {
   if (!("channel" in message)) return;
@@ -21,9 +26,14 @@ export class Channel<T> {
   private endIndex: number | null = null;
 
   constructor(private readonly handler: (message: T) => void) {
-    this.id = nextId++;
+    this.id = nextId >>> 0;
+    nextId = (nextId + 1) % 0xffffffff || 1;
     open.set(this.id, this as Channel<unknown>);
-    unhook ??= onSocketMessage(route);
+    if (!unhook) {
+      unhook = onSocketMessage(route);
+      onSocketReconnect(claimAll);
+    }
+    void sendSocket({ claim: this.id }).catch(() => undefined);
   }
 
   /** What travels in the argument object. */
@@ -55,8 +65,9 @@ export class Channel<T> {
   }
 
   close(): void {
-    open.delete(this.id);
+    if (!open.delete(this.id)) return;
     this.early.clear();
+    if (this.endIndex === null) void sendSocket({ release: this.id }).catch(() => undefined);
   }
 }
 

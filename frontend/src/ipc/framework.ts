@@ -18,8 +18,8 @@ export const appWindow = {
   close: () => windowCommand("close"),
   destroy: () => windowCommand("destroy"),
   startDragging: () => windowCommand("start_dragging"),
-  onResized: (handler: () => void) => listen("tauri://resize", handler),
-  onCloseRequested: (handler: () => void) => listen("tauri://close-requested", handler),
+  onResized: (handler: () => void) => listen("window-resized", handler),
+  onCloseRequested: (handler: () => void) => listen("window-close-requested", handler),
 };
 
 export interface OpenDialogOptions {

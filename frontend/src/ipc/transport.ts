@@ -93,12 +93,7 @@ function connect(): Promise<WebSocket> {
     const scheme = location.protocol === "https:" ? "wss:" : "ws:";
     const ws = new WebSocket(`${scheme}//${location.host}/ipc/ws`);
     ws.binaryType = "arraybuffer";
-    ws.onopen = () => {
-      ws.send(JSON.stringify({ key }));
-      socket = ws;
-      resolve(ws);
-      for (const resend of reconnectHooks) resend();
-    };
+    ws.onopen = () => ws.send(JSON.stringify({ key }));
     ws.onmessage = (e) => {
       if (typeof e.data !== "string") return;
       let parsed: unknown;
@@ -107,7 +102,15 @@ function connect(): Promise<WebSocket> {
       } catch {
         return;
       }
-      if (parsed && typeof parsed === "object") for (const l of listeners) l(parsed as SocketMessage);
+      if (!parsed || typeof parsed !== "object") return;
+      if ((parsed as { ready?: unknown }).ready === true) {
+        // The key was accepted: from here on the socket carries subscriptions and channels.
+        socket = ws;
+        resolve(ws);
+        for (const resend of reconnectHooks) resend();
+        return;
+      }
+      for (const l of listeners) l(parsed as SocketMessage);
     };
     ws.onclose = () => {
       const wasOpen = socket === ws;

@@ -8,7 +8,7 @@ export interface Token {
   end: number;
 }
 
-export class JsoncSyntaxError extends Error {
+export class JsoncSyntaxError extends SyntaxError {
   constructor(message: string, readonly offset: number) {
     super(`${message} at offset ${offset}`);
     this.name = "SyntaxError";

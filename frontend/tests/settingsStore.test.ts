@@ -1,0 +1,85 @@
+import { describe, expect, it, vi } from "vitest";
+
+// The settings store against a fake bridge: the folder file lives in `files`, trust in `trust`.
+async function setup(initialFile: string | null, trust: "trusted" | "undecided") {
+  vi.resetModules();
+  const files = new Map<string, string>();
+  const FILE = "/w/.zuvo/settings.json";
+  if (initialFile !== null) files.set(FILE, initialFile);
+  const calls: [string, Record<string, unknown>][] = [];
+  vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
+    const command = decodeURIComponent(url.slice("/ipc/".length));
+    const args = JSON.parse(String(init.body)) as Record<string, unknown>;
+    calls.push([command, args]);
+    const ok = (v: unknown) => new Response(JSON.stringify(v), { status: 200 });
+    const fail = (kind: string, message: string) => new Response(JSON.stringify({ kind, message }), { status: 400 });
+    switch (command) {
+      case "workspace_trust_get":
+        return ok({ roots: ["/w"], state: trust });
+      case "fs_read_text": {
+        const text = files.get(String(args.path));
+        return text === undefined ? fail("NotFound", "not found") : ok({ content: text, encoding: "utf8", eol: "lf", size: text.length, mtimeMs: 1 });
+      }
+      case "fs_create_dir":
+        return fail("AlreadyExists", "exists");
+      case "fs_write_text":
+        files.set(String(args.path), String(args.content));
+        return ok({ path: args.path, kind: "file", size: 1, mtimeMs: 2, readonly: false });
+      default:
+        return ok(null);
+    }
+  });
+  (window as unknown as Record<string, unknown>).__ZUVO_INVOKE_KEY__ = "k";
+  const settings = await import("../src/settings/useSettings");
+  const { uiStore } = await import("../src/ui/useUi");
+  return { settings, files, calls, FILE, toasts: () => uiStore.get().toasts.map((t) => t.message) };
+}
+
+describe("folder settings", () => {
+  it("loads a commented file, drops invalid entries with a warning and ignores program settings until trusted", async () => {
+    const { settings, toasts } = await setup('{\n // mine\n "window.zoomLevel": 6.5,\n "editor.tabSize": 2,\n "terminal.shell": "/bin/zsh",\n}', "undecided");
+    await settings.loadWorkspace("/w");
+    const s = settings.settingsStore.get();
+    expect(s.workspace).toEqual({ "editor.tabSize": 2, "terminal.shell": "/bin/zsh" });
+    expect(s.effective["editor.tabSize"]).toBe(2);
+    expect(s.effective["terminal.shell"]).toBe("");
+    expect(s.ignoredWorkspaceSettings).toEqual(["terminal.shell"]);
+    expect(toasts()).toEqual([
+      "Ignored invalid workspace settings: window.zoomLevel",
+      "Restricted Mode: ignored 1 setting terminal.shell from .zuvo/settings.json. Trust this folder to apply it.",
+    ]);
+    await settings.loadWorkspace("/w");
+    expect(toasts()).toHaveLength(3); // the restricted notice is not repeated for the same file and keys
+  });
+
+  it("saving a folder setting edits the file in place and keeps comments, unknown keys and invalid entries", async () => {
+    const original = '{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5\n}\n';
+    const { settings, files, FILE, toasts } = await setup(original, "undecided");
+    await settings.loadWorkspace("/w");
+    expect(await settings.set("workspace", "terminal.shell", "/bin/fish")).toBe(true);
+    expect(files.get(FILE)).toBe('{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5,\n  "terminal.shell": "/bin/fish"\n}\n');
+    expect(toasts()).toContain("Saved terminal.shell in .zuvo/settings.json; it applies once this folder is trusted (Restricted Mode).");
+    expect(await settings.set("workspace", "editor.tabSize", 99)).toBe(false);
+    expect(toasts()).toContain("Invalid value for editor.tabSize");
+  });
+
+  it("creates the file when missing and never overwrites one it cannot read", async () => {
+    const { settings, files, FILE, toasts } = await setup(null, "trusted");
+    await settings.loadWorkspace("/w");
+    await settings.set("workspace", "editor.minimap", false);
+    expect(JSON.parse(files.get(FILE)!)).toEqual({ "editor.minimap": false });
+    files.set(FILE, '{"a": 1,, broken');
+    expect(await settings.set("workspace", "editor.minimap", true)).toBe(false);
+    expect(files.get(FILE)).toBe('{"a": 1,, broken');
+    expect(toasts().at(-1)).toMatch(/^Could not save editor\.minimap: /);
+  });
+
+  it("removing a user setting sends null and the default comes back", async () => {
+    const { settings, calls } = await setup(null, "trusted");
+    await settings.set("user", "editor.fontSize", 20);
+    expect(settings.setting("editor.fontSize")).toBe(20);
+    await settings.set("user", "editor.fontSize", undefined);
+    expect(calls.at(-1)).toEqual(["settings_set_user", { key: "editor.fontSize", value: null }]);
+    expect(settings.setting("editor.fontSize")).toBe(14);
+  });
+});

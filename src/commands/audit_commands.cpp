@@ -1,0 +1,23 @@
+// audit_list: the newest rows of the audit log for the front end's audit view.
+#include "app/audit_log.hpp"
+#include "commands/areas.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+Reply audit_list(CommandContext& ctx) {
+  auto limit = ctx.optional_arg<std::uint32_t>("limit");
+  auto& state = ctx.state();
+  return reply(zuvo::audit_list(*state.db->lock(), limit));
+}
+
+constexpr Binding kBindings[] = {
+    {"audit_list", audit_list},
+};
+
+}  // namespace
+
+std::span<const Binding> audit_commands() { return kBindings; }
+
+}  // namespace zuvo::commands

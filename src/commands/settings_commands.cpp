@@ -1,0 +1,59 @@
+// settings_get_user, settings_set_user, prefs_get, prefs_set: the front end's road to the "user"
+// and "prefs" scopes. Key rules are checked before the database is touched.
+#include "app/settings_keys.hpp"
+#include "app/settings_store.hpp"
+#include "commands/areas.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+constexpr std::string_view kUserScope = "user";
+constexpr std::string_view kPrefsScope = "prefs";
+
+Reply settings_get_user(CommandContext& ctx) {
+  auto& state = ctx.state();
+  auto scope = settings_read_scope(*state.db->lock(), kUserScope);
+  return reply(scope);
+}
+
+Reply settings_set_user(CommandContext& ctx) {
+  auto key = ctx.arg<std::string>("key");
+  auto value = ctx.optional_arg<nlohmann::json>("value");
+  auto& state = ctx.state();
+  if (auto valid = setting_key_check(key); !valid) return reply(valid);
+  if (auto written = settings_write(*state.db->lock(), kUserScope, key, value); !written) return reply(written);
+  if (key == kHotkeySettingKey) state.hotkey_chord = hotkey_chord_from_setting(value ? &*value : nullptr);
+  return Reply::success();
+}
+
+Reply prefs_get(CommandContext& ctx) {
+  auto key = ctx.arg<std::string>("key");
+  auto& state = ctx.state();
+  if (auto valid = pref_key_check(key); !valid) return reply(valid);
+  auto scope = settings_read_scope(*state.db->lock(), kPrefsScope);
+  if (!scope) return Reply::error(scope.error());
+  auto found = scope->find(key);
+  return Reply::success(found == scope->end() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(*found));
+}
+
+Reply prefs_set(CommandContext& ctx) {
+  auto key = ctx.arg<std::string>("key");
+  auto value = ctx.optional_arg<nlohmann::json>("value");
+  auto& state = ctx.state();
+  if (auto valid = pref_key_check(key); !valid) return reply(valid);
+  return reply(settings_write(*state.db->lock(), kPrefsScope, key, value));
+}
+
+constexpr Binding kBindings[] = {
+    {"settings_get_user", settings_get_user},
+    {"settings_set_user", settings_set_user},
+    {"prefs_get", prefs_get},
+    {"prefs_set", prefs_set},
+};
+
+}  // namespace
+
+std::span<const Binding> settings_commands() { return kBindings; }
+
+}  // namespace zuvo::commands
