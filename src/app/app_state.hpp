@@ -55,6 +55,8 @@ struct AppState {
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
   Result<std::vector<std::filesystem::path>> require_workspace() const;
+  // The open workspace's combined trust; undecided without a workspace or when a lookup fails.
+  WorkspaceTrust workspace_trust() const;
   std::uint32_t next_session_id() { return ++last_session_id; }
 };
 

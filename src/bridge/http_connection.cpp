@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "bridge/asset_responder.hpp"
 #include "bridge/page_socket.hpp"
 #include "bridge/percent_decode.hpp"
@@ -49,7 +51,8 @@ void HttpConnection::read_header() {
   parser_.emplace();
   parser_->header_limit(core_->limits.header_bytes);
   // The size is judged after the checks, against the limit of the command the header names.
-  parser_->body_limit(boost::none);
+  // (Boost 1.74 compares the length against an empty limit as exceeded, so no boost::none here.)
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   stream_.expires_after(core_->limits.idle_timeout);
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });

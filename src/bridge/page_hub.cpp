@@ -70,7 +70,16 @@ void PageHub::release(PageId page, std::uint32_t channel) {
   it->second.dropped = true;
 }
 
-void PageHub::emit(std::string_view event, const nlohmann::json& payload) { emit_text(event, json_text(payload)); }
+void PageHub::emit(std::string_view event, const nlohmann::json& payload) {
+  {
+    // Most events have no listener; they cost a look-up, not a serialisation.
+    std::lock_guard lock(mutex_);
+    bool listened = false;
+    for (const auto& [id, page] : pages_) listened = listened || page.events.contains(event);
+    if (!listened) return;
+  }
+  emit_text(event, json_text(payload));
+}
 
 void PageHub::emit_text(std::string_view event, std::string_view payload_json) {
   std::shared_ptr<const std::string> frame;

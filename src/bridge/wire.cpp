@@ -46,7 +46,9 @@ std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std
 std::optional<PageMessage> parse_page_message(std::string_view text) {
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (!value.is_object() || value.size() != 1) return std::nullopt;
-  const auto& [name, member] = *value.items().begin();
+  auto first = value.begin();
+  const std::string& name = first.key();
+  const nlohmann::json& member = first.value();
   auto as_string = [&]() -> std::optional<std::string> {
     if (member.is_string()) return member.get<std::string>();
     return std::nullopt;

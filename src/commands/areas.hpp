@@ -12,5 +12,7 @@ std::span<const Binding> settings_commands();
 std::span<const Binding> audit_commands();
 std::span<const Binding> window_commands();
 std::span<const Binding> background_commands();
+std::span<const Binding> workspace_commands();
+std::span<const Binding> fs_commands();
 
 }  // namespace zuvo::commands

@@ -15,6 +15,8 @@ std::span<const Binding> all_bindings() {
              audit_commands(),
              window_commands(),
              background_commands(),
+             workspace_commands(),
+             fs_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -1,0 +1,178 @@
+// The file commands of the editor and explorer. Every path passes the path rule before the disk is
+// touched; the disk work runs on the runtime's threads, never on the main thread.
+#include <exception>
+
+#include "app/audit_log.hpp"
+#include "commands/areas.hpp"
+#include "filesystem/copy_tree.hpp"
+#include "filesystem/create_entry.hpp"
+#include "filesystem/list_dir.hpp"
+#include "filesystem/move_entry.hpp"
+#include "filesystem/open_external.hpp"
+#include "filesystem/remove_path.hpp"
+#include "filesystem/rename_entry.hpp"
+#include "filesystem/reveal.hpp"
+#include "filesystem/text_file.hpp"
+#include "filesystem/trash.hpp"
+#include "workspace/paths.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+using workspace::Roots;
+
+// The disk work of one command; anything it throws ends the command as a failed task.
+template <typename Work>
+auto blocking(Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return fail(CommandError::internal(std::string("background task failed: ") + error.what()));
+  }
+}
+
+Reply path_reply(const Result<fs::path>& path) {
+  if (!path) return Reply::error(path.error());
+  return Reply::success(workspace::path_text(*path));
+}
+
+filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
+  auto name = ctx.arg<std::string>("encoding");
+  auto encoding = filesystem::parse_encoding(name);
+  if (!encoding) {
+    ctx.fail_arg("encoding", "unknown variant `" + name + "`, expected one of `utf8`, `utf8bom`, `utf16le`, `utf16be`");
+  }
+  return *encoding;
+}
+
+// A command on one path: the path rule `Resolve`, then `Operation` on what it gives.
+template <auto Resolve, auto Operation>
+Reply path_command(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  return reply(blocking([&]() -> decltype(Operation(fs::path())) {
+    auto resolved = Resolve(*roots, path);
+    if (!resolved) return fail(resolved.error());
+    return Operation(*resolved);
+  }));
+}
+
+// An existing entry (a link writes its target), else a new file under a real parent.
+Result<fs::path> write_target(Roots roots, const std::string& path) {
+  auto existing = workspace::resolve_in_workspace(roots, path);
+  if (existing || existing.error().kind() != ErrorKind::NotFound) return existing;
+  return workspace::resolve_new_path(roots, path);
+}
+
+Reply fs_write_text(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto content = ctx.arg<std::string>("content");
+  auto encoding = encoding_arg(ctx);
+  auto expected = ctx.optional_arg<std::uint64_t>("expectedMtimeMs");
+  if (content.size() > filesystem::kTextFileLimit) {
+    return Reply::error(CommandError::too_large(path, content.size(), filesystem::kTextFileLimit));
+  }
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  return reply(blocking([&]() -> Result<filesystem::FileStat> {
+    auto target = write_target(*roots, path);
+    if (!target) return fail(target.error());
+    return filesystem::write_text_file(*target, content, encoding, expected);
+  }));
+}
+
+
+
+
+Reply fs_rename(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto new_name = ctx.arg<std::string>("newName");
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  return path_reply(blocking([&]() -> Result<fs::path> {
+    auto source = workspace::resolve_in_workspace_nofollow(*roots, path);
+    if (!source) return source;
+    return filesystem::rename_entry(*roots, *source, new_name);
+  }));
+}
+
+Reply fs_delete(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto permanent = ctx.arg<bool>("permanent");
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  auto deleted = blocking([&]() -> Result<fs::path> {
+    auto entry = workspace::resolve_in_workspace_nofollow(*roots, path);
+    if (!entry) return entry;
+    if (workspace::is_root(*roots, *entry)) return fail(CommandError::invalid_input("cannot delete a workspace root"));
+    auto removed = permanent ? filesystem::remove_path(*entry) : filesystem::move_to_trash(*entry);
+    if (!removed) return fail(removed.error());
+    return entry;
+  });
+  if (!deleted) return Reply::error(deleted.error());
+  audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
+                  workspace::path_text(*deleted));
+  return Reply::success();
+}
+
+Reply fs_copy_into(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto dest_dir = ctx.arg<std::string>("destDir");
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  return path_reply(blocking([&] { return filesystem::copy_into(*roots, path, dest_dir); }));
+}
+
+Reply fs_move_into(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto dest_dir = ctx.arg<std::string>("destDir");
+  auto roots = ctx.state().require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  auto moved = blocking([&] { return filesystem::move_into(*roots, path, dest_dir); });
+  if (!moved) return Reply::error(moved.error());
+  auto to = workspace::path_text(moved->to);
+  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
+  return Reply::success(to);
+}
+
+Reply fs_reveal(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto& state = ctx.state();
+  auto target = blocking([&]() -> Result<fs::path> {
+    if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) return *stored;
+    auto roots = state.require_workspace();
+    if (!roots) return fail(roots.error());
+    return workspace::resolve_in_workspace(*roots, path);
+  });
+  if (!target) return Reply::error(target.error());
+  return reply(filesystem::reveal_in_file_manager(*target));
+}
+
+Reply shell_open_external(CommandContext& ctx) {
+  auto url = ctx.arg<std::string>("url");
+  return reply(filesystem::open_in_browser(url));
+}
+
+constexpr Binding kBindings[] = {
+    {"fs_read_text", path_command<workspace::resolve_in_workspace, filesystem::read_text_file>},
+    {"fs_write_text", fs_write_text},
+    {"fs_stat", path_command<workspace::resolve_in_workspace, filesystem::file_stat>},
+    {"fs_list_dir", path_command<workspace::resolve_in_workspace, filesystem::list_dir>},
+    {"fs_create_dir", path_command<workspace::resolve_new_path, filesystem::create_dir>},
+    {"fs_create_file", path_command<workspace::resolve_new_path, filesystem::create_file>},
+    {"fs_rename", fs_rename},
+    {"fs_delete", fs_delete},
+    {"fs_copy_into", fs_copy_into},
+    {"fs_move_into", fs_move_into},
+    {"fs_reveal", fs_reveal},
+    {"shell_open_external", shell_open_external},
+};
+
+}  // namespace
+
+std::span<const Binding> fs_commands() { return kBindings; }
+
+}  // namespace zuvo::commands

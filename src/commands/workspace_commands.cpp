@@ -1,0 +1,96 @@
+// Workspace, recent projects, saved sessions, start-up information and folder trust.
+#include "app/audit_log.hpp"
+#include "commands/areas.hpp"
+#include "workspace/recent.hpp"
+#include "workspace/sessions.hpp"
+#include "workspace/startup_info.hpp"
+#include "workspace/trust.hpp"
+#include "workspace/workspace_open.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+Reply workspace_open(CommandContext& ctx) {
+  auto paths = ctx.arg<std::vector<std::string>>("paths");
+  return reply(workspace::workspace_open(ctx.app(), ctx.state(), paths));
+}
+
+Reply workspace_close(CommandContext& ctx) {
+  workspace::workspace_close(ctx.app(), ctx.state());
+  return Reply::success();
+}
+
+Reply workspace_current(CommandContext& ctx) {
+  auto roots = ctx.state().workspace_roots();
+  if (!roots) return Reply::success();
+  return Reply::success(workspace::workspace_info(*roots));
+}
+
+Reply recent_list(CommandContext& ctx) {
+  auto db = ctx.state().db->lock();
+  return reply(workspace::recent_list(*db));
+}
+
+Reply recent_pin(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto pinned = ctx.arg<bool>("pinned");
+  auto db = ctx.state().db->lock();
+  return reply(workspace::recent_pin(*db, path, pinned));
+}
+
+Reply recent_remove(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto db = ctx.state().db->lock();
+  return reply(workspace::recent_remove(*db, path));
+}
+
+Reply workspace_session_save(CommandContext& ctx) {
+  auto session = ctx.arg<std::string>("session");
+  return reply(workspace::session_save(ctx.state(), session));
+}
+
+Reply workspace_session_load(CommandContext& ctx) {
+  auto loaded = workspace::session_load(ctx.state());
+  if (!loaded) return Reply::error(loaded.error());
+  return *loaded ? Reply::success(**loaded) : Reply::success();
+}
+
+Reply app_startup_info(CommandContext& ctx) { return Reply::success(workspace::app_startup_info(ctx.state())); }
+
+Reply workspace_trust_get(CommandContext& ctx) { return reply(workspace::workspace_trust_status(ctx.state())); }
+
+Reply workspace_trust_set(CommandContext& ctx) {
+  auto trusted = ctx.arg<bool>("trusted");
+  auto& state = ctx.state();
+  auto roots = state.require_workspace();
+  if (!roots) return Reply::error(roots.error());
+  if (auto recorded = workspace::workspace_trust_record(state, *roots, trusted); !recorded) {
+    return Reply::error(recorded.error());
+  }
+  // Language servers are stopped here on a restriction once that subsystem exists.
+  std::string target;
+  for (const auto& root : *roots) target += (target.empty() ? "" : ";") + workspace::path_text(root);
+  audit_log_write(*state.db, trusted ? "workspace.trust" : "workspace.restrict", target);
+  return reply(workspace::workspace_trust_status(state));
+}
+
+constexpr Binding kBindings[] = {
+    {"workspace_open", workspace_open},
+    {"workspace_close", workspace_close},
+    {"workspace_current", workspace_current},
+    {"recent_list", recent_list},
+    {"recent_pin", recent_pin},
+    {"recent_remove", recent_remove},
+    {"workspace_session_save", workspace_session_save},
+    {"workspace_session_load", workspace_session_load},
+    {"app_startup_info", app_startup_info},
+    {"workspace_trust_get", workspace_trust_get},
+    {"workspace_trust_set", workspace_trust_set},
+};
+
+}  // namespace
+
+std::span<const Binding> workspace_commands() { return kBindings; }
+
+}  // namespace zuvo::commands

@@ -1,0 +1,52 @@
+// Reading a file as text for the editor and saving text back without ever leaving the user's file
+// truncated or half-written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_error.hpp"
+#include "filesystem/file_stat.hpp"
+#include "filesystem/text_codec.hpp"
+
+namespace zuvo::filesystem {
+
+inline constexpr std::uint64_t kTextFileLimit = 52'428'800;
+
+struct TextFile {
+  std::string path;
+  std::string content;
+  TextEncoding encoding = TextEncoding::Utf8;
+  bool crlf = false;
+  std::uint64_t size = 0;
+  std::uint64_t mtime_ms = 0;
+};
+
+// {"path", "content", "encoding", "eol": "crlf"|"lf", "size", "mtimeMs"} in this order.
+void to_json(nlohmann::ordered_json& out, const TextFile& file);
+
+// The path has passed the path rule already. Size and time are those seen before the read.
+Result<TextFile> read_text_file(const std::filesystem::path& path);
+
+struct WriteHooks {
+  // Runs after the temporary file is complete and before it replaces the target; tests use it to
+  // change the target at the worst moment.
+  std::function<void()> before_replace;
+};
+
+// Writes through ".<name>.<8 hex>.zuvo-tmp" in the same folder, flushed, then renamed over the
+// target. With `expected_mtime_ms` the target must not have changed since it was loaded, checked
+// again just before the rename (Conflict). A target that appears meanwhile is never replaced.
+Result<FileStat> write_text_file(const std::filesystem::path& path, std::string_view content, TextEncoding encoding,
+                                 std::optional<std::uint64_t> expected_mtime_ms, const WriteHooks& hooks = {});
+
+// ".<name>.<8 random hex digits>.zuvo-tmp"
+std::string temporary_name_for(const std::filesystem::path& path);
+
+}  // namespace zuvo::filesystem

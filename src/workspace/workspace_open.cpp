@@ -1,0 +1,45 @@
+#include "workspace/workspace_open.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+#include "workspace/recent.hpp"
+
+namespace zuvo::workspace {
+
+namespace fs = std::filesystem;
+
+Result<std::vector<fs::path>> canonical_roots(const std::vector<std::string>& paths) {
+  if (paths.empty()) return fail(CommandError::invalid_input("a workspace needs at least one folder"));
+  std::vector<fs::path> roots;
+  for (const auto& text : paths) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
+    if (!real) return fail(io_error_at_errno(errno, text));
+    fs::path root(real.get());
+    struct stat info {};
+    if (::stat(root.c_str(), &info) != 0) return fail(io_error_at_errno(errno, root));
+    if (!S_ISDIR(info.st_mode)) return fail(CommandError::invalid_input("not a folder: " + path_text(root)));
+    if (!is_root(roots, root)) roots.push_back(std::move(root));
+  }
+  return roots;
+}
+
+Result<WorkspaceInfo> workspace_open(App&, AppState& state, const std::vector<std::string>& paths) {
+  auto roots = canonical_roots(paths);
+  if (!roots) return fail(roots.error());
+  auto info = workspace_info(*roots);
+  {
+    auto db = state.db->lock();
+    if (auto recorded = recent_record(*db, info.roots.front(), info.name, now_ms()); !recorded) {
+      return fail(recorded.error());
+    }
+  }
+  set_workspace_roots(state, std::move(*roots));
+  return info;
+}
+
+void workspace_close(App&, AppState& state) { set_workspace_roots(state, std::nullopt); }
+
+}  // namespace zuvo::workspace
