@@ -18,6 +18,8 @@
 #include "background/background_state.hpp"
 #include "commands/command_error.hpp"
 #include "window/window_bounds.hpp"
+#include "filesystem/watcher_slot.hpp"
+#include "media/media_registry.hpp"
 
 namespace zuvo {
 
@@ -49,6 +51,10 @@ struct AppState {
 
   // The dictation hotkey chord in force; written by the settings commands, read by dictation.
   std::atomic<HotkeyChord> hotkey_chord{HotkeyChord::CtrlShiftWin};
+  // The file watcher of the open workspace (see WatcherSlot for the lock order with the roots).
+  filesystem::WatcherSlot watcher_slot;
+  // Files registered for the media server, and the server's port once it runs.
+  media::MediaRegistry media;
 
   SetOnce<std::uint16_t> hooks_port;
   SetOnce<std::uint16_t> browser_tools_port;

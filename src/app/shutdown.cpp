@@ -9,6 +9,7 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+  filesystem::watcher_stop(*state);
 
   // 8. Runs still open end with "app closed".
   if (state->db) (void)close_open_agent_runs(*state->db->lock());

@@ -14,5 +14,7 @@ std::span<const Binding> window_commands();
 std::span<const Binding> background_commands();
 std::span<const Binding> workspace_commands();
 std::span<const Binding> fs_commands();
+std::span<const Binding> listing_commands();
+std::span<const Binding> media_commands();
 
 }  // namespace zuvo::commands

@@ -17,6 +17,8 @@ std::span<const Binding> all_bindings() {
              background_commands(),
              workspace_commands(),
              fs_commands(),
+             listing_commands(),
+             media_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

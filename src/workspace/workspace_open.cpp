@@ -5,6 +5,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "app/app_handle.hpp"
+#include "filesystem/watcher_slot.hpp"
 #include "workspace/recent.hpp"
 
 namespace zuvo::workspace {
@@ -26,7 +28,7 @@ Result<std::vector<fs::path>> canonical_roots(const std::vector<std::string>& pa
   return roots;
 }
 
-Result<WorkspaceInfo> workspace_open(App&, AppState& state, const std::vector<std::string>& paths) {
+Result<WorkspaceInfo> workspace_open(App& app, AppState& state, const std::vector<std::string>& paths) {
   auto roots = canonical_roots(paths);
   if (!roots) return fail(roots.error());
   auto info = workspace_info(*roots);
@@ -36,10 +38,17 @@ Result<WorkspaceInfo> workspace_open(App&, AppState& state, const std::vector<st
       return fail(recorded.error());
     }
   }
+  // Watcher slot, then roots: the running watcher always belongs to the roots this call sets.
+  auto slot = state.watcher_slot.lock();
+  state.watcher_slot.start(app.shared_from_this(), *roots);
   set_workspace_roots(state, std::move(*roots));
   return info;
 }
 
-void workspace_close(App&, AppState& state) { set_workspace_roots(state, std::nullopt); }
+void workspace_close(App&, AppState& state) {
+  auto slot = state.watcher_slot.lock();
+  state.watcher_slot.stop();
+  set_workspace_roots(state, std::nullopt);
+}
 
 }  // namespace zuvo::workspace

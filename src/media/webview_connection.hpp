@@ -1,0 +1,30 @@
+// One connection of the web-view file server: reads request heads, answers them in order, and
+// decides when the connection ends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "media/webview_server.hpp"
+
+namespace zuvo::media {
+
+struct WebviewServer {
+  RequestHandler handler;
+  bool cross_origin = false;
+  std::uint16_t port = 0;
+  WebviewServerOptions options;
+  std::atomic<std::size_t> connections{0};
+};
+
+// A header line split at its first colon: the name trimmed and lower-cased, the value trimmed.
+std::optional<std::pair<std::string, std::string>> parse_header_line(std::string_view line);
+
+// Serves `socket` until the connection ends, then closes it. Never throws.
+void media_server_conn(const WebviewServer& server, int socket);
+
+}  // namespace zuvo::media

@@ -1,0 +1,48 @@
+// The web-view file server: a small HTTP/1.1 server on the loopback interface that answers GET and
+// HEAD for hosts "<label>.localhost:<port>", hands the label and the path to a handler and streams
+// the handler's file with byte ranges. It runs until the process ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+namespace zuvo::media {
+
+struct FileBody {
+  std::filesystem::path path;
+  std::uint64_t size = 0;  // measured by the handler; exactly this much (or a range of it) is sent
+};
+
+struct WebResponse {
+  std::uint16_t status = 200;
+  std::string content_type;
+  std::variant<std::string, FileBody> body;
+};
+
+// Called concurrently from the connection threads; every outcome is an answer.
+using RequestHandler = std::function<WebResponse(std::string_view label, std::string_view path)>;
+
+struct WebviewServerOptions {
+  std::chrono::milliseconds receive_timeout{60000};
+  // A client that stops reading is cut off after this long without progress.
+  std::chrono::milliseconds send_timeout{30000};
+  std::size_t max_connections = 256;
+};
+
+// Listens on 127.0.0.1 (and [::1] with the same port when possible); answers the port.
+std::expected<std::uint16_t, std::error_code> webview_http_start(RequestHandler handler, bool cross_origin,
+                                                                 WebviewServerOptions options = {});
+
+// 413 "too large", for files a handler refuses to stream for their size.
+WebResponse media_too_large();
+
+WebResponse text_response(std::uint16_t status, std::string text);
+
+}  // namespace zuvo::media

@@ -1,0 +1,228 @@
+// The web-view file server with real connections: ranges, HEAD, methods, Host, keep-alive, limits,
+// and a client that stops reading.
+#include "media/webview_server.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <thread>
+
+#include "indexing/temp_tree.hpp"
+#include "media/http_client.hpp"
+
+namespace zuvo::media {
+namespace {
+
+using testing::HttpClient;
+using testing::TempTree;
+
+std::string request(std::string_view method, std::uint16_t port, std::string extra = "",
+                    std::string_view target = "/x.png", std::string_view version = "HTTP/1.1") {
+  return fmt::format("{} {} {}\r\nHost: m1.localhost:{}\r\n{}\r\n", method, target, version, port, extra);
+}
+
+struct Served {
+  TempTree tree;
+  std::uint16_t port = 0;
+  explicit Served(WebviewServerOptions options = {}) {
+    tree.write("ten.bin", "0123456789");
+    tree.write("empty.bin", "");
+    ::mkfifo((tree / "fifo").c_str(), 0600);
+    auto started = webview_http_start(
+        [root = tree.root()](std::string_view label, std::string_view path) -> WebResponse {
+          if (path == "/echo") return text_response(200, std::string(label) + "|" + std::string(path));
+          if (path == "/empty") return {200, "application/octet-stream", FileBody{root / "empty.bin", 0}};
+          if (path == "/fifo") return {200, "application/octet-stream", FileBody{root / "fifo", 10}};
+          if (path == "/big") return {200, "application/octet-stream", FileBody{root / "big.bin", 256u << 20}};
+          return {200, "image/png", FileBody{root / "ten.bin", 10}};
+        },
+        true, options);
+    EXPECT_TRUE(started);
+    if (started) port = *started;
+  }
+};
+
+TEST(WebviewServer, ByteRanges) {
+  Served served;
+  struct Case {
+    const char* range;
+    std::string status;
+    std::string content_range;  // empty: no such header
+    std::string body;
+  };
+  const Case cases[] = {
+      {"bytes=0-0", "206 Partial Content", "bytes 0-0/10", "0"},
+      {"bytes=5-", "206 Partial Content", "bytes 5-9/10", "56789"},
+      {"bytes=0-99", "206 Partial Content", "bytes 0-9/10", "0123456789"},
+      {"bytes=-3", "206 Partial Content", "bytes 7-9/10", "789"},
+      {"bytes=-20", "206 Partial Content", "bytes 0-9/10", "0123456789"},
+      {" bytes=+2-+3 ", "206 Partial Content", "bytes 2-3/10", "23"},
+      {"bytes=-0", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=10-", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=3-1", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=abc", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=1", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=-", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=99999999999999999999-", "416 Range Not Satisfiable", "bytes */10", ""},
+      {"bytes=0-1,4-5", "200 OK", "", "0123456789"},
+      {"items=0-1", "200 OK", "", "0123456789"},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(served.port);
+    auto answer = client.get(request("GET", served.port, fmt::format("Range: {}\r\n", c.range)));
+    ASSERT_TRUE(answer) << c.range;
+    EXPECT_EQ(answer->status_line, "HTTP/1.1 " + c.status) << c.range;
+    EXPECT_EQ(answer->body, c.body) << c.range;
+    EXPECT_EQ(answer->has("Content-Range: " + c.content_range), !c.content_range.empty()) << c.range;
+    EXPECT_TRUE(answer->has("Accept-Ranges: bytes")) << c.range;
+  }
+  HttpClient empty(served.port);
+  auto answer = empty.get(request("GET", served.port, "Range: bytes=0-\r\n", "/empty"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status_line, "HTTP/1.1 416 Range Not Satisfiable");
+  EXPECT_TRUE(answer->has("Content-Range: bytes */0"));
+}
+
+TEST(WebviewServer, HeadsMethodsAndHosts) {
+  Served served;
+  const std::uint16_t port = served.port;
+  HttpClient get_client(port);
+  auto get = get_client.get(request("GET", port));
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->head, "Content-Type: image/png\r\nContent-Length: 10\r\nCache-Control: no-store\r\n"
+                       "Cross-Origin-Resource-Policy: cross-origin\r\nAccess-Control-Allow-Origin: *\r\n"
+                       "Content-Security-Policy: sandbox; default-src 'none'\r\nX-Content-Type-Options: nosniff\r\n"
+                       "Accept-Ranges: bytes\r\nConnection: keep-alive\r\n");
+  HttpClient head_client(port);
+  auto head = head_client.get(request("HEAD", port), true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->head, get->head);
+
+  struct Case {
+    std::string raw;
+    std::string status;
+    std::string body;
+  };
+  auto with_host = [&](std::string host) { return "GET /echo HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; };
+  const Case cases[] = {
+      {"POST /echo HTTP/1.1\r\n\r\n", "405 Method Not Allowed", "only GET and HEAD"},
+      {"get /echo HTTP/1.1\r\nHost: a.localhost:" + std::to_string(port) + "\r\n\r\n", "405 Method Not Allowed",
+       "only GET and HEAD"},
+      {"GET /echo HTTP/1.1\r\n\r\n", "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("localhost:" + std::to_string(port)), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host(".localhost:" + std::to_string(port)), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("a.b.localhost:" + std::to_string(port)), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("x.localhost"), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("x.localhost:" + std::to_string(port + 1)), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("evil.example:" + std::to_string(port)), "421 Misdirected Request", "not a webview of ZUVOFORGE"},
+      {with_host("X.LocalHost:" + std::to_string(port)), "200 OK", "x|/echo"},
+      {"\r\n\r\nGET /echo?v=17#top HTTP/1.1\r\nHost: m1.localhost:" + std::to_string(port) + "\r\n\r\n", "200 OK",
+       "m1|/echo"},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(port);
+    auto answer = client.get(c.raw);
+    ASSERT_TRUE(answer) << c.raw;
+    EXPECT_EQ(answer->status_line, "HTTP/1.1 " + c.status) << c.raw;
+    EXPECT_EQ(answer->body, c.body) << c.raw;
+  }
+  HttpClient misdirected_head(port);
+  auto answer = misdirected_head.get("HEAD /echo HTTP/1.1\r\n\r\n", true);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->has("Content-Length: 26"));
+  EXPECT_TRUE(misdirected_head.send("GET /echo HTTP/1.1\r\nHost: m1.localhost:" + std::to_string(port) + "\r\n\r\n"));
+  EXPECT_EQ(misdirected_head.read()->body, "m1|/echo");  // no stray content was sent after the HEAD answer
+
+  // A FIFO in a file's place is never opened for reading: the answer comes at once.
+  HttpClient fifo(port);
+  auto not_regular = fifo.get(request("GET", port, "", "/fifo"));
+  ASSERT_TRUE(not_regular);
+  EXPECT_EQ(not_regular->status_line, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(not_regular->body, "cannot read");
+  EXPECT_FALSE(not_regular->has("Accept-Ranges: bytes"));
+}
+
+TEST(WebviewServer, KeepAliveAndClosing) {
+  Served served;
+  const std::uint16_t port = served.port;
+  HttpClient client(port);
+  ASSERT_TRUE(client.send(request("GET", port) + request("GET", port, "Range: bytes=1-2\r\n")));
+  auto first = client.read();
+  auto second = client.read();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->body, "0123456789");
+  EXPECT_EQ(second->body, "12");
+  auto zero_length = client.get(request("GET", port, "Content-Length: 0\r\n"));
+  ASSERT_TRUE(zero_length);
+  EXPECT_TRUE(zero_length->has("Connection: keep-alive"));
+
+  const std::string closing[] = {
+      request("GET", port, "Connection: keep-alive\r\n", "/x.png", "HTTP/1.0"),
+      request("GET", port, "Connection: CLOSE\r\n"),
+      request("GET", port, "Content-Length: 5\r\n"),
+      request("GET", port, "Transfer-Encoding: chunked\r\n"),
+  };
+  for (const auto& raw : closing) {
+    HttpClient once(port);
+    auto answer = once.get(raw);
+    ASSERT_TRUE(answer) << raw;
+    EXPECT_EQ(answer->status_line, "HTTP/1.1 200 OK") << raw;
+    EXPECT_TRUE(answer->has("Connection: close")) << raw;
+    EXPECT_TRUE(once.closed_by_server()) << raw;
+  }
+
+  // The head limit: exactly 32,768 bytes is served, one more ends the connection.
+  std::string base = request("GET", port, "X-Pad: \r\n");
+  std::string exact = request("GET", port, "X-Pad: " + std::string(32768 - base.size(), 'p') + "\r\n");
+  ASSERT_EQ(exact.size(), 32768u);
+  HttpClient fits(port);
+  EXPECT_TRUE(fits.get(exact));
+  HttpClient too_long(port);
+  too_long.send(request("GET", port, "X-Pad: " + std::string(32769 - base.size(), 'p') + "\r\n"));
+  EXPECT_TRUE(too_long.closed_by_server());
+  for (const char* broken : {"GET /\r\n\r\n", "GET / SPDY/3\r\n\r\n", "GET / HTTP/1.1\r\nBad: \xff\r\n\r\n"}) {
+    HttpClient client_broken(port);
+    client_broken.send(broken);
+    EXPECT_TRUE(client_broken.closed_by_server()) << broken;
+  }
+}
+
+TEST(WebviewServer, ConnectionCapAndAClientThatStopsReading) {
+  Served served({.send_timeout = std::chrono::milliseconds(300), .max_connections = 3});
+  const std::uint16_t port = served.port;
+  {
+    platform::UniqueFd big(::open((served.tree / "big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::ftruncate(big.get(), 256 << 20), 0);
+  }
+  // A reader that takes nothing: the server gives up on it instead of holding its slot forever.
+  HttpClient stalled(port, 20000);
+  ASSERT_TRUE(stalled.send(request("GET", port, "", "/big")));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::size_t received = 0;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = ::recv(stalled.fd(), chunk, sizeof chunk, 0)) > 0) received += static_cast<std::size_t>(got);
+  EXPECT_EQ(got, 0) << "the connection should end, not time out on the client";
+  EXPECT_LT(received, std::size_t{256} << 20);
+
+  std::vector<std::unique_ptr<HttpClient>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<HttpClient>(port));
+    ASSERT_TRUE(idle.back()->get(request("GET", port)));  // served: the slot of the stalled one is free again
+  }
+  HttpClient refused(port);
+  refused.send(request("GET", port));
+  EXPECT_TRUE(refused.closed_by_server());
+  idle.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  HttpClient admitted(port);
+  EXPECT_TRUE(admitted.get(request("GET", port)));
+}
+
+}  // namespace
+}  // namespace zuvo::media
