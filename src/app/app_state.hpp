@@ -15,13 +15,19 @@
 #include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
+#include "background/background_state.hpp"
 #include "commands/command_error.hpp"
+#include "window/window_bounds.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "media/media_registry.hpp"
 #include "terminals/registry.hpp"
 #include "stats/system_monitor.hpp"
 
 namespace zuvo {
+
+namespace window {
+class MainWindow;
+}
 
 enum class WorkspaceTrust { Trusted, Restricted, Undecided };
 
@@ -43,7 +49,10 @@ struct AppState {
   std::optional<std::string> open_path;
 
   std::mutex window_bounds_lock;
-  std::optional<nlohmann::json> window_bounds;
+  std::optional<window::WindowBounds> window_bounds;
+  // The main window, made after setup in window mode; used on the main thread only. Empty headless.
+  std::shared_ptr<window::MainWindow> main_window;
+  background::BackgroundState background;
 
   // Process statistics: one sample at setup, refreshed in place by every system_stats.
   stats::StatsState stats;

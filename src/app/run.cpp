@@ -11,6 +11,8 @@
 #include "app/startup.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/bridge_file.hpp"
+#include "assets/asset_table.hpp"
+#include "window/window_mode.hpp"
 
 namespace zuvo {
 
@@ -35,7 +37,11 @@ int run(int argc, char** argv) {
   // Orphaned descendants of terminals re-parent to us, so they stay findable and get reaped here.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
+  // The window needs a display; without one the program runs everything but the window.
+  const bool windowed = !start.headless && window::open_display();
+  start.headless = !windowed;
   auto app = App::create(AppOptions{.headless = start.headless});
+  if (windowed) window::use_gtk_dialogs(app);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_stop_signal, app.get());
 
   // The bridge stands where the web-view framework stands: it serves before setup runs, so events of
@@ -44,7 +50,8 @@ int run(int argc, char** argv) {
   auto dispatcher = std::make_shared<commands::Dispatcher>(app, commands::all_bindings());
   auto bridge = bridge::Bridge::start(
       app, dispatcher,
-      {.test_operations = start.headless && test_ops && std::string_view(test_ops) == "1"});
+      {.assets = assets::embedded_asset_source(),
+       .test_operations = start.headless && test_ops && std::string_view(test_ops) == "1"});
   if (!bridge) {
     std::cerr << "ZUVOFORGE cannot start: " << bridge.error().message() << '\n';
     return 1;
@@ -52,6 +59,7 @@ int run(int argc, char** argv) {
 
   auto outcome = setup(app, start);
   if (!outcome) return outcome.error().code;
+  if (windowed) (*bridge)->set_framework_host(window::open_main_window(app, (*bridge)->origin()));
 
   std::optional<std::filesystem::path> bridge_file_dir;
   if (start.headless) {

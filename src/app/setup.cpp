@@ -9,6 +9,7 @@
 #include "app/settings_store.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "window/window_settings.hpp"
 
 namespace zuvo {
 
@@ -16,15 +17,6 @@ namespace {
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-// The saved main-window bounds as stored; the window parses them and ignores what does not fit.
-std::optional<nlohmann::json> saved_window_bounds(db::Database& database) {
-  auto scope = settings_read_scope(*database.lock(), "window");
-  if (!scope) return std::nullopt;
-  auto bounds = scope->find("bounds");
-  if (bounds == scope->end()) return std::nullopt;
-  return *bounds;
 }
 
 HotkeyChord saved_hotkey_chord(db::Database& database) {
@@ -117,7 +109,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   }
 
   // 10. Window bounds and registration.
-  state->window_bounds = saved_window_bounds(*state->db);
+  state->window_bounds = window::window_bounds_load(*state);
   app->manage(state);
 
   // 16. The dictation hotkey chord in force.

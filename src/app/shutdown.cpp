@@ -4,6 +4,7 @@
 #include "app/startup_repair.hpp"
 #include "terminals/process_tree.hpp"
 #include "terminals/shutdown_kill.hpp"
+#include "window/window_settings.hpp"
 
 namespace zuvo {
 
@@ -25,6 +26,9 @@ void on_exit(const AppPtr& app) {
 
   // 8. Runs still open end with "app closed".
   if (state->db) (void)close_open_agent_runs(*state->db->lock());
+
+  // 12. The main window's remembered bounds.
+  window::save_window_bounds(*state);
 }
 
 }  // namespace zuvo

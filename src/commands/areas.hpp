@@ -11,6 +11,8 @@ std::span<const Binding> app_core_commands();
 std::span<const Binding> settings_commands();
 std::span<const Binding> audit_commands();
 std::span<const Binding> stats_commands();
+std::span<const Binding> window_commands();
+std::span<const Binding> background_commands();
 std::span<const Binding> workspace_commands();
 std::span<const Binding> fs_commands();
 std::span<const Binding> listing_commands();

@@ -14,6 +14,8 @@ std::span<const Binding> all_bindings() {
              settings_commands(),
              audit_commands(),
              stats_commands(),
+             window_commands(),
+             background_commands(),
              workspace_commands(),
              fs_commands(),
              listing_commands(),

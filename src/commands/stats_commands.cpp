@@ -1,5 +1,6 @@
 #include "commands/areas.hpp"
 #include "stats/stats.hpp"
+#include "terminals/terminal_ops.hpp"
 
 namespace zuvo::commands {
 
@@ -7,9 +8,11 @@ namespace {
 
 Reply system_stats(CommandContext& ctx) {
   auto& state = ctx.state();
-  // Running terminal sessions (terminal_infos) and chat sessions (chat_sessions_list) with a
-  // process join this list, in that order, as those registries land.
+  // Running terminal sessions with a process; chat sessions join after them when they exist.
   std::vector<stats::SessionProcess> sessions;
+  for (const auto& info : terminals::terminal_list(*state.terminals)) {
+    if (info.running && info.pid) sessions.push_back({info.id, static_cast<pid_t>(*info.pid)});
+  }
   return Reply::success(stats::system_stats(state.stats, sessions));
 }
 

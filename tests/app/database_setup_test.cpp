@@ -31,7 +31,7 @@ TEST(DatabaseSetup, StartUpOpensRepairsAndReadsTheSavedState) {
   TempFolder folder;
   {
     auto connection = db_open(folder / "zuvo.db").value();
-    ASSERT_TRUE(settings_write(connection, "window", "bounds", nlohmann::json{{"x", 10}, {"y", 20}}));
+    ASSERT_TRUE(settings_write(connection, "window", "bounds", nlohmann::json::parse("[10, 20, 1000, 700, false]")));
     ASSERT_TRUE(settings_write(connection, "user", "voice.dictation.hotkey", "ctrl+shift+space"));
     ASSERT_TRUE(connection.exec(
         "INSERT INTO agent_profiles (id, name, engine, created_ms, updated_ms) VALUES (1, 'Ada', 'claude', 1, 1);"
@@ -43,7 +43,7 @@ TEST(DatabaseSetup, StartUpOpensRepairsAndReadsTheSavedState) {
   ASSERT_TRUE(started);
   auto state = app->state();
   ASSERT_TRUE(state && state->db);
-  EXPECT_EQ(state->window_bounds, (nlohmann::json{{"x", 10}, {"y", 20}}));
+  EXPECT_EQ(state->window_bounds, (window::WindowBounds{10, 20, 1000, 700, false}));
   EXPECT_EQ(state->hotkey_chord.load(), HotkeyChord::CtrlShiftSpace);
   EXPECT_EQ(testing::query_text(*state->db->lock(), "SELECT end_reason FROM agent_runs"), "app closed");
 }

@@ -1,0 +1,128 @@
+// Smoke test of the real window under Xvfb: the page shows, the window moves and resizes, an
+// orderly quit saves its bounds and the next start restores them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const binary = process.env.ZUVO_BINARY;
+const tools = ['Xvfb', 'xdotool', 'import', 'convert'];
+const missing = tools.filter((tool) => {
+  try {
+    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
+    return false;
+  } catch {
+    return true;
+  }
+});
+const skip = !binary ? 'ZUVO_BINARY is not set' : missing.length ? `missing ${missing.join(', ')}` : false;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(what, probe, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(250);
+  }
+}
+
+function startXvfb() {
+  const display = 90 + Math.floor(Math.random() * 400);
+  const server = spawn('Xvfb', [`:${display}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: 'ignore',
+  });
+  return { server, display: `:${display}`, socket: `/tmp/.X11-unix/X${display}` };
+}
+
+function x(env, command, args) {
+  return execFileSync(command, args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+}
+
+function mainWindowId(env) {
+  try {
+    return x(env, 'xdotool', ['search', '--onlyvisible', '--name', '^ZUVOFORGE$']).split('\n')[0] || null;
+  } catch {
+    return null;
+  }
+}
+
+function geometry(env, id) {
+  const text = x(env, 'xdotool', ['getwindowgeometry', '--shell', id]);
+  return Object.fromEntries(text.split('\n').map((line) => line.split('=')).map(([k, v]) => [k, Number(v)]));
+}
+
+// Distinct colours of the whole screen: a blank screen (or a window not yet painted) has one or two.
+function screenColours(env, file) {
+  x(env, 'import', ['-window', 'root', file]);
+  return Number(x(env, 'convert', [file, '-format', '%k', 'info:']));
+}
+
+function startProgram(env) {
+  const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return { child, exited, stderr: () => stderr };
+}
+
+test('window shows the page and restores its bounds after an orderly quit', { skip, timeout: 180000 }, async (t) => {
+  const xvfb = startXvfb();
+  const dataDir = mkdtempSync(join(tmpdir(), 'zuvo-window-'));
+  t.after(() => {
+    xvfb.server.kill();
+    rmSync(dataDir, { recursive: true, force: true });
+  });
+  await until('Xvfb', () => existsSync(xvfb.socket), 10000);
+
+  const env = {
+    ...process.env,
+    DISPLAY: xvfb.display,
+    ZUVO_DATA_DIR: dataDir,
+    NO_AT_BRIDGE: '1',
+    // No GPU under Xvfb.
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    // GTK and WebKit keep caches for the life of the process, which the leak checker would report.
+    ASAN_OPTIONS: 'detect_leaks=0',
+  };
+  delete env.WAYLAND_DISPLAY;
+
+  let run = startProgram(env);
+  let id = await until('the main window', () => mainWindowId(env));
+  // The page paints the workbench: text and controls give the screen many colours.
+  const shot = join(dataDir, 'screen.png');
+  const colours = await until('a painted page', () => {
+    const count = screenColours(env, shot);
+    return count > 16 ? count : 0;
+  }, 60000);
+  assert.ok(colours > 16, `the screen shows ${colours} colours`);
+  if (process.env.ZUVO_KEEP_SCREENSHOT) execFileSync('cp', [shot, process.env.ZUVO_KEEP_SCREENSHOT]);
+
+  x(env, 'xdotool', ['windowmove', '--sync', id, '100', '80']);
+  x(env, 'xdotool', ['windowsize', '--sync', id, '1000', '700']);
+  await until('the new geometry', () => {
+    const g = geometry(env, id);
+    return g.X === 100 && g.Y === 80 && g.WIDTH === 1000 && g.HEIGHT === 700;
+  }, 10000);
+  await sleep(300);  // let the configure events reach the window's handler
+
+  run.child.kill('SIGTERM');
+  const first = await run.exited;
+  assert.deepEqual(first, { code: 0, signal: null }, run.stderr());
+
+  run = startProgram(env);
+  id = await until('the main window again', () => mainWindowId(env));
+  const restored = await until('the restored geometry', () => {
+    const g = geometry(env, id);
+    return g.WIDTH === 1000 && g.HEIGHT === 700 ? g : null;
+  }, 20000);
+  assert.equal(restored.X, 100);
+  assert.equal(restored.Y, 80);
+
+  run.child.kill('SIGTERM');
+  assert.deepEqual(await run.exited, { code: 0, signal: null }, run.stderr());
+});

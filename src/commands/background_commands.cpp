@@ -1,0 +1,25 @@
+#include "app/app_state.hpp"
+#include "background/background_mode.hpp"
+#include "commands/areas.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+Reply app_in_background(CommandContext& ctx) { return Reply::success(background::in_background(ctx.state())); }
+
+Reply app_to_background(CommandContext& ctx) {
+  ctx.state();
+  return reply(background::to_background(ctx.app_ptr()));
+}
+
+const Binding kBindings[] = {
+    {"app_in_background", app_in_background},
+    {"app_to_background", app_to_background},
+};
+
+}  // namespace
+
+std::span<const Binding> background_commands() { return kBindings; }
+
+}  // namespace zuvo::commands

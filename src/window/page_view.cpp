@@ -1,0 +1,56 @@
+#include "window/page_view.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+namespace zuvo::window {
+
+namespace {
+
+void add_start_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+WebKitWebContext* create_context(const std::optional<std::filesystem::path>& data_dir) {
+  if (!data_dir) return WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+  std::string data = (*data_dir / "data").string();
+  std::string cache = (*data_dir / "cache").string();
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+}  // namespace
+
+std::string invoke_key_script(const std::string& origin, const std::string& key) {
+  // JSON text is a valid script literal for both values, whatever they hold.
+  return "if(location.origin===" + nlohmann::json(origin).dump() + "){window.__ZUVO_INVOKE_KEY__=" +
+         nlohmann::json(key).dump() + ";}";
+}
+
+WebKitWebView* create_page_view(const PageOptions& options) {
+  WebKitWebContext* context = create_context(options.data_dir);
+  WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+  add_start_script(scripts, theme_start_script(options.theme));
+  add_start_script(scripts, invoke_key_script(options.origin, options.invoke_key));
+
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts, nullptr));
+  g_object_unref(scripts);
+  g_object_unref(context);
+
+  Rgba colour = theme_background(options.theme);
+  GdkRGBA background{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0};
+  webkit_web_view_set_background_color(view, &background);
+  webkit_web_view_load_uri(view, (options.origin + "/").c_str());
+  return view;
+}
+
+}  // namespace zuvo::window

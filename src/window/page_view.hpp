@@ -1,0 +1,30 @@
+// The web view of the main window: the bridge's page, the theme colour behind it, and the two
+// document-start scripts of the top frame (the theme attribute and the launch's invoke key).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "window/theme.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace zuvo::window {
+
+struct PageOptions {
+  std::string origin;  // "http://127.0.0.1:<port>"
+  std::string invoke_key;
+  Theme theme = Theme::Dark;
+  // The web view's own data folder; none keeps WebKit's default place.
+  std::optional<std::filesystem::path> data_dir;
+};
+
+// The script that hands the key to the page. It runs only in the top frame and only while that
+// frame shows the bridge's origin, so a page the main frame might be led to never sees the key.
+std::string invoke_key_script(const std::string& origin, const std::string& key);
+
+// A new, floating web view that has started loading the page.
+WebKitWebView* create_page_view(const PageOptions& options);
+
+}  // namespace zuvo::window

@@ -1,0 +1,51 @@
+#include "window/window_mode.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app_state.hpp"
+#include "app/data_folder.hpp"
+#include "window/gtk_dialogs.hpp"
+#include "window/gtk_framework_host.hpp"
+#include "window/main_window.hpp"
+#include "window/window_settings.hpp"
+
+namespace zuvo::window {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+bool open_display() { return gtk_init_check(nullptr, nullptr); }
+
+void use_gtk_dialogs(const AppPtr& app) { app->set_dialogs(std::make_shared<GtkDialogs>(app)); }
+
+std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin) {
+  auto state = app->state();
+  MainWindowOptions options;
+  {
+    std::lock_guard lock(state->window_bounds_lock);
+    options.saved_bounds = state->window_bounds;
+  }
+  options.page.origin = origin;
+  options.page.invoke_key = app->invoke_key();
+  options.page.theme = read_theme_setting(*state);
+  if (auto folder = choose_data_folder()) options.page.data_dir = folder->webview_dir;
+  options.monitor_request = environment("ZUVO_MONITOR");
+  options.take_focus = environment("ZUVO_BACKGROUND") != "1";
+
+  auto window = MainWindow::create(app, options);
+  if (double factor = read_startup_zoom(*state); factor != 1) window->set_zoom(factor);
+  state->main_window = window;
+  return make_framework_host(window);
+}
+
+}  // namespace zuvo::window
