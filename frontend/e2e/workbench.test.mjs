@@ -40,6 +40,8 @@ describe("workbench", () => {
       assert.match(await banner.innerText(), /Restricted Mode\. Do you trust the files in this folder\?/);
       await banner.getByRole("button", { name: "Trust this folder" }).click();
       await banner.waitFor({ state: "detached" });
+      // The toast follows the trust write's answer, which may land after the banner has gone.
+      await page.locator(".zv-toast", { hasText: "Folder trusted" }).first().waitFor({ timeout: 10_000 });
       assert.ok((await toastTexts(page)).some((t) => t.startsWith("Folder trusted")));
 
       await page.getByRole("button", { name: "Source Control" }).click();
