@@ -92,6 +92,10 @@ void Bridge::stop() {
   // With every socket closed the io threads run out of work and return.
   for (auto& thread : threads_) thread.join();
   threads_.clear();
+  // Handlers still queued (a lingering read, say) own their connections, which own the core that
+  // owns the io_context: destroying the context here releases them instead of leaking the cycle.
+  acceptor_.reset();
+  core_->io.reset();
 }
 
 }  // namespace zuvo::bridge

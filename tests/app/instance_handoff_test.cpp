@@ -96,12 +96,15 @@ class Program {
   std::optional<int> exit_code_;
 };
 
-// Waits until instance.json names `pid`: that copy is running and listening.
+// Waits until instance.json names `pid` and the headless copy has written bridge.json: that copy
+// is running, listening and done with its start-up writes to the data folder.
 bool wait_for_listener(const fs::path& data_dir, pid_t pid, std::chrono::milliseconds limit = 20s) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     auto instance = instance_read(data_dir);
-    if (instance && instance->pid == static_cast<std::uint32_t>(pid)) return true;
+    if (instance && instance->pid == static_cast<std::uint32_t>(pid) && fs::exists(data_dir / "bridge.json")) {
+      return true;
+    }
     std::this_thread::sleep_for(20ms);
   }
   return false;

@@ -299,7 +299,9 @@ TEST_F(BridgeTest, EventsReachOnlyListeningPages) {
   b.send({{"listen", "app-warning"}});
   a.send({{"listen", "app-warning"}});
   a.send({{"unlisten", "app-warning"}});
-  // A round trip on each socket's order: the page's messages are handled before a later command.
+  // The socket's messages and a command on another connection are not ordered against each other;
+  // give the listen changes time to be applied before anything is emitted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   app_->emit("nobody-listens", 1);  // never fails, never blocks
   auto emitted = post({"plugin:event|emit", R"({"event":"fs-changed","payload":{"paths":["/a"]}})"});
   ASSERT_EQ(emitted.status, 200);
