@@ -140,8 +140,10 @@ describe("commands", () => {
       const keyClass = tokens[2][0];
       const stringClass = tokens[2].find((c) => /\.string/.test(c));
       assert.notEqual(keyClass.split(".")[1], stringClass.split(".")[1], "keys and strings get different colours");
-      await page.waitForTimeout(300);
-      const colours = await page.evaluate(() => new Set([...document.querySelectorAll("#zv-e2e-editor .view-line span span")].map((s) => getComputedStyle(s).color)).size);
+      // The view retokenizes in the background once the grammar is in; wait for it to repaint.
+      const drawnColours = () => page.evaluate(() => new Set([...document.querySelectorAll("#zv-e2e-editor .view-line span span")].map((s) => getComputedStyle(s).color)).size);
+      let colours = await drawnColours();
+      for (const started = Date.now(); colours < 4 && Date.now() - started < 10_000; colours = await drawnColours()) await page.waitForTimeout(100);
       assert.ok(colours >= 4, `the editor draws several colours (${colours})`);
       await page.locator("#zv-e2e-editor").screenshot({ path: join(SHOTS, "toml-grammar.png") });
     });
