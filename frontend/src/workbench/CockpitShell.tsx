@@ -24,8 +24,10 @@ import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
 import { installFileViews } from "../documents/installFileViews";
+import { installTerminalViews } from "../terminal/install";
 
 installFileViews();
+installTerminalViews();
 
 installWorkbenchCommands();
 
