@@ -6,6 +6,7 @@ import {
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { useSessions } from "../../sessions/useSessions";
+import { engineColour } from "../../terminal/sessionHeader";
 import { openContextMenu } from "../../ui/contextMenu";
 import { ErrorBoundary } from "../../ui/ErrorPanel";
 import { requestPaneClose } from "../paneClose";
@@ -26,12 +27,6 @@ interface TabState {
   title: string;
 }
 
-function engineColour(params: Record<string, unknown>): string {
-  if (params.kind !== "agent") return "var(--zv-engine-shell)";
-  const id = params.agentId;
-  return id === "claude" || id === "codex" || id === "gemini" ? `var(--zv-engine-${id})` : "var(--zv-engine-other)";
-}
-
 function SessionDot({ sessionId }: { sessionId: unknown }) {
   const running = useSessions((s) => typeof sessionId === "number" && s.sessions.some((x) => x.id === sessionId && x.running));
   return <span className={`zv-tab-dot${running ? " zv-tab-dot-on" : ""}`} title={running ? "Process running" : "Process not running"} />;
@@ -43,7 +38,7 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
   let icon;
   if (type === "session") {
     const Icon = params.kind === "agent" ? Bot : SquareTerminal;
-    icon = <Icon size={14} style={{ color: engineColour(params) }} />;
+    icon = <Icon size={14} style={{ color: engineColour(String(params.kind), typeof params.agentId === "string" ? params.agentId : null) }} />;
   } else {
     const Icon = type === "editor" ? (path ? FileText : File) : (TYPE_ICONS[type] ?? File);
     icon = <Icon size={14} />;
