@@ -4,25 +4,11 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("terminal");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function until(check, what, timeoutMs = 10_000) {
-  const started = Date.now();
-  let last;
-  while (Date.now() - started < timeoutMs) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${typeof last === "string" ? JSON.stringify(last.slice(-400)) : last})`);
-}
 
 /** A folder with a long file for the pager, and a program whose shell starts without user files. */
 function fixtureFolder() {
@@ -68,6 +54,14 @@ async function run(page, line) {
   await page.keyboard.press("Enter");
 }
 
+/** Waits until the folder's saved layout holds a pane of that session. */
+function layoutSavedWith(bridge, sessionId) {
+  return until(async () => {
+    const saved = await callCommand(bridge, "workspace_session_load");
+    return typeof saved.body === "string" && saved.body.includes(`"sessionId":${sessionId}`);
+  }, "the layout to be saved with the session");
+}
+
 const count = (text, needle) => text.split(needle).length - 1;
 
 describe("terminal panes", () => {
@@ -103,10 +97,7 @@ describe("terminal panes", () => {
       await page.screenshot({ path: "/tmp/zuvo-terminal-pane.png" });
 
       // The layout with the session id is saved; a reload attaches and replays the output once.
-      await until(async () => {
-        const saved = await callCommand(program.bridge, "workspace_session_load");
-        return typeof saved.body === "string" && saved.body.includes(`"sessionId":${listed.id}`);
-      }, "the layout to be saved with the session");
+      await layoutSavedWith(program.bridge, listed.id);
       await page.reload();
       await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 15_000 });
       await until(async () => (await rows(page)).includes(`child=${child}`), "the replayed output");
@@ -118,10 +109,7 @@ describe("terminal panes", () => {
       await term.click();
       await run(page, "less pager.txt");
       await until(async () => (await rows(page)).includes("pager-line-010"), "the pager's first page");
-      await until(async () => {
-        const saved = await callCommand(program.bridge, "workspace_session_load");
-        return typeof saved.body === "string" && saved.body.includes(`"sessionId":${listed.id}`);
-      }, "the layout to stay saved");
+      await layoutSavedWith(program.bridge, listed.id);
       await page.reload();
       await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 15_000 });
       await until(async () => (await rows(page)).includes("pager-line-010"), "the pager's screen after the reload");

@@ -77,24 +77,20 @@ async function pickModel(pane: PaneTerminal): Promise<void> {
   if (chosen) await changeLaunchSettings(pane, { model: chosen.id || null });
 }
 
-async function pickEffort(pane: PaneTerminal): Promise<void> {
+/** Effort and mode: "none" (the agent's own default) first, then the vocabulary's options for this agent. */
+async function pickSetting(pane: PaneTerminal, key: "effort" | "mode"): Promise<void> {
   const agent = agentOf(pane);
-  if (agent && !agent.effortArgs) return void notify("info", `${agent.name} has no reasoning-effort setting.`);
-  const current = pane.params().effort ?? null;
-  const options = agent ? effortOptions(agent) : [];
-  const items = [{ id: "", label: NO_EFFORT_LABEL, current: current === null }, ...options.map((o) => ({ id: o.id, label: o.label, detail: o.detail, current: current === o.id, disabled: o.disabled ?? undefined }))];
-  const chosen = await pick(items, undefined, { title: `Reasoning effort for ${paneTitle(pane.paneId)}` });
-  if (chosen) await changeLaunchSettings(pane, { effort: chosen.id || null });
-}
-
-async function pickMode(pane: PaneTerminal): Promise<void> {
-  const agent = agentOf(pane);
-  if (agent && !agent.modeArgs) return void notify("info", `${agent.name} has no execution-mode setting.`);
-  const current = pane.params().mode ?? null;
-  const options = agent ? modeOptions(agent) : [];
-  const items = [{ id: "", label: NO_MODE_LABEL, current: current === null }, ...options.map((o) => ({ id: o.id, label: o.label, detail: o.detail, current: current === o.id, disabled: o.disabled ?? undefined }))];
-  const chosen = await pick(items, undefined, { title: `Execution mode for ${paneTitle(pane.paneId)}` });
-  if (chosen) await changeLaunchSettings(pane, { mode: chosen.id || null });
+  const flags = key === "effort" ? agent?.effortArgs : agent?.modeArgs;
+  if (agent && !flags) return void notify("info", `${agent.name} has no ${key === "effort" ? "reasoning-effort" : "execution-mode"} setting.`);
+  const current = pane.params()[key] ?? null;
+  const options = agent ? (key === "effort" ? effortOptions(agent) : modeOptions(agent)) : [];
+  const items = [
+    { id: "", label: key === "effort" ? NO_EFFORT_LABEL : NO_MODE_LABEL, current: current === null },
+    ...options.map((o) => ({ id: o.id, label: o.label, detail: o.detail, current: current === o.id, disabled: o.disabled ?? undefined })),
+  ];
+  const title = `${key === "effort" ? "Reasoning effort" : "Execution mode"} for ${paneTitle(pane.paneId)}`;
+  const chosen = await pick(items, undefined, { title });
+  if (chosen) await changeLaunchSettings(pane, { [key]: chosen.id || null });
 }
 
 export function agentControlCommands(): WorkbenchCommand[] {
@@ -105,7 +101,7 @@ export function agentControlCommands(): WorkbenchCommand[] {
   };
   return [
     { id: "zuvo.agent.switchModel", title: "Switch Model…", category: "Agent", when, run: withPane(pickModel) },
-    { id: "zuvo.agent.changeEffort", title: "Change Reasoning Effort…", category: "Agent", when, run: withPane(pickEffort) },
-    { id: "zuvo.agent.changeMode", title: "Change Execution Mode…", category: "Agent", when, run: withPane(pickMode) },
+    { id: "zuvo.agent.changeEffort", title: "Change Reasoning Effort…", category: "Agent", when, run: withPane((pane) => pickSetting(pane, "effort")) },
+    { id: "zuvo.agent.changeMode", title: "Change Execution Mode…", category: "Agent", when, run: withPane((pane) => pickSetting(pane, "mode")) },
   ];
 }
