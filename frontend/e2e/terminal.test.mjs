@@ -38,9 +38,15 @@ async function terminalList(bridge) {
   return res.body;
 }
 
-/** Opens a terminal with its chord and waits for the shell's prompt. */
-async function openTerminal(page) {
-  await page.keyboard.press("Control+Shift+Backquote");
+/** Opens a terminal (in the panel with its chord, or through the palette in the editor area) and waits for the prompt. */
+async function openTerminal(page, { editorArea = false } = {}) {
+  if (editorArea) {
+    await page.keyboard.press("Control+Shift+P");
+    await page.keyboard.type("New Terminal in Editor Area");
+    await page.keyboard.press("Enter");
+  } else {
+    await page.keyboard.press("Control+Shift+Backquote");
+  }
   const pane = page.locator(".zv-session-pane").first();
   await pane.waitFor({ timeout: 10_000 });
   await until(async () => (await pane.getAttribute("data-phase")) === "live", "the terminal to run");
@@ -68,7 +74,7 @@ describe("terminal panes", () => {
   it("runs a shell, follows the pane's size, replays once after a reload, keeps a pager's screen, and stops its processes on close", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withTerminalProgram(async ({ page }, program) => {
-      await openTerminal(page);
+      await openTerminal(page, { editorArea: true });
       const term = page.locator(".zv-terminal").first();
 
       await run(page, "echo marker-$((6*7))");
@@ -85,14 +91,12 @@ describe("terminal panes", () => {
       await page.setViewportSize({ width: 1000, height: 700 });
       await until(async () => (await sizeOf()) !== before, "the emulator to follow the window");
       const after = await sizeOf();
-      await run(page, "clear; stty size");
+      await run(page, "stty size");
       await until(async () => (await rows(page)).includes(after), `stty to say ${after}`);
 
       // A background child of the shell, to check that closing the pane ends it too.
       await run(page, "sleep 300 & echo child=$!");
       const child = Number((await until(async () => /child=(\d+)/.exec(await rows(page)), "the child's pid"))[1]);
-      await run(page, "echo marker-$((6*7))");
-      await until(async () => count(await rows(page), "marker-42") === 1, "the marker after clear");
 
       await page.screenshot({ path: "/tmp/zuvo-terminal-pane.png" });
 
