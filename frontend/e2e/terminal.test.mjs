@@ -17,16 +17,29 @@ function fixtureFolder() {
   return folder;
 }
 
+/** A "bash" that skips the start-up files: the system's bash completion alone takes seconds to load. */
+function quickBash() {
+  const dir = tempDir("zuvo-e2e-bin-");
+  const path = join(dir, "bash");
+  writeFileSync(path, "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
+  return path;
+}
+
 function withTerminalProgram(body) {
   const folder = fixtureFolder();
   const home = tempDir("zuvo-e2e-home-");
-  const env = { ZUVO_OPEN_PATH: folder, ZUVO_TERMINAL_RENDERER: "dom", SHELL: "/bin/bash", HOME: home, PS1: "$ ", LESS: "", LESSHISTFILE: "-" };
+  const env = { ZUVO_OPEN_PATH: folder, ZUVO_TERMINAL_RENDERER: "dom", SHELL: quickBash(), HOME: home, PS1: "$ ", LESS: "", LESSHISTFILE: "-" };
   return suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async (session, program) => {
     const banner = session.page.locator(".zv-trust-banner");
     await banner.waitFor({ timeout: 15_000 });
     await banner.getByRole("button", { name: "Trust this folder" }).click();
     await session.page.locator(".zv-tree").waitFor({ timeout: 15_000 });
-    await body(session, program, folder);
+    try {
+      await body(session, program, folder);
+    } catch (error) {
+      await session.page.screenshot({ path: "/tmp/zuvo-terminal-failure.png" }).catch(() => undefined);
+      throw error;
+    }
   });
 }
 
@@ -116,7 +129,8 @@ describe("terminal panes", () => {
       await layoutSavedWith(program.bridge, listed.id);
       await page.reload();
       await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 15_000 });
-      await until(async () => (await rows(page)).includes("pager-line-010"), "the pager's screen after the reload");
+      // The pager redraws for the reloaded pane's size, so which lines show may differ; its screen must.
+      await until(async () => (await rows(page)).match(/pager-line-\d{3}/g)?.length >= 10, "the pager's screen after the reload");
       const paged = await rows(page);
       assert.equal(count(paged, "marker-42"), 0, "the main screen's output stays hidden behind the pager");
       await page.screenshot({ path: "/tmp/zuvo-terminal-pager.png" });

@@ -9,6 +9,7 @@ import { createEmulator, type Emulator } from "./emulator";
 import { withRememberedLaunch } from "./launchSettings";
 import { readParams, setPaneTitle, updateParams, type SessionParams } from "./paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";
+import { OrderedWrites } from "./orderedWrites";
 import { mapSession, unmapSession } from "./sessionPaneMap";
 
 // One session pane's terminal: the emulator, the session it launched or attached to, and the
@@ -42,6 +43,11 @@ export class PaneTerminal {
   private disposed = false;
   private pendingReplays = 0;
   private buffered: string[] = [];
+  private readonly writes = new OrderedWrites((data) =>
+    this.sessionId === null || this.disposed ? Promise.resolve() : api.terminals.terminalWrite({ id: this.sessionId, data }),
+  );
+  private sizeWanted = false;
+  private sizing = false;
   private launching = false;
   private resizedDuringLaunch = false;
   private earlyExit: { code: number | null } | null = null;
@@ -164,7 +170,7 @@ export class PaneTerminal {
       useSessions.upsert(session);
       if (session.running) this.flushBuffered();
       this.setPhase(session.running ? { kind: "live" } : { kind: "exited", code: session.exitCode });
-      if (session.running && this.emulator) void api.terminals.terminalResize({ id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
+      if (session.running) this.sendSize();
     } catch (error) {
       unmapSession(id, this.paneId);
       if (isErrorKind(error, "Terminal")) this.setPhase({ kind: "disconnected" });
@@ -224,9 +230,7 @@ export class PaneTerminal {
       const replaced = this.replacedSession;
       this.replacedSession = null;
       if (replaced !== null) void api.terminals.terminalRemove({ id: replaced }).catch(() => undefined).then(() => useSessions.refresh());
-      if (this.resizedDuringLaunch && info.running) {
-        void api.terminals.terminalResize({ id: info.id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
-      }
+      if (this.resizedDuringLaunch && info.running) this.sendSize();
       this.flushBuffered();
       if (params.kind === "shell" && params.task) this.write(`${params.task}\r`);
       useSessions.upsert(info as SessionView);
@@ -253,8 +257,7 @@ export class PaneTerminal {
   }
 
   private write(data: string): void {
-    if (this.sessionId === null) return;
-    void api.terminals.terminalWrite({ id: this.sessionId, data }).catch(() => undefined);
+    if (this.sessionId !== null) this.writes.push(data);
   }
 
   private flushBuffered(): void {
@@ -275,7 +278,22 @@ export class PaneTerminal {
     this.container.dataset.cols = String(cols);
     this.container.dataset.rows = String(rows);
     if (this.launching) this.resizedDuringLaunch = true;
-    if (this.sessionId !== null) void api.terminals.terminalResize({ id: this.sessionId, cols, rows }).catch(() => undefined);
+    if (this.sessionId !== null) this.sendSize();
+  }
+
+  /** Like writes, sizes go one at a time, and only the latest one waiting is sent. */
+  private sendSize(): void {
+    this.sizeWanted = true;
+    if (this.sizing) return;
+    this.sizing = true;
+    void (async () => {
+      while (this.sizeWanted && this.sessionId !== null && this.emulator && !this.disposed) {
+        this.sizeWanted = false;
+        const { cols, rows } = this.emulator.term;
+        await api.terminals.terminalResize({ id: this.sessionId, cols, rows }).catch(() => undefined);
+      }
+      this.sizing = false;
+    })();
   }
 
   /** Stops the program; the pane stays with its output. */
