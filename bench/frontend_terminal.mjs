@@ -1,7 +1,9 @@
 // Terminal panes with the DOM renderer: the time from a key pressed in the page to its echo drawn,
 // beside the page's bare terminal_write round trip; and drawing the 50 MB that `seq` prints, beside
-// the same bytes written straight into a terminal emulator of the same page without the pipeline.
+// two references of the same run: when the last of it arrived at the page over the bridge (the
+// native side's delivery), and the same bytes written straight into a bare emulator of the page.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal.mjs [runs]
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const here = import.meta.dirname;
@@ -23,12 +25,22 @@ const browser = await launchBrowser();
 const echo = [];
 const writeRef = [];
 const flood = [];
+const arrived = [];
 const floodRef = [];
-const env = { ZUVO_TERMINAL_RENDERER: "dom", SHELL: "/bin/bash", HOME: tempDir("zuvo-bench-home-"), PS1: "$ " };
+// A "bash" without start-up files, so the prompt is "$ " and nothing but the figures is timed.
+const bin = tempDir("zuvo-bench-bin-");
+writeFileSync(join(bin, "bash"), "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
+const env = { ZUVO_TERMINAL_RENDERER: "dom", SHELL: join(bin, "bash"), HOME: tempDir("zuvo-bench-home-"), PS1: "$ " };
 
 for (let r = 0; r < runs; r++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
   const { page, context } = await openWorkbench(browser, program.bridge);
+  let lastFrameAt = 0;
+  page.on("websocket", (ws) =>
+    ws.on("framereceived", (frame) => {
+      if (String(frame.payload).includes(`${SEQ_LAST}\\r\\n`)) lastFrameAt = Date.now();
+    }),
+  );
   await page.waitForSelector("[data-shell=ready]");
   await page.keyboard.press("Control+Shift+Backquote");
   await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 15_000 });
@@ -76,6 +88,7 @@ for (let r = 0; r < runs; r++) {
   await page.keyboard.press("Enter");
   await page.waitForFunction((last) => new RegExp(`\\n?${last}\\s*\\$ ?$`).test(document.querySelector(".xterm-rows").innerText.trimEnd() + " "), String(SEQ_LAST), { timeout: 600_000, polling: 50 });
   flood.push(Date.now() - started);
+  arrived.push(lastFrameAt - started);
 
   // The same bytes written into a bare emulator of the same page, DOM renderer, same size.
   floodRef.push(
@@ -92,8 +105,10 @@ for (let r = 0; r < runs; r++) {
       for (let n = 1; n <= last; n++) {
         text += `${n}\r\n`;
         if (text.length >= chunk) {
-          term.write(text);
+          // The emulator drops input beyond 50 MB waiting; wait for each chunk as a stream would.
+          const piece = text;
           text = "";
+          await new Promise((resolve) => term.write(piece, resolve));
         }
       }
       await new Promise((resolve) => term.write(text, resolve));
@@ -111,4 +126,4 @@ await browser.close();
 
 const f = (n) => n.toFixed(1);
 console.log(`key to drawn echo (median of ${echo.length}): ${f(median(echo))} ms   reference terminal_write round trip: ${f(median(writeRef))} ms`);
-console.log(`seq 1 ${SEQ_LAST} (50 MB) drawn (median of ${flood.length}): ${median(flood)} ms   reference same bytes into a bare emulator: ${f(median(floodRef))} ms`);
+console.log(`seq 1 ${SEQ_LAST} (50 MB) drawn (median of ${flood.length}): ${median(flood)} ms   references: last byte arrived at the page ${median(arrived)} ms, same bytes into a bare emulator ${f(median(floodRef))} ms`);

@@ -9,6 +9,7 @@ import { createEmulator, type Emulator } from "./emulator";
 import { withRememberedLaunch } from "./launchSettings";
 import { readParams, setPaneTitle, updateParams, type SessionParams } from "./paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";
+import { EmulatorFeed } from "./emulatorFeed";
 import { OrderedWrites } from "./orderedWrites";
 import { mapSession, unmapSession } from "./sessionPaneMap";
 
@@ -46,6 +47,10 @@ export class PaneTerminal {
   private readonly writes = new OrderedWrites((data) =>
     this.sessionId === null || this.disposed ? Promise.resolve() : api.terminals.terminalWrite({ id: this.sessionId, data }),
   );
+  private readonly feed = new EmulatorFeed((data, done) => {
+    if (this.disposed || !this.emulator) return done();
+    this.emulator.term.write(data, done);
+  });
   private sizeWanted = false;
   private sizing = false;
   private launching = false;
@@ -124,14 +129,13 @@ export class PaneTerminal {
   private handle = (raw: unknown): void => {
     if (this.disposed || !this.emulator) return;
     const event = raw as TerminalEvent;
-    const term = this.emulator.term;
     if (event.event === "replay") {
       this.pendingReplays += 1;
-      term.write(event.data, () => {
+      this.feed.push(event.data, () => {
         this.pendingReplays -= 1;
       });
     } else if (event.event === "data") {
-      term.write(event.data);
+      this.feed.push(event.data);
     } else if (event.event === "exit") {
       if (this.sessionId === null) {
         this.earlyExit = { code: event.code };
