@@ -138,6 +138,47 @@ describe("explorer and editor", () => {
     });
   });
 
+  it("asks before closing the last pane of a file with unsaved edits", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-close-");
+    const file = join(folder, "draft.txt");
+    writeFileSync(file, "kept\n");
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).dblclick();
+      const pane = editorOf(page, file);
+      await pane.locator(".view-lines").getByText("kept").waitFor();
+      await focusStart(page, file);
+      await page.keyboard.type("draft ");
+      const close = page.getByRole("button", { name: "Unsaved changes — close" });
+      const dialog = page.locator(".zv-dialog");
+
+      // Cancel keeps the pane and its edits.
+      await close.click();
+      await dialog.waitFor();
+      assert.match(await dialog.innerText(), /Save changes to draft\.txt before closing\?/);
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.match(await pane.locator(".view-lines").innerText(), /draft\skept/);
+
+      // Don't Save closes it; the file on disk is untouched and reopens clean.
+      await close.click();
+      await dialog.getByRole("button", { name: "Don't Save" }).click();
+      await pane.waitFor({ state: "detached" });
+      assert.equal(readFileSync(file, "utf8"), "kept\n");
+      await row(page, file).dblclick();
+      await editorOf(page, file).locator(".view-lines").getByText("kept").waitFor();
+      assert.doesNotMatch(await editorOf(page, file).locator(".view-lines").innerText(), /draft/);
+
+      // Save writes the edits, then closes.
+      await focusStart(page, file);
+      await page.keyboard.type("saved ");
+      await close.click();
+      await dialog.getByRole("button", { name: "Save", exact: true }).click();
+      await editorOf(page, file).waitFor({ state: "detached" });
+      assert.equal(readFileSync(file, "utf8"), "saved kept\n");
+    });
+  });
+
   it("shows merge conflict blocks with lenses that accept a side", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-merge-");

@@ -9,6 +9,7 @@ import { listen } from "../ipc/events";
 import { registerSideView } from "../workbench/sideViews";
 import { addUnsavedGuard, onWorkspaceChanged } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
+import { installDocPaneClosers } from "./closeDocPane";
 import { confirmDiscardAll } from "./confirmDiscard";
 import { fileCommands } from "./fileCommands";
 import { keepPreviewOnEdit } from "./openFile";
@@ -84,6 +85,7 @@ export function installFileViews(): void {
     workspaceTree.setInfo(info);
   });
   addUnsavedGuard(confirmDiscardAll);
+  installDocPaneClosers();
   syncExpanded();
   releaseOnPaneClose();
   setOnEdited((doc) => keepPreviewOnEdit(doc.path));
