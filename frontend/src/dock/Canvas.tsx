@@ -7,6 +7,7 @@ import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { ProductMark } from "../ui/ProductMark";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
+import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
 
@@ -47,11 +48,17 @@ class PaneRenderer implements IContentRenderer {
   }
   dispose(): void {
     mount(this.id, null);
+    forgetPaneFailure(this.id);
   }
 }
 
+function PaneContent(props: PaneProps) {
+  useSimulatedFailure(props.id);
+  const Content = paneContent(props.type);
+  return Content ? <Content {...props} /> : null;
+}
+
 function PaneHost({ mounted }: { mounted: Mounted }) {
-  const Content = paneContent(mounted.props.type);
   const { props } = mounted;
   return createPortal(
     <ErrorBoundary
@@ -62,13 +69,16 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
           detail="An error occurred while showing this pane. The rest of the window keeps working."
           error={error}
           buttons={[
-            { label: "Reload pane", primary: true, run: reset },
+            { label: "Reload pane", primary: true, run: () => {
+              forgetPaneFailure(props.id);
+              reset();
+            } },
             { label: "Close pane", run: () => (window as unknown as { __zuvoDock?: { getPanel(id: string): { api: { close(): void } } | undefined } }).__zuvoDock?.getPanel(props.id)?.api.close() },
           ]}
         />
       )}
     >
-      {Content ? <Content {...props} /> : null}
+      <PaneContent {...props} />
     </ErrorBoundary>,
     mounted.element,
   );

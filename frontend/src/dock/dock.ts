@@ -228,6 +228,18 @@ export function togglePanel(whenEmpty?: () => void): boolean {
   return true;
 }
 
+/** Grows the panel to the most the grid leaves it, or back to its usual height when it is there. */
+export function togglePanelMaximized(): void {
+  if (!dock) return;
+  ensurePanel();
+  const group = dock.getEdgeGroup("bottom");
+  if (!group) return;
+  // The canvas size includes the panel: what the grid must keep is taken from the whole.
+  const largest = Math.max(PANEL_DEFAULT_HEIGHT, (canvasSize.height || dock.height) - Math.max(120, dock.minimumHeight));
+  group.setSize({ height: Math.abs(group.height - largest) <= 4 ? PANEL_DEFAULT_HEIGHT : largest });
+  bump();
+}
+
 export function fitPanelToCanvas(): void {
   const group = dock?.getEdgeGroup("bottom");
   if (!dock || !group || !dock.isEdgeGroupVisible("bottom")) return;
