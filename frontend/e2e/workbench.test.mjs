@@ -167,6 +167,14 @@ describe("workbench", () => {
       await page.keyboard.press("Control+Shift+M"); // the problems pane opens in the panel
       await page.waitForFunction(() => window.__zuvoDock?.isEdgeGroupVisible?.("bottom") === true);
       const usual = await panelHeight();
+      // The panel wears the workbench theme and carries its tabs on top.
+      const look = await page.evaluate(() => {
+        const group = document.querySelector(".dv-groupview-edge");
+        const tabs = group.querySelector(".dv-tabs-and-actions-container").getBoundingClientRect();
+        const content = group.querySelector(".dv-content-container").getBoundingClientRect();
+        return { background: getComputedStyle(group).backgroundColor, canvas: getComputedStyle(document.querySelector(".zv-canvas")).backgroundColor, tabsAbove: tabs.bottom <= content.top + 1 };
+      });
+      assert.deepEqual(look, { background: look.canvas, canvas: look.canvas, tabsAbove: true });
       await runFromPalette(page, "maximize panel size");
       await page.waitForFunction((h) => window.__zuvoDock.getEdgeGroup("bottom").height > h, usual);
       const grown = await panelHeight();

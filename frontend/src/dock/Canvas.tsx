@@ -102,7 +102,9 @@ export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
     const el = host.current!;
     const api = createDockview(el, {
       createComponent: (options) => new PaneRenderer(options.name),
-      className: "dockview-theme-zuvo",
+      // The theme's class goes on the whole shell, so the bottom panel (an edge group outside the
+      // grid) takes the workbench colours too.
+      theme: { name: "zuvo", className: "dockview-theme-zuvo", gap: 0, dndOverlayMounting: "absolute" },
       disableFloatingGroups: false,
       noPanelsOverlay: "emptyGroup",
     });

@@ -79,7 +79,13 @@ export function setDockApi(api: DockviewApi | null): void {
   api.onDidLayoutChange(() => bump());
   api.onDidActivePanelChange(() => bump());
   api.onDidMaximizedGroupChange(() => bump());
+  api.onDidLayoutFromJSON(panelHeaderOnTop);
   bump();
+}
+
+/** A bottom edge group carries its tabs at its foot unless told otherwise; the panel has them on top. */
+function panelHeaderOnTop(): void {
+  dock?.getEdgeGroup("bottom")?.setHeaderPosition("top");
 }
 
 function applyRenderingRule(panel: IDockviewPanel): void {
@@ -115,6 +121,7 @@ function ensurePanel(): void {
         ? Math.max(160, Math.min(PANEL_DEFAULT_HEIGHT, Math.round(canvasSize.height / 3)))
         : panelHeight;
     dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: initial, minimumSize: PANEL_MIN_HEIGHT });
+    panelHeaderOnTop();
   }
   showPanel();
 }
