@@ -69,6 +69,12 @@ describe("workbench", () => {
       await page.waitForSelector("[data-shell=ready]");
       await page.waitForSelector(".zv-sidebar[data-view=scm]", { timeout: 10_000 });
       assert.equal(await page.locator(".zv-trust-banner").count(), 0, "trust was remembered");
+      // The File menu lists the open folder among the recent ones, disabled.
+      const name = folder.split("/").pop();
+      await page.getByRole("menuitem", { name: "File", exact: true }).click();
+      const recent = page.getByRole("menuitem", { name: `Open Recent: ${name}`, exact: true });
+      assert.equal(await recent.getAttribute("aria-disabled"), "true");
+      await page.keyboard.press("Escape");
     });
   });
 
