@@ -1,37 +1,63 @@
 // Front-end start-up: time from the bridge being ready (bridge.json written) to the workbench
-// shell drawn in headless Chromium, and the size of the initial script chunk.
-// Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_startup.mjs [runs]
-import { readdirSync, readFileSync, statSync } from "node:fs";
-import { join } from "node:path";
-import { brotliCompressSync, gzipSync } from "node:zlib";
+// shell drawn in headless Chromium, beside the same browser loading one static file from the
+// same program (the floor: browser context, connection and serving, no script); and the size of
+// the initial script chunk as the program serves it.
+// Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
+import { existsSync, readdirSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
 const here = import.meta.dirname;
-const dist = join(here, "..", "frontend", "dist", "assets");
-const entry = readdirSync(dist).find((f) => /^index-.*\.js$/.test(f));
-const bytes = readFileSync(join(dist, entry));
-const lazy = readdirSync(dist).filter((f) => /\.(m?js)$/.test(f) && f !== entry).reduce((n, f) => n + statSync(join(dist, f)).size, 0);
-console.log(`initial script chunk ${entry}: ${bytes.length} bytes, ${gzipSync(bytes).length} gzip, ${brotliCompressSync(bytes).length} brotli`);
-console.log(`all other script chunks (loaded later): ${lazy} bytes`);
-
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const runs = Number(process.argv[2] ?? 5);
+
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
 if (probe.skip || !(await servesWorkbench(probe.bridge))) {
-  console.log(`start-up timing skipped: ${probe.skip ?? "the program does not serve the workbench page"}`);
+  console.log(`skipped: ${probe.skip ?? "the program does not serve the workbench page"}`);
   await probe.stop?.();
   process.exit(0);
 }
+
+// The entry chunk is the module script the page names; the others load when a view needs them.
+const html = await (await fetch(`${probe.bridge.url}/`)).text();
+const entryPath = html.match(/<script[^>]+type="module"[^>]+src="([^"]+)"/)?.[1];
+if (!entryPath) throw new Error("the page names no module script");
+const entry = Buffer.from(await (await fetch(`${probe.bridge.url}${entryPath}`)).arrayBuffer());
+const brotli = brotliCompressSync(entry, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+console.log(`initial script chunk ${entryPath}: ${entry.length} bytes, ${gzipSync(entry).length} gzip, ${brotli} brotli (q11, as embedded)`);
+const dist = join(dirname(process.env.ZUVO_BINARY), "frontend-dist", "assets");
+if (existsSync(dist)) {
+  const entryName = entryPath.split("/").pop();
+  const lazy = readdirSync(dist).filter((f) => /\.m?js$/.test(f) && f !== entryName).reduce((n, f) => n + statSync(join(dist, f)).size, 0);
+  console.log(`all other script chunks (loaded when used): ${lazy} bytes`);
+}
+const staticPath = html.match(/<link[^>]+rel="stylesheet"[^>]+href="([^"]+)"/)?.[1] ?? entryPath;
 await probe.stop();
+
 const browser = await launchBrowser();
-const times = [];
+const shell = [];
+const floor = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-  const { page, context } = await openWorkbench(browser, program.bridge);
+  // Reference first: a fresh context fetching one static file of the same program.
+  const refStart = Date.now();
+  const refContext = await browser.newContext();
+  const refPage = await refContext.newPage();
+  await refPage.goto(`${program.bridge.url}${staticPath}`);
+  floor.push(Date.now() - refStart);
+  await refContext.close();
+  // Then the workbench, timed from the moment the bridge was ready.
+  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") }).finally(() => program.stop());
+  const { page, context } = await openWorkbench(browser, restart.bridge);
   await page.waitForSelector("[data-shell=ready]");
-  times.push(Date.now() - program.readyAt);
+  shell.push(Date.now() - restart.readyAt);
   await context.close();
-  await program.stop();
+  await restart.stop();
 }
 await browser.close();
-times.sort((a, b) => a - b);
-console.log(`bridge ready -> shell drawn over ${runs} runs: median ${times[Math.floor(runs / 2)]} ms, min ${times[0]} ms, max ${times[runs - 1]} ms`);
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `median ${s[Math.floor(s.length / 2)]} ms, min ${s[0]} ms, max ${s[s.length - 1]} ms`;
+};
+console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
+console.log(`reference, one static file in a fresh context: ${stats(floor)}`);

@@ -140,10 +140,13 @@ describe("commands", () => {
       const keyClass = tokens[2][0];
       const stringClass = tokens[2].find((c) => /\.string/.test(c));
       assert.notEqual(keyClass.split(".")[1], stringClass.split(".")[1], "keys and strings get different colours");
-      // The view retokenizes in the background once the grammar is in; wait for it to repaint.
-      const drawnColours = () => page.evaluate(() => new Set([...document.querySelectorAll("#zv-e2e-editor .view-line span span")].map((s) => getComputedStyle(s).color)).size);
-      let colours = await drawnColours();
-      for (const started = Date.now(); colours < 4 && Date.now() - started < 10_000; colours = await drawnColours()) await page.waitForTimeout(100);
+      // The editor paints the tokens on its next frames; a loaded machine may take a while.
+      const drawnColours = () => new Set([...document.querySelectorAll("#zv-e2e-editor .view-line span span")].map((s) => getComputedStyle(s).color)).size;
+      let colours = 0;
+      for (const started = Date.now(); Date.now() - started < 10_000; await page.waitForTimeout(100)) {
+        colours = await page.evaluate(drawnColours);
+        if (colours >= 4) break;
+      }
       assert.ok(colours >= 4, `the editor draws several colours (${colours})`);
       await page.locator("#zv-e2e-editor").screenshot({ path: join(SHOTS, "toml-grammar.png") });
     });

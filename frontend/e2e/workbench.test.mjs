@@ -11,11 +11,30 @@ const withProgram = suite.withProgram;
 
 const toastTexts = (page) => page.locator(".zv-toast").allInnerTexts();
 
+/** Picks a colour theme the way a user does: Manage > Themes > Color Theme > the theme. */
 async function pickTheme(page, label) {
   await page.getByRole("button", { name: "Manage" }).click();
-  await page.getByRole("menuitem", { name: "Themes" }).hover();
-  await page.getByRole("menuitem", { name: "Color Theme" }).hover();
-  await page.getByRole("menuitemcheckbox", { name: label }).click();
+  await page.getByRole("menuitem", { name: "Themes", exact: true }).hover();
+  await page.getByRole("menuitem", { name: "Color Theme", exact: true }).hover();
+  await page.getByRole("menuitemcheckbox", { name: label, exact: true }).click();
+}
+
+/** The same path with the keys only: up from the bottom of the Manage menu, right into each level. */
+async function pickThemeByKeys(page, label) {
+  await page.getByRole("button", { name: "Manage" }).click();
+  await page.keyboard.press("ArrowUp"); // the last item: Themes
+  await page.keyboard.press("ArrowRight"); // Color Theme
+  await page.keyboard.press("ArrowRight"); // the first theme
+  for (let i = 0; i < 3 && (await page.locator(".zv-menu-item.zv-focused").last().innerText()) !== label; i++) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+}
+
+async function runFromPalette(page, text) {
+  await page.keyboard.press("Control+Shift+P");
+  const input = page.getByRole("textbox", { name: "Palette input" });
+  await input.type(text);
+  await page.keyboard.press("Enter");
+  await input.waitFor({ state: "detached" });
 }
 
 describe("workbench", () => {
@@ -50,6 +69,12 @@ describe("workbench", () => {
       await page.waitForSelector("[data-shell=ready]");
       await page.waitForSelector(".zv-sidebar[data-view=scm]", { timeout: 10_000 });
       assert.equal(await page.locator(".zv-trust-banner").count(), 0, "trust was remembered");
+      // The File menu lists the open folder among the recent ones, disabled.
+      const name = folder.split("/").pop();
+      await page.getByRole("menuitem", { name: "File", exact: true }).click();
+      const recent = page.getByRole("menuitem", { name: `Open Recent: ${name}`, exact: true });
+      assert.equal(await recent.getAttribute("aria-disabled"), "true");
+      await page.keyboard.press("Escape");
     });
   });
 
@@ -63,26 +88,106 @@ describe("workbench", () => {
     });
   });
 
-  it("switches the theme, recolours the shell, and keeps the choice over a restart", async (t) => {
+  it("switches the theme from the nested Manage menu, recolours the shell, and keeps the choice over a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    // Open defect: a third-level menu (Manage > Themes > Color Theme) does not open under the pointer,
-    // so the theme cannot be picked the way this test picks it. Skipped, not passed, until mended.
-    return t.skip("third-level menus do not open under the pointer yet (open defect)");
     const dataDir = tempDir("zuvo-e2e-");
     mkdirSync(SHOTS, { recursive: true });
     const titlebarColour = (page) => page.locator(".zv-titlebar").evaluate((el) => getComputedStyle(el).backgroundColor);
     await withProgram({ dataDir }, async ({ page }) => {
       assert.equal(await page.locator("html").getAttribute("data-theme"), "zuvo-dark");
       const dark = await titlebarColour(page);
-      await page.screenshot({ path: join(SHOTS, "workbench-dark.png") });
       await pickTheme(page, "ZUVO Light");
       await page.waitForFunction(() => document.documentElement.dataset.theme === "zuvo-light");
+      assert.equal(await page.locator(".zv-menu").count(), 0, "running an item closes the whole menu");
       assert.notEqual(await titlebarColour(page), dark);
       assert.equal(await titlebarColour(page), "rgb(248, 248, 248)");
-      await page.screenshot({ path: join(SHOTS, "workbench-light.png") });
+      await pickThemeByKeys(page, "ZUVO High Contrast");
+      await page.waitForFunction(() => document.documentElement.dataset.theme === "zuvo-contrast");
+      await pickTheme(page, "ZUVO Light");
+      await page.waitForFunction(() => document.documentElement.dataset.theme === "zuvo-light");
     });
     await withProgram({ dataDir }, async ({ page }) => {
       assert.equal(await page.locator("html").getAttribute("data-theme"), "zuvo-light");
+    });
+  });
+
+  it("shows and hides activity bar icons from the picker and its context menu, and remembers them", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const dataDir = tempDir("zuvo-e2e-");
+    const bar = (page) => page.getByRole("navigation", { name: "Activity Bar" });
+    await withProgram({ dataDir }, async ({ page }) => {
+      await page.keyboard.press("Control+Shift+P");
+      const input = page.getByRole("textbox", { name: "Palette input" });
+      await input.type("show or hide icons");
+      await page.keyboard.press("Enter");
+      assert.equal(await page.locator(".zv-palette-title").innerText(), "Show or hide activity bar icons");
+      assert.equal(await input.getAttribute("placeholder"), "Pick an icon to show or hide it; Escape when done");
+      const row = (label) => page.locator(".zv-palette-row", { hasText: label }).first();
+      assert.match(await row("Source Control").innerText(), /shown/);
+      await input.type("source control");
+      await page.keyboard.press("Enter");
+      // The picker comes back for the next icon until Escape.
+      await input.waitFor();
+      assert.match(await row("Source Control").innerText(), /hidden/);
+      await input.type("memory");
+      await page.keyboard.press("Enter");
+      await input.waitFor();
+      await page.keyboard.press("Escape");
+      await input.waitFor({ state: "detached" });
+      assert.equal(await bar(page).getByRole("button", { name: "Source Control" }).count(), 0);
+      assert.equal(await bar(page).getByRole("button", { name: "Memory" }).count(), 0);
+      // The context menu shows the same state and brings one back.
+      await bar(page).getByRole("button", { name: "Explorer" }).click({ button: "right" });
+      assert.equal(await page.getByRole("menuitemcheckbox", { name: "Memory" }).getAttribute("aria-checked"), "false");
+      await page.getByRole("menuitemcheckbox", { name: "Memory" }).click();
+      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
+    });
+    await withProgram({ dataDir }, async ({ page }) => {
+      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
+      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Source Control"]'));
+    });
+  });
+
+  it("makes the active pane fail on request and brings it back with Reload pane", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      await runFromPalette(page, "open audit log");
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
+      await runFromPalette(page, "simulate pane error");
+      const alert = page.getByRole("alert").filter({ hasText: "Audit Log stopped working" });
+      await alert.waitFor({ timeout: 5_000 });
+      assert.match(await alert.innerText(), /Simulated error in this pane \(Developer: Simulate Pane Error\)\./);
+      assert.match(await alert.innerText(), /The rest of the window keeps working\./);
+      await alert.getByRole("button", { name: "Reload pane" }).click();
+      await alert.waitFor({ state: "detached" });
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
+      assert.equal(await page.locator(".zv-error-panel").count(), 0);
+    });
+  });
+
+  it("maximizes the panel to what the grid leaves and back to its usual height", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      const panelHeight = () => page.evaluate(() => window.__zuvoDock.getEdgeGroup("bottom")?.height ?? null);
+      const canvasHeight = () => page.locator(".zv-canvas-dock").evaluate((el) => el.clientHeight);
+      await page.keyboard.press("Control+Shift+M"); // the problems pane opens in the panel
+      await page.waitForFunction(() => window.__zuvoDock?.isEdgeGroupVisible?.("bottom") === true);
+      const usual = await panelHeight();
+      // The panel wears the workbench theme and carries its tabs on top.
+      const look = await page.evaluate(() => {
+        const group = document.querySelector(".dv-groupview-edge");
+        const tabs = group.querySelector(".dv-tabs-and-actions-container").getBoundingClientRect();
+        const content = group.querySelector(".dv-content-container").getBoundingClientRect();
+        return { background: getComputedStyle(group).backgroundColor, canvas: getComputedStyle(document.querySelector(".zv-canvas")).backgroundColor, tabsAbove: tabs.bottom <= content.top + 1 };
+      });
+      assert.deepEqual(look, { background: look.canvas, canvas: look.canvas, tabsAbove: true });
+      await runFromPalette(page, "maximize panel size");
+      await page.waitForFunction((h) => window.__zuvoDock.getEdgeGroup("bottom").height > h, usual);
+      const grown = await panelHeight();
+      const total = await canvasHeight();
+      assert.ok(grown >= total - 120 - 2 && grown <= total - 120 + 2, `panel ${grown} px of a ${total} px canvas leaves the grid its 120 px`);
+      await runFromPalette(page, "maximize panel size");
+      await page.waitForFunction(() => window.__zuvoDock.getEdgeGroup("bottom").height === 280);
     });
   });
 

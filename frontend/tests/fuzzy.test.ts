@@ -27,6 +27,12 @@ describe("fuzzy matcher", () => {
     expect(rankItems(["x", "y"], " ", (s) => s).map((r) => r.item)).toEqual(["x", "y"]);
   });
 
+  it("keeps positions on names whose lower case is longer (İ)", () => {
+    expect(fuzzyMatch("ist", "docs/İstanbul.md")!.positions).toEqual([5, 6, 7]);
+    expect(fuzzyMatch("md", "İİİ/notes.md")!.positions).toEqual([10, 11]);
+    expect(rankItems(["İzmir/plan.txt", "x/plan.txt"], "plan", (s) => s).map((r) => r.item)).toEqual(["x/plan.txt", "İzmir/plan.txt"]);
+  });
+
   it("keeps at most the limit", () => {
     const items = Array.from({ length: 300 }, (_, i) => `file${i}.ts`);
     expect(rankItems(items, "file", (s) => s)).toHaveLength(200);

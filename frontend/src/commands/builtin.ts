@@ -1,8 +1,10 @@
-import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel } from "../dock/dock";
+import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel, togglePanelMaximized } from "../dock/dock";
 import { closeActivePane } from "../dock/paneClose";
+import { simulatePaneFailure } from "../dock/simulatedFailure";
 import { floatGroup } from "../dock/tabs/tabActions";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
+import { customizeActivityBar } from "../workbench/activityIcons";
 import { openAuditLog } from "../views/audit/openAuditLog";
 import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
 import { set, setting } from "../settings/useSettings";
@@ -69,12 +71,14 @@ export function builtinCommands(): WorkbenchCommand[] {
     showView("workbench.view.debug", "Show Run and Debug", "debug", "ctrl+shift+d"),
     { id: "workbench.action.toggleSidebarVisibility", title: "Toggle Primary Side Bar", category: "View", keybinding: "ctrl+b", run: () => ui.toggleSidebar() },
     { id: "zuvo.rightDock.toggle", title: "Toggle Secondary Side Bar", category: "View", keybinding: "ctrl+shift+b", run: () => ui.toggleRightDock() },
+    { id: "zuvo.activityBar.customize", title: "Activity Bar: Show or Hide Icons…", category: "View", run: customizeActivityBar },
     { id: "workbench.action.zoomIn", title: "Zoom In", category: "View", keybinding: "ctrl+=", run: zoomIn },
     { id: "workbench.action.zoomOut", title: "Zoom Out", category: "View", keybinding: "ctrl+-", run: zoomOut },
     { id: "workbench.action.zoomReset", title: "Reset Zoom", category: "View", keybinding: "ctrl+0", run: zoomReset },
     { id: "workbench.action.toggleDensity", title: "Toggle Compact Density", category: "View",
       run: () => set("user", "workbench.density", setting<string>("workbench.density") === "compact" ? "default" : "compact") },
     { id: "workbench.action.togglePanel", title: "Toggle Panel", category: "View", keybinding: "ctrl+j", run: () => togglePanel(() => void openTerminal("panel")) },
+    { id: "workbench.action.toggleMaximizedPanel", title: "Maximize Panel Size", category: "View", run: togglePanelMaximized },
     { id: "workbench.action.resetLayout", title: "Reset Layout", category: "View",
       run: () => {
         uiStore.update({ sidebarVisible: true, sidebarView: "explorer", sidebarWidth: 260, rightDockVisible: true, rightDockWidth: 320 });
@@ -115,6 +119,11 @@ export function builtinCommands(): WorkbenchCommand[] {
     ...themeCommands(),
 
     { id: "workbench.action.reloadWindow", title: "Reload Window", category: "Developer", run: async () => (await askAboutUnsaved("reload")) && location.reload() },
+    { id: "zuvo.developer.simulatePaneError", title: "Simulate Pane Error (checks the error view of the active pane)", category: "Developer", when: panesOpen,
+      run: () => {
+        const active = dockApi()?.activePanel;
+        if (active) simulatePaneFailure(active.id);
+      } },
 
     { id: "workbench.action.showCommandsF1", title: "Show All Commands", hidden: true, keybinding: "f1", run: () => ui.openPalette("commands") },
     { id: "zuvo.view.sessions", title: "Show Workspaces", hidden: true, run: () => uiStore.update({ sidebarVisible: true, sidebarView: "workspaces" }) },

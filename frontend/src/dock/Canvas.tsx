@@ -9,6 +9,7 @@ import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
 import { GroupActionsRenderer } from "./tabs/GroupActions";
 import { PaneTabRenderer } from "./tabs/PaneTab";
+import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
 
@@ -49,11 +50,17 @@ class PaneRenderer implements IContentRenderer {
   }
   dispose(): void {
     mount(this.id, null);
+    forgetPaneFailure(this.id);
   }
 }
 
+function PaneContent(props: PaneProps) {
+  useSimulatedFailure(props.id);
+  const Content = paneContent(props.type);
+  return Content ? <Content {...props} /> : null;
+}
+
 function PaneHost({ mounted }: { mounted: Mounted }) {
-  const Content = paneContent(mounted.props.type);
   const { props } = mounted;
   return createPortal(
     <ErrorBoundary
@@ -64,13 +71,16 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
           detail="An error occurred while showing this pane. The rest of the window keeps working."
           error={error}
           buttons={[
-            { label: "Reload pane", primary: true, run: reset },
+            { label: "Reload pane", primary: true, run: () => {
+              forgetPaneFailure(props.id);
+              reset();
+            } },
             { label: "Close pane", run: () => (window as unknown as { __zuvoDock?: { getPanel(id: string): { api: { close(): void } } | undefined } }).__zuvoDock?.getPanel(props.id)?.api.close() },
           ]}
         />
       )}
     >
-      {Content ? <Content {...props} /> : null}
+      <PaneContent {...props} />
     </ErrorBoundary>,
     mounted.element,
   );
@@ -97,7 +107,9 @@ export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
       defaultTabComponent: "zuvo",
       createTabComponent: () => new PaneTabRenderer(),
       createRightHeaderActionComponent: (group) => new GroupActionsRenderer(group),
-      className: "dockview-theme-zuvo",
+      // The theme's class goes on the whole shell, so the bottom panel (an edge group outside the
+      // grid) takes the workbench colours too.
+      theme: { name: "zuvo", className: "dockview-theme-zuvo", gap: 0, dndOverlayMounting: "absolute" },
       disableFloatingGroups: false,
       noPanelsOverlay: "emptyGroup",
     });

@@ -79,7 +79,13 @@ export function setDockApi(api: DockviewApi | null): void {
   api.onDidLayoutChange(() => bump());
   api.onDidActivePanelChange(() => bump());
   api.onDidMaximizedGroupChange(() => bump());
+  api.onDidLayoutFromJSON(panelHeaderOnTop);
   bump();
+}
+
+/** A bottom edge group carries its tabs at its foot unless told otherwise; the panel has them on top. */
+function panelHeaderOnTop(): void {
+  dock?.getEdgeGroup("bottom")?.setHeaderPosition("top");
 }
 
 function applyRenderingRule(panel: IDockviewPanel): void {
@@ -115,6 +121,7 @@ function ensurePanel(): void {
         ? Math.max(160, Math.min(PANEL_DEFAULT_HEIGHT, Math.round(canvasSize.height / 3)))
         : panelHeight;
     dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: initial, minimumSize: PANEL_MIN_HEIGHT });
+    panelHeaderOnTop();
   }
   showPanel();
 }
@@ -226,6 +233,18 @@ export function togglePanel(whenEmpty?: () => void): boolean {
   if (panes.length === 0) whenEmpty?.();
   else (panes.find((p) => p.api.isActive) ?? panes[0]).api.setActive();
   return true;
+}
+
+/** Grows the panel to the most the grid leaves it, or back to its usual height when it is there. */
+export function togglePanelMaximized(): void {
+  if (!dock) return;
+  ensurePanel();
+  const group = dock.getEdgeGroup("bottom");
+  if (!group) return;
+  // The canvas size includes the panel: what the grid must keep is taken from the whole.
+  const largest = Math.max(PANEL_DEFAULT_HEIGHT, (canvasSize.height || dock.height) - Math.max(120, dock.minimumHeight));
+  group.setSize({ height: Math.abs(group.height - largest) <= 4 ? PANEL_DEFAULT_HEIGHT : largest });
+  bump();
 }
 
 export function fitPanelToCanvas(): void {

@@ -9,7 +9,8 @@ export interface FuzzyMatch {
 
 const SLASH = 47;
 const BACKSLASH = 92;
-const SEPARATOR_CODES = new Set([SLASH, BACKSLASH, 95 /* _ */, 45 /* - */, 46 /* . */, 32 /* space */, 58 /* : */]);
+const SEPARATOR = new Uint8Array(128);
+for (const c of [SLASH, BACKSLASH, 95 /* _ */, 45 /* - */, 46 /* . */, 32 /* space */, 58 /* : */]) SEPARATOR[c] = 1;
 
 function isUpper(text: string, i: number): boolean {
   const c = text.charCodeAt(i);
@@ -26,7 +27,22 @@ function isLower(text: string, i: number): boolean {
 }
 
 function isWordStart(text: string, i: number): boolean {
-  return i === 0 || SEPARATOR_CODES.has(text.charCodeAt(i - 1)) || (isUpper(text, i) && isLower(text, i - 1));
+  if (i === 0) return true;
+  const before = text.charCodeAt(i - 1);
+  return (before < 128 && SEPARATOR[before] === 1) || (isUpper(text, i) && isLower(text, i - 1));
+}
+
+/**
+ * The text lower-cased with its positions kept: a few letters (İ) grow when lower-cased as a
+ * whole, which would shift every later position, so such texts are lower-cased unit by unit,
+ * each unit keeping the first unit of its lower case.
+ */
+function lowerInPlace(text: string): string {
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) return lower;
+  let out = "";
+  for (let i = 0; i < text.length; i++) out += text[i].toLowerCase()[0];
+  return out;
 }
 
 function nameStartOf(text: string): number {
@@ -36,11 +52,14 @@ function nameStartOf(text: string): number {
 interface Query {
   raw: string;
   lower: string;
+  /** The lower-cased query's code units as one-unit strings, for `indexOf`. */
+  units: string[];
 }
 
 function prepareQuery(rawQuery: string): Query {
   const raw = rawQuery.replace(/\s+/g, "");
-  return { raw, lower: raw.toLowerCase() };
+  const lower = raw.toLowerCase();
+  return { raw, lower, units: Array.from({ length: lower.length }, (_, k) => lower[k]) };
 }
 
 let scratch = new Int32Array(64);
@@ -54,19 +73,17 @@ function attempt(q: Query, text: string, lower: string, from: number, nameStart:
   let prev = -2;
   for (let k = 0; k < n; k++) {
     const ch = q.lower.charCodeAt(k);
-    let first = -1;
-    let chosen = -1;
-    for (let i = scanFrom; i < lower.length; i++) {
-      if (lower.charCodeAt(i) !== ch) continue;
-      if (first < 0) first = i;
-      if (i === prev + 1 || isWordStart(text, i)) {
-        chosen = i;
-        break;
-      }
-      // Without a word start further on, the first occurrence is the one taken.
+    const unit = q.units[k];
+    // The next occurrence when it follows the previous match or starts a word, else the first
+    // word start further on, else the first occurrence. The native search skips the gaps.
+    const first = lower.indexOf(unit, scanFrom);
+    if (first < 0) return NaN;
+    let chosen = first;
+    if (first !== prev + 1 && !isWordStart(text, first)) {
+      let i = lower.indexOf(unit, first + 1);
+      while (i >= 0 && !isWordStart(text, i)) i = lower.indexOf(unit, i + 1);
+      if (i >= 0) chosen = i;
     }
-    if (chosen < 0) chosen = first;
-    if (chosen < 0) return NaN;
     score += 1;
     if (chosen === prev + 1) score += 5;
     if (isWordStart(text, chosen)) score += 8;
@@ -90,8 +107,8 @@ function matchPrepared(q: Query, text: string, lower: string, positions?: number
   if (q.lower.length > text.length) return NaN;
   // Cheap rejection: every query character must occur in order somewhere.
   let at = -1;
-  for (let k = 0; k < q.lower.length; k++) {
-    at = lower.indexOf(q.lower[k], at + 1);
+  for (let k = 0; k < q.units.length; k++) {
+    at = lower.indexOf(q.units[k], at + 1);
     if (at < 0) return NaN;
   }
   const nameStart = nameStartOf(text);
@@ -114,7 +131,7 @@ function matchPrepared(q: Query, text: string, lower: string, positions?: number
 /** Matches `query` against `text`; null when it does not match. */
 export function fuzzyMatch(query: string, text: string): FuzzyMatch | null {
   const positions: number[] = [];
-  const score = matchPrepared(prepareQuery(query), text, text.toLowerCase(), positions);
+  const score = matchPrepared(prepareQuery(query), text, lowerInPlace(text), positions);
   return Number.isNaN(score) ? null : { score, positions };
 }
 
@@ -132,7 +149,7 @@ export interface PreparedList<T> {
 
 export function prepareList<T>(items: readonly T[], textOf: (item: T) => string): PreparedList<T> {
   const texts = items.map(textOf);
-  return { items, texts, lowers: texts.map((t) => t.toLowerCase()) };
+  return { items, texts, lowers: texts.map(lowerInPlace) };
 }
 
 /** The matching items, best first (equal scores keep list order), at most `limit` of them. */

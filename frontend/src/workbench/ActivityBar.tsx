@@ -1,49 +1,24 @@
-import { Blocks, Brain, Bug, CircleUser, Files, GitBranch, Layers, Rocket, Search, Settings, Users } from "lucide-react";
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { getPref, setPref } from "../settings/prefs";
+import { CircleUser, Settings } from "lucide-react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { openContextMenu, openMenuAt, type MenuItem } from "../ui/contextMenu";
 import { ui, useUi } from "../ui/useUi";
+import { ACTIVITY_ENTRIES, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
 import { manageMenu } from "./menus";
-
-export const ACTIVITY_ENTRIES = [
-  { id: "explorer", label: "Explorer", command: "workbench.view.explorer", needsFolder: true, icon: Files },
-  { id: "search", label: "Search", command: "workbench.view.search", needsFolder: true, icon: Search },
-  { id: "scm", label: "Source Control", command: "workbench.view.scm", needsFolder: true, icon: GitBranch },
-  { id: "debug", label: "Run and Debug", command: "workbench.view.debug", needsFolder: true, icon: Bug },
-  { id: "workspaces", label: "Workspaces", command: "zuvo.view.workspaces", needsFolder: false, icon: Layers },
-  { id: "team", label: "Team", command: "zuvo.view.team", needsFolder: false, icon: Users },
-  { id: "vantor", label: "VANTOR", command: "zuvo.view.vantor", needsFolder: true, icon: Rocket },
-  { id: "memory", label: "Memory", command: "zuvo.view.memory", needsFolder: false, icon: Brain },
-  { id: "extensions", label: "Extensions", command: "workbench.view.extensions", needsFolder: false, icon: Blocks },
-] as const;
-
-const HIDDEN_PREF = "activityBar.hidden";
 
 export function ActivityBar() {
   const view = useUi((s) => (s.sidebarVisible ? s.sidebarView : null));
-  const [hidden, setHidden] = useState<string[]>([]);
+  const hidden = useHiddenActivityIcons();
   const [focusIndex, setFocusIndex] = useState(0);
   const buttons = useRef<(HTMLButtonElement | null)[]>([]);
 
-  useEffect(() => {
-    void getPref<unknown>(HIDDEN_PREF).then(
-      (v) => Array.isArray(v) && setHidden(v.filter((x): x is string => typeof x === "string")),
-      () => undefined,
-    );
-  }, []);
-
   const shown = ACTIVITY_ENTRIES.filter((e) => !hidden.includes(e.id));
-  const storeHidden = (next: string[]) => {
-    setHidden(next);
-    void setPref(HIDDEN_PREF, next).catch(() => undefined);
-  };
   const menu = (): MenuItem[] => {
     const items: MenuItem[] = ACTIVITY_ENTRIES.map((e) => ({
       label: e.label,
       checked: !hidden.includes(e.id),
-      run: () => storeHidden(hidden.includes(e.id) ? hidden.filter((h) => h !== e.id) : [...hidden, e.id]),
+      run: () => toggleActivityIcon(e.id),
     }));
-    if (hidden.length > 0) items.push("separator", { label: "Show All Icons", run: () => storeHidden([]) });
+    if (hidden.length > 0) items.push("separator", { label: "Show All Icons", run: showAllActivityIcons });
     return items;
   };
   const onKey = (e: KeyboardEvent) => {

@@ -14,6 +14,7 @@ import { ui, uiStore } from "../ui/useUi";
 import { openWorkspace, saveSession } from "../workspace/workspace";
 import { firstRoot, useWorkspace, workspaceStore } from "../workspace/workspaceStore";
 import { ActivityBar } from "./ActivityBar";
+import { loadHiddenActivityIcons } from "./activityIcons";
 import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
@@ -69,6 +70,7 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => {
     exposeComponentLoaders();
     void loadDisabled();
+    void loadHiddenActivityIcons();
     applyColorTheme(null);
   }, []);
 

@@ -2,7 +2,7 @@ import { X } from "lucide-react";
 import { ui, useUi, rightDockShown } from "../ui/useUi";
 import { pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { ACTIVITY_ENTRIES } from "./ActivityBar";
+import { ACTIVITY_ENTRIES } from "./activityIcons";
 import { ResizeHandle } from "./ResizeHandle";
 import { sideViewContent } from "./sideViews";
 

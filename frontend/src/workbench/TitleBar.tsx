@@ -25,6 +25,10 @@ function MenuBar() {
   useEffect(() => {
     if (!open) setActive(null);
   }, [open]);
+  // The recent list changes when a folder opens or closes; read it then, not only on hover, so a
+  // click that comes before the hover's answer still finds it.
+  const folder = useWorkspace((s) => s.info?.roots[0] ?? null);
+  useEffect(refreshRecent, [folder]);
   useLayoutEffect(() => {
     const host = bar.current?.parentElement;
     if (!host) return;

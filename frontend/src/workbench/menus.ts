@@ -1,8 +1,9 @@
-import { hasClosedPanes, reopenClosedPane, resetDockLayout, tidyLayout, toggleMaximize, dockStore } from "../dock/dock";
+import { dockStore } from "../dock/dock";
 import { set, setting } from "../settings/useSettings";
 import type { MenuItem } from "../ui/contextMenu";
 import { THEMES } from "../theme/themes";
-import { discardSavedLayout, layoutFlags } from "../workspace/workspace";
+import { layoutFlags } from "../workspace/workspace";
+import { LAUNCH_PRESETS, presetCommandId } from "../commands/launchPresets";
 import { commandMenuEntry } from "../commands/menuEntry";
 import { titleMenus } from "../commands/titleMenus";
 
@@ -17,20 +18,25 @@ export function menuBar(): { label: string; items: () => MenuItem[] }[] {
   return titleMenus();
 }
 
+/**
+ * The "Customize Layout" menu. The preset entries run the preset commands, so they stay disabled
+ * until the launcher registers those.
+ */
 export function layoutMenu(): MenuItem[] {
   const items: MenuItem[] = [
-    { label: "Tidy Layout", run: tidyLayout },
-    dockStore.get().maximized ? { label: "Restore Layout", run: toggleMaximize } : { label: "Maximize Active Pane", run: toggleMaximize },
-    { label: "Reopen Closed Pane", disabled: !hasClosedPanes(), run: () => void reopenClosedPane() },
+    commandMenuEntry("zuvo.layout.tidy", "Tidy Layout"),
+    commandMenuEntry("zuvo.pane.maximize", dockStore.get().maximized ? "Restore Layout" : "Maximize Active Pane"),
+    commandMenuEntry("zuvo.pane.reopen", "Reopen Closed Pane"),
   ];
-  if (layoutFlags.restoreFailure !== null) items.push({ label: "Discard Saved Layout (Could Not Be Restored)", run: () => void discardSavedLayout() });
+  if (layoutFlags.restoreFailure !== null) items.push(commandMenuEntry("zuvo.layout.discardSaved", "Discard Saved Layout (Could Not Be Restored)"));
   items.push(
+    "separator",
+    ...LAUNCH_PRESETS.map((p) => commandMenuEntry(presetCommandId(p.id), `Agents: ${p.label} (${p.count})`)),
+    "separator",
     commandMenuEntry("zuvo.pane.explorer", "Open Explorer Pane"),
     commandMenuEntry("zuvo.pane.git", "Open Source Control Pane"),
     commandMenuEntry("zuvo.pane.sessions", "Open Sessions Pane"),
     commandMenuEntry("workbench.actions.view.problems", "Open Problems Pane"),
-    "separator",
-    { label: "Reset Layout", run: resetDockLayout },
   );
   return items;
 }
