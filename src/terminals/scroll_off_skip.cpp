@@ -178,7 +178,7 @@ void ScrollOffSkip::sequence_byte(std::string_view text, std::size_t pos, int ro
         parse_ = Parse::Ground;
         return;
       }
-      begin_sequence(pos - 1);
+      begin_sequence(pos == 0 ? 0 : pos - 1);  // the escape may have ended the previous text
       parse_ = Parse::Escape;
       escape_byte(text, pos, rows);
       return;

@@ -115,6 +115,8 @@ TEST(ScrollOffSkip, FloodsAreShortenedWithoutChangingTheScreen) {
       // Line feeds inside a title string are carried out, but the string is not plain output.
       {"string with line feeds", {"\x1b]0;" + lines(200, "title ") + "\x07" + lines(5, "after ")}, false},
       {"string across calls", {"\x1b]0;start", lines(200, "in the title "), "\x1b\\" + lines(300, "text ")}, true},
+      {"string end split over calls", {"\x1b]0;start\x1b", "\\" + lines(300, "text ")}, true},
+      {"string cut short by a request", {"\x1b]0;start\x1b", "[31m" + lines(300, "red ")}, true},
       {"cursor moves between lines", {lines(100, "a") + "\x1b[5;5Hmoved" + lines(200, "b")}, true},
       {"line feeds without carriage returns", {std::string(400, '\n') + "x"}, false},
       {"a control in a colour request", {lines(100, "a ") + "\x1b[3\n1m" + lines(100, "b ")}, true},
