@@ -54,6 +54,7 @@ void ScreenModel::on_output(const char* bytes, std::size_t len, void* self) {
 std::string ScreenModel::feed(std::string_view text) {
   replies_.clear();
   modes_.track(text);
+  text = skip_.shorten(text, rows_, cols_, shortened_);
   vterm_input_write(vt_, text.data(), text.size());
   return std::move(replies_);
 }

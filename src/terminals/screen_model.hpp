@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "terminals/input_modes.hpp"
+#include "terminals/scroll_off_skip.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -57,6 +58,8 @@ class ScreenModel {
   bool alternate_ = false;
   InputModes modes_;
   std::string replies_;
+  ScrollOffSkip skip_;
+  std::string shortened_;
 };
 
 }  // namespace zuvo::terminals
