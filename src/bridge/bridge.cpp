@@ -61,7 +61,13 @@ void Bridge::set_framework_host(std::shared_ptr<FrameworkHost> host) { core_->fr
 void Bridge::accept() {
   acceptor_->async_accept(asio::make_strand(*core_->io), [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
-    if (!ec) std::make_shared<HttpConnection>(core_, std::move(socket))->start();
+    if (!ec) {
+      // Answers and frames go out as single writes; a small tail after a partial write must not
+      // wait for the client's acknowledgement.
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpConnection>(core_, std::move(socket))->start();
+    }
     accept();
   });
 }

@@ -67,6 +67,8 @@ class PageHub final : public EventHub {
     std::size_t backlog_bytes = 0;
   };
 
+  bool listened(std::string_view event);
+  void deliver_event(std::string_view event, const std::shared_ptr<const std::string>& frame);
   template <typename MakeFrame>
   void send_locked(std::uint32_t channel, MakeFrame make, bool binary);
   void route_locked(std::uint32_t channel, ChannelRoute& route, OutFrame frame);
