@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 #include "bridge/bridge.hpp"
@@ -212,13 +213,23 @@ void BM_Events_64KiB_Bridge(benchmark::State& state) {
   page.ws.write(asio::buffer(std::string(R"({"listen":"bench"})")));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the listen is handled
   const nlohmann::json payload = std::string(kEventBytes, 'e');
+  // One emitting thread for the whole run, woken once per batch as the reference's io thread is
+  // woken by the client's message.
+  std::counting_semaphore<> batches(0);
+  std::jthread emitter([&](std::stop_token stop) {
+    for (;;) {
+      batches.acquire();
+      if (stop.stop_requested()) return;
+      for (int i = 0; i < kEventBatch; ++i) w.app->emit("bench", payload);
+    }
+  });
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::jthread emitter([&] {
-      for (int i = 0; i < kEventBatch; ++i) w.app->emit("bench", payload);
-    });
+    batches.release();
     bytes += page.read_batch();
   }
+  emitter.request_stop();
+  batches.release();
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 

@@ -24,6 +24,7 @@ Result<std::unique_ptr<Bridge>> Bridge::start(std::shared_ptr<App> app, std::sha
   core->io = std::make_shared<asio::io_context>(static_cast<int>(options.io_threads));
   core->app = app;
   core->dispatcher = std::move(dispatcher);
+  core->inline_slots = std::make_unique<commands::InlineSlots>(std::max(1u, options.io_threads) - 1);
   core->hub = std::make_shared<PageHub>(options.limits.unclaimed_channel_bytes);
   core->framework = std::make_shared<FrameworkOps>(app, core->hub, options.test_operations);
   core->assets = std::move(options.assets);

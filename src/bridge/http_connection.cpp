@@ -155,7 +155,7 @@ void HttpConnection::run_command(const std::string& command) {
   stream_.expires_never();
   auto respond = [self = shared_from_this()](commands::Reply reply) { self->answer_reply(reply); };
   if (is_framework_command(command)) return core_->framework->invoke(invocation, std::move(respond));
-  if (!core_->dispatcher->invoke(std::move(invocation), respond)) {
+  if (!core_->dispatcher->invoke(std::move(invocation), respond, core_->inline_slots.get())) {
     respond(commands::Reply::plain_failure(commands::not_found_text(command)));
   }
 }

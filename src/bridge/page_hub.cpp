@@ -81,7 +81,9 @@ void PageHub::emit(std::string_view event, const nlohmann::json& payload) {
   // Most events have no listener; they cost a look-up, not a serialisation. The frame is written
   // once, outside the lock, and shared by every page that listens.
   if (!listened(event)) return;
-  deliver_event(event, shared_text(event_frame(event, payload)));
+  std::string frame = pool_->take();
+  append_event_frame(frame, event, payload);
+  deliver_event(event, pool_->share(std::move(frame)));
 }
 
 void PageHub::emit_text(std::string_view event, std::string_view payload_json) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/event_hub.hpp"
+#include "bridge/frame_pool.hpp"
 
 namespace zuvo::bridge {
 
@@ -75,6 +76,7 @@ class PageHub final : public EventHub {
   void deliver_locked(PageId page, OutFrame frame);
   void evict_backlogs_locked();
 
+  const std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
   std::mutex mutex_;
   const std::size_t unclaimed_limit_;
   PageId last_page_ = 0;

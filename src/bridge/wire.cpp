@@ -31,26 +31,25 @@ std::string channel_end_frame(std::uint32_t channel, std::uint64_t index) {
 }
 
 namespace {
-std::string event_frame_head(std::string_view event) {
-  std::string out = R"({"event":)";
+void append_event_frame_head(std::string& out, std::string_view event) {
+  out += R"({"event":)";
   append_json(out, nlohmann::json(std::string(event)));
   out += R"(,"payload":)";
-  return out;
 }
 }  // namespace
 
 std::string event_frame(std::string_view event, std::string_view payload_json) {
-  std::string out = event_frame_head(event);
+  std::string out;
+  append_event_frame_head(out, event);
   out.append(payload_json);
   out.push_back('}');
   return out;
 }
 
-std::string event_frame(std::string_view event, const nlohmann::json& payload) {
-  std::string out = event_frame_head(event);
+void append_event_frame(std::string& out, std::string_view event, const nlohmann::json& payload) {
+  append_event_frame_head(out, event);
   append_json(out, payload);
   out.push_back('}');
-  return out;
 }
 
 std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std::string_view bytes) {
