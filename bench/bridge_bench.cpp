@@ -1,7 +1,8 @@
 // The bridge against the limit of its design, side by side in one run:
 //   - a trivial command over a kept-alive HTTP connection through the bridge (all checks, the
-//     dispatcher, the runtime pool and back) against a bare Beast handler on the same library and
-//     the same number of io threads that answers at once;
+//     dispatcher, an io thread lent to the command or else the runtime pool) against a bare Beast
+//     handler on the same library and the same number of io threads that answers at once; with
+//     eight connections most commands find no lent thread free and run on the runtime;
 //   - 64 KiB events from the back end to a listening page over the WebSocket, against the same
 //     library writing ready frames of the same size.
 // Run: scripts/build bench && build/bench/bridge_bench
