@@ -24,6 +24,7 @@ Result<std::unique_ptr<Bridge>> Bridge::start(std::shared_ptr<App> app, std::sha
   core->io = std::make_shared<asio::io_context>(static_cast<int>(options.io_threads));
   core->app = app;
   core->dispatcher = std::move(dispatcher);
+  core->inline_slots = std::make_unique<commands::InlineSlots>(std::max(1u, options.io_threads) - 1);
   core->hub = std::make_shared<PageHub>(options.limits.unclaimed_channel_bytes);
   core->framework = std::make_shared<FrameworkOps>(app, core->hub, options.test_operations);
   core->assets = std::move(options.assets);
@@ -61,7 +62,13 @@ void Bridge::set_framework_host(std::shared_ptr<FrameworkHost> host) { core_->fr
 void Bridge::accept() {
   acceptor_->async_accept(asio::make_strand(*core_->io), [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
-    if (!ec) std::make_shared<HttpConnection>(core_, std::move(socket))->start();
+    if (!ec) {
+      // Answers and frames go out as single writes; a small tail after a partial write must not
+      // wait for the client's acknowledgement.
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpConnection>(core_, std::move(socket))->start();
+    }
     accept();
   });
 }

@@ -42,6 +42,8 @@ struct BridgeCore {
   std::shared_ptr<boost::asio::io_context> io;
   std::shared_ptr<App> app;
   std::shared_ptr<commands::Dispatcher> dispatcher;
+  // All io threads but one may run an asynchronous command themselves.
+  std::unique_ptr<commands::InlineSlots> inline_slots;
   std::shared_ptr<PageHub> hub;
   std::shared_ptr<FrameworkOps> framework;
   std::shared_ptr<const AssetSource> assets;

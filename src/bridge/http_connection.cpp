@@ -31,7 +31,12 @@ std::string refusal_text(std::string text) { return json_text(nlohmann::json(std
 }  // namespace
 
 HttpConnection::HttpConnection(std::shared_ptr<const BridgeCore> core, boost::asio::ip::tcp::socket socket)
-    : core_(std::move(core)), stream_(std::move(socket)), executor_(stream_.get_executor()) {}
+    : core_(std::move(core)), stream_(std::move(socket)), executor_(stream_.get_executor()) {
+  beast::error_code ignored;
+  // Answers are written whole from other threads; a full socket buffer must hand the rest to an
+  // asynchronous write rather than block that thread.
+  stream_.socket().non_blocking(true, ignored);
+}
 
 void HttpConnection::start() {
   core_->track(shared_from_this());
@@ -39,6 +44,10 @@ void HttpConnection::start() {
 }
 
 void HttpConnection::shut() {
+  {
+    std::lock_guard lock(answer_mutex_);
+    shut_ = true;
+  }
   boost::asio::post(executor_, [self = shared_from_this()] {
     if (self->upgraded_) return;  // the PageSocket closes itself
     beast::error_code ignored;
@@ -144,13 +153,9 @@ void HttpConnection::run_command(const std::string& command) {
 
   // The command may take long; the connection waits for it without a deadline.
   stream_.expires_never();
-  auto respond = [self = shared_from_this()](commands::Reply reply) {
-    auto executor = self->executor_;
-    auto core = self->core_;
-    core->post_if_open(executor, [self = std::move(self), reply = std::move(reply)]() { self->answer_reply(reply); });
-  };
+  auto respond = [self = shared_from_this()](commands::Reply reply) { self->answer_reply(reply); };
   if (is_framework_command(command)) return core_->framework->invoke(invocation, std::move(respond));
-  if (!core_->dispatcher->invoke(std::move(invocation), respond)) {
+  if (!core_->dispatcher->invoke(std::move(invocation), respond, core_->inline_slots.get())) {
     respond(commands::Reply::plain_failure(commands::not_found_text(command)));
   }
 }
@@ -182,19 +187,46 @@ void HttpConnection::serve_asset() {
 }
 
 void HttpConnection::answer_reply(const commands::Reply& reply) {
-  answer(reply.ok ? 200 : 400, json_text(reply.value), kJson, keep_alive_);
+  auto response = make_response(reply.ok ? 200 : 400, json_text(reply.value), kJson, keep_alive_);
+  beast::error_code ec;
+  {
+    std::lock_guard lock(answer_mutex_);
+    if (shut_) return;
+    response_.emplace(std::move(response));
+    serializer_.emplace(*response_);
+    http::write(stream_.socket(), *serializer_, ec);
+  }
+  core_->post_if_open(executor_, [self = shared_from_this(), ec] { self->after_answer(ec); });
 }
 
-void HttpConnection::answer(int status, std::string body, std::string_view content_type, bool keep_alive) {
-  // A refused request may leave its body unread; the connection then ends with the answer.
-  keep_alive_ = keep_alive;
+void HttpConnection::after_answer(beast::error_code ec) {
+  if (ec == boost::asio::error::would_block) {
+    // The socket's buffer is full: the rest goes out as the client reads.
+    stream_.expires_after(core_->limits.idle_timeout);
+    return http::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->after_answer(ec); });
+  }
+  serializer_.reset();
+  response_.reset();
+  if (ec) return stream_.close();
+  if (!keep_alive_) return linger();
+  read_header();
+}
+
+HttpConnection::Response HttpConnection::make_response(int status, std::string body, std::string_view content_type,
+                                                       bool keep_alive) const {
   Response response{static_cast<http::status>(status), version_};
   response.set(http::field::content_type, beast::string_view(content_type.data(), content_type.size()));
   response.set(http::field::cache_control, "no-store");
   response.body() = std::move(body);
   response.keep_alive(keep_alive);
   response.prepare_payload();
-  send(std::move(response));
+  return response;
+}
+
+void HttpConnection::answer(int status, std::string body, std::string_view content_type, bool keep_alive) {
+  // A refused request may leave its body unread; the connection then ends with the answer.
+  keep_alive_ = keep_alive;
+  send(make_response(status, std::move(body), content_type, keep_alive));
 }
 
 void HttpConnection::send(Response response) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "bridge/bridge_core.hpp"
@@ -26,8 +27,11 @@ class HttpConnection final : public Closable, public std::enable_shared_from_thi
   void run_command(const std::string& command);
   void upgrade();
   void serve_asset();
+  Response make_response(int status, std::string body, std::string_view content_type, bool keep_alive) const;
   void answer(int status, std::string body, std::string_view content_type, bool keep_alive);
+  // Any thread: writes a command's answer at once from the thread that has it (see answer_mutex_).
   void answer_reply(const commands::Reply& reply);
+  void after_answer(boost::beast::error_code ec);
   void send(Response response);
   void linger();
   void linger_more();
@@ -39,9 +43,16 @@ class HttpConnection final : public Closable, public std::enable_shared_from_thi
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::optional<Response> response_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
   std::string drain_;
   bool keep_alive_ = false;
   unsigned version_ = 11;
+
+  // While a command runs the connection has no operation pending, so the thread that finishes the
+  // command may write the answer itself instead of waking an io thread for it; only the socket's
+  // closing by `shut` can then happen at the same time, and this mutex orders the two.
+  std::mutex answer_mutex_;
+  bool shut_ = false;
 };
 
 }  // namespace zuvo::bridge

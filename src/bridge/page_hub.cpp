@@ -70,23 +70,31 @@ void PageHub::release(PageId page, std::uint32_t channel) {
   it->second.dropped = true;
 }
 
+bool PageHub::listened(std::string_view event) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, page] : pages_)
+    if (page.events.contains(event)) return true;
+  return false;
+}
+
 void PageHub::emit(std::string_view event, const nlohmann::json& payload) {
-  {
-    // Most events have no listener; they cost a look-up, not a serialisation.
-    std::lock_guard lock(mutex_);
-    bool listened = false;
-    for (const auto& [id, page] : pages_) listened = listened || page.events.contains(event);
-    if (!listened) return;
-  }
-  emit_text(event, json_text(payload));
+  // Most events have no listener; they cost a look-up, not a serialisation. The frame is written
+  // once, outside the lock, and shared by every page that listens.
+  if (!listened(event)) return;
+  std::string frame = pool_->take();
+  append_event_frame(frame, event, payload);
+  deliver_event(event, pool_->share(std::move(frame)));
 }
 
 void PageHub::emit_text(std::string_view event, std::string_view payload_json) {
-  std::shared_ptr<const std::string> frame;
+  if (!listened(event)) return;
+  deliver_event(event, shared_text(event_frame(event, payload_json)));
+}
+
+void PageHub::deliver_event(std::string_view event, const std::shared_ptr<const std::string>& frame) {
   std::lock_guard lock(mutex_);
   for (auto& [id, page] : pages_) {
     if (!page.events.contains(event)) continue;
-    if (!frame) frame = shared_text(event_frame(event, payload_json));
     if (auto sink = page.sink.lock()) sink->deliver({frame, false});
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/event_hub.hpp"
+#include "bridge/frame_pool.hpp"
 
 namespace zuvo::bridge {
 
@@ -67,12 +68,15 @@ class PageHub final : public EventHub {
     std::size_t backlog_bytes = 0;
   };
 
+  bool listened(std::string_view event);
+  void deliver_event(std::string_view event, const std::shared_ptr<const std::string>& frame);
   template <typename MakeFrame>
   void send_locked(std::uint32_t channel, MakeFrame make, bool binary);
   void route_locked(std::uint32_t channel, ChannelRoute& route, OutFrame frame);
   void deliver_locked(PageId page, OutFrame frame);
   void evict_backlogs_locked();
 
+  const std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
   std::mutex mutex_;
   const std::size_t unclaimed_limit_;
   PageId last_page_ = 0;

@@ -22,6 +22,9 @@ void PageSocket::accept(beast::http::request<beast::http::string_body> request) 
   beast::get_lowest_layer(ws_).expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(core_->limits.socket_message_bytes);
+  // One frame per message, written straight from the shared buffer; fragmenting would cut a 64 KiB
+  // event into sixteen writes.
+  ws_.auto_fragment(false);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return self->fail();
     self->key_timer_.expires_after(self->core_->limits.key_timeout);

@@ -1,6 +1,6 @@
 #include "bridge/request_guard.hpp"
 
-#include <fmt/format.h>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -9,12 +9,29 @@
 
 namespace zuvo::bridge {
 
-bool host_is_ours(std::string_view host, std::uint16_t port) {
-  return host == fmt::format("127.0.0.1:{}", port) || host == fmt::format("localhost:{}", port);
+namespace {
+
+// `text` is exactly one of the two own names, then ":" and the port; checked on every request, so
+// without building strings.
+bool own_name_with_port(std::string_view text, std::string_view scheme, std::uint16_t port) {
+  if (!text.starts_with(scheme)) return false;
+  text.remove_prefix(scheme.size());
+  for (std::string_view name : {std::string_view("127.0.0.1:"), std::string_view("localhost:")}) {
+    if (!text.starts_with(name)) continue;
+    auto digits = text.substr(name.size());
+    char expected[8];
+    auto end = std::to_chars(expected, expected + sizeof expected, port).ptr;
+    return digits == std::string_view(expected, static_cast<std::size_t>(end - expected));
+  }
+  return false;
 }
 
+}  // namespace
+
+bool host_is_ours(std::string_view host, std::uint16_t port) { return own_name_with_port(host, "", port); }
+
 bool origin_is_ours(std::string_view origin, std::uint16_t port) {
-  return origin == fmt::format("http://127.0.0.1:{}", port) || origin == fmt::format("http://localhost:{}", port);
+  return own_name_with_port(origin, "http://", port);
 }
 
 std::string not_available_text(std::string_view command) {

@@ -2,14 +2,20 @@
 
 #include <fmt/format.h>
 
+#include "bridge/json_writer.hpp"
+
 namespace zuvo::bridge {
 
 std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  append_json(out, value);
+  return out;
 }
 
 std::string json_text(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string out;
+  append_json(out, value);
+  return out;
 }
 
 std::string channel_message_frame(std::uint32_t channel, std::uint64_t index, std::string_view message_json) {
@@ -24,13 +30,26 @@ std::string channel_end_frame(std::uint32_t channel, std::uint64_t index) {
   return fmt::format(R"({{"channel":{},"index":{},"end":true}})", channel, index);
 }
 
-std::string event_frame(std::string_view event, std::string_view payload_json) {
-  std::string out = R"({"event":)";
-  out += json_text(nlohmann::json(std::string(event)));
+namespace {
+void append_event_frame_head(std::string& out, std::string_view event) {
+  out += R"({"event":)";
+  append_json(out, nlohmann::json(std::string(event)));
   out += R"(,"payload":)";
+}
+}  // namespace
+
+std::string event_frame(std::string_view event, std::string_view payload_json) {
+  std::string out;
+  append_event_frame_head(out, event);
   out.append(payload_json);
   out.push_back('}');
   return out;
+}
+
+void append_event_frame(std::string& out, std::string_view event, const nlohmann::json& payload) {
+  append_event_frame_head(out, event);
+  append_json(out, payload);
+  out.push_back('}');
 }
 
 std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std::string_view bytes) {

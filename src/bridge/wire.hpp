@@ -36,6 +36,8 @@ std::string json_text(const nlohmann::ordered_json& value);
 std::string channel_message_frame(std::uint32_t channel, std::uint64_t index, std::string_view message_json);
 std::string channel_end_frame(std::uint32_t channel, std::uint64_t index);
 std::string event_frame(std::string_view event, std::string_view payload_json);
+// Same, serialising the payload straight into `out`.
+void append_event_frame(std::string& out, std::string_view event, const nlohmann::json& payload);
 std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std::string_view bytes);
 
 namespace page_message {

@@ -28,17 +28,32 @@ Reply Dispatcher::run_handler(const std::shared_ptr<App>& app, Handler handler, 
   }
 }
 
-bool Dispatcher::invoke(Invocation invocation, Responder respond) {
+bool InlineSlots::try_take() {
+  unsigned free = free_.load();
+  while (free > 0)
+    if (free_.compare_exchange_weak(free, free - 1)) return true;
+  return false;
+}
+
+bool Dispatcher::invoke(Invocation invocation, Responder respond, InlineSlots* slots) {
   auto index = command_index(invocation.name);
   if (!index || !handlers_[*index]) return false;
   Handler handler = handlers_[*index];
-  auto work = [app = app_, handler, invocation = std::move(invocation), respond = std::move(respond)]() {
-    respond(run_handler(app, handler, invocation));
-  };
   if (command_table()[*index].main_thread) {
-    app_->post_main(std::move(work));
+    app_->post_main([app = app_, handler, invocation = std::move(invocation), respond = std::move(respond)]() {
+      respond(run_handler(app, handler, invocation));
+    });
+  } else if (slots && slots->try_take()) {
+    // Waking a runtime thread costs more than a short command; a long one keeps only this thread.
+    struct Return {
+      InlineSlots* slots;
+      ~Return() { slots->give_back(); }
+    } give_back{slots};
+    respond(run_handler(app_, handler, invocation));
   } else {
-    boost::asio::post(app_->runtime(), std::move(work));
+    boost::asio::post(app_->runtime(), [app = app_, handler, invocation = std::move(invocation), respond = std::move(respond)]() {
+      respond(run_handler(app, handler, invocation));
+    });
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -21,6 +22,19 @@ struct Binding {
 
 using Responder = std::function<void(Reply)>;
 
+// Threads a caller lends to asynchronous commands: while one is free, such a command runs on the
+// thread that delivered it instead of waking a runtime thread for it. A caller that lends fewer
+// threads than it has always keeps one for its own work, however long the commands take.
+class InlineSlots {
+ public:
+  explicit InlineSlots(unsigned count) : free_(count) {}
+  bool try_take();
+  void give_back() { free_.fetch_add(1); }
+
+ private:
+  std::atomic<unsigned> free_;
+};
+
 class Dispatcher {
  public:
   // `bindings` name the wrappers of the subsystems that exist; every name must be in the table.
@@ -28,7 +42,8 @@ class Dispatcher {
 
   // False when the name is not a command of this build; the caller then answers
   // "Command {} not found". Otherwise `respond` is called exactly once, maybe on another thread.
-  bool invoke(Invocation invocation, Responder respond);
+  // With `slots`, an asynchronous command may run (and answer) before invoke returns.
+  bool invoke(Invocation invocation, Responder respond, InlineSlots* slots = nullptr);
 
   // Runs a wrapper on the calling thread (decoding included).
   static Reply run_handler(const std::shared_ptr<App>& app, Handler handler, const Invocation& invocation);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -126,6 +127,48 @@ TEST(Dispatcher, RoutesByTableAndAnswersOnce) {
   ASSERT_TRUE(dispatcher.invoke({"window_set_zoom", {}, {}, {}}, [&](Reply r) { sync_answer.set_value(r); }));
   EXPECT_EQ(sync_answer.get_future().get().value.get<std::size_t>(), self);
   EXPECT_EQ(not_found_text("nope"), "Command nope not found");
+}
+
+// For the nested call below: a command that invokes another one while it holds its slot.
+Dispatcher* g_dispatcher = nullptr;
+InlineSlots* g_slots = nullptr;
+std::promise<Reply>* g_nested = nullptr;
+
+Reply invokes_nested(CommandContext&) {
+  g_dispatcher->invoke({"terminal_write", {}, {}, {}}, [](Reply r) { g_nested->set_value(r); }, g_slots);
+  return Reply::success(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
+TEST(Dispatcher, LentThreadsRunAsynchronousCommandsWhileOneIsFree) {
+  auto app = App::create({.main_thread_inline = true, .runtime_threads = 2});
+  const Binding bindings[] = {{"terminal_resize", invokes_nested}, {"terminal_write", thread_id}};
+  Dispatcher dispatcher(app, bindings);
+  InlineSlots slots(1);
+  std::promise<Reply> nested;
+  g_dispatcher = &dispatcher;
+  g_slots = &slots;
+  g_nested = &nested;
+  const auto self = std::hash<std::thread::id>{}(std::this_thread::get_id());
+
+  // The first command runs here and has answered when invoke returns; the one it starts finds the
+  // only slot taken and goes to the runtime.
+  std::optional<Reply> answer;
+  ASSERT_TRUE(dispatcher.invoke({"terminal_resize", {}, {}, {}}, [&](Reply r) { answer = r; }, &slots));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value.get<std::size_t>(), self);
+  EXPECT_NE(nested.get_future().get().value.get<std::size_t>(), self);
+
+  // The slot came back.
+  answer.reset();
+  ASSERT_TRUE(dispatcher.invoke({"terminal_write", {}, {}, {}}, [&](Reply r) { answer = r; }, &slots));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value.get<std::size_t>(), self);
+
+  // Lending no thread keeps every asynchronous command on the runtime.
+  InlineSlots none(0);
+  std::promise<Reply> elsewhere;
+  ASSERT_TRUE(dispatcher.invoke({"terminal_write", {}, {}, {}}, [&](Reply r) { elsewhere.set_value(r); }, &none));
+  EXPECT_NE(elsewhere.get_future().get().value.get<std::size_t>(), self);
 }
 
 TEST(InvokeKey, Z85AndFreshKeys) {
