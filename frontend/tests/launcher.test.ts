@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { plainInstallCommand } from "../src/agents/installCommand";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "../src/agents/launchPlan";
 import type { Teammate } from "../src/agents/launchRequest";
