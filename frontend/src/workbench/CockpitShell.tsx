@@ -11,13 +11,13 @@ import { applyColorTheme } from "../theme/applyTheme";
 import { setThemeAttribute } from "../theme/themes";
 import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
-import { openHandedPath, openWorkspace, saveSession } from "../workspace/workspace";
+import { openWorkspace, saveSession } from "../workspace/workspace";
 import { firstRoot, useWorkspace, workspaceStore } from "../workspace/workspaceStore";
 import { ActivityBar } from "./ActivityBar";
 import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
-import { startSessionPolling } from "./sessionsPoll";
+import { startSessionServices } from "../sessions/install";
 import { installKeyHandler, installWorkbenchCommands } from "../commands/install";
 import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
@@ -72,12 +72,11 @@ function useWiring(initialPath: string | null): void {
 
   useEffect(() => installKeyHandler(), []);
 
-  // 10. Sessions and statistics.
-  useEffect(() => startSessionPolling(), []);
+  // 10, 18. Sessions, statistics, agent tracking, the close and quit flow, handed-over paths.
+  useEffect(() => startSessionServices(), []);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);
-  useEffect(() => listenEffect<string>("app-open-path", (path) => typeof path === "string" && void openHandedPath(path)), []);
   useEffect(
     () =>
       listenEffect<{ paths?: string[]; overflow?: boolean }>("fs-changed", (payload) => {

@@ -7,7 +7,7 @@ import { useStore } from "../../store/store";
 import { set, useSettings } from "../../settings/useSettings";
 import { openMenuAt, type MenuItem } from "../../ui/contextMenu";
 import { ui, uiStore, useUi } from "../../ui/useUi";
-import { sessionsStore } from "../../workbench/sessionsPoll";
+import { sessionsStore } from "../../sessions/useSessions";
 import { machineLoadText, notificationLine, plural } from "./format";
 
 // The status bar items of the workbench's own state: machine load, zoom, stream mode,

@@ -1,0 +1,216 @@
+import { panelsOfType } from "../dock/dock";
+import { api } from "../ipc/api";
+import { listen } from "../ipc/events";
+import { createStore, useStore } from "../store/store";
+import { appendEvents, gitChangeText, trackRecord, type ActivityEvent, type AgentRecord, type NewEvent } from "./activityTimeline";
+import { isUnhandledCommand, sessionsStore, useSessions } from "./useSessions";
+import type { PaneState, SessionView } from "./types";
+
+// Agent records, the activity timeline and the composer state of agent panes, derived from the
+// session list on every tracking pass. Unchanged records keep their identity, so idle polls draw nothing.
+
+export interface AgentActivityState {
+  agents: Record<number, AgentRecord>;
+  events: ActivityEvent[];
+  panes: Record<string, PaneState>;
+}
+
+export const agentActivityStore = createStore<AgentActivityState>({ agents: {}, events: [], panes: {} });
+
+/** A session without a record and pane this young is still having its pane opened. */
+const FRESH_WITHOUT_PANE_MS = 3000;
+const PANE_STATES_BATCH = 64;
+
+let nextEventId = 1;
+let agentsText = "{}";
+let paneSequence = 0;
+let paneApplied = 0;
+let tracking = false;
+const paneTexts = new Map<string, string>();
+const replaced = new Set<number>();
+const restartedPanes = new Set<string>();
+const finishedListeners = new Set<(paneId: string) => void>();
+
+interface SessionPane {
+  id: string;
+  title: string;
+  params: Record<string, unknown>;
+}
+
+function sessionPanes(): SessionPane[] {
+  return panelsOfType("session").map((p) => ({ id: p.id, title: p.title ?? "", params: (p.params ?? {}) as Record<string, unknown> }));
+}
+
+/** Called with the pane id whenever an agent in a terminal pane finishes a turn. */
+export function onAgentFinished(listener: (paneId: string) => void): () => void {
+  finishedListeners.add(listener);
+  return () => finishedListeners.delete(listener);
+}
+
+export function addEvents(batch: NewEvent[]): void {
+  if (batch.length === 0) return;
+  const s = agentActivityStore.get();
+  const result = appendEvents(s.events, batch, nextEventId);
+  nextEventId = result.nextId;
+  agentActivityStore.update({ events: result.events });
+  const chatIds = new Set(sessionsStore.get().sessions.filter((x) => x.transport === "chat").map((x) => x.id));
+  for (const e of batch) {
+    if (e.kind !== "finished" || !e.paneId || e.sessionId === null || chatIds.has(e.sessionId)) continue;
+    for (const listener of [...finishedListeners]) listener(e.paneId);
+  }
+}
+
+async function refreshPaneStates(): Promise<boolean> {
+  const targets = sessionPanes().filter((p) => p.params.kind === "agent").map((p) => p.id);
+  const current = agentActivityStore.get().panes;
+  if (targets.length === 0) {
+    if (Object.keys(current).length > 0) {
+      paneTexts.clear();
+      agentActivityStore.update({ panes: {} });
+    }
+    return true;
+  }
+  const sequence = ++paneSequence;
+  let answers: { target: string; composer: PaneState["composer"]; kestr: PaneState["kestr"] }[] = [];
+  try {
+    for (let i = 0; i < targets.length; i += PANE_STATES_BATCH) {
+      const part = await api.composer.paneStates({ targets: targets.slice(i, i + PANE_STATES_BATCH) });
+      if (Array.isArray(part)) answers = answers.concat(part as typeof answers);
+    }
+  } catch (error) {
+    // Without a composer service there is no pane state to read; the pass goes on without it.
+    return isUnhandledCommand(error, "pane_states");
+  }
+  if (sequence < paneApplied) return true;
+  paneApplied = sequence;
+  const next: Record<string, PaneState> = {};
+  let changed = false;
+  for (const answer of answers) {
+    if (!targets.includes(answer.target)) continue;
+    const text = JSON.stringify(answer);
+    const before = current[answer.target];
+    if (before && paneTexts.get(answer.target) === text) next[answer.target] = before;
+    else {
+      next[answer.target] = { composer: answer.composer, kestr: answer.kestr ?? null };
+      paneTexts.set(answer.target, text);
+      changed = true;
+    }
+  }
+  for (const id of Object.keys(current)) {
+    if (!(id in next)) {
+      paneTexts.delete(id);
+      changed = true;
+    }
+  }
+  if (changed) agentActivityStore.update({ panes: next });
+  return true;
+}
+
+function recordPass(now: number): void {
+  const panes = sessionPanes();
+  const paneStates = agentActivityStore.get().panes;
+  const previous = agentActivityStore.get().agents;
+  const agents: Record<number, AgentRecord> = {};
+  const batch: NewEvent[] = [];
+  const sessions: SessionView[] = sessionsStore.get().sessions.filter((s) => s.kind === "agent" && !replaced.has(s.id));
+  for (const session of sessions) {
+    const pane = panes.find((p) => p.params.sessionId === session.id) ?? null;
+    const prev = previous[session.id];
+    if (!prev && !pane && now - session.startedMs < FRESH_WITHOUT_PANE_MS) continue;
+    const { record, events } = trackRecord(prev, {
+      session,
+      paneId: pane?.id ?? null,
+      paneTitle: pane?.title ?? null,
+      pane: pane && session.running ? (paneStates[pane.id] ?? null) : null,
+      now,
+    });
+    agents[session.id] = prev && JSON.stringify(prev) === JSON.stringify(record) ? prev : record;
+    let kept = events;
+    if (!prev && pane && restartedPanes.has(pane.id)) {
+      restartedPanes.delete(pane.id);
+      kept = events.filter((e) => e.kind !== "started");
+    }
+    batch.push(...kept);
+  }
+  const text = JSON.stringify(agents);
+  if (text !== agentsText) {
+    agentsText = text;
+    agentActivityStore.update({ agents });
+  }
+  addEvents(batch);
+}
+
+/** One tracking pass; a pass asked for while one runs is skipped. */
+export async function trackAgents(): Promise<void> {
+  if (tracking) return;
+  tracking = true;
+  try {
+    if (!(await refreshPaneStates())) return;
+    recordPass(Date.now());
+  } finally {
+    tracking = false;
+  }
+}
+
+/** A pane restarts or moves its agent: the old session is no longer tracked and the pane's next start is no new agent. */
+export function markRestarted(pane: { id: string; title: string; engine: string | null }, oldSessionId: number | null, text: string): void {
+  if (oldSessionId !== null) replaced.add(oldSessionId);
+  restartedPanes.add(pane.id);
+  addEvents([{ at: Date.now(), kind: "restarted", text, sessionId: null, paneId: pane.id, title: pane.title, engine: pane.engine }]);
+}
+
+let lastGitCount: number | null = null;
+
+/** The git status store reports the total of changed files across the workspace's repositories. */
+export function reportGitChangeCount(count: number): void {
+  const before = lastGitCount;
+  lastGitCount = count;
+  if (before === null || before === count) return;
+  addEvents([{ at: Date.now(), kind: "git", text: gitChangeText(count), sessionId: null, paneId: null, title: "Working tree", engine: null }]);
+}
+
+/** Started once by the shell; returns the stop function. */
+export function startAgentTracking(): () => void {
+  const timer = setInterval(() => void trackAgents(), 1000);
+  let composerTimer: ReturnType<typeof setTimeout> | null = null;
+  let hookTimer: ReturnType<typeof setTimeout> | null = null;
+  const offs: Promise<() => void>[] = [
+    listen("composer-changed", () => {
+      if (composerTimer) clearTimeout(composerTimer);
+      composerTimer = setTimeout(() => void trackAgents(), 100);
+    }),
+    listen("agent-hook", () => {
+      if (hookTimer) clearTimeout(hookTimer);
+      hookTimer = setTimeout(() => void useSessions.refresh().then(() => trackAgents()), 50);
+    }),
+  ];
+  void trackAgents();
+  return () => {
+    clearInterval(timer);
+    if (composerTimer) clearTimeout(composerTimer);
+    if (hookTimer) clearTimeout(hookTimer);
+    for (const off of offs) void off.then((stop) => stop());
+  };
+}
+
+/** `useAgentActivity(select)` subscribes a view; `useAgentActivity.get()` reads without subscribing. */
+export const useAgentActivity = Object.assign(<S>(select: (s: AgentActivityState) => S): S => useStore(agentActivityStore, select), {
+  get: () => agentActivityStore.get(),
+  subscribe: (listener: () => void) => agentActivityStore.subscribe(listener),
+  track: trackAgents,
+  markRestarted,
+  onAgentFinished,
+});
+
+export function resetAgentActivityForTests(): void {
+  nextEventId = 1;
+  agentsText = "{}";
+  paneSequence = 0;
+  paneApplied = 0;
+  tracking = false;
+  paneTexts.clear();
+  replaced.clear();
+  restartedPanes.clear();
+  lastGitCount = null;
+  agentActivityStore.set({ agents: {}, events: [], panes: {} });
+}
