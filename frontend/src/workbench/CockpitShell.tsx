@@ -24,8 +24,11 @@ import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
 import { installFileViews } from "../documents/installFileViews";
+import { installAgentViews } from "../agents/installAgentViews";
+import { LauncherHost } from "../agents/LauncherDialog";
 
 installFileViews();
+installAgentViews();
 
 installWorkbenchCommands();
 
@@ -148,6 +151,7 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <StatusBar />
       <Palette />
       <QuickInput />
+      <LauncherHost />
     </div>
   );
 }
