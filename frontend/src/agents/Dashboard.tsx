@@ -17,8 +17,8 @@ import { plainInstallCommand } from "./installCommand";
 import { signInText, useInstalledAgents, versionText } from "./installedAgents";
 import { launchTeammate, quickLaunch } from "./launchAgents";
 import { presetCountLabel, SESSION_PRESETS, SWARM_COUNT } from "./presets";
-import { openTerminal } from "./openTerminal";
 import { EngineDot } from "./StatusIcon";
+import { openTerminal } from "../terminal/openTerminal";
 import { loadTeam, useTeam } from "./teamStore";
 import "./agents.css";
 
@@ -55,7 +55,7 @@ async function installAgent(agent: AgentInfo, command: string): Promise<void> {
     `ZUVOFORGE opens a terminal and runs \`${command}\` there, with your rights, as if you had typed it. When it has finished, sign in as it asks and press Check Again.`,
     { confirmLabel: "Run in Terminal" },
   );
-  if (ok) openTerminal(firstRoot(), command, `Install ${agent.name}`);
+  if (ok) openTerminal("panel", { cwd: firstRoot(), task: command, title: `Install ${agent.name}` });
 }
 
 function GetAnAgent({ agents }: { agents: AgentInfo[] }) {

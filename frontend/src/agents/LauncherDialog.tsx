@@ -4,7 +4,8 @@ import { useSessions } from "../sessions/useSessions";
 import type { AgentInfo } from "../sessions/types";
 import { ui, useUi } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { engineColor, useInstalledAgents } from "./installedAgents";
+import { useInstalledAgents } from "./installedAgents";
+import { EngineDot } from "./StatusIcon";
 import { launchAgents } from "./launchAgents";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "./launchPlan";
 import type { Teammate } from "./launchRequest";
@@ -52,7 +53,7 @@ function SlotRow(props: {
   return (
     <div className="zv-launch-slot" data-slot={props.index}>
       <span className="zv-launch-slot-number">{props.index + 1}</span>
-      <span className="zv-engine-dot" style={{ background: engineColor(engineId) }} />
+      <EngineDot agentId={engineId} />
       <select className="zv-input zv-launch-engine" aria-label={`Agent ${props.index + 1}`} value={value} onChange={(e) => choose(e.target.value)}>
         {value === "" && <option value="">Choose an agent</option>}
         <optgroup label="Engines">

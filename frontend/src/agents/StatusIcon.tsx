@@ -1,7 +1,7 @@
 import { CircleAlert, CircleCheck, CircleDot, CircleOff, Hourglass, LoaderCircle, Pencil } from "lucide-react";
 import type { ComponentType } from "react";
 import { statusDescription, type AgentStatus } from "../sessions/agentStatus";
-import { engineColor } from "./installedAgents";
+import { engineColour } from "../terminal/sessionHeader";
 
 // The small marks the agent views draw: a status icon in the status's colour, an engine's dot.
 
@@ -25,5 +25,5 @@ export function StatusIcon({ status, viaHooks = false, size = 14 }: { status: Ag
 }
 
 export function EngineDot({ agentId, faint = false }: { agentId: string | null | undefined; faint?: boolean }) {
-  return <span className={`zv-engine-dot${faint ? " zv-engine-dot-faint" : ""}`} style={{ background: engineColor(agentId) }} />;
+  return <span className={`zv-engine-dot${faint ? " zv-engine-dot-faint" : ""}`} style={{ background: engineColour(agentId ? "agent" : "shell", agentId ?? null) }} />;
 }

@@ -13,7 +13,7 @@ import { notify } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { closeWorkspace, openWorkspace, pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace, workspaceStore } from "../workspace/workspaceStore";
-import { openTerminal } from "./openTerminal";
+import { openTerminal } from "../terminal/openTerminal";
 import { revealSession } from "./revealSession";
 import { SessionRow, useActiveSessionId } from "./SessionsList";
 import { loadCollapsed, saveCollapsed, workspaceEntries, type WorkspaceEntry } from "./workspaceEntries";
@@ -57,7 +57,7 @@ function entryMenu(entry: WorkspaceEntry<SessionView>): MenuItem[] {
   if (!entry.current) items.push({ label: "Open Workspace", run: () => void openWorkspace([path]) });
   items.push(
     { label: "Launch Agents Here…", run: () => void ensureOpen(entry).then((ok) => ok && ui.openLauncher()) },
-    { label: "New Terminal Here", run: () => openTerminal(path) },
+    { label: "New Terminal Here", run: () => void openTerminal("panel", { cwd: path }) },
     { label: entry.pinned ? "Unpin" : "Pin to Top", run: () => void api.workspace.recentPin({ path, pinned: !entry.pinned }).then(loadRecent, (error) => notify("error", `Could not pin ${entry.name}: ${errorMessage(error)}`)) },
     { label: "Copy Path", run: () => void copyText(path, "path") },
     "separator",

@@ -1,8 +1,5 @@
 import type { WorkbenchCommand } from "../commands/registry";
 import { openToolPane } from "../panes/openToolPane";
-import { useSessions, stopSession } from "../sessions/useSessions";
-import { confirm } from "../ui/dialogs";
-import { notify } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { firstRoot } from "../workspace/workspaceStore";
 import { currentInstalledAgents } from "./installedAgents";
@@ -10,7 +7,7 @@ import { launchAgents } from "./launchAgents";
 import { presetCommandTitle, SESSION_PRESETS, SWARM_COUNT } from "./presets";
 
 // The launcher's commands: the dialog, its presets, one "New <agent> Agent" per catalogue agent, and
-// stopping every agent at once.
+// the sessions pane.
 
 export const CATALOGUE_AGENTS: readonly { id: string; name: string }[] = [
   { id: "claude", name: "Claude Code" },
@@ -21,19 +18,6 @@ export const CATALOGUE_AGENTS: readonly { id: string; name: string }[] = [
   { id: "copilot", name: "GitHub Copilot CLI" },
   { id: "aider", name: "Aider" },
 ];
-
-const runningAgents = () => useSessions.get().sessions.filter((s) => s.kind === "agent" && s.running);
-
-async function stopAllAgents(): Promise<void> {
-  const running = runningAgents();
-  if (running.length === 0) return;
-  const n = running.length;
-  const ok = await confirm("Stop all agents", `Stop ${n} running ${n === 1 ? "agent" : "agents"}? Their panes stay open with the output so far.`, { confirmLabel: "Stop All", danger: true });
-  if (!ok) return;
-  await Promise.all(running.map((s) => stopSession(s).catch(() => undefined)));
-  notify("info", `Stopped ${n} ${n === 1 ? "agent" : "agents"}.`);
-  await useSessions.refresh();
-}
 
 export function agentCommands(): WorkbenchCommand[] {
   return [
@@ -48,6 +32,5 @@ export function agentCommands(): WorkbenchCommand[] {
       run: () => launchAgents([{ agentId: agent.id, name: agent.name, cwd: firstRoot() }]),
     })),
     { id: "zuvo.pane.sessions", title: "Open Sessions Pane", category: "View", run: () => openToolPane("sessions", "Sessions") },
-    { id: "zuvo.agent.stopAll", title: "Stop All Agents", category: "Agents", when: () => runningAgents().length > 0, run: stopAllAgents },
   ];
 }

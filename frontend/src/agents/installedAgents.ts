@@ -20,14 +20,6 @@ export function useInstalledAgents(): { detected: AgentInfo[] | null; installed:
   return { detected, installed: installedAgents(detected, disabled) };
 }
 
-const ENGINE_COLOURS = new Set(["claude", "codex", "gemini"]);
-
-/** The CSS colour of an engine's dot; shells and unknown sessions have their own. */
-export function engineColor(agentId: string | null | undefined): string {
-  if (!agentId) return "var(--zv-engine-shell)";
-  return `var(--zv-engine-${ENGINE_COLOURS.has(agentId) ? agentId : "other"})`;
-}
-
 /** "2.1.3 (Claude Code)" reads "2.1.3"; no version reads "version unknown". */
 export function versionText(version: string | null): string {
   const bare = version?.replace(/\s*\([^)]*\)\s*$/, "").trim();

@@ -11,13 +11,22 @@ import { useSessions } from "../sessions/useSessions";
 import { distinct, joinNames } from "./names";
 import type { AgentView, LaunchRequest, Teammate } from "./launchRequest";
 import { rememberEngine } from "./presets";
+import { newSessionParams, type SessionParams } from "../terminal/paneParams";
 
 // The one road by which any view starts agents: one session pane per request.
 
 const REFRESH_AFTER_MS = 1500;
 
+let chatViewBuilt = false;
+
+/** The chat view announces itself when it is part of the build; until then agents open in their terminal. */
+export function setChatViewAvailable(available: boolean): void {
+  chatViewBuilt = available;
+}
+
 /** Claude Code and Codex open as a chat when the user prefers it, whatever the folder's trust. */
 function prefersChat(agentId: string): boolean {
+  if (!chatViewBuilt) return false;
   return (agentId === "claude" && setting<string>("agents.claudeView") === "chat") || (agentId === "codex" && setting<string>("agents.codexView") === "chat");
 }
 
@@ -67,21 +76,18 @@ export function paneTitle(request: Pick<LaunchRequest, "name" | "role">): string
 }
 
 /** The session pane's parameters for one request; optional launch settings only when given. */
-export function sessionParams(request: LaunchRequest, view: AgentView): Record<string, unknown> {
-  const params: Record<string, unknown> = {
+export function sessionParams(request: LaunchRequest, view: AgentView): SessionParams {
+  const params = newSessionParams({
     kind: "agent",
     agentId: request.agentId,
     title: paneTitle(request),
     cwd: request.cwd,
-    shell: null,
-    sessionId: null,
-    launch: true,
     resume: request.resume === true,
     profileId: request.profileId ?? null,
     task: request.task?.trim() || null,
     conversationId: request.conversationId ?? null,
     view,
-  };
+  });
   for (const key of ["mode", "effort", "model"] as const) if (request[key] !== undefined) params[key] = request[key];
   if (request.fork) params.fork = true;
   if (request.worktreeId) params.worktreeId = request.worktreeId;
@@ -100,7 +106,7 @@ export async function launchAgents(requests: readonly LaunchRequest[], tidy = fa
   if (!(await settleTrust(allowed))) return;
   for (const request of allowed) {
     const view = request.view ?? (await defaultAgentView(request.agentId));
-    openPane("session", sessionParams(request, view), paneTitle(request), "auto");
+    openPane("session", sessionParams(request, view) as unknown as Record<string, unknown>, paneTitle(request), "auto");
   }
   if (tidy && allowed.length > 1) tidyLayout();
   else autoArrangeSessions();

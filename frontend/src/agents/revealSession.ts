@@ -1,5 +1,6 @@
 import { dockApi, findPanel, openPane, revealPane } from "../dock/dock";
 import type { SessionView } from "../sessions/types";
+import { newSessionParams } from "../terminal/paneParams";
 
 // Going to a session: its pane when one shows it, else a new pane attached to the running session.
 
@@ -20,21 +21,19 @@ export function revealSession(session: SessionView): void {
     revealPane(paneId);
     return;
   }
-  const params: Record<string, unknown> = {
+  const params = newSessionParams({
     kind: session.kind,
     agentId: session.agentId,
     title: session.title,
     cwd: session.cwd,
-    shell: null,
     sessionId: session.id,
     launch: false,
-    resume: false,
     profileId: session.profileId,
     conversationId: session.conversationId,
-  };
-  if (session.kind === "agent") params.view = session.transport === "chat" ? "chat" : "terminal";
-  if (session.worktreeId) params.worktreeId = session.worktreeId;
-  openPane("session", params, session.title, "auto");
+    ...(session.kind === "agent" ? { view: session.transport === "chat" ? ("chat" as const) : ("terminal" as const) } : {}),
+    ...(session.worktreeId ? { worktreeId: session.worktreeId } : {}),
+  });
+  openPane("session", params as unknown as Record<string, unknown>, session.title, "auto");
 }
 
 /** The pane of an agent record: revealed when it exists, else the session is opened. */

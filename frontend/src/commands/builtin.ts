@@ -1,5 +1,8 @@
 import { agentCommands } from "../agents/agentCommands";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel } from "../dock/dock";
+import { closeActivePane } from "../dock/paneClose";
+import { openTerminal } from "../terminal/openTerminal";
+import { terminalCommands } from "../terminal/terminalCommands";
 import { openAuditLog } from "../views/audit/openAuditLog";
 import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
 import { set, setting } from "../settings/useSettings";
@@ -24,10 +27,6 @@ function showView(id: string, title: string, view: string, keybinding?: string):
 
 function flip(key: string): Promise<boolean> {
   return set("user", key, !setting<boolean>(key));
-}
-
-function closeActivePane(): void {
-  dockApi()?.activePanel?.api.close();
 }
 
 async function toggleAutoSave(): Promise<void> {
@@ -70,7 +69,7 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.zoomReset", title: "Reset Zoom", category: "View", keybinding: "ctrl+0", run: zoomReset },
     { id: "workbench.action.toggleDensity", title: "Toggle Compact Density", category: "View",
       run: () => set("user", "workbench.density", setting<string>("workbench.density") === "compact" ? "default" : "compact") },
-    { id: "workbench.action.togglePanel", title: "Toggle Panel", category: "View", keybinding: "ctrl+j", run: () => togglePanel() },
+    { id: "workbench.action.togglePanel", title: "Toggle Panel", category: "View", keybinding: "ctrl+j", run: () => togglePanel(() => void openTerminal("panel")) },
     { id: "workbench.action.resetLayout", title: "Reset Layout", category: "View",
       run: () => {
         uiStore.update({ sidebarVisible: true, sidebarView: "explorer", sidebarWidth: 260, rightDockVisible: true, rightDockWidth: 320 });
@@ -82,17 +81,20 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.files.openFolder", title: "Open Folder…", category: "Workspace", keybinding: "ctrl+o", run: () => pickAndOpenFolder() },
     { id: "workbench.action.closeFolder", title: "Close Folder", category: "Workspace", when: folderOpen, run: () => closeWorkspace() },
 
+    ...terminalCommands().filter((c) => c.category !== "Terminal"),
     { id: "zuvo.chat.toggleFocusView", title: "Toggle Focus View", category: "Agents", run: () => flip("chat.focusView") },
     { id: "zuvo.stream.toggle", title: "Toggle Stream Mode", category: "Agents", run: () => flip("stream.hideWork") },
     { id: "zuvo.browser.agentsOff", title: "Stop Agents Using the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") === true, run: () => setBrowserAgents(false) },
     { id: "zuvo.browser.agentsOn", title: "Let Agents Use the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") !== true, run: () => setBrowserAgents(true) },
 
-    { id: "zuvo.pane.splitRight", title: "Split Right", category: "Pane", keybinding: "shift+alt+=", when: panesOpen, run: () => splitActive("right") },
-    { id: "zuvo.pane.splitDown", title: "Split Down", category: "Pane", keybinding: "shift+alt+-", when: panesOpen, run: () => splitActive("below") },
+    ...terminalCommands().filter((c) => c.category === "Terminal"),
+
+    { id: "zuvo.pane.splitRight", title: "Split Right", category: "Pane", keybinding: "shift+alt+=", run: () => splitActive("right") },
+    { id: "zuvo.pane.splitDown", title: "Split Down", category: "Pane", keybinding: "shift+alt+-", run: () => splitActive("below") },
     { id: "zuvo.pane.focusNext", title: "Focus Next Pane", category: "Pane", keybinding: "f6", when: panesOpen, run: () => focusAdjacentGroup(1) },
     { id: "zuvo.pane.focusPrevious", title: "Focus Previous Pane", category: "Pane", keybinding: "shift+f6", when: panesOpen, run: () => focusAdjacentGroup(-1) },
     { id: "zuvo.pane.maximize", title: "Maximize / Restore Pane", category: "Pane", keybinding: "ctrl+shift+enter", when: panesOpen, run: toggleMaximize },
-    { id: "zuvo.pane.close", title: "Close Pane", category: "Pane", keybinding: "ctrl+shift+w", when: panesOpen, run: closeActivePane },
+    { id: "zuvo.pane.close", title: "Close Pane", category: "Pane", keybinding: "ctrl+shift+w", when: panesOpen, run: () => void closeActivePane() },
     { id: "zuvo.pane.reopen", title: "Reopen Closed Pane", category: "Pane", keybinding: "ctrl+shift+t", when: hasClosedPanes, run: () => void reopenClosedPane() },
 
     { id: "zuvo.layout.tidy", title: "Tidy Layout", category: "Layout", keybinding: "ctrl+alt+t", when: panesOpen, run: tidyLayout },
@@ -116,6 +118,6 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.zoomInNumpad", title: "Zoom In", hidden: true, keybinding: "ctrl+numpad_add", run: zoomIn },
     { id: "workbench.action.zoomOutNumpad", title: "Zoom Out", hidden: true, keybinding: "ctrl+numpad_subtract", run: zoomOut },
     { id: "workbench.action.zoomResetNumpad", title: "Reset Zoom", hidden: true, keybinding: "ctrl+numpad0", run: zoomReset },
-    { id: "workbench.action.closeActiveEditor", title: "Close Pane", category: "Pane", hidden: true, keybinding: "ctrl+w", when: panesOpen, run: closeActivePane },
+    { id: "workbench.action.closeActiveEditor", title: "Close Pane", category: "Pane", hidden: true, keybinding: "ctrl+w", when: panesOpen, run: () => void closeActivePane() },
   ];
 }

@@ -7,6 +7,8 @@ import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { Dashboard } from "../agents/Dashboard";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
+import { GroupActionsRenderer } from "./tabs/GroupActions";
+import { PaneTabRenderer } from "./tabs/PaneTab";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
 
@@ -84,6 +86,9 @@ export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
     const el = host.current!;
     const api = createDockview(el, {
       createComponent: (options) => new PaneRenderer(options.name),
+      defaultTabComponent: "zuvo",
+      createTabComponent: () => new PaneTabRenderer(),
+      createRightHeaderActionComponent: (group) => new GroupActionsRenderer(group),
       className: "dockview-theme-zuvo",
       disableFloatingGroups: false,
       noPanelsOverlay: "emptyGroup",

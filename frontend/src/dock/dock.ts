@@ -298,12 +298,34 @@ export function focusAdjacentGroup(step: 1 | -1): void {
   next.activePanel?.api.setActive();
 }
 
+/** Pane types that open a second view of their content when split (a terminal opens a new shell). */
+type Splitter = (paneId: string, direction: "right" | "below") => void;
+const splitters = new Map<PaneType, Splitter>();
+let splitWithoutPane: ((direction: "right" | "below") => void) | null = null;
+
+export function registerPaneSplitter(type: PaneType, splitter: Splitter): void {
+  splitters.set(type, splitter);
+}
+
+/** What a split does while no pane is open (a new terminal). */
+export function setSplitWithoutPane(open: (direction: "right" | "below") => void): void {
+  splitWithoutPane = open;
+}
+
 /** Moves a pane beside its group; a pane alone in its group has nothing to split. */
 export function splitActive(direction: "right" | "below", paneId?: string): void {
   if (!dock) return;
   const pane = paneId ? dock.getPanel(paneId) : dock.activePanel;
-  if (!pane) return;
+  if (!pane) {
+    splitWithoutPane?.(direction);
+    return;
+  }
   pane.api.setActive();
+  const splitter = splitters.get(pane.view.contentComponent as PaneType);
+  if (splitter) {
+    splitter(pane.id, direction);
+    return;
+  }
   if (pane.group.panels.length > 1) {
     pane.api.moveTo({ group: pane.group, position: direction === "right" ? "right" : "bottom" });
     return;

@@ -87,7 +87,7 @@ export const api = {
     shellOpenExternal: (a: { url: string }) => call<null>("shell_open_external", a),
   },
   terminals: {
-    terminalSpawn: (a: { shell: string; cwd: string; cols: number; rows: number; args?: string[] | null; env?: Record<string, string> | null; title?: string | null; observe: boolean }, onEvent: (event: unknown) => void) => callWithChannel<number>("terminal_spawn", (ch) => ({ ...a, args: a.args ?? null, env: a.env ?? null, title: a.title ?? null, onEvent: ch }), newChannel(onEvent)),
+    terminalSpawn: (a: { shell: string | null; cwd: string | null; cols: number; rows: number; args?: string[] | null; env?: Record<string, string> | null; title?: string | null; observe: boolean }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("terminal_spawn", (ch) => ({ ...a, args: a.args ?? null, env: a.env ?? null, title: a.title ?? null, onEvent: ch }), newChannel(onEvent)),
     terminalAttach: (a: { id: Id }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("terminal_attach", (ch) => ({ ...a, onEvent: ch }), newChannel(onEvent)),
     terminalDetach: (a: { id: Id }) => call<unknown>("terminal_detach", a),
     terminalList: () => call<unknown>("terminal_list"),
@@ -102,7 +102,7 @@ export const api = {
   },
   agents: {
     agentsDetect: (a: { refresh: boolean }) => call<unknown>("agents_detect", a),
-    agentLaunch: (a: { agentId: string; cwd: string; cols: number; rows: number; resume: boolean; profileId: string; task: string; mode: string; effort: string; model: string; conversationId: string; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_launch", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), newChannel(onEvent)),
+    agentLaunch: (a: { agentId: string; cwd: string | null; cols: number; rows: number; resume: boolean; profileId: string | null; task: string | null; mode: string | null; effort: string | null; model: string | null; conversationId: string | null; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_launch", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), newChannel(onEvent)),
   },
   chat: {
     agentChatStart: (a: { agentId: string; cwd: string; resume: boolean; profileId: string; task: string; mode: string; effort: string; model: string; conversationId: string; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_chat_start", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), batchChannel(onEvent)),

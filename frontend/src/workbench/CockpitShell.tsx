@@ -24,10 +24,12 @@ import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
 import { installFileViews } from "../documents/installFileViews";
+import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
 import { LauncherHost } from "../agents/LauncherDialog";
 
 installFileViews();
+installTerminalViews();
 installAgentViews();
 
 installWorkbenchCommands();

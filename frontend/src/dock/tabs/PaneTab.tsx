@@ -1,0 +1,138 @@
+import type { DockviewGroupPanel, ITabRenderer, TabPartInitParameters } from "dockview";
+import {
+  AppWindow, Blocks, Bookmark, Bot, Bug, ClipboardCheck, File, FileText, FolderTree, GitBranch, GitCompare, GitMerge, Globe, Layers, Puzzle,
+  Rocket, ScrollText, Search, Server, Settings, ShieldCheck, SquareTerminal, Terminal, X, type LucideIcon,
+} from "lucide-react";
+import { useEffect, useState } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { useSessions } from "../../sessions/useSessions";
+import { openContextMenu } from "../../ui/contextMenu";
+import { ErrorBoundary } from "../../ui/ErrorPanel";
+import { requestPaneClose } from "../paneClose";
+import { tabMenu } from "./tabActions";
+import "./tabs.css";
+
+// The tab of every pane: its icon, title, process dot and close button, with a menu of its own.
+
+const TYPE_ICONS: Record<string, LucideIcon> = {
+  diff: GitCompare, merge: GitMerge, browser: Globe, explorer: FolderTree, search: Search, git: GitBranch, problems: ShieldCheck,
+  output: ScrollText, settings: Settings, audit: ClipboardCheck, sessions: Layers, bookmarks: Bookmark, extension: Blocks, review: GitCompare,
+  mcp: Server, plugin: Puzzle, webview: AppWindow, pty: Terminal, vantor: Rocket, debugConsole: Bug,
+};
+
+interface TabState {
+  type: string;
+  params: Record<string, unknown>;
+  title: string;
+}
+
+function engineColour(params: Record<string, unknown>): string {
+  if (params.kind !== "agent") return "var(--zv-engine-shell)";
+  const id = params.agentId;
+  return id === "claude" || id === "codex" || id === "gemini" ? `var(--zv-engine-${id})` : "var(--zv-engine-other)";
+}
+
+function SessionDot({ sessionId }: { sessionId: unknown }) {
+  const running = useSessions((s) => typeof sessionId === "number" && s.sessions.some((x) => x.id === sessionId && x.running));
+  return <span className={`zv-tab-dot${running ? " zv-tab-dot-on" : ""}`} title={running ? "Process running" : "Process not running"} />;
+}
+
+function TabBody({ id, state }: { id: string; state: TabState }) {
+  const { type, params, title } = state;
+  const path = typeof params.path === "string" ? params.path : null;
+  let icon;
+  if (type === "session") {
+    const Icon = params.kind === "agent" ? Bot : SquareTerminal;
+    icon = <Icon size={14} style={{ color: engineColour(params) }} />;
+  } else {
+    const Icon = type === "editor" ? (path ? FileText : File) : (TYPE_ICONS[type] ?? File);
+    icon = <Icon size={14} />;
+  }
+  return (
+    <div
+      className="zv-tab"
+      data-pane-type={type}
+      onAuxClick={(e) => {
+        if (e.button !== 1) return;
+        e.preventDefault();
+        void requestPaneClose(id);
+      }}
+      onMouseDown={(e) => e.button === 1 && e.preventDefault()}
+      onContextMenu={(e) => openContextMenu(e, tabMenu(id))}
+    >
+      <span className="zv-tab-icon">{icon}</span>
+      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}`} title={type === "editor" && path ? path : title}>
+        {title}
+      </span>
+      {type === "session" && <SessionDot sessionId={params.sessionId} />}
+      <button
+        type="button"
+        className="zv-tab-close"
+        title="Close"
+        aria-label="Close"
+        onPointerDown={(e) => e.stopPropagation()}
+        onClick={(e) => {
+          e.stopPropagation();
+          void requestPaneClose(id);
+        }}
+      >
+        <X size={13} />
+      </button>
+    </div>
+  );
+}
+
+function TabView({ id, subscribe, read }: { id: string; subscribe: (f: () => void) => () => void; read: () => TabState }) {
+  const [state, setState] = useState(read);
+  useEffect(() => subscribe(() => setState(read())), [subscribe, read]);
+  return (
+    <ErrorBoundary
+      name={`Tab ${id}`}
+      fallback={() => (
+        <span className="zv-tab zv-tab-failed" title="This tab could not be shown">
+          {state.title || "Pane"}
+        </span>
+      )}
+    >
+      <TabBody id={id} state={state} />
+    </ErrorBoundary>
+  );
+}
+
+export class PaneTabRenderer implements ITabRenderer {
+  readonly element = document.createElement("div");
+  private root: Root | null = null;
+  private disposers: { dispose(): void }[] = [];
+
+  constructor() {
+    this.element.className = "zv-tab-host";
+  }
+
+  init(params: TabPartInitParameters): void {
+    const api = params.api;
+    const listeners = new Set<() => void>();
+    const notify = () => listeners.forEach((l) => l());
+    this.disposers.push(api.onDidTitleChange(notify), api.onDidParametersChange(notify));
+    const read = (): TabState => ({
+      type: api.component,
+      params: { ...(params.params ?? {}), ...(api.getParameters() ?? {}) } as Record<string, unknown>,
+      title: api.title ?? "",
+    });
+    const subscribe = (l: () => void) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    };
+    this.root = createRoot(this.element);
+    this.root.render(<TabView id={api.id} subscribe={subscribe} read={read} />);
+  }
+
+  dispose(): void {
+    for (const d of this.disposers) d.dispose();
+    const root = this.root;
+    this.root = null;
+    // Unmounting during dockview's own render pass would warn; the next task is safe.
+    queueMicrotask(() => root?.unmount());
+  }
+}
+
+export type { DockviewGroupPanel };

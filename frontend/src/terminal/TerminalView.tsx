@@ -1,0 +1,220 @@
+import { Search, Square, Play } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { dockApi } from "../dock/dock";
+import type { PaneProps } from "../dock/paneTypes";
+import { lastFolderName } from "../sessions/activityTimeline";
+import { offerResume } from "../sessions/resumeOffer";
+import { useAgentActivity } from "../sessions/useAgentActivity";
+import { useSessions } from "../sessions/useSessions";
+import { useSettings } from "../settings/useSettings";
+import { createStore, useStore } from "../store/store";
+import { extensionThemeStore } from "../theme/extensionTheme";
+import { FindBar } from "./FindBar";
+import { readParams, updateParams } from "./paneParams";
+import { PaneTerminal, type Phase } from "./paneTerminal";
+import { terminalTheme, wantedRenderer } from "./emulator";
+import { engineColour, statusBadge } from "./sessionHeader";
+import "./terminal.css";
+
+// The terminal view of a session pane: header, emulator, overlays and the find bar.
+
+function useNow(periodMs: number): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const t = setInterval(() => setNow(Date.now()), periodMs);
+    return () => clearInterval(t);
+  }, [periodMs]);
+  return now;
+}
+
+function installKeys(pane: PaneTerminal, openFind: () => void): void {
+  const term = pane.emulator!.term;
+  term.attachCustomKeyEventHandler((e) => {
+    if (e.type !== "keydown" || !e.ctrlKey || e.altKey || e.metaKey) return true;
+    if (e.shiftKey && e.code === "KeyF") {
+      e.preventDefault();
+      openFind();
+      return false;
+    }
+    if (e.code === "KeyC" && (e.shiftKey || term.hasSelection())) {
+      e.preventDefault();
+      const text = term.getSelection();
+      term.clearSelection();
+      if (text) void navigator.clipboard?.writeText(text).catch(() => undefined);
+      return false;
+    }
+    if (e.code === "KeyV" && !e.shiftKey) {
+      e.preventDefault();
+      void navigator.clipboard
+        ?.readText()
+        .then((text) => text && term.paste(text))
+        .catch(() => undefined);
+      return false;
+    }
+    return true;
+  });
+}
+
+export function TerminalView({ id, params: initialParams, title }: PaneProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const [pane, setPane] = useState<PaneTerminal | null>(null);
+  const [findOpen, setFindOpen] = useState(false);
+  const [revealed, setRevealed] = useState(false);
+  const params = readParams(id, initialParams);
+  const phase = useStore(pane?.phase ?? placeholderPhase, (s) => s.phase);
+  const sessionId = typeof params.sessionId === "number" ? params.sessionId : null;
+  const session = useSessions((s) => (sessionId === null ? undefined : s.sessions.find((x) => x.id === sessionId)));
+  const agent = useSessions((s) => s.agents?.find((a) => a.id === params.agentId) ?? null);
+  const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
+  const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
+  const now = useNow(1000);
+  const gpu = useSettings((s) => s.effective["terminal.gpuAcceleration"]);
+  const fontSize = useSettings((s) => s.effective["terminal.fontSize"] as number);
+  const fontFamily = useSettings((s) => s.effective["terminal.fontFamily"] as string);
+  const theme = useSettings((s) => s.effective["workbench.theme"]);
+  const themeVersion = useStore(extensionThemeStore, (s) => s.version);
+
+  useEffect(() => {
+    if (!streamMode) setRevealed(false);
+  }, [streamMode]);
+
+  // Settings and theme changes reach a running emulator without rebuilding it.
+  useEffect(() => {
+    const term = pane?.emulator?.term;
+    if (!term) return;
+    term.options.fontSize = fontSize || 13;
+    term.options.fontFamily = fontFamily || "monospace";
+    // The shell sets the theme's attribute in its own effect, which runs after this one.
+    const frame = requestAnimationFrame(() => (term.options.theme = terminalTheme()));
+    void wantedRenderer().then((kind) => pane?.emulator?.setRenderer(kind));
+    return () => cancelAnimationFrame(frame);
+  }, [pane, phase.kind === "starting", gpu, fontSize, fontFamily, theme, themeVersion]);
+
+  useEffect(() => {
+    const p = new PaneTerminal(id, initialParams, host.current!);
+    setPane(p);
+    void p.open().then(() => {
+      if (p.emulator) installKeys(p, () => setFindOpen(true));
+    });
+    const panel = dockApi()?.getPanel(id);
+    const off = panel?.api.onDidActiveChange((e) => {
+      if (!e.isActive) return;
+      const focused = document.activeElement;
+      if (focused && host.current?.closest(".zv-session-pane")?.contains(focused)) return;
+      p.focus();
+    });
+    return () => {
+      off?.dispose();
+      p.dispose();
+    };
+    // The pane's terminal lives as long as the pane; later params are read through the dock.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id]);
+
+  // A restored layout keeps the conversation the agent reports, so it can be resumed exactly.
+  const hookConversation = session?.hook?.conversationId ?? null;
+  useEffect(() => {
+    if (hookConversation && agent?.resumeById && params.conversationId !== hookConversation) updateParams(id, { conversationId: hookConversation });
+  }, [hookConversation, agent?.resumeById, params.conversationId, id]);
+
+  const isAgent = params.kind === "agent";
+  const canResumeById = isAgent && !!agent?.resumeById && !!params.conversationId;
+  useEffect(() => {
+    if (!pane || phase.kind !== "disconnected" || !canResumeById) return;
+    return offerResume(id, title || agent?.name || "Agent", () => void pane.launch(true, true));
+  }, [pane, phase.kind, canResumeById, id, title, agent?.name]);
+
+  const badge = statusBadge(phase, record, session, now);
+  const heading = isAgent ? (params.profileId ? `${title} · ${agent?.name ?? params.agentId}` : (agent?.name ?? session?.title ?? title)) : (session?.title ?? title);
+  const cwd = session?.cwd ?? params.cwd ?? "";
+  const live = phase.kind === "live" || phase.kind === "starting";
+  const overlay = phase.kind === "disconnected" || phase.kind === "error";
+  const covered = isAgent && streamMode && !revealed;
+
+  return (
+    <div className="zv-session-pane" data-phase={phase.kind} data-session-id={sessionId ?? ""}>
+      <div className="zv-session-header">
+        <span className={`zv-session-dot${badge.working ? " zv-breathing" : ""}`} style={{ background: engineColour(params.kind, params.agentId) }} />
+        <span className="zv-session-title" title={heading}>{heading}</span>
+        {isAgent && agent?.version && <span className="zv-session-version">{agent.version}</span>}
+        <span className="zv-session-badge" title={badge.tip || undefined} data-status={record?.status ?? phase.kind}>
+          {badge.label}
+        </span>
+        {params.worktreeId ? (
+          <span className="zv-session-folder" title={`In its own git worktree: ${cwd}`}>worktree</span>
+        ) : (
+          cwd && <span className="zv-session-folder" title={cwd}>{lastFolderName(cwd)}</span>
+        )}
+        <span className="zv-session-spacer" />
+        <button type="button" className="zv-icon-btn" title="Find (Ctrl+Shift+F)" aria-label="Find" onClick={() => setFindOpen(true)}>
+          <Search size={14} />
+        </button>
+        {live ? (
+          <button type="button" className="zv-icon-btn" title="Stop process" aria-label="Stop process" disabled={phase.kind !== "live"} onClick={() => void pane?.stop()}>
+            <Square size={14} />
+          </button>
+        ) : (
+          <button type="button" className="zv-icon-btn" title="Start again" aria-label="Start again" onClick={() => void pane?.launch(false, false)}>
+            <Play size={14} />
+          </button>
+        )}
+      </div>
+      <div className="zv-session-body">
+        <div ref={host} className="zv-terminal" />
+        {findOpen && pane?.emulator && <FindBar emulator={pane.emulator} onClose={() => setFindOpen(false)} />}
+        {overlay && pane && (
+          <div className="zv-session-overlay">
+            <div className="zv-session-overlay-card">
+              <h3>{phase.kind === "error" ? "Could not start" : "Session not running"}</h3>
+              <p>
+                {phase.kind === "error"
+                  ? phase.message
+                  : "This pane was restored from a saved layout. Its process ended when ZUVOFORGE closed — nothing is running here yet."}
+              </p>
+              <div className="zv-session-overlay-buttons">
+                <button type="button" className="zv-btn zv-btn-primary" onClick={() => void pane.launch(false, false)}>
+                  {isAgent ? "Start new session" : "Start shell"}
+                </button>
+                {canResumeById ? (
+                  <button type="button" className="zv-btn" title={`Resume this pane's conversation (${params.conversationId!.slice(0, 8)}…)`} onClick={() => void pane.launch(true, true)}>
+                    Resume conversation
+                  </button>
+                ) : (
+                  isAgent &&
+                  agent?.resumeSupported && (
+                    <button
+                      type="button"
+                      className="zv-btn"
+                      title="Continue the most recent conversation in this folder (which may be another pane's)"
+                      onClick={() => {
+                        updateParams(id, { conversationId: null });
+                        void pane.launch(true, true);
+                      }}
+                    >
+                      Resume last
+                    </button>
+                  )
+                )}
+              </div>
+            </div>
+          </div>
+        )}
+        {covered && (
+          <div className="zv-session-overlay stream-cover">
+            <div className="zv-session-overlay-card">
+              <h3>{record?.status === "needs-you" ? "This agent needs you" : "This agent's terminal is hidden"}</h3>
+              <p>{record?.status === "needs-you" ? "It is asking something in its terminal, and stream mode has that covered." : "Stream mode is on, so what it does stays off the screen."}</p>
+              <div className="zv-session-overlay-buttons">
+                <button type="button" className="zv-btn" onClick={() => setRevealed(true)}>
+                  Show this terminal
+                </button>
+              </div>
+            </div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+const placeholderPhase = createStore<{ phase: Phase }>({ phase: { kind: "starting" } });

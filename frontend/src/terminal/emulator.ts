@@ -1,0 +1,111 @@
+import type { ITheme, Terminal } from "@xterm/xterm";
+import { loadXterm } from "../components/loaders";
+import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
+import { setting } from "../settings/useSettings";
+import { notify } from "../ui/notify";
+
+// The terminal emulator of a session pane: options from the user settings, colours from the theme,
+// the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one).
+
+export type RendererKind = "webgl" | "dom";
+type Xterm = Awaited<ReturnType<typeof loadXterm>>;
+
+let forcedRenderer: Promise<RendererKind | null> | null = null;
+
+/** The renderer the program's environment names for this run, if any. */
+function runRenderer(): Promise<RendererKind | null> {
+  forcedRenderer ??= api.workspace
+    .appStartupInfo()
+    .then((info) => (info.terminalRenderer === "dom" || info.terminalRenderer === "webgl" ? info.terminalRenderer : null))
+    .catch(() => null);
+  return forcedRenderer;
+}
+
+export async function wantedRenderer(): Promise<RendererKind> {
+  return (await runRenderer()) ?? (setting<string>("terminal.gpuAcceleration") === "off" ? "dom" : "webgl");
+}
+
+const ANSI = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"] as const;
+
+export function terminalTheme(root: HTMLElement = document.documentElement): ITheme {
+  const css = getComputedStyle(root);
+  const read = (...names: string[]) => names.map((n) => css.getPropertyValue(n).trim()).find((v) => v !== "") || undefined;
+  const theme: Record<string, string | undefined> = {
+    background: read("--zv-term-background", "--zv-bg"),
+    foreground: read("--zv-term-foreground", "--zv-fg"),
+    cursor: read("--zv-term-cursor", "--zv-fg"),
+    selectionBackground: read("--zv-accent-soft"),
+  };
+  for (const c of ANSI) {
+    theme[c] = read(`--zv-term-${c}`);
+    theme[`bright${c[0].toUpperCase()}${c.slice(1)}`] = read(`--zv-term-bright-${c}`);
+  }
+  return Object.fromEntries(Object.entries(theme).filter(([, v]) => v !== undefined)) as ITheme;
+}
+
+export interface Emulator {
+  term: Terminal;
+  fit: InstanceType<Xterm["FitAddon"]>;
+  search: InstanceType<Xterm["SearchAddon"]>;
+  setRenderer(kind: RendererKind): void;
+  dispose(): void;
+}
+
+export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean } = {}): Promise<Emulator> {
+  const x = await loadXterm();
+  const term = new x.Terminal({
+    fontFamily: setting<string>("terminal.fontFamily") || "monospace",
+    fontSize: setting<number>("terminal.fontSize") || 13,
+    cursorBlink: !options.agentCursor,
+    cursorStyle: options.agentCursor ? "bar" : "block",
+    cursorInactiveStyle: options.agentCursor ? "none" : "outline",
+    scrollback: 10000,
+    theme: terminalTheme(),
+    allowProposedApi: true,
+    rescaleOverlappingGlyphs: true,
+  });
+  const fit = new x.FitAddon();
+  const search = new x.SearchAddon();
+  term.loadAddon(fit);
+  term.loadAddon(search);
+  term.loadAddon(new x.Unicode11Addon());
+  term.unicode.activeVersion = "11";
+  term.loadAddon(
+    new x.WebLinksAddon((_event, url) => {
+      void api.workspace.shellOpenExternal({ url }).catch((error) => notify("error", `Could not open link: ${errorMessage(error)}`));
+    }),
+  );
+  term.open(container);
+
+  let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
+  const useDom = () => {
+    webgl?.dispose();
+    webgl = null;
+    container.dataset.renderer = "dom";
+  };
+  const setRenderer = (kind: RendererKind) => {
+    if (kind === "dom") return useDom();
+    if (webgl) return;
+    try {
+      const addon = new x.WebglAddon();
+      addon.onContextLoss(() => useDom());
+      term.loadAddon(addon);
+      webgl = addon;
+      container.dataset.renderer = "webgl";
+    } catch {
+      useDom();
+    }
+  };
+  setRenderer(await wantedRenderer());
+  return {
+    term,
+    fit,
+    search,
+    setRenderer,
+    dispose: () => {
+      webgl?.dispose();
+      term.dispose();
+    },
+  };
+}

@@ -1,0 +1,30 @@
+import { lazy, Suspense } from "react";
+import { registerPaneSplitter, setSplitWithoutPane } from "../dock/dock";
+import { registerPaneCloser } from "../dock/paneClose";
+import { registerPaneContent, type PaneProps } from "../dock/paneTypes";
+import { requestClosePane } from "./closeSessionPane";
+import { openTerminal, splitTerminal } from "./openTerminal";
+
+// Wires session panes into the canvas: their content (a chunk of its own, with the emulator), the
+// questions on closing, and what splitting one opens.
+
+const SessionPane = lazy(() => import("./SessionPane"));
+
+function LazySessionPane(props: PaneProps) {
+  return (
+    <Suspense fallback={null}>
+      <SessionPane {...props} />
+    </Suspense>
+  );
+}
+
+let installed = false;
+
+export function installTerminalViews(): void {
+  if (installed) return;
+  installed = true;
+  registerPaneContent("session", LazySessionPane);
+  registerPaneCloser("session", requestClosePane);
+  registerPaneSplitter("session", splitTerminal);
+  setSplitWithoutPane((direction) => void openTerminal(direction));
+}

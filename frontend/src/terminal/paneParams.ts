@@ -1,0 +1,48 @@
+import { dockApi } from "../dock/dock";
+
+// A session pane's params live in the dock layout, so a saved layout brings the pane back as it was.
+
+export interface SessionParams {
+  kind: "agent" | "shell";
+  title?: string;
+  agentId: string | null;
+  cwd: string | null;
+  shell: string | null;
+  sessionId: number | null;
+  launch: boolean;
+  resume: boolean;
+  task?: string | null;
+  profileId?: string | null;
+  mode?: string | null;
+  effort?: string | null;
+  model?: string | null;
+  conversationId?: string | null;
+  fork?: boolean;
+  worktreeId?: string | null;
+  view?: "chat" | "terminal";
+  composer?: boolean;
+  kestr?: boolean;
+}
+
+export function newSessionParams(patch: Partial<SessionParams> = {}): SessionParams {
+  return { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, ...patch };
+}
+
+export function readParams(paneId: string, fallback: Record<string, unknown>): SessionParams {
+  const panel = dockApi()?.getPanel(paneId);
+  return { ...newSessionParams(), ...((panel?.params ?? fallback) as Partial<SessionParams>) };
+}
+
+export function updateParams(paneId: string, patch: Partial<SessionParams>): void {
+  const panel = dockApi()?.getPanel(paneId);
+  if (!panel) return;
+  panel.api.updateParameters({ ...(panel.params ?? {}), ...patch });
+}
+
+export function setPaneTitle(paneId: string, title: string): void {
+  dockApi()?.getPanel(paneId)?.api.setTitle(title);
+}
+
+export function paneTitle(paneId: string): string {
+  return dockApi()?.getPanel(paneId)?.title ?? "";
+}

@@ -1,0 +1,313 @@
+import { api } from "../ipc/api";
+import { errorMessage, isErrorKind } from "../ipc/errors";
+import { setting } from "../settings/useSettings";
+import { useSessions } from "../sessions/useSessions";
+import type { SessionView, TerminalInfo } from "../sessions/types";
+import { createStore, type Store } from "../store/store";
+import { notify } from "../ui/notify";
+import { createEmulator, type Emulator } from "./emulator";
+import { withRememberedLaunch } from "./launchSettings";
+import { readParams, setPaneTitle, updateParams, type SessionParams } from "./paneParams";
+import { dropQueryAnswers, isTypedInput } from "./replayFilter";
+import { mapSession, unmapSession } from "./sessionPaneMap";
+
+// One session pane's terminal: the emulator, the session it launched or attached to, and the
+// traffic between them. The view draws its phase; everything else happens here.
+
+export type Phase =
+  | { kind: "starting" }
+  | { kind: "live" }
+  | { kind: "exited"; code: number | null }
+  | { kind: "disconnected" }
+  | { kind: "error"; message: string };
+
+type TerminalEvent = { event: "data" | "replay"; data: string } | { event: "exit"; code: number | null };
+
+const OUTCOME_TEXT = {
+  sameSession: "Same session resumed",
+  newWithHistory: "New session created with visible history",
+  newWithoutState: "New session started without transferred state",
+} as const;
+
+const SETTLE_FRAMES = 10;
+
+export const ALREADY_OPEN = "This session is already open in another pane.";
+
+export class PaneTerminal {
+  readonly phase: Store<{ phase: Phase }> = createStore({ phase: { kind: "starting" } as Phase });
+  emulator: Emulator | null = null;
+  sessionId: number | null = null;
+  conversationStarted = false;
+  private owns = false;
+  private disposed = false;
+  private pendingReplays = 0;
+  private buffered: string[] = [];
+  private launching = false;
+  private resizedDuringLaunch = false;
+  private earlyExit: { code: number | null } | null = null;
+  private pendingRelaunch: { resume: boolean } | null = null;
+  private replacedSession: number | null = null;
+  private resizeObserver: ResizeObserver | null = null;
+  private fitFrame = 0;
+
+  constructor(
+    readonly paneId: string,
+    private readonly initialParams: Record<string, unknown>,
+    private readonly container: HTMLElement,
+  ) {}
+
+  params(): SessionParams {
+    return readParams(this.paneId, this.initialParams);
+  }
+
+  private setPhase(phase: Phase): void {
+    if (!this.disposed) this.phase.set({ phase });
+  }
+
+  async open(): Promise<void> {
+    const params = this.params();
+    this.emulator = await createEmulator(this.container, { agentCursor: false });
+    if (this.disposed) {
+      this.emulator.dispose();
+      return;
+    }
+    const term = this.emulator.term;
+    term.onData((data) => this.input(data));
+    term.onResize(({ cols, rows }) => this.resized(cols, rows));
+    this.container.dataset.cols = String(term.cols);
+    this.container.dataset.rows = String(term.rows);
+    this.resizeObserver = new ResizeObserver(() => this.scheduleFit());
+    this.resizeObserver.observe(this.container);
+    if (params.sessionId != null) await this.attach(params.sessionId);
+    else if (params.launch) {
+      updateParams(this.paneId, await withRememberedLaunch(params as unknown as Record<string, unknown>));
+      await this.launch(this.params().resume, false);
+    } else this.setPhase({ kind: "disconnected" });
+  }
+
+  private scheduleFit(): void {
+    cancelAnimationFrame(this.fitFrame);
+    this.fitFrame = requestAnimationFrame(() => this.fitNow());
+  }
+
+  private fitNow(): void {
+    if (this.disposed || !this.emulator) return;
+    if (this.container.clientWidth === 0 || this.container.clientHeight === 0) return;
+    try {
+      this.emulator.fit.fit();
+    } catch {
+      // A pane being torn down has no size to fit.
+    }
+  }
+
+  /** Waits until the container stops changing size (a pane that just opened is still being laid out). */
+  private async settleSize(): Promise<void> {
+    let last = "";
+    for (let i = 0; i < SETTLE_FRAMES; i++) {
+      await new Promise((r) => requestAnimationFrame(() => r(null)));
+      const w = this.container.clientWidth;
+      const h = this.container.clientHeight;
+      if (w === 0 || h === 0) continue;
+      const size = `${w}x${h}`;
+      if (size === last) break;
+      last = size;
+    }
+    this.fitNow();
+  }
+
+  private handle = (raw: unknown): void => {
+    if (this.disposed || !this.emulator) return;
+    const event = raw as TerminalEvent;
+    const term = this.emulator.term;
+    if (event.event === "replay") {
+      this.pendingReplays += 1;
+      term.write(event.data, () => {
+        this.pendingReplays -= 1;
+      });
+    } else if (event.event === "data") {
+      term.write(event.data);
+    } else if (event.event === "exit") {
+      if (this.sessionId === null) {
+        this.earlyExit = { code: event.code };
+        return;
+      }
+      this.exited(event.code);
+    }
+  };
+
+  private exited(code: number | null): void {
+    if (this.sessionId !== null) useSessions.markExited(this.sessionId, code);
+    this.setPhase({ kind: "exited", code });
+    const relaunch = this.pendingRelaunch;
+    if (relaunch) {
+      this.pendingRelaunch = null;
+      void this.launch(relaunch.resume, true);
+    }
+  }
+
+  private async attach(id: number): Promise<void> {
+    if (!mapSession(id, this.paneId)) {
+      this.setPhase({ kind: "error", message: ALREADY_OPEN });
+      return;
+    }
+    this.launching = true;
+    try {
+      const answer = (await api.terminals.terminalAttach({ id }, this.handle)) as { meta: TerminalInfo; replay: string };
+      if (this.disposed) {
+        void api.terminals.terminalDetach({ id }).catch(() => undefined);
+        return;
+      }
+      this.sessionId = id;
+      this.owns = true;
+      if (answer.replay) this.handle({ event: "replay", data: answer.replay });
+      const session = answer.meta as SessionView;
+      useSessions.upsert(session);
+      if (session.running) this.flushBuffered();
+      this.setPhase(session.running ? { kind: "live" } : { kind: "exited", code: session.exitCode });
+      if (session.running && this.emulator) void api.terminals.terminalResize({ id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
+    } catch (error) {
+      unmapSession(id, this.paneId);
+      if (isErrorKind(error, "Terminal")) this.setPhase({ kind: "disconnected" });
+      else this.setPhase({ kind: "error", message: errorMessage(error) });
+    } finally {
+      this.launching = false;
+    }
+  }
+
+  /** Starts the pane's program; `announce` shows how a relaunch or a chosen resume went. */
+  async launch(resume: boolean, announce: boolean): Promise<void> {
+    if (this.disposed || !this.emulator) return;
+    const params = this.params();
+    this.setPhase({ kind: "starting" });
+    this.launching = true;
+    this.resizedDuringLaunch = false;
+    this.earlyExit = null;
+    try {
+      await this.settleSize();
+      const { cols, rows } = this.emulator.term;
+      let info: TerminalInfo;
+      if (params.kind === "agent") {
+        info = (await api.agents.agentLaunch(
+          {
+            agentId: params.agentId ?? "",
+            cwd: params.cwd,
+            cols,
+            rows,
+            resume,
+            profileId: params.profileId ?? null,
+            task: resume ? null : (params.task ?? null),
+            mode: params.mode ?? null,
+            effort: params.effort ?? null,
+            model: params.model ?? null,
+            conversationId: resume ? (params.conversationId ?? null) : null,
+            fork: !!params.fork && resume,
+            worktreeId: params.worktreeId ?? null,
+          },
+          this.handle,
+        )) as TerminalInfo;
+      } else {
+        const shell = params.shell || setting<string>("terminal.shell") || null;
+        info = (await api.terminals.terminalSpawn({ shell, cwd: params.cwd, cols, rows, observe: false }, this.handle)) as TerminalInfo;
+      }
+      if (this.disposed) {
+        void api.terminals.terminalDetach({ id: info.id }).catch(() => undefined);
+        return;
+      }
+      if (announce || (resume && params.kind === "agent") || params.fork) {
+        const outcome = resume ? (info.launchOutcome ?? "newWithoutState") : "newWithoutState";
+        notify(outcome === "newWithoutState" ? "warning" : "info", `${params.title ?? info.title}: ${OUTCOME_TEXT[outcome]}.`);
+      }
+      if (this.sessionId !== null) unmapSession(this.sessionId, this.paneId);
+      this.sessionId = info.id;
+      this.owns = true;
+      mapSession(info.id, this.paneId);
+      const replaced = this.replacedSession;
+      this.replacedSession = null;
+      if (replaced !== null) void api.terminals.terminalRemove({ id: replaced }).catch(() => undefined).then(() => useSessions.refresh());
+      if (this.resizedDuringLaunch && info.running) {
+        void api.terminals.terminalResize({ id: info.id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
+      }
+      this.flushBuffered();
+      if (params.kind === "shell" && params.task) this.write(`${params.task}\r`);
+      useSessions.upsert(info as SessionView);
+      updateParams(this.paneId, {
+        sessionId: info.id,
+        agentId: info.agentId ?? params.agentId,
+        launch: false,
+        resume: false,
+        task: null,
+        fork: false,
+        conversationId: info.conversationId ?? (resume ? params.conversationId : null) ?? null,
+      });
+      if (params.kind === "shell") setPaneTitle(this.paneId, info.title);
+      this.conversationStarted = resume;
+      // The exit may have arrived before the answer that named the session.
+      const early = this.earlyExit as { code: number | null } | null;
+      if (early) this.exited(early.code);
+      else this.setPhase(info.running ? { kind: "live" } : { kind: "exited", code: info.exitCode });
+    } catch (error) {
+      this.setPhase({ kind: "error", message: errorMessage(error) });
+    } finally {
+      this.launching = false;
+    }
+  }
+
+  private write(data: string): void {
+    if (this.sessionId === null) return;
+    void api.terminals.terminalWrite({ id: this.sessionId, data }).catch(() => undefined);
+  }
+
+  private flushBuffered(): void {
+    const data = this.buffered.join("");
+    this.buffered = [];
+    if (data) this.write(data);
+  }
+
+  private input(raw: string): void {
+    const data = this.pendingReplays > 0 ? dropQueryAnswers(raw) : raw;
+    if (!data) return;
+    if (isTypedInput(data)) this.conversationStarted = true;
+    if (this.sessionId === null || this.launching) this.buffered.push(data);
+    else this.write(data);
+  }
+
+  private resized(cols: number, rows: number): void {
+    this.container.dataset.cols = String(cols);
+    this.container.dataset.rows = String(rows);
+    if (this.launching) this.resizedDuringLaunch = true;
+    if (this.sessionId !== null) void api.terminals.terminalResize({ id: this.sessionId, cols, rows }).catch(() => undefined);
+  }
+
+  /** Stops the program; the pane stays with its output. */
+  async stop(): Promise<void> {
+    if (this.sessionId === null) return;
+    const session = useSessions.find(this.sessionId);
+    await (session?.transport === "chat" ? api.chat.agentChatStop({ id: this.sessionId }) : api.terminals.terminalKill({ id: this.sessionId })).catch((error) =>
+      notify("error", `Could not stop the process: ${errorMessage(error)}`),
+    );
+  }
+
+  /** Kills the running session and starts again once it has exited (a restart or a move). */
+  relaunchAfterExit(resume: boolean): void {
+    if (this.sessionId === null) return;
+    this.pendingRelaunch = { resume };
+    this.replacedSession = this.sessionId;
+    void api.terminals.terminalKill({ id: this.sessionId }).catch(() => undefined);
+  }
+
+  focus(): void {
+    this.emulator?.term.focus();
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    cancelAnimationFrame(this.fitFrame);
+    this.resizeObserver?.disconnect();
+    if (this.sessionId !== null) {
+      unmapSession(this.sessionId, this.paneId);
+      if (this.owns) void api.terminals.terminalDetach({ id: this.sessionId }).catch(() => undefined);
+    }
+    this.emulator?.dispose();
+  }
+}
