@@ -2,6 +2,7 @@
 
 #include "agents/conversation_id.hpp"
 #include "agents/hooks_settings.hpp"
+#include "agents/launch_prepare.hpp"
 #include "app/app_state.hpp"
 #include "app/audit_log.hpp"
 #include "app/settings_store.hpp"

@@ -7,6 +7,7 @@
 
 #include "agents/conversation_id.hpp"
 #include "agents/program_search.hpp"
+#include "common/text.hpp"
 #include "filesystem/utf8.hpp"
 
 namespace zuvo::agents {
@@ -14,15 +15,6 @@ namespace zuvo::agents {
 namespace {
 
 constexpr std::uint64_t kReadLimit = 8 * 1024 * 1024;
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // True when a line within the first 8 MiB records a user or assistant message. The markers hold
 // no line feed, so a search of the whole read part finds exactly the lines that hold one.
@@ -80,7 +72,7 @@ ConversationState claude_conversation_state(std::string_view agent_id, const std
     folders.push_back(it->path());
   }
   std::stable_partition(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
-    return ascii_equal_ignoring_case(folder.filename().string(), own);
+    return ascii_iequal(folder.filename().string(), own);
   });
   auto file_name = std::string(conversation_id) + ".jsonl";
   for (const auto& folder : folders) {
