@@ -18,5 +18,6 @@ std::span<const Binding> fs_commands();
 std::span<const Binding> listing_commands();
 std::span<const Binding> media_commands();
 std::span<const Binding> terminal_commands();
+std::span<const Binding> agent_commands();
 
 }  // namespace zuvo::commands

@@ -21,6 +21,7 @@ std::span<const Binding> all_bindings() {
              listing_commands(),
              media_commands(),
              terminal_commands(),
+             agent_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
