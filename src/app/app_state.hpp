@@ -28,6 +28,9 @@ namespace zuvo {
 namespace window {
 class MainWindow;
 }
+namespace agents {
+class HooksReceiver;
+}
 
 enum class WorkspaceTrust { Trusted, Restricted, Undecided };
 
@@ -65,6 +68,8 @@ struct AppState {
   media::MediaRegistry media;
 
   SetOnce<std::uint16_t> hooks_port;
+  // Serves agents' hook calls until the program ends; empty when it could not start.
+  std::shared_ptr<agents::HooksReceiver> hooks_receiver;
   SetOnce<std::uint16_t> browser_tools_port;
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
