@@ -21,7 +21,7 @@ export const CATALOGUE_AGENTS: readonly { id: string; name: string }[] = [
 
 export function agentCommands(): WorkbenchCommand[] {
   return [
-    { id: "zuvo.agent.launch", title: "Launch Agents…", category: "Agents", run: () => ui.openLauncher() },
+    { id: "zuvo.agent.launch", title: "Launch Agents…", category: "Agents", keybinding: "ctrl+shift+a", run: () => ui.openLauncher() },
     { id: "zuvo.agent.swarm", title: "Swarm: Agents on One Objective…", category: "Agents", run: () => ui.openLauncher(SWARM_COUNT, true) },
     ...SESSION_PRESETS.map((p) => ({ id: `zuvo.agent.preset.${p.key}`, title: presetCommandTitle(p), category: "Agents", run: () => ui.openLauncher(p.count) })),
     ...CATALOGUE_AGENTS.map((agent) => ({
