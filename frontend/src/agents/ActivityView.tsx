@@ -3,7 +3,7 @@ import type { KeyboardEvent } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { ACTIVITY_KIND_LABELS, lastFolderName, type ActivityEvent, type AgentRecord } from "../sessions/activityTimeline";
-import { AGENT_STATUS_LABELS, formatDuration, needsAttention } from "../sessions/agentStatus";
+import { AGENT_STATUS_LABELS, needsAttention } from "../sessions/agentStatus";
 import type { SessionView } from "../sessions/types";
 import { useAgentActivity } from "../sessions/useAgentActivity";
 import { stopSession, useSessions } from "../sessions/useSessions";
@@ -18,7 +18,7 @@ import { asStats } from "./sessionStats";
 import { Section } from "./Section";
 import { useActiveSessionId } from "./SessionsList";
 import { EngineDot, StatusIcon } from "./StatusIcon";
-import { useNow } from "./useNow";
+import { Since } from "./useNow";
 import "./agents.css";
 
 // The secondary side bar's Agent Activity: who works, who needs the user, what happened, and what
@@ -59,7 +59,7 @@ function kestrixChip(kestr: AgentRecord["kestr"]): { text: string; tip: string }
   return { text: `KESTRIX ${kestr.phase}${round}`, tip: `KESTRIX: ${command}` };
 }
 
-function AgentCard({ record, session, active, now, stream }: { record: AgentRecord; session: SessionView | undefined; active: boolean; now: number; stream: boolean }) {
+function AgentCard({ record, session, active, stream }: { record: AgentRecord; session: SessionView | undefined; active: boolean; stream: boolean }) {
   const labels = AGENT_STATUS_LABELS[record.status];
   const exited = record.status === "exited";
   const attention = needsAttention(record.status);
@@ -88,7 +88,7 @@ function AgentCard({ record, session, active, now, stream }: { record: AgentReco
         </span>
       </div>
       <div className="zv-agent-card-meta zv-faint">
-        {exited ? "ended" : formatDuration(now - record.since)} · {lastFolderName(record.cwd)}
+        {exited ? "ended" : <Since at={record.since} />} · {lastFolderName(record.cwd)}
       </div>
       {!stream && record.task && <div className="zv-agent-card-task">{record.task}</div>}
       {!stream && record.doing && <div className={`zv-agent-card-doing${attention ? " zv-warn-text" : ""}`}>{record.doing}</div>}
@@ -195,7 +195,6 @@ export function ActivityView() {
   const sessions = useSessions((s) => s.sessions);
   const stream = useSettings((s) => s.effective["stream.hideWork"] === true);
   const activeSession = useActiveSessionId();
-  const now = useNow();
   const records = sortAgents(Object.values(agents));
   const byId = new Map(sessions.map((s) => [s.id, s]));
   const live = records.filter((r) => r.status !== "exited").length;
@@ -207,7 +206,7 @@ export function ActivityView() {
           <NoAgents />
         ) : (
           records.map((r) => (
-            <AgentCard key={r.sessionId} record={r} session={byId.get(r.sessionId)} now={now} stream={stream}
+            <AgentCard key={r.sessionId} record={r} session={byId.get(r.sessionId)} stream={stream}
               active={activeSession === r.sessionId} />
           ))
         )}

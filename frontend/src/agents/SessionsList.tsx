@@ -1,7 +1,7 @@
 import { Square, Trash2 } from "lucide-react";
 import { dockApi, useDock } from "../dock/dock";
 import { errorMessage } from "../ipc/errors";
-import { AGENT_STATUS_LABELS, formatDuration, needsAttention, statusDescription } from "../sessions/agentStatus";
+import { AGENT_STATUS_LABELS, needsAttention, statusDescription } from "../sessions/agentStatus";
 import type { AgentRecord } from "../sessions/activityTimeline";
 import type { SessionView } from "../sessions/types";
 import { useAgentActivity } from "../sessions/useAgentActivity";
@@ -12,7 +12,7 @@ import { groupSessions, sessionTip } from "./activityRules";
 import { revealSession, sessionTitle } from "./revealSession";
 import { loadText, sessionLoad } from "./sessionStats";
 import { EngineDot, StatusIcon } from "./StatusIcon";
-import { useNow } from "./useNow";
+import { Since } from "./useNow";
 import "./agents.css";
 
 // One row per terminal or agent session: the "sessions" pane, the explorer's sessions section and,
@@ -33,7 +33,7 @@ function activeSessionId(): number | null {
   return typeof id === "number" ? id : null;
 }
 
-function StatusText({ session, record, now, stream }: { session: SessionView; record: AgentRecord | undefined; now: number; stream: boolean }) {
+function StatusText({ session, record, stream }: { session: SessionView; record: AgentRecord | undefined; stream: boolean }) {
   if (!session.running) return <span className="zv-session-status">Exited{session.exitCode !== null ? ` (${session.exitCode})` : ""}</span>;
   if (!record || record.status === "exited") return <span className="zv-session-status">Running</span>;
   const labels = AGENT_STATUS_LABELS[record.status];
@@ -41,7 +41,7 @@ function StatusText({ session, record, now, stream }: { session: SessionView; re
   if (!stream && record.doing) tip += ` (${record.doing})`;
   return (
     <span className={`zv-session-status${needsAttention(record.status) ? " zv-warn-text" : ""}`} title={tip}>
-      {labels.short} {formatDuration(now - record.since)}
+      {labels.short} <Since at={record.since} />
     </span>
   );
 }
@@ -50,7 +50,6 @@ export function SessionRow({ session, compact = false, active, onOpen }: { sessi
   const record = useAgentActivity((s) => s.agents[session.id]);
   const load = useSessions((s) => (session.running ? sessionLoad(s.stats, session.id) : null));
   const stream = useSettings((s) => s.effective["stream.hideWork"] === true);
-  const now = useNow();
   const open = onOpen ?? (() => revealSession(session));
   return (
     <div
@@ -70,7 +69,7 @@ export function SessionRow({ session, compact = false, active, onOpen }: { sessi
       {record ? <StatusIcon status={record.status} viaHooks={record.viaHooks} /> : <EngineDot agentId={session.kind === "agent" ? session.agentId : null} faint={!session.running} />}
       <span className="zv-session-title">{sessionTitle(session)}</span>
       <span className="zv-faint">#{session.id}</span>
-      <StatusText session={session} record={record} now={now} stream={stream} />
+      <StatusText session={session} record={record} stream={stream} />
       {!compact && load && <span className="zv-session-load zv-faint">{loadText(load)}</span>}
       <span className="zv-row-actions">
         <button type="button" className="zv-icon-btn" title={session.running ? "Stop" : "Remove from list"} aria-label={session.running ? "Stop" : "Remove from list"}
