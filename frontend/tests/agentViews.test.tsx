@@ -2,15 +2,18 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-// Commands never answer here: the views draw only what the stores below hold.
+// Commands never answer here, but for the recent folders: the views draw what the stores below hold.
+const recentFolders = vi.hoisted(() => ({ list: [] as { path: string; name: string; pinned: boolean; lastOpenedMs: number }[] }));
 vi.mock("../src/ipc/api", () => {
   const pending = () => new Promise(() => undefined);
-  const group = new Proxy({}, { get: () => pending });
+  const group = new Proxy({}, { get: (_, name) => (name === "recentList" ? async () => recentFolders.list : pending) });
   return { api: new Proxy({}, { get: () => group }), call: pending };
 });
 import { ActivityView } from "../src/agents/ActivityView";
 import { Dashboard } from "../src/agents/Dashboard";
 import { SessionsList } from "../src/agents/SessionsList";
+import { WorkspacesView } from "../src/agents/WorkspacesView";
+import { workspaceStore } from "../src/workspace/workspaceStore";
 import { installedAgents, signInText, versionText } from "../src/agents/installedAgents";
 import { teamStore } from "../src/agents/teamStore";
 import type { ActivityEvent, AgentRecord } from "../src/sessions/activityTimeline";
@@ -141,6 +144,31 @@ describe("sessions list", () => {
   it("says how to start one when there are none", () => {
     render(<SessionsList />);
     expect(host.textContent).toBe("No sessions yet. Launch an agent or open a terminal.");
+  });
+});
+
+describe("Workspaces view", () => {
+  it("lists the open folder, then the recent ones, each with its sessions and what they need", async () => {
+    localStorage.clear();
+    recentFolders.list = [
+      { path: "/w/old", name: "old", pinned: false, lastOpenedMs: 5 },
+      { path: "/w/lib", name: "lib", pinned: true, lastOpenedMs: 1 },
+    ];
+    workspaceStore.set({ info: { roots: ["/w/app"], name: "app" }, expanded: [] });
+    sessionsStore.update({ sessions: [session(1, "agent", true, { cwd: "/w/lib/src" }), session(2, "shell", true, { cwd: "/w/lib" }), session(3, "agent", true, { cwd: "/tmp" })] });
+    agentActivityStore.set({ agents: { 1: record(1, "waiting", Date.now()) }, events: [], panes: {} });
+    render(<WorkspacesView />);
+    await act(async () => undefined);
+    const entries = [...host.querySelectorAll(".zv-ws-entry")];
+    expect(entries.map((e) => e.getAttribute("data-entry"))).toEqual(["/w/app", "/w/lib", "/w/old", "elsewhere"]);
+    expect(entries[0].textContent).toBe("appNo agents or terminals yet");
+    const lib = entries[1];
+    expect(lib.querySelector(".zv-ws-badge")!.textContent).toBe("2 running");
+    expect(lib.querySelector(".zv-entry-dot")!.getAttribute("title")).toBe("1 agent needs you");
+    expect([...lib.querySelectorAll(".zv-session-row")].map((r) => r.getAttribute("data-session"))).toEqual(["1", "2"]);
+    expect(entries[2].querySelector(".zv-session-row")).toBeNull();
+    expect(entries[3].querySelector(".zv-session-row")!.getAttribute("data-session")).toBe("3");
+    workspaceStore.set({ info: null, expanded: [] });
   });
 });
 
