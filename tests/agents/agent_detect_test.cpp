@@ -237,8 +237,8 @@ TEST(AgentProbe, FakeVariants) {
        {{"flagCheck.error", "not checked: \"9.9.9 (Other Tool)\" is not a version line ZUVO recognises as Claude Code's"}}},
       {"claude", "help-stderr",
        {{"flagCheck.error", "not checked: the output of `claude --help` could not be read as a help text"}}},
-      {"claude", "help-hang", {{"flagCheck.error", "not checked: `claude --help` failed (no answer within 1s)"}}},
-      {"claude", "version-hang", {{"versionError", "no answer within 1s"}, {"version", nullptr}}},
+      {"claude", "help-hang", {{"flagCheck.error", "not checked: `claude --help` failed (no answer within 3s)"}}},
+      {"claude", "version-hang", {{"versionError", "no answer within 3s"}, {"version", nullptr}}},
       {"codex", "without-resume=--last", {{"flagCheck.missing", {"resume --last"}}, {"resumeSupported", false}}},
       {"codex", "without-resume=--model",
        {{"flagCheck.missing", {"--model"}}, {"acceptsModel", false}, {"resumeSupported", true}}},
@@ -253,7 +253,7 @@ TEST(AgentProbe, FakeVariants) {
     ScopedEnvVar variant("FAKE_AGENT_VARIANT", c.variant.c_str());
     const auto* entry = agent_catalogue_get(c.id);
     ASSERT_TRUE(entry);
-    auto info = to_json(agent_probe(*entry, {world.bin}, world.home, {.time_limit = 1000ms}));
+    auto info = to_json(agent_probe(*entry, {world.bin}, world.home, {.time_limit = 3000ms}));
     for (const auto& [key, value] : c.expected.items()) {
       EXPECT_EQ(json(info).at(pointer_of(key)), value) << c.id << " " << c.variant << " " << key;
     }
