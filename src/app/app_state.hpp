@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/detect_info.hpp"
 #include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
@@ -70,6 +71,8 @@ struct AppState {
   SetOnce<std::uint16_t> hooks_port;
   // Serves agents' hook calls until the program ends; empty when it could not start.
   std::shared_ptr<agents::HooksReceiver> hooks_receiver;
+  // The last agent detection; launches read an agent's flag check from it.
+  agents::AgentsCache agents_cache;
   SetOnce<std::uint16_t> browser_tools_port;
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;

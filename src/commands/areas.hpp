@@ -19,5 +19,6 @@ std::span<const Binding> listing_commands();
 std::span<const Binding> media_commands();
 std::span<const Binding> terminal_commands();
 std::span<const Binding> agent_commands();
+std::span<const Binding> agent_detect_commands();
 
 }  // namespace zuvo::commands

@@ -22,6 +22,7 @@ std::span<const Binding> all_bindings() {
              media_commands(),
              terminal_commands(),
              agent_commands(),
+             agent_detect_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -13,6 +13,7 @@
 
 #include "agents/hooks_receiver.hpp"
 #include "agents/hooks_receiver_payload.hpp"
+#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "platform/unique_fd.hpp"
 #include "../terminals/terminal_test_support.hpp"
@@ -80,7 +81,7 @@ std::string read_all(int fd) {
   }
 }
 
-std::string exchange(std::uint16_t port, std::string_view request) {
+std::string round_trip(std::uint16_t port, std::string_view request) {
   auto fd = connect_to(port);
   send_all(fd.get(), request);
   ::shutdown(fd.get(), SHUT_WR);
@@ -102,7 +103,7 @@ struct Receiver {
     auto request = fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\nAuthorization: Bearer {}\r\n{}Content-Length: {}\r\n\r\n{}",
                                path, host.value_or(fmt::format("127.0.0.1:{}", port)), token, extra_headers,
                                body.size(), body);
-    return exchange(port, request);
+    return round_trip(port, request);
   }
 };
 
@@ -174,7 +175,7 @@ TEST(HooksReceiver, RefusesWhatIsNotAHookCallFromThisMachine) {
        "HTTP/1.1 431 Request Header Fields Too Large"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(status_of(exchange(r.port, c.request)), c.status) << c.name;
+    EXPECT_EQ(status_of(round_trip(r.port, c.request)), c.status) << c.name;
   }
   // Only the three requests that passed every check reached the terminals.
   EXPECT_EQ(r.sink->applied().size(), 3u);
@@ -201,7 +202,7 @@ TEST(HooksReceiver, LargeBodiesAreDroppedAndShortOnesClosedSilently) {
   auto request = fmt::format("POST /hook/Stop HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n"
                              "Content-Length: 10\r\n\r\n{{}}",
                              r.port, kToken);
-  EXPECT_EQ(exchange(r.port, request), "");
+  EXPECT_EQ(round_trip(r.port, request), "");
   EXPECT_EQ(r.sink->applied().size(), 1u);
 }
 
@@ -313,11 +314,13 @@ TEST(HooksReceiver, FakeAgentInATerminalMovesItsHookState) {
   std::filesystem::create_directories(dir);
   nlohmann::json hooks = nlohmann::json::object();
   for (std::string event : {"UserPromptSubmit", "PreToolUse", "PostToolUse", "Stop"}) {
-    hooks[event] = {{{"hooks",
-                      {{{"allowedEnvVars", {"ZUVO_HOOK_TOKEN"}},
-                        {"headers", {{"Authorization", "Bearer $ZUVO_HOOK_TOKEN"}}},
-                        {"type", "http"},
-                        {"url", fmt::format("http://127.0.0.1:{}/hook/{}", receiver->port(), event)}}}}}};
+    nlohmann::json handler = {{"allowedEnvVars", nlohmann::json::array({"ZUVO_HOOK_TOKEN"})},
+                               {"headers", {{"Authorization", "Bearer $ZUVO_HOOK_TOKEN"}}},
+                               {"type", "http"},
+                               {"url", fmt::format("http://127.0.0.1:{}/hook/{}", receiver->port(), event)}};
+    nlohmann::json matcher = nlohmann::json::object();
+    matcher["hooks"] = nlohmann::json::array({handler});
+    hooks[event] = nlohmann::json::array({matcher});
   }
   auto settings = dir / "claude-hooks.json";
   std::ofstream(settings) << nlohmann::json{{"hooks", hooks}}.dump();
