@@ -7,6 +7,7 @@
 
 #include "agent_test_support.hpp"
 #include "agents/conversation_id.hpp"
+#include "agents/detect_info.hpp"
 #include "agents/hooks_settings.hpp"
 #include "app/audit_log.hpp"
 #include "app/settings_store.hpp"
@@ -151,6 +152,47 @@ TEST(AgentLaunch, HooksStayOffWhereTheyDoNotApply) {
     EXPECT_EQ(record.hook_token.has_value(), on) << value;
     if (!on) expect_no_hooks(record);
   }
+}
+
+// The last detection's flag check: a settings flag the installed version lacks turns the hooks
+// off; a mode or effort its help text refuses is refused before anything starts.
+TEST(AgentLaunch, FlagCheckOfTheLastDetectionApplies) {
+  AgentWorld world;
+  world.app.open({world.workspace});
+  auto& state = world.state();
+  state.hooks_port.set(5001);
+  FlagCheck check;
+  check.source = "`claude --help` of 1.0.0 (Claude Code)";
+  check.modes_unavailable["plan"] = "`claude --help` does not list plan for --permission-mode (it lists default)";
+  check.efforts_unavailable["max"] = "`claude --help` does not list --effort";
+  check.missing = {"--settings"};
+  AgentInfo claude;
+  claude.id = "claude";
+  claude.found.flag_check = check;
+  {
+    std::lock_guard lock(state.agents_cache.lock);
+    state.agents_cache.agents = std::vector<AgentInfo>{claude};
+  }
+
+  for (auto [key, value, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"mode", "plan",
+            "invalid input: the installed Claude Code cannot take this execution mode: `claude --help` does not list "
+            "plan for --permission-mode (it lists default)"},
+           {"effort", "max",
+            "invalid input: the installed Claude Code cannot take this reasoning effort: `claude --help` does not "
+            "list --effort"}}) {
+    auto refused = world.app.run("agent_launch", launch_args({{key, value}}));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(message(refused), text);
+  }
+  EXPECT_TRUE(terminals::terminal_list(*state.terminals).empty());
+
+  auto answer = world.app.run("agent_launch", launch_args({{"mode", "auto"}, {"effort", "high"}}));
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  auto record = world.record_of(answer.value["pid"].get<std::uint32_t>()).value();
+  EXPECT_FALSE(record.hook_token);
+  EXPECT_FALSE(record.args.front().starts_with("--settings")) << record.args.front();
+  EXPECT_FALSE(fs::exists(state.data_dir / "hooks"));
 }
 
 TEST(AgentLaunch, TeammateRunIsRecordedAndEndedWithTheExitCode) {
