@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <list>
 
 #include <fmt/format.h>
@@ -237,8 +238,8 @@ TEST(AgentProbe, FakeVariants) {
        {{"flagCheck.error", "not checked: \"9.9.9 (Other Tool)\" is not a version line ZUVO recognises as Claude Code's"}}},
       {"claude", "help-stderr",
        {{"flagCheck.error", "not checked: the output of `claude --help` could not be read as a help text"}}},
-      {"claude", "help-hang", {{"flagCheck.error", "not checked: `claude --help` failed (no answer within 3s)"}}},
-      {"claude", "version-hang", {{"versionError", "no answer within 3s"}, {"version", nullptr}}},
+      {"claude", "help-hang", {{"flagCheck.error", "not checked: `claude --help` failed (no answer within 10s)"}}},
+      {"claude", "version-hang", {{"versionError", "no answer within 10s"}, {"version", nullptr}}},
       {"codex", "without-resume=--last", {{"flagCheck.missing", {"resume --last"}}, {"resumeSupported", false}}},
       {"codex", "without-resume=--model",
        {{"flagCheck.missing", {"--model"}}, {"acceptsModel", false}, {"resumeSupported", true}}},
@@ -248,14 +249,32 @@ TEST(AgentProbe, FakeVariants) {
           {"manual", "`codex --help` does not list untrusted for --ask-for-approval (it lists on-failure, on-request, never)"},
           {"plan", "`codex --help` does not list untrusted for --ask-for-approval (it lists on-failure, on-request, never)"}}}}},
   };
-  DetectWorld world(std::vector<std::string>{"claude", "codex"});
-  for (const auto& c : cases) {
-    ScopedEnvVar variant("FAKE_AGENT_VARIANT", c.variant.c_str());
-    const auto* entry = agent_catalogue_get(c.id);
+  // Each case gets a folder with a wrapper that starts the fake under its variant, so that the
+  // probes can run side by side.
+  DetectWorld world(std::vector<std::string>{});
+  // All wrappers are written before any probe starts: a program started meanwhile would inherit
+  // an open wrapper and make it unrunnable while it lives.
+  std::vector<fs::path> dirs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    dirs.push_back(world.root / fmt::format("case{}", i));
+    fs::create_directories(dirs.back());
+    auto wrapper = dirs.back() / cases[i].id;
+    std::ofstream(wrapper) << fmt::format("#!/bin/sh\nFAKE_AGENT_VARIANT='{}' exec {}/tests/fixtures/agents/bin/{} \"$@\"\n",
+                                          cases[i].variant, ZUVO_SOURCE_DIR, cases[i].id);
+    fs::permissions(wrapper, fs::perms::owner_all);
+  }
+  std::vector<std::future<json>> probes;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto* entry = agent_catalogue_get(cases[i].id);
     ASSERT_TRUE(entry);
-    auto info = to_json(agent_probe(*entry, {world.bin}, world.home, {.time_limit = 3000ms}));
-    for (const auto& [key, value] : c.expected.items()) {
-      EXPECT_EQ(json(info).at(pointer_of(key)), value) << c.id << " " << c.variant << " " << key;
+    probes.push_back(std::async(std::launch::async, [entry, dir = dirs[i], home = world.home] {
+      return json(to_json(agent_probe(*entry, {dir}, home)));
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto info = probes[i].get();
+    for (const auto& [key, value] : cases[i].expected.items()) {
+      EXPECT_EQ(info.at(pointer_of(key)), value) << cases[i].id << " " << cases[i].variant << " " << key;
     }
   }
 }

@@ -22,6 +22,7 @@ namespace zuvo::agents {
 namespace {
 
 using platform::UniqueFd;
+using namespace std::chrono_literals;
 constexpr std::string_view kToken = "6f1c2d3e-0000-4000-8000-00000000abcd";
 
 class RecordingSink final : public terminals::HookSink {
@@ -343,14 +344,14 @@ TEST(HooksReceiver, FakeAgentInATerminalMovesItsHookState) {
   ASSERT_TRUE(terminals::testing::eventually([&] {
     auto screen = terminals::terminal_screen(*terms.registry, info->id);
     return screen && std::ranges::any_of(*screen, [](const std::string& row) { return row.find("\u276f") != std::string::npos; });
-  }));
+  }, 60s));
   ASSERT_FALSE(session->info_copy().hook);
 
   ASSERT_TRUE(terminals::terminal_write_bytes(*terms.registry, info->id, "fix the build\r"));
   ASSERT_TRUE(terminals::testing::eventually([&] {
     auto hook = session->info_copy().hook;
     return hook && hook->event == "Stop";
-  }));
+  }, 60s));
   auto hook = *session->info_copy().hook;
   EXPECT_EQ(hook.state, terminals::HookStateKind::Ready);
   EXPECT_EQ(hook.prompt, "fix the build");

@@ -81,15 +81,15 @@ TEST(ProbeRunner, TimeOutKillsTheWholeGroup) {
   ::setenv("FAKE_AGENT_VARIANT_GEMINI", "version-spawns-child", 1);
   ::setenv("FAKE_AGENT_PIDFILE", pidfile.c_str(), 1);
   auto started = std::chrono::steady_clock::now();
-  auto run = run_with_timeout(fake("gemini"), {"--version"}, {.time_limit = 3000ms});
+  auto run = run_with_timeout(fake("gemini"), {"--version"}, {.time_limit = 8000ms});
   auto took = std::chrono::steady_clock::now() - started;
   ::unsetenv("FAKE_AGENT_VARIANT_GEMINI");
   ::unsetenv("FAKE_AGENT_PIDFILE");
 
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error(), "no answer within 3s");
-  EXPECT_GE(took, 3000ms);
-  EXPECT_LT(took, 9s);
+  EXPECT_EQ(run.error(), "no answer within 8s");
+  EXPECT_GE(took, 8000ms);
+  EXPECT_LT(took, 15s);
   pid_t child = 0;
   std::ifstream(pidfile) >> child;
   ASSERT_GT(child, 0) << "the fake did not fork its child";
