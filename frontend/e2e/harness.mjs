@@ -108,6 +108,23 @@ export async function withProgram(browser, options, body) {
   }
 }
 
+/** Polls `check` every 50 ms until it gives a truthy value, which it returns; fails after the timeout. */
+export async function until(check, what, timeoutMs = 10_000) {
+  const started = Date.now();
+  let last;
+  while (Date.now() - started < timeoutMs) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(50);
+  }
+  const shown = typeof last === "string" ? JSON.stringify(last.slice(-400)) : last;
+  throw new Error(`timed out waiting for ${what} (last: ${shown})`);
+}
+
 /** Calls one command straight through the bridge, as the page would. */
 export async function callCommand(bridge, command, args = {}) {
   const res = await fetch(`${bridge.url}/ipc/${command}`, {

@@ -26,6 +26,8 @@ let agentsText = "{}";
 let paneSequence = 0;
 let paneApplied = 0;
 let tracking = false;
+/** Set once the back end answers that it has no composer service: no pane states to read then. */
+let paneStatesUnavailable = false;
 const paneTexts = new Map<string, string>();
 const replaced = new Set<number>();
 const restartedPanes = new Set<string>();
@@ -63,7 +65,7 @@ export function addEvents(batch: NewEvent[]): void {
 async function refreshPaneStates(): Promise<boolean> {
   const targets = sessionPanes().filter((p) => p.params.kind === "agent").map((p) => p.id);
   const current = agentActivityStore.get().panes;
-  if (targets.length === 0) {
+  if (targets.length === 0 || paneStatesUnavailable) {
     if (Object.keys(current).length > 0) {
       paneTexts.clear();
       agentActivityStore.update({ panes: {} });
@@ -79,7 +81,8 @@ async function refreshPaneStates(): Promise<boolean> {
     }
   } catch (error) {
     // Without a composer service there is no pane state to read; the pass goes on without it.
-    return isUnhandledCommand(error, "pane_states");
+    paneStatesUnavailable = isUnhandledCommand(error, "pane_states");
+    return paneStatesUnavailable;
   }
   if (sequence < paneApplied) return true;
   paneApplied = sequence;
@@ -208,6 +211,7 @@ export function resetAgentActivityForTests(): void {
   paneSequence = 0;
   paneApplied = 0;
   tracking = false;
+  paneStatesUnavailable = false;
   paneTexts.clear();
   replaced.clear();
   restartedPanes.clear();

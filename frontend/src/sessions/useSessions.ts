@@ -46,6 +46,8 @@ export function chatToSession(chat: ChatSessionInfo): SessionView {
 }
 
 let pollSequence = 0;
+/** Set once the back end answers that it has no chat sessions service, so the poll stops asking. */
+let chatsUnavailable = false;
 let appliedSequence = 0;
 let lastText = "[]";
 const pollListeners = new Set<(sessions: SessionView[]) => void>();
@@ -69,7 +71,15 @@ async function refresh(): Promise<void> {
   const sequence = ++pollSequence;
   const [terminals, chats] = await Promise.all([
     api.terminals.terminalList().then((list) => list as SessionView[], () => null),
-    api.chat.agentChatList().then((list) => (Array.isArray(list) ? (list as ChatSessionInfo[]) : []), () => []),
+    chatsUnavailable
+      ? Promise.resolve([] as ChatSessionInfo[])
+      : api.chat.agentChatList().then(
+          (list) => (Array.isArray(list) ? (list as ChatSessionInfo[]) : []),
+          (error) => {
+            if (isUnhandledCommand(error, "agent_chat_list")) chatsUnavailable = true;
+            return [] as ChatSessionInfo[];
+          },
+        ),
   ]);
   if (!Array.isArray(terminals)) return;
   if (sequence < appliedSequence) return;
@@ -186,6 +196,7 @@ export function removeSession(session: Pick<SessionView, "id" | "transport">): P
 export function resetSessionsForTests(): void {
   pollSequence = 0;
   appliedSequence = 0;
+  chatsUnavailable = false;
   lastText = "[]";
   statsText = "null";
   detection = null;

@@ -9,6 +9,7 @@ import { useSessions } from "../sessions/useSessions";
 import { useSettings } from "../settings/useSettings";
 import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
+import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
 import { readParams, updateParams } from "./paneParams";
 import { PaneTerminal, type Phase } from "./paneTerminal";
@@ -96,6 +97,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
     void p.open().then(() => {
       if (p.emulator) installKeys(p, () => setFindOpen(true));
     });
+    const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
     const panel = dockApi()?.getPanel(id);
     const off = panel?.api.onDidActiveChange((e) => {
       if (!e.isActive) return;
@@ -105,6 +107,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
     });
     return () => {
       off?.dispose();
+      unregister();
       p.dispose();
     };
     // The pane's terminal lives as long as the pane; later params are read through the dock.

@@ -9,6 +9,8 @@ import { createEmulator, type Emulator } from "./emulator";
 import { withRememberedLaunch } from "./launchSettings";
 import { readParams, setPaneTitle, updateParams, type SessionParams } from "./paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";
+import { EmulatorFeed } from "./emulatorFeed";
+import { OrderedWrites } from "./orderedWrites";
 import { mapSession, unmapSession } from "./sessionPaneMap";
 
 // One session pane's terminal: the emulator, the session it launched or attached to, and the
@@ -42,6 +44,15 @@ export class PaneTerminal {
   private disposed = false;
   private pendingReplays = 0;
   private buffered: string[] = [];
+  private readonly writes = new OrderedWrites((data) =>
+    this.sessionId === null || this.disposed ? Promise.resolve() : api.terminals.terminalWrite({ id: this.sessionId, data }),
+  );
+  private readonly feed = new EmulatorFeed((data, done) => {
+    if (this.disposed || !this.emulator) return done();
+    this.emulator.term.write(data, done);
+  });
+  private sizeWanted = false;
+  private sizing = false;
   private launching = false;
   private resizedDuringLaunch = false;
   private earlyExit: { code: number | null } | null = null;
@@ -118,14 +129,13 @@ export class PaneTerminal {
   private handle = (raw: unknown): void => {
     if (this.disposed || !this.emulator) return;
     const event = raw as TerminalEvent;
-    const term = this.emulator.term;
     if (event.event === "replay") {
       this.pendingReplays += 1;
-      term.write(event.data, () => {
+      this.feed.push(event.data, () => {
         this.pendingReplays -= 1;
       });
     } else if (event.event === "data") {
-      term.write(event.data);
+      this.feed.push(event.data);
     } else if (event.event === "exit") {
       if (this.sessionId === null) {
         this.earlyExit = { code: event.code };
@@ -164,7 +174,7 @@ export class PaneTerminal {
       useSessions.upsert(session);
       if (session.running) this.flushBuffered();
       this.setPhase(session.running ? { kind: "live" } : { kind: "exited", code: session.exitCode });
-      if (session.running && this.emulator) void api.terminals.terminalResize({ id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
+      if (session.running) this.sendSize();
     } catch (error) {
       unmapSession(id, this.paneId);
       if (isErrorKind(error, "Terminal")) this.setPhase({ kind: "disconnected" });
@@ -224,9 +234,7 @@ export class PaneTerminal {
       const replaced = this.replacedSession;
       this.replacedSession = null;
       if (replaced !== null) void api.terminals.terminalRemove({ id: replaced }).catch(() => undefined).then(() => useSessions.refresh());
-      if (this.resizedDuringLaunch && info.running) {
-        void api.terminals.terminalResize({ id: info.id, cols: this.emulator.term.cols, rows: this.emulator.term.rows }).catch(() => undefined);
-      }
+      if (this.resizedDuringLaunch && info.running) this.sendSize();
       this.flushBuffered();
       if (params.kind === "shell" && params.task) this.write(`${params.task}\r`);
       useSessions.upsert(info as SessionView);
@@ -253,8 +261,7 @@ export class PaneTerminal {
   }
 
   private write(data: string): void {
-    if (this.sessionId === null) return;
-    void api.terminals.terminalWrite({ id: this.sessionId, data }).catch(() => undefined);
+    if (this.sessionId !== null) this.writes.push(data);
   }
 
   private flushBuffered(): void {
@@ -275,7 +282,22 @@ export class PaneTerminal {
     this.container.dataset.cols = String(cols);
     this.container.dataset.rows = String(rows);
     if (this.launching) this.resizedDuringLaunch = true;
-    if (this.sessionId !== null) void api.terminals.terminalResize({ id: this.sessionId, cols, rows }).catch(() => undefined);
+    if (this.sessionId !== null) this.sendSize();
+  }
+
+  /** Like writes, sizes go one at a time, and only the latest one waiting is sent. */
+  private sendSize(): void {
+    this.sizeWanted = true;
+    if (this.sizing) return;
+    this.sizing = true;
+    void (async () => {
+      while (this.sizeWanted && this.sessionId !== null && this.emulator && !this.disposed) {
+        this.sizeWanted = false;
+        const { cols, rows } = this.emulator.term;
+        await api.terminals.terminalResize({ id: this.sessionId, cols, rows }).catch(() => undefined);
+      }
+      this.sizing = false;
+    })();
   }
 
   /** Stops the program; the pane stays with its output. */

@@ -7,6 +7,7 @@ import { resumeAllCommand, resumeOfferStore } from "../sessions/resumeOffer";
 import { sessionsStore, stopSession, useSessions } from "../sessions/useSessions";
 import { confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
+import { agentControlCommands } from "./agentControls";
 import { openTerminal, toggleTerminal } from "./openTerminal";
 
 // The commands of terminals and running sessions.
@@ -48,5 +49,6 @@ export function terminalCommands(): WorkbenchCommand[] {
     { id: "workbench.action.terminal.new", title: "New Terminal", category: "Terminal", keybinding: "ctrl+shift+`", run: () => void openTerminal("panel") },
     { id: "workbench.action.createTerminalEditor", title: "New Terminal in Editor Area", category: "Terminal", run: () => void openTerminal("auto") },
     { id: "workbench.action.terminal.toggle", title: "Toggle Terminal", category: "Terminal", keybinding: "ctrl+`", run: toggleTerminal },
+    ...agentControlCommands(),
   ];
 }

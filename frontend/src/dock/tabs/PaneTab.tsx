@@ -5,7 +5,10 @@ import {
 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
+import { useDocView } from "../../documents/docState";
+import { pathKey } from "../../explorer/pathKeys";
 import { useSessions } from "../../sessions/useSessions";
+import { engineColour } from "../../terminal/sessionHeader";
 import { openContextMenu } from "../../ui/contextMenu";
 import { ErrorBoundary } from "../../ui/ErrorPanel";
 import { requestPaneClose } from "../paneClose";
@@ -26,12 +29,6 @@ interface TabState {
   title: string;
 }
 
-function engineColour(params: Record<string, unknown>): string {
-  if (params.kind !== "agent") return "var(--zv-engine-shell)";
-  const id = params.agentId;
-  return id === "claude" || id === "codex" || id === "gemini" ? `var(--zv-engine-${id})` : "var(--zv-engine-other)";
-}
-
 function SessionDot({ sessionId }: { sessionId: unknown }) {
   const running = useSessions((s) => typeof sessionId === "number" && s.sessions.some((x) => x.id === sessionId && x.running));
   return <span className={`zv-tab-dot${running ? " zv-tab-dot-on" : ""}`} title={running ? "Process running" : "Process not running"} />;
@@ -40,10 +37,12 @@ function SessionDot({ sessionId }: { sessionId: unknown }) {
 function TabBody({ id, state }: { id: string; state: TabState }) {
   const { type, params, title } = state;
   const path = typeof params.path === "string" ? params.path : null;
+  const doc = useDocView(type === "editor" && path ? pathKey(path) : "");
+  const dirty = doc?.dirty === true;
   let icon;
   if (type === "session") {
     const Icon = params.kind === "agent" ? Bot : SquareTerminal;
-    icon = <Icon size={14} style={{ color: engineColour(params) }} />;
+    icon = <Icon size={14} style={{ color: engineColour(String(params.kind), typeof params.agentId === "string" ? params.agentId : null) }} />;
   } else {
     const Icon = type === "editor" ? (path ? FileText : File) : (TYPE_ICONS[type] ?? File);
     icon = <Icon size={14} />;
@@ -61,22 +60,23 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
       onContextMenu={(e) => openContextMenu(e, tabMenu(id))}
     >
       <span className="zv-tab-icon">{icon}</span>
-      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}`} title={type === "editor" && path ? path : title}>
+      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}${doc && doc.conflict !== "none" ? " zv-tab-conflict" : ""}`} title={type === "editor" && path ? path : title}>
         {title}
       </span>
       {type === "session" && <SessionDot sessionId={params.sessionId} />}
       <button
         type="button"
-        className="zv-tab-close"
-        title="Close"
-        aria-label="Close"
+        className={`zv-tab-close${dirty ? " zv-tab-dirty" : ""}`}
+        title={dirty ? "Unsaved changes — close" : "Close"}
+        aria-label={dirty ? "Unsaved changes — close" : "Close"}
         onPointerDown={(e) => e.stopPropagation()}
         onClick={(e) => {
           e.stopPropagation();
           void requestPaneClose(id);
         }}
       >
-        <X size={13} />
+        {dirty && <span className="zv-tab-dirty-dot" />}
+        <X size={13} className="zv-tab-x" />
       </button>
     </div>
   );
