@@ -85,7 +85,7 @@ describe("agents", () => {
   it("launches two agents from the launcher and follows their hook states in Agent Activity", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
-    const env = fakeAgentEnv(["claude"], { ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "4" });
+    const env = fakeAgentEnv(["claude"], { ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "8" });
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }, program) => {
       const missing = await detectionMissing(program.bridge);
       if (missing) return t.skip(`agent detection is not in this build: ${missing}`);
@@ -108,22 +108,26 @@ describe("agents", () => {
       await until(async () => (await cards.count()) === 2, "two agent cards");
       // Each fake posts UserPromptSubmit for its first message, then Stop once it is done.
       const seen = new Map();
+      let shot = false;
       await until(async () => {
-        for (const card of await cards.all()) {
-          const id = await card.getAttribute("data-agent");
-          const status = await card.getAttribute("data-status");
+        const now = await cards.evaluateAll((els) => els.map((el) => [el.getAttribute("data-agent"), el.getAttribute("data-status")]));
+        for (const [id, status] of now) {
           const list = seen.get(id) ?? [];
           if (list[list.length - 1] !== status) list.push(status);
           seen.set(id, list);
-          if (status === "working" && !seen.has("shot")) {
-            seen.set("shot", true);
-            await page.screenshot({ path: "/tmp/agents-activity.png" });
-          }
         }
-        const runs = [...seen.entries()].filter(([k]) => k !== "shot").map(([, v]) => v);
+        if (!shot && now.length === 2 && now.every(([, status]) => status === "working")) {
+          shot = true;
+          await page.screenshot({ path: "/tmp/agents-activity.png" });
+        }
+        const runs = [...seen.values()];
         return runs.length === 2 && runs.every((l) => l.includes("working") && l[l.length - 1] === "ready");
-      }, "both agents to work and then be ready", 40_000);
-      for (const [id, list] of seen) if (id !== "shot") assert.ok(list.indexOf("working") < list.lastIndexOf("ready"), `${id}: ${list.join(" → ")}`);
+      }, "both agents to work and then be ready", 40_000).catch(async (error) => {
+        const sessions = await callCommand(program.bridge, "terminal_list");
+        const hooks = sessions.body.map((x) => `#${x.id} ${x.running ? "running" : `exited ${x.exitCode}`} hook=${JSON.stringify(x.hook?.state ?? null)}`);
+        throw new Error(`${error.message}; statuses seen: ${JSON.stringify([...seen])}; sessions: ${hooks.join(", ")}`);
+      });
+      for (const [id, list] of seen) assert.ok(list.indexOf("working") < list.lastIndexOf("ready"), `${id}: ${list.join(" → ")}`);
 
       const titles = await page.locator(".zv-agent-card-title").allInnerTexts();
       assert.deepEqual(titles.sort(), ["Claude Code · Architect", "Claude Code · Implementation"]);
