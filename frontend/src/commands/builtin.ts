@@ -1,6 +1,7 @@
 import { agentCommands } from "../agents/agentCommands";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel } from "../dock/dock";
 import { closeActivePane } from "../dock/paneClose";
+import { floatGroup } from "../dock/tabs/tabActions";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { openAuditLog } from "../views/audit/openAuditLog";
@@ -27,6 +28,11 @@ function showView(id: string, title: string, view: string, keybinding?: string):
 
 function flip(key: string): Promise<boolean> {
   return set("user", key, !setting<boolean>(key));
+}
+
+function floatActivePane(): void {
+  const group = dockApi()?.activePanel?.group;
+  if (group) floatGroup(group);
 }
 
 async function toggleAutoSave(): Promise<void> {
@@ -95,6 +101,7 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "zuvo.pane.focusPrevious", title: "Focus Previous Pane", category: "Pane", keybinding: "shift+f6", when: panesOpen, run: () => focusAdjacentGroup(-1) },
     { id: "zuvo.pane.maximize", title: "Maximize / Restore Pane", category: "Pane", keybinding: "ctrl+shift+enter", when: panesOpen, run: toggleMaximize },
     { id: "zuvo.pane.close", title: "Close Pane", category: "Pane", keybinding: "ctrl+shift+w", when: panesOpen, run: () => void closeActivePane() },
+    { id: "zuvo.pane.float", title: "Float Active Pane", category: "Pane", when: panesOpen, run: floatActivePane },
     { id: "zuvo.pane.reopen", title: "Reopen Closed Pane", category: "Pane", keybinding: "ctrl+shift+t", when: hasClosedPanes, run: () => void reopenClosedPane() },
 
     { id: "zuvo.layout.tidy", title: "Tidy Layout", category: "Layout", keybinding: "ctrl+alt+t", when: panesOpen, run: tidyLayout },
