@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "agents/hooks_receiver.hpp"
+#include "agents/hooks_settings.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::agents {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "agents/claude_conversation.hpp"
+#include "conversation_files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
@@ -13,12 +14,8 @@ namespace {
 using zuvo::testing::ScopedEnvVar;
 namespace fs = std::filesystem;
 
-constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-void write_conversation(const fs::path& config, const std::string& project, const std::string& lines) {
-  fs::create_directories(config / "projects" / project);
-  std::ofstream(config / "projects" / project / (std::string(kId) + ".jsonl"), std::ios::binary) << lines;
-}
+constexpr const char* kId = testing::kConversationId;
+using testing::write_conversation;
 
 TEST(ClaudeConversation, ProjectSlugAndConfigFolder) {
   EXPECT_EQ(claude_project_slug("/home/ann/my_repo.v2"), "-home-ann-my-repo-v2");

@@ -5,6 +5,7 @@
 #include "agents/claude_conversation.hpp"
 #include "agents/conversation_id.hpp"
 #include "agents/launch_prepare.hpp"
+#include "conversation_files.hpp"
 
 namespace zuvo::agents {
 namespace {
@@ -13,12 +14,8 @@ using testing::AgentWorld;
 using zuvo::testing::ScopedEnvVar;
 namespace fs = std::filesystem;
 
-constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-void write_conversation(const fs::path& config, const std::string& project, const std::string& lines) {
-  fs::create_directories(config / "projects" / project);
-  std::ofstream(config / "projects" / project / (std::string(kId) + ".jsonl"), std::ios::binary) << lines;
-}
+constexpr const char* kId = testing::kConversationId;
+using testing::write_conversation;
 
 LaunchRequest request_for(const std::string& agent) {
   LaunchRequest request;
