@@ -28,12 +28,16 @@ bool hooks_enabled_by_user(AppState& state) {
   return found == settings->end() || !(found->is_boolean() && !found->get<bool>());
 }
 
-// The settings argument and a fresh token when the hooks are in effect for this launch.
+// The settings argument and a fresh token when the hooks are in effect for this launch: the
+// receiver runs, the user has not turned them off, and the installed version takes the flag.
 std::optional<std::pair<std::string, std::string>> hooks_for_launch(AppState& state,
                                                                     const AgentCatalogueEntry& entry) {
   if (!entry.settings_flag) return std::nullopt;
   auto port = state.hooks_port.get();
   if (!port || !hooks_enabled_by_user(state)) return std::nullopt;
+  if (auto check = state.agents_cache.flag_check_of(entry.id); check && check->lacks(*entry.settings_flag)) {
+    return std::nullopt;
+  }
   auto path = hooks_settings_ensure(state.data_dir, *port);
   if (!path) return std::nullopt;
   return std::pair(std::string(*entry.settings_flag) + "=" + path->string(), new_uuid());

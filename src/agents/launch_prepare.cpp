@@ -1,5 +1,7 @@
 #include "agents/launch_prepare.hpp"
 
+#include <map>
+
 #include "agents/claude_conversation.hpp"
 #include "agents/conversation_id.hpp"
 #include "agents/program_search.hpp"
@@ -84,6 +86,29 @@ ConversationChoice choose_conversation(const AgentCatalogueEntry& entry, const L
   return choice;
 }
 
+// What the installed version's help text refuses of the requested mode and effort, as the last
+// detection found it; without a detection nothing is refused here.
+Status flag_check_allows(AppState& state, const AgentCatalogueEntry& entry, const LaunchRequest& request) {
+  auto check = state.agents_cache.flag_check_of(entry.id);
+  if (!check) return {};
+  auto refusal = [&](const std::map<std::string, std::string>& unavailable, std::string_view key,
+                     std::string_view what) -> Status {
+    auto found = unavailable.find(std::string(key));
+    if (found == unavailable.end()) return {};
+    return fail(CommandError::invalid_input("the installed " + std::string(entry.name) + " cannot take this " +
+                                            std::string(what) + ": " + found->second));
+  };
+  if (request.mode) {
+    if (auto allowed = refusal(check->modes_unavailable, agent_mode_name(*request.mode), "execution mode"); !allowed) {
+      return allowed;
+    }
+  }
+  if (request.effort) {
+    return refusal(check->efforts_unavailable, reasoning_effort_name(*request.effort), "reasoning effort");
+  }
+  return {};
+}
+
 std::string launch_title(const AgentCatalogueEntry& entry, const std::optional<roster::AgentProfile>& profile) {
   if (!profile) return std::string(entry.name);
   if (profile->role.empty()) return profile->name;
@@ -120,6 +145,7 @@ Result<LaunchPlan> agent_launch_prepare(AppState& state, const LaunchRequest& re
   }
   auto cwd = working_folder(state, request, *profile);
   if (!cwd) return fail(cwd.error());
+  if (auto allowed = flag_check_allows(state, *entry, request); !allowed) return fail(allowed.error());
 
   auto conversation = choose_conversation(*entry, request, *cwd);
 

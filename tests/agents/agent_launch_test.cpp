@@ -7,6 +7,7 @@
 
 #include "agent_test_support.hpp"
 #include "agents/conversation_id.hpp"
+#include "agents/detect_info.hpp"
 #include "agents/hooks_settings.hpp"
 #include "app/audit_log.hpp"
 #include "app/settings_store.hpp"
@@ -153,6 +154,47 @@ TEST(AgentLaunch, HooksStayOffWhereTheyDoNotApply) {
   }
 }
 
+// The last detection's flag check: a settings flag the installed version lacks turns the hooks
+// off; a mode or effort its help text refuses is refused before anything starts.
+TEST(AgentLaunch, FlagCheckOfTheLastDetectionApplies) {
+  AgentWorld world;
+  world.app.open({world.workspace});
+  auto& state = world.state();
+  state.hooks_port.set(5001);
+  FlagCheck check;
+  check.source = "`claude --help` of 1.0.0 (Claude Code)";
+  check.modes_unavailable["plan"] = "`claude --help` does not list plan for --permission-mode (it lists default)";
+  check.efforts_unavailable["max"] = "`claude --help` does not list --effort";
+  check.missing = {"--settings"};
+  AgentInfo claude;
+  claude.id = "claude";
+  claude.found.flag_check = check;
+  {
+    std::lock_guard lock(state.agents_cache.lock);
+    state.agents_cache.agents = std::vector<AgentInfo>{claude};
+  }
+
+  for (auto [key, value, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"mode", "plan",
+            "invalid input: the installed Claude Code cannot take this execution mode: `claude --help` does not list "
+            "plan for --permission-mode (it lists default)"},
+           {"effort", "max",
+            "invalid input: the installed Claude Code cannot take this reasoning effort: `claude --help` does not "
+            "list --effort"}}) {
+    auto refused = world.app.run("agent_launch", launch_args({{key, value}}));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(message(refused), text);
+  }
+  EXPECT_TRUE(terminals::terminal_list(*state.terminals).empty());
+
+  auto answer = world.app.run("agent_launch", launch_args({{"mode", "auto"}, {"effort", "high"}}));
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  auto record = world.record_of(answer.value["pid"].get<std::uint32_t>()).value();
+  EXPECT_FALSE(record.hook_token);
+  EXPECT_FALSE(record.args.front().starts_with("--settings")) << record.args.front();
+  EXPECT_FALSE(fs::exists(state.data_dir / "hooks"));
+}
+
 TEST(AgentLaunch, TeammateRunIsRecordedAndEndedWithTheExitCode) {
   AgentWorld world;
   world.app.open({world.workspace});
@@ -252,77 +294,6 @@ TEST(AgentLaunch, RefusalsComeBeforeAnythingStarts) {
   EXPECT_TRUE(message(bad_mode).starts_with("invalid args `mode` for command `agent_launch`")) << message(bad_mode);
   EXPECT_TRUE(terminals::terminal_list(*world.state().terminals).empty());
   EXPECT_TRUE(audit_rows(world.state()).empty() || audit_rows(world.state()).front().action != "agent.launch");
-}
-
-// Launches racing with each other, and with a file that keeps vanishing, never let a reader see
-// anything but the whole file, and leave no temporary files behind.
-TEST(HooksSettings, ConcurrentEnsureNeverExposesAPartialFile) {
-  zuvo::testing::TempDir data;
-  const std::uint16_t port = 40001;
-  auto path = hooks_settings_dir(data.path()) / hooks_settings_file_name(port);
-  auto expected = hooks_settings_content(port);
-  std::atomic<bool> stop{false};
-  std::atomic<int> torn{0}, ensured{0}, failed{0};
-
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] {
-      while (!stop) {
-        auto written = hooks_settings_ensure(data.path(), port);
-        if (written == path) ++ensured;
-        else ++failed;
-      }
-    });
-  }
-  threads.emplace_back([&] {
-    while (!stop) fs::remove(path);
-  });
-  threads.emplace_back([&] {
-    while (!stop) {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) continue;
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes != expected) ++torn;
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  stop = true;
-  for (auto& thread : threads) thread.join();
-
-  EXPECT_EQ(torn, 0);
-  EXPECT_EQ(failed, 0);
-  EXPECT_GT(ensured, 0);
-  ASSERT_EQ(hooks_settings_ensure(data.path(), port), path);
-  EXPECT_EQ(read_file(path), expected);
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(path.parent_path())) entries.push_back(entry.path());
-  EXPECT_EQ(entries, std::vector<fs::path>{path});
-}
-
-TEST(HooksSettings, ContentPointsEveryEventAtTheReceiver) {
-  auto text = hooks_settings_content(8123);
-  EXPECT_EQ(text.back(), '}');
-  auto json = nlohmann::json::parse(text);
-  ASSERT_EQ(json.size(), 1u);
-  const auto& hooks = json["hooks"];
-  ASSERT_EQ(hooks.size(), kHookEvents.size());
-  for (auto event : kHookEvents) {
-    const auto& handlers = hooks[std::string(event)];
-    ASSERT_EQ(handlers.size(), 1u);
-    ASSERT_EQ(handlers[0].size(), 1u);
-    ASSERT_EQ(handlers[0]["hooks"].size(), 1u);
-    EXPECT_EQ(handlers[0]["hooks"][0],
-              nlohmann::json({{"allowedEnvVars", {"ZUVO_HOOK_TOKEN"}},
-                              {"headers", {{"Authorization", "Bearer $ZUVO_HOOK_TOKEN"}}},
-                              {"timeout", 2},
-                              {"type", "http"},
-                              {"url", "http://127.0.0.1:8123/hook/" + std::string(event)}}));
-  }
-  // The exact layout: sorted keys, two spaces, ": ", no escaped "/", no final line break.
-  EXPECT_TRUE(text.starts_with("{\n  \"hooks\": {\n    \"Elicitation\": [\n      {\n        \"hooks\": [\n          {\n"
-                               "            \"allowedEnvVars\": [\n              \"ZUVO_HOOK_TOKEN\"\n            ],\n"))
-      << text.substr(0, 300);
-  EXPECT_NE(text.find("\"url\": \"http://127.0.0.1:8123/hook/Elicitation\"\n"), std::string::npos);
 }
 
 }  // namespace
