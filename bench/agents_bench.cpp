@@ -20,6 +20,7 @@
 
 #include "agents/detect.hpp"
 #include "agents/hooks_receiver.hpp"
+#include "agents/program_search.hpp"
 #include "common/boost.hpp"
 
 namespace {
