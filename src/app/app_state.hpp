@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/detect_info.hpp"
 #include "app/hotkey_chord.hpp"
 #include "app/set_once.hpp"
 #include "app/sqlite.hpp"
@@ -27,6 +28,9 @@ namespace zuvo {
 
 namespace window {
 class MainWindow;
+}
+namespace agents {
+class HooksReceiver;
 }
 
 enum class WorkspaceTrust { Trusted, Restricted, Undecided };
@@ -65,6 +69,10 @@ struct AppState {
   media::MediaRegistry media;
 
   SetOnce<std::uint16_t> hooks_port;
+  // Serves agents' hook calls until the program ends; empty when it could not start.
+  std::shared_ptr<agents::HooksReceiver> hooks_receiver;
+  // The last agent detection; launches read an agent's flag check from it.
+  agents::AgentsCache agents_cache;
   SetOnce<std::uint16_t> browser_tools_port;
 
   std::optional<std::vector<std::filesystem::path>> workspace_roots() const;

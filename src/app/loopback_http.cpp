@@ -74,15 +74,6 @@ class DeadlineStream {
   Clock::time_point deadline_;
 };
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::expected<HttpRequest, HttpReadError> http_read_request(tcp::socket& socket, const HttpLimits& limits) {

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include "agents/hooks_receiver.hpp"
 #include "app/app_state.hpp"
 #include "app/database.hpp"
 #include "app/instance.hpp"
 #include "app/settings_store.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "terminals/hook_state.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -111,6 +113,14 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 10. Window bounds and registration.
   state->window_bounds = window::window_bounds_load(*state);
   app->manage(state);
+
+  // 11. The receiver of agents' hook calls; the program runs on without it.
+  if (auto receiver = agents::hooks_receiver_start(data_dir, terminals::make_hook_sink(app))) {
+    state->hooks_receiver = std::move(*receiver);
+    state->hooks_port.set(state->hooks_receiver->port());
+  } else {
+    std::cerr << "the receiver of agents' hooks did not start: " << receiver.error() << '\n';
+  }
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);

@@ -18,5 +18,7 @@ std::span<const Binding> fs_commands();
 std::span<const Binding> listing_commands();
 std::span<const Binding> media_commands();
 std::span<const Binding> terminal_commands();
+std::span<const Binding> agent_commands();
+std::span<const Binding> agent_detect_commands();
 
 }  // namespace zuvo::commands

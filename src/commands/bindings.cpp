@@ -21,6 +21,8 @@ std::span<const Binding> all_bindings() {
              listing_commands(),
              media_commands(),
              terminal_commands(),
+             agent_commands(),
+             agent_detect_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

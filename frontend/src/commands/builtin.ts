@@ -1,3 +1,4 @@
+import { agentCommands } from "../agents/agentCommands";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel, togglePanelMaximized } from "../dock/dock";
 import { closeActivePane } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
@@ -109,6 +110,8 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     { id: "zuvo.layout.tidy", title: "Tidy Layout", category: "Layout", keybinding: "ctrl+alt+t", when: panesOpen, run: tidyLayout },
     { id: "zuvo.layout.discardSaved", title: "Discard Saved Layout That Could Not Be Restored", category: "Layout", when: () => layoutFlags.restoreFailure !== null, run: () => discardSavedLayout() },
+
+    ...agentCommands(),
 
     { id: "workbench.action.toggleAutoSave", title: "Toggle Auto Save", category: "File", run: toggleAutoSave },
 

@@ -4,7 +4,7 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
-import { ProductMark } from "../ui/ProductMark";
+import { Dashboard } from "../agents/Dashboard";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
 import { GroupActionsRenderer } from "./tabs/GroupActions";
@@ -86,14 +86,6 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
   );
 }
 
-function Watermark() {
-  return (
-    <div className="zv-canvas-empty">
-      <ProductMark size={64} className="zv-faint-mark" />
-    </div>
-  );
-}
-
 /** `overlay` draws over the pane area (the settings page). */
 export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
   const host = useRef<HTMLDivElement>(null);
@@ -135,7 +127,7 @@ export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
   return (
     <div className="zv-canvas">
       <div ref={host} className="zv-canvas-dock" />
-      {empty && <Watermark />}
+      {empty && <Dashboard />}
       {overlay}
       {[...panes.entries()].map(([id, m]) => (
         <PaneHost key={id} mounted={m} />

@@ -26,9 +26,12 @@ import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
 import { installFileViews } from "../documents/installFileViews";
 import { installTerminalViews } from "../terminal/install";
+import { installAgentViews } from "../agents/installAgentViews";
+import { LauncherHost } from "../agents/LauncherDialog";
 
 installFileViews();
 installTerminalViews();
+installAgentViews();
 
 installWorkbenchCommands();
 
@@ -152,6 +155,7 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <StatusBar />
       <Palette />
       <QuickInput />
+      <LauncherHost />
     </div>
   );
 }

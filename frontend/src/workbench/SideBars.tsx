@@ -4,7 +4,9 @@ import { pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { ACTIVITY_ENTRIES } from "./activityIcons";
 import { ResizeHandle } from "./ResizeHandle";
-import { sideViewContent } from "./sideViews";
+import { sideViewActions, sideViewContent } from "./sideViews";
+import { ActivityView } from "../agents/ActivityView";
+import { ExplorerSessions } from "../agents/ExplorerSessions";
 
 export function PrimarySideBar() {
   const visible = useUi((s) => s.sidebarVisible);
@@ -15,10 +17,18 @@ export function PrimarySideBar() {
   const entry = ACTIVITY_ENTRIES.find((e) => e.id === view);
   const title = entry?.label ?? view;
   const Content = sideViewContent(view);
+  const Actions = sideViewActions(view);
   return (
     <>
       <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view}>
-        <div className="zv-view-title zv-section-title">{title}</div>
+        <div className="zv-view-title zv-section-title">
+          <span>{title}</span>
+          {Actions && (
+            <span className="zv-view-actions">
+              <Actions />
+            </span>
+          )}
+        </div>
         <div className="zv-sidebar-body">
           {entry?.needsFolder && !hasFolder ? (
             <div className="zv-sidebar-empty">
@@ -31,6 +41,7 @@ export function PrimarySideBar() {
             <Content />
           ) : null}
         </div>
+        {view === "explorer" && <ExplorerSessions />}
       </aside>
       <ResizeHandle label="Resize Primary Side Bar" width={width} sign={1} onResize={ui.setSidebarWidth} />
     </>
@@ -51,7 +62,9 @@ export function SecondarySideBar() {
             <X size={14} />
           </button>
         </div>
-        <div className="zv-sidebar-body" />
+        <div className="zv-sidebar-body">
+          <ActivityView />
+        </div>
       </aside>
     </>
   );

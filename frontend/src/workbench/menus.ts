@@ -3,7 +3,7 @@ import { set, setting } from "../settings/useSettings";
 import type { MenuItem } from "../ui/contextMenu";
 import { THEMES } from "../theme/themes";
 import { layoutFlags } from "../workspace/workspace";
-import { LAUNCH_PRESETS, presetCommandId } from "../commands/launchPresets";
+import { SESSION_PRESETS } from "../agents/presets";
 import { commandMenuEntry } from "../commands/menuEntry";
 import { titleMenus } from "../commands/titleMenus";
 
@@ -31,7 +31,7 @@ export function layoutMenu(): MenuItem[] {
   if (layoutFlags.restoreFailure !== null) items.push(commandMenuEntry("zuvo.layout.discardSaved", "Discard Saved Layout (Could Not Be Restored)"));
   items.push(
     "separator",
-    ...LAUNCH_PRESETS.map((p) => commandMenuEntry(presetCommandId(p.id), `Agents: ${p.label} (${p.count})`)),
+    ...SESSION_PRESETS.map((p) => commandMenuEntry(`zuvo.agent.preset.${p.key}`, `Agents: ${p.label} (${p.count})`)),
     "separator",
     commandMenuEntry("zuvo.pane.explorer", "Open Explorer Pane"),
     commandMenuEntry("zuvo.pane.git", "Open Source Control Pane"),

@@ -1,0 +1,26 @@
+import type { SessionParams } from "../terminal/paneParams";
+
+// What a launch asks for: one agent, its folder, first message and launch settings.
+
+export type AgentView = "chat" | "terminal";
+
+/** One agent to start: its engine and name, and the session pane settings it starts with. */
+export type LaunchRequest = Partial<Pick<SessionParams, "resume" | "profileId" | "task" | "mode" | "effort" | "model" | "conversationId" | "fork" | "worktreeId">> & {
+  agentId: string;
+  name: string;
+  role?: string | null;
+  cwd: string | null;
+  view?: AgentView;
+};
+
+/** A named agent of the team (a roster profile). */
+export interface Teammate {
+  id: string;
+  name: string;
+  role: string;
+  engine: string;
+  brief: string;
+  folder: string;
+  model: string | null;
+}
+

@@ -1,0 +1,11 @@
+// How lists of names read in messages.
+
+/** "A", "A and B", "A, B and C". */
+export function joinNames(names: readonly string[]): string {
+  if (names.length <= 1) return names[0] ?? "";
+  return `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
+}
+
+export function distinct(names: readonly string[]): string[] {
+  return [...new Set(names)];
+}

@@ -1,0 +1,36 @@
+// Starting an agent of the catalogue in a terminal: the prepared plan and its arguments, the
+// hooks settings and a per-launch hook token, read access to chat files, a teammate's run row,
+// the terminal itself, and one audit row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "agents/launch_plan.hpp"
+#include "app/sqlite.hpp"
+#include "commands/command_error.hpp"
+#include "terminals/output_pipeline.hpp"
+#include "terminals/terminal_event.hpp"
+#include "terminals/terminal_info.hpp"
+
+namespace zuvo {
+struct AppState;
+}
+
+namespace zuvo::agents {
+
+inline constexpr std::string_view kBrowserTokenVariable = "ZUVO_BROWSER_TOKEN";
+
+// Answers the new session's record with the plan's launch outcome filled in. The hook token
+// travels only in the child's environment and the session's own state.
+Result<terminals::TerminalInfo> agent_launch(AppState& state, const LaunchRequest& request, std::uint16_t cols,
+                                             std::uint16_t rows, std::optional<terminals::TerminalSink> on_event);
+
+// The exit callback of a teammate's session: ends run `run_id` with "exited" and the exit code.
+terminals::ExitCallback agent_exit_record(db::SharedDatabase database, std::int64_t run_id);
+
+// "<name>: <program>[; memory entries <ids>]", the audit detail of a launch.
+std::string launch_audit_detail(const LaunchPlan& plan, const std::string& program);
+
+}  // namespace zuvo::agents

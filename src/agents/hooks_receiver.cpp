@@ -1,0 +1,175 @@
+#include "agents/hooks_receiver.hpp"
+
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "agents/hooks_receiver_connection.hpp"
+#include "agents/hooks_receiver_payload.hpp"
+
+namespace zuvo::agents {
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using loopback::http_bearer_token;
+using loopback::http_header_value;
+using loopback::http_host_is_loopback;
+
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+constexpr std::string_view kHookPrefix = "/hook/";
+
+// An unsigned 64-bit decimal number with an optional leading plus sign and nothing else.
+std::optional<std::uint64_t> content_length(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool set_timeouts(int fd, std::chrono::milliseconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+}  // namespace
+
+struct HooksReceiver::Shared {
+  std::shared_ptr<terminals::HookSink> sink;
+  HookReceiverLimits limits;
+  std::uint16_t port = 0;
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::atomic<bool> stopping{false};
+};
+
+namespace {
+
+// Reads, checks and answers one request; the first failed check answers and ends it. The body is
+// read only after every header check has passed.
+void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::HookSink>& sink,
+                         const HookReceiverLimits& limits, std::uint16_t port) {
+  const int fd = socket.native_handle();
+  if (!set_timeouts(fd, limits.io_timeout)) return;
+  auto respond = [&](std::string_view status) { loopback::http_respond(socket, status); };
+
+  HookConnectionReader reader(fd);
+  HookConnectionReader::HeadError head_error{};
+  auto head = reader.read_head(limits.header_bytes, head_error);
+  if (!head) {
+    if (head_error == HookConnectionReader::HeadError::TooLarge) respond("431 Request Header Fields Too Large");
+    return;
+  }
+
+  std::string_view request_line = head->front();
+  auto words_start = request_line.find_first_not_of(" \t");
+  request_line.remove_prefix(std::min(words_start, request_line.size()));
+  auto method = request_line.substr(0, request_line.find_first_of(" \t"));
+  auto rest = request_line.substr(method.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  auto path = rest.substr(0, rest.find_first_of(" \t"));
+  if (method != "POST") return respond("405 Method Not Allowed");
+  if (!path.starts_with(kHookPrefix) || !hook_event_name_valid(path.substr(kHookPrefix.size()))) {
+    return respond("404 Not Found");
+  }
+  std::string event(path.substr(kHookPrefix.size()));
+
+  auto host = http_header_value(*head, "host");
+  if (!host || !http_host_is_loopback(port, std::move(*host))) return respond("403 Forbidden");
+  if (http_header_value(*head, "origin")) return respond("403 Forbidden");
+
+  auto authorization = http_header_value(*head, "authorization");
+  auto token = authorization ? http_bearer_token(std::move(*authorization)) : std::nullopt;
+  if (!token || token->empty() || !sink->hook_token_valid(*token)) return respond("401 Unauthorized");
+
+  if (http_header_value(*head, "transfer-encoding")) return respond("411 Length Required");
+  auto length_text = http_header_value(*head, "content-length");
+  auto length = length_text ? content_length(*length_text) : std::nullopt;
+  if (!length) return respond("411 Length Required");
+  if (*length > limits.body_max_bytes) return respond("413 Content Too Large");
+
+  std::optional<std::string> body;
+  if (*length > limits.body_kept_bytes) {
+    if (reader.discard(*length) < *length) return;
+  } else {
+    body = reader.read_body(*length);
+    if (!body) return;
+  }
+
+  sink->terminal_apply_hook(*token, hook_payload_read(std::move(event), body));
+  respond("200 OK");
+}
+
+}  // namespace
+
+HooksReceiver::HooksReceiver(std::shared_ptr<Shared> shared, std::uint16_t port)
+    : shared_(std::move(shared)), port_(port), cap_(shared_->limits.max_connections) {}
+
+std::expected<std::shared_ptr<HooksReceiver>, std::string> HooksReceiver::start(
+    std::shared_ptr<terminals::HookSink> sink, HookReceiverLimits limits) {
+  auto shared = std::make_shared<Shared>();
+  shared->sink = std::move(sink);
+  shared->limits = limits;
+  boost::system::error_code ec;
+  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
+  shared->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) shared->acceptor.bind(endpoint, ec);
+  if (!ec) shared->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  std::uint16_t port = 0;
+  if (!ec) port = shared->acceptor.local_endpoint(ec).port();
+  if (ec) return std::unexpected(ec.message());
+  shared->port = port;
+
+  std::shared_ptr<HooksReceiver> receiver(new HooksReceiver(shared, port));
+  try {
+    receiver->accept_thread_ = std::thread([raw = receiver.get()] { raw->accept_loop(); });
+  } catch (const std::system_error& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  return receiver;
+}
+
+HooksReceiver::~HooksReceiver() {
+  shared_->stopping = true;
+  // Wakes the blocked accept; closing the socket alone would not.
+  ::shutdown(shared_->acceptor.native_handle(), SHUT_RDWR);
+  if (accept_thread_.joinable()) accept_thread_.join();
+  boost::system::error_code ignored;
+  shared_->acceptor.close(ignored);
+}
+
+void HooksReceiver::accept_loop() {
+  ::pthread_setname_np(::pthread_self(), "zuvo-hooks");
+  while (!shared_->stopping) {
+    tcp::socket socket(shared_->io);
+    boost::system::error_code ec;
+    shared_->acceptor.accept(socket, ec);
+    if (ec) {
+      if (!shared_->stopping) std::this_thread::sleep_for(kAcceptRetryPause);
+      continue;
+    }
+    auto slot = cap_.try_enter();
+    if (!slot) continue;  // too many at once: the socket closes without an answer
+    try {
+      std::thread([socket = std::move(socket), slot = std::move(*slot), shared = shared_]() mutable {
+        ::pthread_setname_np(::pthread_self(), "zuvo-hook");
+        hook_request_handle(std::move(socket), shared->sink, shared->limits, shared->port);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the moved-from lambda's socket and slot are released with it.
+    }
+  }
+}
+
+}  // namespace zuvo::agents

@@ -1,0 +1,58 @@
+// The loopback HTTP endpoint that agent programs call from their hooks: POST /hook/<event> with the
+// launch's bearer token. Every accepted call is handed to the terminals through a HookSink; answers
+// never have a body, and every connection carries one request.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/loopback_http.hpp"
+#include "terminals/hook_state.hpp"
+
+namespace zuvo::agents {
+
+struct HookReceiverLimits {
+  std::size_t max_connections = 64;
+  std::chrono::milliseconds io_timeout{10'000};  // every read and write of a connection
+  std::size_t header_bytes = 16 * 1024;
+  std::size_t body_kept_bytes = 8 * 1024 * 1024;  // larger bodies are read and dropped
+  std::size_t body_max_bytes = 64 * 1024 * 1024;
+};
+
+class HooksReceiver {
+ public:
+  // Listens on 127.0.0.1 with a port the system chooses and serves on the thread "zuvo-hooks".
+  // Failure: the system's text.
+  static std::expected<std::shared_ptr<HooksReceiver>, std::string> start(std::shared_ptr<terminals::HookSink> sink,
+                                                                          HookReceiverLimits limits = {});
+  HooksReceiver(const HooksReceiver&) = delete;
+  HooksReceiver& operator=(const HooksReceiver&) = delete;
+  // Stops accepting; connections being served finish on their own threads.
+  ~HooksReceiver();
+
+  std::uint16_t port() const { return port_; }
+  std::size_t open_connections() const { return cap_.open(); }
+
+ private:
+  struct Shared;
+  HooksReceiver(std::shared_ptr<Shared> shared, std::uint16_t port);
+  void accept_loop();
+
+  std::shared_ptr<Shared> shared_;
+  std::uint16_t port_;
+  loopback::ConnectionCap cap_;
+  std::thread accept_thread_;
+};
+
+// The setup step: starts the receiver and removes hooks settings files of earlier runs that are
+// more than 48 hours old from `<data_dir>/hooks`.
+std::expected<std::shared_ptr<HooksReceiver>, std::string> hooks_receiver_start(
+    const std::filesystem::path& data_dir, std::shared_ptr<terminals::HookSink> sink);
+
+}  // namespace zuvo::agents

@@ -1,0 +1,109 @@
+#include "agents/hooks_receiver_connection.hpp"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "filesystem/utf8.hpp"
+
+namespace zuvo::agents {
+
+namespace {
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n' ||
+                           text.back() == '\v' || text.back() == '\f')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool HookConnectionReader::fill(bool& failed) {
+  if (begin_ == end_) begin_ = end_ = 0;
+  if (end_ == kBufferBytes) {
+    std::memmove(buffer_, buffer_ + begin_, buffered());
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  while (true) {
+    ssize_t got = ::recv(fd_, buffer_ + end_, kBufferBytes - end_, 0);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    failed = true;  // a time-out (EAGAIN) included
+    return false;
+  }
+}
+
+std::optional<std::vector<std::string>> HookConnectionReader::read_head(std::size_t budget, HeadError& error) {
+  std::vector<std::string> lines;
+  std::size_t used = 0;
+  std::string line;
+  while (true) {
+    // Scan what is buffered for the end of the line, within the budget left.
+    auto left = budget - used - line.size();
+    auto window = std::min(buffered(), left);
+    auto* start = buffer_ + begin_;
+    auto* feed = static_cast<char*>(std::memchr(start, '\n', window));
+    if (feed) {
+      auto take = static_cast<std::size_t>(feed - start) + 1;
+      line.append(start, take);
+      begin_ += take;
+      used += line.size();
+      auto text = filesystem::repair_utf8(trim_end(line));
+      line.clear();
+      if (text.empty()) return lines;
+      lines.push_back(std::move(text));
+      continue;
+    }
+    line.append(start, window);
+    begin_ += window;
+    if (used + line.size() >= budget) {
+      error = HeadError::TooLarge;
+      return std::nullopt;
+    }
+    bool failed = false;
+    if (!fill(failed)) {
+      error = failed ? HeadError::Failed : HeadError::TooLarge;
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<std::string> HookConnectionReader::read_body(std::uint64_t length) {
+  std::string body;
+  body.reserve(static_cast<std::size_t>(length));
+  while (body.size() < length) {
+    if (buffered() == 0) {
+      bool failed = false;
+      if (!fill(failed)) return std::nullopt;
+    }
+    auto take = std::min<std::uint64_t>(buffered(), length - body.size());
+    body.append(buffer_ + begin_, static_cast<std::size_t>(take));
+    begin_ += static_cast<std::size_t>(take);
+  }
+  return body;
+}
+
+std::uint64_t HookConnectionReader::discard(std::uint64_t length) {
+  std::uint64_t dropped = 0;
+  while (dropped < length) {
+    if (buffered() == 0) {
+      bool failed = false;
+      if (!fill(failed)) break;
+    }
+    auto take = std::min<std::uint64_t>(buffered(), length - dropped);
+    begin_ += static_cast<std::size_t>(take);
+    dropped += take;
+  }
+  return dropped;
+}
+
+}  // namespace zuvo::agents

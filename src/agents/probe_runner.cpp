@@ -1,0 +1,220 @@
+#include "agents/probe_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "filesystem/utf8.hpp"
+#include "platform/proc.hpp"
+#include "platform/unique_fd.hpp"
+
+extern char** environ;
+
+namespace zuvo::agents {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::UniqueFd;
+
+constexpr auto kPollTick = std::chrono::milliseconds(40);  // only without a pidfd
+constexpr auto kStdoutGrace = std::chrono::seconds(1);
+constexpr auto kStderrGrace = std::chrono::milliseconds(500);
+
+std::string os_error_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+// One output pipe of the program, read without blocking; keeps at most `cap` bytes.
+struct OutputStream {
+  UniqueFd fd;
+  std::string bytes;
+  bool open() const { return static_cast<bool>(fd); }
+
+  void drain(std::size_t cap) {
+    char buffer[8192];
+    // Bounded per call so that a flood on one pipe cannot starve the other or the clock.
+    for (int reads = 0; reads < 64 && fd; ++reads) {
+      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+      if (got > 0) {
+        auto keep = std::min(static_cast<std::size_t>(got), cap - std::min(cap, bytes.size()));
+        bytes.append(buffer, keep);
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      fd.reset();  // end of the pipe, or a read error: what came so far stays
+    }
+  }
+};
+
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+std::expected<Pipe, int> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
+  Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  ::fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK);
+  return pipe;
+}
+
+// Starts the program as the leader of a new session (and so of its own process group) with the
+// null device on its standard input and the two pipes on its output streams.
+std::expected<pid_t, int> spawn_probe(const std::string& path, const std::vector<std::string>& args, int null_fd,
+                                      int out_fd, int err_fd) {
+  std::vector<std::string> argv_text;
+  argv_text.reserve(args.size() + 1);
+  argv_text.push_back(path);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_adddup2(&actions, null_fd, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  ::posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  // Signals this program ignores (SIGPIPE) or blocks must not reach the probe that way.
+  sigset_t defaults, mask;
+  ::sigfillset(&defaults);
+  ::sigdelset(&defaults, SIGKILL);
+  ::sigdelset(&defaults, SIGSTOP);
+  ::sigemptyset(&mask);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &mask);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return std::unexpected(error);
+  return pid;
+}
+
+// The exit code once the child has ended (and is reaped), none while it runs; an error number when
+// it cannot be asked.
+std::expected<std::optional<int>, int> poll_exit(pid_t pid) {
+  while (true) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) != 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (info.si_pid != pid) return std::optional<int>{};
+    return std::optional<int>(info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status);
+  }
+}
+
+// The whole process group of the probe and every descendant it had: a helper that left the group
+// is still among the recorded ones.
+void kill_probe_tree(pid_t pid) {
+  const std::array roots{pid};
+  auto records = platform::descendants_of(platform::read_process_table(), roots);
+  ::kill(-pid, SIGKILL);
+  platform::kill_recorded(records);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits for readable output or the child's end, at most until `until`.
+void wait_for_activity(std::array<OutputStream*, 2> streams, int pidfd, Clock::time_point until) {
+  std::array<pollfd, 3> fds{};
+  nfds_t count = 0;
+  for (auto* stream : streams) {
+    if (stream->open()) fds[count++] = pollfd{stream->fd.get(), POLLIN, 0};
+  }
+  if (pidfd >= 0) fds[count++] = pollfd{pidfd, POLLIN, 0};
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  if (pidfd < 0) left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(kPollTick));
+  ::poll(fds.data(), count, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+}
+
+}  // namespace
+
+std::string probe_timeout_text(std::chrono::milliseconds limit) {
+  return fmt::format("no answer within {}s", std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
+std::expected<ProbeOutput, std::string> run_with_timeout(const std::filesystem::path& program,
+                                                         const std::vector<std::string>& args,
+                                                         const ProbeLimits& limits) {
+  UniqueFd null_device(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!null_device) return std::unexpected(os_error_text(errno));
+  auto out_pipe = make_pipe();
+  if (!out_pipe) return std::unexpected(os_error_text(out_pipe.error()));
+  auto err_pipe = make_pipe();
+  if (!err_pipe) return std::unexpected(os_error_text(err_pipe.error()));
+
+  auto pid = spawn_probe(program.string(), args, null_device.get(), out_pipe->write_end.get(),
+                         err_pipe->write_end.get());
+  if (!pid) return std::unexpected(os_error_text(pid.error()));
+  out_pipe->write_end.reset();
+  err_pipe->write_end.reset();
+  null_device.reset();
+
+  OutputStream out{std::move(out_pipe->read_end), {}};
+  OutputStream err{std::move(err_pipe->read_end), {}};
+  std::array<OutputStream*, 2> streams{&out, &err};
+  auto drain_all = [&] {
+    for (auto* stream : streams) stream->drain(limits.output_bytes);
+  };
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+
+  const auto start = Clock::now();
+  const auto deadline = start + limits.time_limit;
+  std::optional<int> exit_code;
+  while (true) {
+    auto ended = poll_exit(*pid);
+    if (!ended) return std::unexpected(os_error_text(ended.error()));
+    if (*ended) {
+      exit_code = **ended;
+      break;
+    }
+    if (Clock::now() > deadline) {
+      kill_probe_tree(*pid);
+      return std::unexpected(probe_timeout_text(limits.time_limit));
+    }
+    wait_for_activity(streams, pidfd.get(), deadline + std::chrono::milliseconds(1));
+    drain_all();
+  }
+
+  // Output still held open by a child of the program counts as not delivered.
+  auto collect = [&](OutputStream& stream, Clock::time_point until) {
+    while (stream.open() && Clock::now() < until) {
+      wait_for_activity(streams, -1, until);
+      drain_all();
+    }
+    drain_all();
+    if (stream.open()) {
+      stream.bytes.clear();
+      stream.fd.reset();
+    }
+  };
+  collect(out, std::max(deadline, Clock::now() + kStdoutGrace));
+  collect(err, Clock::now() + kStderrGrace);
+
+  ProbeOutput output;
+  output.status = fmt::format("exit code: {}", *exit_code);
+  output.stdout_text = filesystem::repair_utf8(out.bytes);
+  output.stderr_text = filesystem::repair_utf8(err.bytes);
+  output.success = *exit_code == 0;
+  return output;
+}
+
+}  // namespace zuvo::agents

@@ -1,0 +1,58 @@
+#include "agents/program_search.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "terminals/program_lookup.hpp"
+
+namespace zuvo::agents {
+
+namespace {
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> home_folder() {
+  auto home = env_value("HOME");
+  if (!home) return std::nullopt;
+  return std::filesystem::path(*home);
+}
+
+std::vector<std::filesystem::path> agent_search_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  if (auto path = env_value("PATH")) dirs = terminals::path_folders(*path);
+  auto home = home_folder();
+  // A relative folder would be searched from wherever the program happens to run.
+  bool have_home = home && !home->empty();
+  if (have_home) {
+    for (const char* folder : {".local/bin", ".cargo/bin", ".bun/bin"}) dirs.push_back(*home / folder);
+  }
+  // npm reads its settings from the environment in either case.
+  for (const char* name : {"npm_config_prefix", "NPM_CONFIG_PREFIX"}) {
+    auto prefix = env_value(name);
+    if (prefix && !prefix->empty()) {
+      dirs.push_back(std::filesystem::path(*prefix) / "bin");
+      break;
+    }
+  }
+  if (have_home) {
+    for (const char* folder : {".npm-global/bin", ".opencode/bin", ".claude/local"}) dirs.push_back(*home / folder);
+  }
+  dirs.emplace_back("/usr/local/bin");
+  return dirs;
+}
+
+std::optional<std::filesystem::path> find_agent_program(const AgentCatalogueEntry& entry,
+                                                        const std::vector<std::filesystem::path>& dirs) {
+  for (auto name : entry.binaries) {
+    if (auto found = terminals::find_program_in(name, dirs)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zuvo::agents

@@ -1,0 +1,61 @@
+#include "roster/agent_profile.hpp"
+
+#include <string_view>
+
+namespace zuvo::roster {
+
+namespace {
+
+constexpr std::string_view kProfileColumns =
+    "p.id, p.name, p.role, p.engine, p.brief, p.folder, p.model, p.created_ms, p.updated_ms, "
+    "(SELECT COUNT(*) FROM agent_runs r WHERE r.profile_id = p.id), "
+    "(SELECT MAX(started_ms) FROM agent_runs r WHERE r.profile_id = p.id)";
+
+Result<AgentProfile> read_profile_row(const db::Statement& row) {
+  for (int column = 0; column <= 9; ++column) {
+    if (row.is_null(column)) return fail(CommandError::db({0, "unexpected NULL in a teammate's row"}));
+  }
+  AgentProfile profile;
+  profile.id = row.column_int(0);
+  profile.name = row.column_text(1);
+  profile.role = row.column_text(2);
+  profile.engine = row.column_text(3);
+  profile.brief = row.column_text(4);
+  profile.folder = row.column_text(5);
+  profile.model = row.column_text(6);
+  profile.created_ms = row.column_int(7);
+  profile.updated_ms = row.column_int(8);
+  profile.run_count = static_cast<std::uint32_t>(row.column_int(9));
+  profile.last_run_ms = row.column_optional_int(10);
+  return profile;
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& out, const AgentProfile& profile) {
+  out = nlohmann::ordered_json::object();
+  out["id"] = profile.id;
+  out["name"] = profile.name;
+  out["role"] = profile.role;
+  out["engine"] = profile.engine;
+  out["brief"] = profile.brief;
+  out["folder"] = profile.folder;
+  out["model"] = profile.model;
+  out["createdMs"] = profile.created_ms;
+  out["updatedMs"] = profile.updated_ms;
+  out["runCount"] = profile.run_count;
+  out["lastRunMs"] = profile.last_run_ms ? nlohmann::ordered_json(*profile.last_run_ms) : nullptr;
+}
+
+Result<AgentProfile> profile_by_id(db::Connection& connection, std::int64_t id) {
+  auto statement =
+      connection.prepare("SELECT " + std::string(kProfileColumns) + " FROM agent_profiles p WHERE p.id = ?1");
+  if (!statement) return fail(std::move(statement.error()));
+  statement->bind(1, id);
+  auto row = statement->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return fail(CommandError::not_found("teammate " + std::to_string(id)));
+  return read_profile_row(*statement);
+}
+
+}  // namespace zuvo::roster
