@@ -172,6 +172,4 @@ void HooksReceiver::accept_loop() {
   }
 }
 
-std::string hooks_settings_file_name(std::uint16_t port) { return fmt::format("claude-hooks-{}.json", port); }
-
 }  // namespace zuvo::agents

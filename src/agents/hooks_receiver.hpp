@@ -55,7 +55,4 @@ class HooksReceiver {
 std::expected<std::shared_ptr<HooksReceiver>, std::string> hooks_receiver_start(
     const std::filesystem::path& data_dir, std::shared_ptr<terminals::HookSink> sink);
 
-// "claude-hooks-<port>.json": the hooks settings file of the receiver on `port`.
-std::string hooks_settings_file_name(std::uint16_t port);
-
 }  // namespace zuvo::agents
