@@ -16,7 +16,7 @@ void remove_stale_settings_files(const std::filesystem::path& data_dir, std::uin
   const auto own = hooks_settings_file_name(port);
   const auto now = std::filesystem::file_time_type::clock::now();
   std::error_code ec;
-  std::filesystem::directory_iterator entries(data_dir / "hooks", ec);
+  std::filesystem::directory_iterator entries(hooks_settings_dir(data_dir), ec);
   if (ec) return;
   for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
     if (ec) return;
