@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "terminals/input_modes.hpp"
+#include "terminals/repeat_guard.hpp"
 #include "terminals/scroll_off_skip.hpp"
 
 struct VTerm;
@@ -60,6 +61,8 @@ class ScreenModel {
   std::string replies_;
   ScrollOffSkip skip_;
   std::string shortened_;
+  RepeatGuard repeat_guard_;
+  std::string guarded_;
 };
 
 }  // namespace zuvo::terminals

@@ -37,6 +37,9 @@ class ShellChild {
   void end() {
     if (pid_ <= 0 || reaped_) return;
     ::kill(-pid_, SIGKILL);
+    // The child may not have made its own group yet (a busy machine runs the parent first); the
+    // shell itself is still unreaped, so its pid is safe to signal.
+    ::kill(pid_, SIGKILL);
     reap();
   }
 

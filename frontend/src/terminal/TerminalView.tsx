@@ -16,17 +16,10 @@ import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
 import "./terminal.css";
+import { useNow } from "../agents/useNow";
 
 // The terminal view of a session pane: header, emulator, overlays and the find bar.
 
-function useNow(periodMs: number): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const t = setInterval(() => setNow(Date.now()), periodMs);
-    return () => clearInterval(t);
-  }, [periodMs]);
-  return now;
-}
 
 function installKeys(pane: PaneTerminal, openFind: () => void): void {
   const term = pane.emulator!.term;
