@@ -169,6 +169,10 @@ TEST(Dispatcher, LentThreadsRunAsynchronousCommandsWhileOneIsFree) {
   std::promise<Reply> elsewhere;
   ASSERT_TRUE(dispatcher.invoke({"terminal_write", {}, {}, {}}, [&](Reply r) { elsewhere.set_value(r); }, &none));
   EXPECT_NE(elsewhere.get_future().get().value.get<std::size_t>(), self);
+
+  // A runtime task may still hold the last reference to the application after its answer arrived:
+  // let the runtime finish first, so the application never ends on one of its own threads.
+  app->runtime().join();
 }
 
 TEST(InvokeKey, Z85AndFreshKeys) {
