@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/invoke_key.hpp"
+#include "common/boost.hpp"
 
 namespace zuvo::commands {
 namespace {
