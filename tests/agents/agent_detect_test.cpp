@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "agents/agent_search_env.hpp"
 #include "agents/detect.hpp"
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
@@ -37,13 +38,10 @@ std::size_t line_count(const fs::path& file) {
 // API-key variables but GH_TOKEN and an empty ANTHROPIC_API_KEY.
 struct DetectWorld {
   TempDir root;
-  fs::path bin = root / "bin";
-  fs::path home = root / "home";
+  testing::AgentSearchEnv search{root.path()};
+  fs::path& bin = search.bin;
+  fs::path& home = search.home;
   fs::path log = root / "agents.log";
-  ScopedEnvVar path{"PATH", (bin.string() + ":/usr/bin:/bin").c_str()};
-  ScopedEnvVar home_var{"HOME", home.c_str()};
-  ScopedEnvVar npm_prefix{"npm_config_prefix", nullptr};
-  ScopedEnvVar npm_prefix_upper{"NPM_CONFIG_PREFIX", nullptr};
   ScopedEnvVar log_var{"FAKE_AGENT_LOG", log.c_str()};
   ScopedEnvVar variant{"FAKE_AGENT_VARIANT", nullptr};
   std::list<ScopedEnvVar> keys;

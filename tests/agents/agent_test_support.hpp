@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/agent_search_env.hpp"
 #include "support/scoped_env.hpp"
 #include "terminals/terminal_test_support.hpp"
 #include "workspace/workspace_fixture.hpp"
@@ -50,13 +51,10 @@ inline void write_program(const fs::path& path, const std::string& script) {
 struct AgentWorld {
   TempDir root;
   fs::path workspace = root / "ws";
-  fs::path bin = root / "bin";
-  fs::path home = root / "home";
+  AgentSearchEnv search{root.path()};
+  fs::path& bin = search.bin;
+  fs::path& home = search.home;
   fs::path log = root / "agent-log";
-  ScopedEnvVar path{"PATH", (bin.string() + ":/usr/bin:/bin").c_str()};
-  ScopedEnvVar home_var{"HOME", home.c_str()};
-  ScopedEnvVar npm_prefix{"npm_config_prefix", nullptr};
-  ScopedEnvVar npm_prefix_upper{"NPM_CONFIG_PREFIX", nullptr};
   ScopedEnvVar claude_config{"CLAUDE_CONFIG_DIR", nullptr};
   ScopedEnvVar log_var{"FAKE_AGENT_LOG", log.c_str()};
   zuvo::testing::WorkspaceApp app;
