@@ -95,10 +95,16 @@ TEST(ProcessKill, KillsTreeWithDoubleForkedAndSetsidDescendants) {
   // "(sleep &)" leaves an orphan behind (double fork); "setsid sleep" leaves the session.
   ShellChild shell("(exec sleep 300 &); setsid sleep 300 & sleep 300 & wait");
   std::vector<ProcessRecord> records;
+  // Settled once every child has become "sleep": before its exec, "setsid" may not have left the
+  // session yet and the subshell may not have ended.
   ASSERT_TRUE(wait_until([&] {
     pid_t roots[] = {shell.pid()};
-    records = descendants_of(read_process_table(), roots);
-    return records.size() == 4;
+    auto now = read_process_table();
+    records = descendants_of(now, roots);
+    return records.size() == 4 && std::ranges::all_of(records, [&](const ProcessRecord& r) {
+             auto it = now.find(r.pid);
+             return r.root || (it != now.end() && it->second.name == "sleep");
+           });
   })) << "saw " << records.size() << " processes";
 
   auto table = read_process_table();
