@@ -25,6 +25,12 @@ App::App(AppOptions options)
 
 App::~App() {
   runtime_->stop();
+  if (runtime_->get_executor().running_in_this_thread()) {
+    // The last reference went in one of the pool's own tasks: that thread cannot join itself, and the
+    // pool must outlive it, so another thread waits for the pool and frees it.
+    std::thread([pool = std::move(runtime_)] { pool->join(); }).detach();
+    return;
+  }
   runtime_->join();
 }
 
