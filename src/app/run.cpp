@@ -12,6 +12,8 @@
 #include "bridge/bridge.hpp"
 #include "bridge/bridge_file.hpp"
 #include "assets/asset_table.hpp"
+#include "common/boost.hpp"
+#include "platform/proc.hpp"
 #include "window/window_mode.hpp"
 
 namespace zuvo {
@@ -20,6 +22,15 @@ namespace {
 
 gboolean on_stop_signal(gpointer data) {
   static_cast<App*>(data)->request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+// Orphans adopted as the child subreaper that end on their own would stay zombies until exit.
+constexpr guint kOrphanSweepSeconds = 30;
+
+gboolean on_orphan_sweep(gpointer data) {
+  boost::asio::post(static_cast<App*>(data)->runtime(),
+                    [] { platform::reap_adopted_orphans(platform::read_process_table()); });
   return G_SOURCE_CONTINUE;
 }
 
@@ -34,7 +45,8 @@ int run(int argc, char** argv) {
   }
 
   std::signal(SIGPIPE, SIG_IGN);
-  // Orphaned descendants of terminals re-parent to us, so they stay findable and get reaped here.
+  // Orphaned descendants of terminals re-parent to us, so they stay findable and get reaped here
+  // (when killed with their terminal, or by the periodic sweep when they end on their own).
   ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
   // The window needs a display; without one the program runs everything but the window.
@@ -43,6 +55,7 @@ int run(int argc, char** argv) {
   auto app = App::create(AppOptions{.headless = start.headless});
   if (windowed) window::use_gtk_dialogs(app);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_stop_signal, app.get());
+  g_timeout_add_seconds(kOrphanSweepSeconds, on_orphan_sweep, app.get());
 
   // The bridge stands where the web-view framework stands: it serves before setup runs, so events of
   // setup have a hub; commands that come before AppState is registered fail as the framework's do.

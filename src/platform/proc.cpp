@@ -203,6 +203,24 @@ std::size_t kill_recorded(std::span<const ProcessRecord> records, int reap_wait_
   return signalled;
 }
 
+std::size_t reap_adopted_orphans(const ProcessTable& table) {
+  const pid_t self = ::getpid();
+  const pid_t own_session = ::getsid(0);
+  auto adopted_zombie = [&](const ProcessInfo& info) {
+    return info.parent == self && info.state == 'Z' && info.session != info.pid && info.session != own_session;
+  };
+  std::size_t reaped = 0;
+  for (const auto& [pid, info] : table) {
+    if (!adopted_zombie(info)) continue;
+    // Read again right before reaping: the pid may have been reaped and handed out since the table.
+    auto now = read_process(pid);
+    if (!now || now->start_ticks != info.start_ticks || !adopted_zombie(*now)) continue;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) ++reaped;
+  }
+  return reaped;
+}
+
 std::optional<MemoryInfo> read_memory_info() {
   auto text = read_small_file("/proc/meminfo");
   if (!text) return std::nullopt;

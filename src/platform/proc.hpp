@@ -66,6 +66,12 @@ bool kill_if_same(const ProcessRecord& record);
 // for them), waiting at most `reap_wait_ms` for them to die. Returns how many were signalled.
 std::size_t kill_recorded(std::span<const ProcessRecord> records, int reap_wait_ms = 2000);
 
+// Reaps the zombies this program adopted as a child subreaper from processes that ended on their
+// own. Only zombies in a session that neither this program nor the zombie leads are taken: a child
+// this program started stays in its session or leads its own, and whoever started it reaps it by
+// pid. Returns how many were reaped.
+std::size_t reap_adopted_orphans(const ProcessTable& table);
+
 struct MemoryInfo {
   std::uint64_t total_bytes = 0;
   std::uint64_t available_bytes = 0;

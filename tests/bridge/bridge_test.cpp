@@ -166,7 +166,9 @@ TEST_F(BridgeTest, RefusesForeignAndMalformedRequestsBeforeRunningAnything) {
   for (const auto& c : cases) {
     auto answer = raw_exchange(port_, c.text);
     EXPECT_EQ(answer.status, c.status) << c.what;
-    if (!c.answer.empty()) EXPECT_EQ(answer.body, c.answer) << c.what;
+    if (!c.answer.empty()) {
+      EXPECT_EQ(answer.body, c.answer) << c.what;
+    }
     EXPECT_EQ(answer.body.find(key), std::string::npos) << c.what;
   }
   EXPECT_EQ(g_calls, 0);

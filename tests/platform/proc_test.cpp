@@ -127,6 +127,40 @@ TEST(ProcessKill, KillsTreeWithDoubleForkedAndSetsidDescendants) {
   EXPECT_EQ(kill_recorded(records, 0), 0u);
 }
 
+TEST(ProcessKill, AdoptedOrphansThatEndAreReapedAndNothingElse) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+  // An orphan of a terminal's session that ends on its own while the shell lives on.
+  ShellChild shell("(exec sleep 0.3 &); exec sleep 300");
+  // A child of ours in our own session, and a child leading its own session: both ended, both
+  // waited for by whoever started them, so the sweep must leave them.
+  pid_t own_session_child = ::fork();
+  if (own_session_child == 0) ::_exit(3);
+  ShellChild ended_leader("exit 4");
+
+  auto is_zombie = [](pid_t pid) {
+    auto info = read_process(pid);
+    return info && info->state == 'Z';
+  };
+  pid_t orphan = 0;
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& [pid, info] : read_process_table()) {
+      if (info.parent == ::getpid() && info.session == shell.pid() && pid != shell.pid()) orphan = pid;
+    }
+    return orphan != 0 && is_zombie(orphan) && is_zombie(own_session_child) && is_zombie(ended_leader.pid());
+  })) << "orphan " << orphan;
+
+  EXPECT_EQ(reap_adopted_orphans(read_process_table()), 1u);
+  EXPECT_FALSE(read_process(orphan));
+  EXPECT_EQ(reap_adopted_orphans(read_process_table()), 0u);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(own_session_child, &status, 0), own_session_child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+  status = ended_leader.reap();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4);
+  EXPECT_TRUE(still_runs({shell.pid(), read_process(shell.pid())->start_ticks, true}));
+}
+
 TEST(ProcessKill, ReusedPidWithAnotherStartTimeIsSpared) {
   ShellChild shell("exec sleep 300");
   auto info = read_process(shell.pid());
