@@ -21,20 +21,33 @@ Result<OpenedFile> open_regular_for_reading(const std::filesystem::path& path) {
 
 std::expected<std::string, int> read_up_to(int fd, std::size_t limit, std::size_t size_hint) {
   std::string out;
-  // One allocation for a file whose size is known; one byte more notices a file that grew.
-  out.resize(std::min(limit, size_hint + 1));
   std::size_t filled = 0;
-  while (filled < limit) {
-    if (filled == out.size()) out.resize(std::min(limit, std::max<std::size_t>(out.size() * 2, 1 << 16)));
-    ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+  int error = 0;
+  bool ended = false;
+  // One allocation for a file whose size is known; one byte more notices a file that grew. The
+  // buffer is never zero-filled first: on a large file that costs as much as the read.
+  std::size_t capacity = std::min(limit, size_hint + 1);
+  while (true) {
+    out.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      while (filled < size) {
+        ssize_t got = ::read(fd, data + filled, size - filled);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (got == 0) {
+          ended = true;
+          break;
+        }
+        filled += static_cast<std::size_t>(got);
+      }
+      return filled;
+    });
+    if (error != 0) return std::unexpected(error);
+    if (ended || filled >= limit) break;
+    capacity = std::min(limit, std::max<std::size_t>(capacity * 2, 1 << 16));
   }
-  out.resize(filled);
   return out;
 }
 

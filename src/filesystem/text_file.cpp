@@ -149,7 +149,10 @@ Result<FileStat> write_text_file(const fs::path& path, std::string_view content,
     }
     if (expected_mtime_ms && mtime_ms_of(*before) != *expected_mtime_ms) return fail(changed_on_disk(path));
   }
-  std::string bytes = encode_text(content, encoding);
+  // Plain UTF-8 is written as it stands: a copy of a large file costs as much as writing it.
+  std::string encoded;
+  std::string_view bytes = content;
+  if (encoding != TextEncoding::Utf8) bytes = encoded = encode_text(content, encoding);
   if (before && is_readonly_mode(*before)) return fail(io_text_at(path, EACCES, "file is read-only"));
   if (!path.has_parent_path() || !path.has_filename()) return fail(io_text_at(path, ENOENT, "target has no parent"));
 

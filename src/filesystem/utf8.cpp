@@ -29,19 +29,42 @@ DecodedChar decode_utf8_at(std::string_view text, std::size_t offset) {
 }
 
 bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  auto continuation = [&](std::size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
+  // The second byte's range rules out overlong forms, surrogates and values above U+10FFFF.
+  auto second_in = [&](std::size_t at, unsigned char low, unsigned char high) {
+    return at < size && bytes[at] >= low && bytes[at] <= high;
+  };
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < size) {
     // Runs of ASCII dominate source files; skip them eight bytes at a time.
-    while (i + 8 <= text.size()) {
+    while (i + 8 <= size) {
       std::uint64_t word;
-      __builtin_memcpy(&word, text.data() + i, 8);
+      __builtin_memcpy(&word, bytes + i, 8);
       if (word & 0x8080808080808080ULL) break;
       i += 8;
     }
-    if (i >= text.size()) break;
-    auto decoded = decode_utf8_at(text, i);
-    if (!decoded.valid) return false;
-    i += decoded.length;
+    if (i >= size) break;
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      if (!continuation(i + 1)) return false;
+      i += 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+      unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+      if (!second_in(i + 1, low, high) || !continuation(i + 2)) return false;
+      i += 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+      unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+      if (!second_in(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }
