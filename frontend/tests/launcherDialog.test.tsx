@@ -121,6 +121,23 @@ describe("launcher dialog", () => {
     expect(launched.calls).toEqual([]);
   });
 
+  it("takes the keyboard from the pane behind it and gives it back when it closes", async () => {
+    const behind = document.createElement("textarea");
+    document.body.append(behind);
+    behind.focus();
+    open(2);
+    expect(document.activeElement).toBe(host.querySelector(".zv-launch-engine"));
+    // Escape where the focus is closes the dialog instead of reaching the pane.
+    act(() => document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(uiStore.get().launcher).toBeNull();
+    await act(async () => await Promise.resolve());
+    expect(document.activeElement).toBe(behind);
+
+    open(3, true);
+    expect(document.activeElement).toBe(host.querySelector("textarea"));
+    behind.remove();
+  });
+
   it("cannot launch without an installed agent, and lists the install hints", () => {
     act(() => sessionsStore.update({ agents: [agent("gemini", "Gemini CLI", { path: null, installHint: "npm install -g @google/gemini-cli" })] }));
     open(1);

@@ -8,7 +8,8 @@ function focusables(box: HTMLElement): HTMLElement[] {
   );
 }
 
-function trapTab(e: KeyboardEvent<HTMLDivElement>): void {
+/** Keeps Tab and Shift+Tab cycling among the dialog's own controls. */
+export function trapTab(e: KeyboardEvent<HTMLDivElement>): void {
   if (e.key !== "Tab") return;
   const items = focusables(e.currentTarget);
   if (items.length === 0) return;
