@@ -1,7 +1,8 @@
 import { RefreshCw, X } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useSessions } from "../sessions/useSessions";
 import type { AgentInfo } from "../sessions/types";
+import { trapTab } from "../ui/DialogHost";
 import { ui, useUi } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { useInstalledAgents } from "./installedAgents";
@@ -123,6 +124,7 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   const [slots, setSlots] = useState<LaunchSlot[] | null>(null);
   const [objective, setObjective] = useState("");
   const objectiveBox = useRef<HTMLTextAreaElement>(null);
+  const box = useRef<HTMLDivElement>(null);
   const installedIds = useMemo(() => installed.map((a) => a.id), [installed]);
 
   useEffect(() => {
@@ -132,8 +134,22 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   useEffect(() => {
     if (slots === null && detected !== null) setSlots(initialSlots(preset, installedIds, lastEngine()));
   }, [slots, detected, preset, installedIds]);
+  // The keyboard belongs to the dialog while it is open: otherwise Escape and typing would reach the
+  // pane behind it (a terminal would get them). Focus goes back where it was when it closes.
+  useLayoutEffect(() => {
+    const back = document.activeElement as HTMLElement | null;
+    box.current?.focus();
+    return () => {
+      queueMicrotask(() => {
+        const nothingFocused = !document.activeElement || document.activeElement === document.body;
+        if (back && back.isConnected && nothingFocused) back.focus();
+      });
+    };
+  }, []);
   useEffect(() => {
-    if (swarm && slots !== null) objectiveBox.current?.focus();
+    if (slots === null || document.activeElement !== box.current) return;
+    if (swarm) objectiveBox.current?.focus();
+    else box.current?.querySelector<HTMLElement>(".zv-launch-engine")?.focus();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [swarm, slots === null]);
 
@@ -147,16 +163,16 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
     void launchAgents(requests, requests.length > 1);
   };
   const update = (index: number, slot: LaunchSlot) => setSlots(list.map((s, i) => (i === index ? slot : s)));
-  const onKey = (e: KeyboardEvent) => {
+  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
     if (e.key === "Escape") {
       e.stopPropagation();
       ui.closeLauncher();
-    }
+    } else trapTab(e);
   };
 
   return (
     <div className="zv-dialog-layer" onMouseDown={(e) => e.target === e.currentTarget && ui.closeLauncher()}>
-      <div className="zv-dialog zv-launcher" role="dialog" aria-modal="true" aria-label="Launch agents" onKeyDown={onKey}>
+      <div ref={box} className="zv-dialog zv-launcher" role="dialog" aria-modal="true" aria-label="Launch agents" tabIndex={-1} onKeyDown={onKey}>
         <div className="zv-launcher-head">
           <div className="zv-dialog-title">Launch agents</div>
           <div className="zv-launcher-presets" role="group" aria-label="Presets">
