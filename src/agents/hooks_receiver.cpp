@@ -114,7 +114,10 @@ void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::Ho
 }  // namespace
 
 HooksReceiver::HooksReceiver(std::shared_ptr<Shared> shared, std::uint16_t port)
-    : shared_(std::move(shared)), port_(port), cap_(shared_->limits.max_connections) {}
+    : shared_(std::move(shared)),
+      port_(port),
+      cap_(shared_->limits.max_connections),
+      workers_("zuvo-hook", shared_->limits.worker_idle_life) {}
 
 std::expected<std::shared_ptr<HooksReceiver>, std::string> HooksReceiver::start(
     std::shared_ptr<terminals::HookSink> sink, HookReceiverLimits limits) {
@@ -161,14 +164,10 @@ void HooksReceiver::accept_loop() {
     }
     auto slot = cap_.try_enter();
     if (!slot) continue;  // too many at once: the socket closes without an answer
-    try {
-      std::thread([socket = std::move(socket), slot = std::move(*slot), shared = shared_]() mutable {
-        ::pthread_setname_np(::pthread_self(), "zuvo-hook");
-        hook_request_handle(std::move(socket), shared->sink, shared->limits, shared->port);
-      }).detach();
-    } catch (const std::system_error&) {
-      // No thread: the moved-from lambda's socket and slot are released with it.
-    }
+    // Without a thread the job is dropped, and with it the socket (closed without an answer) and the slot.
+    workers_.run([socket = std::move(socket), slot = std::move(*slot), shared = shared_]() mutable {
+      hook_request_handle(std::move(socket), shared->sink, shared->limits, shared->port);
+    });
   }
 }
 

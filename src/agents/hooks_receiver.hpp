@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "agents/hook_workers.hpp"
 #include "app/loopback_http.hpp"
 #include "terminals/hook_state.hpp"
 
@@ -23,6 +24,7 @@ struct HookReceiverLimits {
   std::size_t header_bytes = 16 * 1024;
   std::size_t body_kept_bytes = 8 * 1024 * 1024;  // larger bodies are read and dropped
   std::size_t body_max_bytes = 64 * 1024 * 1024;
+  std::chrono::milliseconds worker_idle_life{30'000};  // a serving thread waits this long for the next call
 };
 
 class HooksReceiver {
@@ -38,6 +40,8 @@ class HooksReceiver {
 
   std::uint16_t port() const { return port_; }
   std::size_t open_connections() const { return cap_.open(); }
+  // Threads serving connections now or waiting for the next one.
+  std::size_t serving_threads() const { return workers_.threads(); }
 
  private:
   struct Shared;
@@ -47,6 +51,7 @@ class HooksReceiver {
   std::shared_ptr<Shared> shared_;
   std::uint16_t port_;
   loopback::ConnectionCap cap_;
+  HookWorkers workers_;
   std::thread accept_thread_;
 };
 
