@@ -19,7 +19,8 @@ std::optional<std::string> env_value(const char* name) {
 
 std::optional<std::filesystem::path> home_folder() {
   auto home = env_value("HOME");
-  if (!home) return std::nullopt;
+  // An empty value would make every "~/..." relative to wherever the program happens to run.
+  if (!home || home->empty()) return std::nullopt;
   return std::filesystem::path(*home);
 }
 
@@ -27,8 +28,7 @@ std::vector<std::filesystem::path> agent_search_dirs() {
   std::vector<std::filesystem::path> dirs;
   if (auto path = env_value("PATH")) dirs = terminals::path_folders(*path);
   auto home = home_folder();
-  // A relative folder would be searched from wherever the program happens to run.
-  bool have_home = home && !home->empty();
+  bool have_home = home.has_value();
   if (have_home) {
     for (const char* folder : {".local/bin", ".cargo/bin", ".bun/bin"}) dirs.push_back(*home / folder);
   }

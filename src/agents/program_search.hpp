@@ -10,11 +10,11 @@
 
 namespace zuvo::agents {
 
-// The user's home folder: HOME as it is set (an empty value stays empty); none when unset.
+// The user's home folder: HOME as it is set; none when unset or empty.
 std::optional<std::filesystem::path> home_folder();
 
 // Built afresh at each call, duplicates kept, existence not tested, in this order: the PATH
-// entries; under a non-empty home .local/bin, .cargo/bin, .bun/bin; npm's user prefix
+// entries; under the home folder .local/bin, .cargo/bin, .bun/bin; npm's user prefix
 // ($npm_config_prefix/bin, then ~/.npm-global/bin); the vendors' own folders ~/.opencode/bin and
 // ~/.claude/local; finally /usr/local/bin.
 std::vector<std::filesystem::path> agent_search_dirs();

@@ -98,7 +98,7 @@ TEST(AgentProgramSearch, MissingVariablesOnlyDropTheirFolders) {
   EXPECT_EQ(agent_search_dirs(), std::vector<fs::path>{"/usr/local/bin"});
   EXPECT_FALSE(home_folder());
   ScopedEnvVar empty_home("HOME", "");
-  EXPECT_EQ(home_folder(), fs::path());
+  EXPECT_FALSE(home_folder());
   EXPECT_EQ(agent_search_dirs(), std::vector<fs::path>{"/usr/local/bin"});
 }
 

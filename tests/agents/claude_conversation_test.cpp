@@ -32,6 +32,9 @@ TEST(ClaudeConversation, ProjectSlugAndConfigFolder) {
   ScopedEnvVar unset_again("CLAUDE_CONFIG_DIR", nullptr);
   EXPECT_EQ(claude_config_dir(), std::nullopt);
   EXPECT_EQ(claude_conversation_state("claude", "/x", kId), ConversationState::NotApplicable);
+  // Not the relative ".claude" of whatever folder the program runs in.
+  ScopedEnvVar empty_home("HOME", "");
+  EXPECT_EQ(claude_config_dir(), std::nullopt);
 }
 
 TEST(ClaudeConversation, MessagesAreFoundInAnyProjectFolder) {
