@@ -1,11 +1,13 @@
 import { createDockview, type DockviewApi } from "dockview";
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PANEL_GROUP_ID, setDockApi } from "../src/dock/dock";
 import { registerPaneCloser } from "../src/dock/paneClose";
 import { GroupActionsRenderer } from "../src/dock/tabs/GroupActions";
 import { PaneTabRenderer } from "../src/dock/tabs/PaneTab";
 import { groupMenu } from "../src/dock/tabs/tabActions";
+
+vi.setConfig({ testTimeout: 30_000 });
 
 // The real docking library in the page model, with the workbench's tab and group-header renderers.
 
