@@ -156,7 +156,15 @@ describe("terminal panes", () => {
   it("asks before quitting while a terminal runs, and opening the same session twice is refused", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withTerminalProgram(async ({ page }, program) => {
-      await openTerminal(page);
+      const pane = await openTerminal(page);
+
+      // A click on the panel's active tab leaves the panel as it is.
+      const height = async () => (await pane.boundingBox())?.height ?? 0;
+      const before = await height();
+      assert.ok(before > 50, `the panel's terminal is shown (${before} px)`);
+      await page.locator(".dv-groupview-edge .dv-tab.dv-active-tab .zv-tab-title").click();
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.equal(await height(), before, "the panel keeps its size");
       const [listed] = await terminalList(program.bridge);
       const emitted = await callCommand(program.bridge, "plugin:event|emit", { event: "app-quit-requested", payload: null });
       assert.equal(emitted.ok, true, JSON.stringify(emitted.body));

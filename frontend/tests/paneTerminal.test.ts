@@ -89,13 +89,19 @@ beforeEach(() => {
   backend.terminalList.mockResolvedValue([]);
 });
 
+/** Opens a new shell pane whose start stays in flight until `started.resolve`. */
+async function openWithStartInFlight() {
+  const started = deferred<unknown>();
+  backend.terminalSpawn.mockReturnValue(started.promise);
+  const p = pane({});
+  const opening = p.open();
+  await until(() => expect(backend.terminalSpawn).toHaveBeenCalledTimes(1));
+  return { p, opening, started };
+}
+
 describe("launching a shell", () => {
   it("keys typed while the start is in flight reach the shell in order, then the later ones", async () => {
-    const started = deferred<unknown>();
-    backend.terminalSpawn.mockReturnValue(started.promise);
-    const p = pane({});
-    const opening = p.open();
-    await until(() => expect(backend.terminalSpawn).toHaveBeenCalledTimes(1));
+    const { p, opening, started } = await openWithStartInFlight();
     for (const key of "echo hi") term.type(key);
     expect(backend.terminalWrite).not.toHaveBeenCalled();
     started.resolve(info(4));
@@ -107,11 +113,7 @@ describe("launching a shell", () => {
   });
 
   it("a second start asked for while one is in flight starts nothing", async () => {
-    const started = deferred<unknown>();
-    backend.terminalSpawn.mockReturnValue(started.promise);
-    const p = pane({});
-    const opening = p.open();
-    await until(() => expect(backend.terminalSpawn).toHaveBeenCalledTimes(1));
+    const { p, opening, started } = await openWithStartInFlight();
     await p.launch(false, false);
     started.resolve(info(9));
     await opening;
