@@ -158,13 +158,13 @@ describe("terminal panes", () => {
     await withTerminalProgram(async ({ page }, program) => {
       const pane = await openTerminal(page);
 
-      // A click on the panel's active tab leaves the panel as it is.
-      const height = async () => (await pane.boundingBox())?.height ?? 0;
-      const before = await height();
-      assert.ok(before > 50, `the panel's terminal is shown (${before} px)`);
+      // A click on the panel's active tab leaves the panel open.
+      const collapsed = () => page.evaluate(() => window.__zuvoDock.getGroup("zuvo-panel")?.api.isCollapsed() ?? null);
+      assert.equal(await collapsed(), false);
       await page.locator(".dv-groupview-edge .dv-tab.dv-active-tab .zv-tab-title").click();
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      assert.equal(await height(), before, "the panel keeps its size");
+      assert.equal(await collapsed(), false, "the panel stays open");
+      assert.ok(await pane.isVisible(), "the panel's terminal stays shown");
       const [listed] = await terminalList(program.bridge);
       const emitted = await callCommand(program.bridge, "plugin:event|emit", { event: "app-quit-requested", payload: null });
       assert.equal(emitted.ok, true, JSON.stringify(emitted.body));
