@@ -156,7 +156,15 @@ describe("terminal panes", () => {
   it("asks before quitting while a terminal runs, and opening the same session twice is refused", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withTerminalProgram(async ({ page }, program) => {
-      await openTerminal(page);
+      const pane = await openTerminal(page);
+
+      // A click on the panel's active tab leaves the panel open.
+      const collapsed = () => page.evaluate(() => window.__zuvoDock.getGroup("zuvo-panel")?.api.isCollapsed() ?? null);
+      assert.equal(await collapsed(), false);
+      await page.locator(".dv-groupview-edge .dv-tab.dv-active-tab .zv-tab-title").click();
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.equal(await collapsed(), false, "the panel stays open");
+      assert.ok(await pane.isVisible(), "the panel's terminal stays shown");
       const [listed] = await terminalList(program.bridge);
       const emitted = await callCommand(program.bridge, "plugin:event|emit", { event: "app-quit-requested", payload: null });
       assert.equal(emitted.ok, true, JSON.stringify(emitted.body));

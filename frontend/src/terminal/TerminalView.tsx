@@ -20,6 +20,8 @@ import { useNow } from "../agents/useNow";
 
 // The terminal view of a session pane: header, emulator, overlays and the find bar.
 
+/** Elements over the canvas that keep the keyboard when a pane becomes active behind them. */
+const FLOATING = '[role="dialog"], .zv-menu, [data-zuvo-over-page]';
 
 function installKeys(pane: PaneTerminal, openFind: () => void): void {
   const term = pane.emulator!.term;
@@ -95,7 +97,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
     const off = panel?.api.onDidActiveChange((e) => {
       if (!e.isActive) return;
       const focused = document.activeElement;
-      if (focused && host.current?.closest(".zv-session-pane")?.contains(focused)) return;
+      if (focused && (host.current?.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
       p.focus();
     });
     return () => {

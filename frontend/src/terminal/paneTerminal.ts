@@ -161,6 +161,7 @@ export class PaneTerminal {
       return;
     }
     this.launching = true;
+    this.earlyExit = null;
     try {
       const answer = (await api.terminals.terminalAttach({ id }, this.handle)) as { meta: TerminalInfo; replay: string };
       if (this.disposed) {
@@ -172,6 +173,9 @@ export class PaneTerminal {
       if (answer.replay) this.handle({ event: "replay", data: answer.replay });
       const session = answer.meta as SessionView;
       useSessions.upsert(session);
+      // The session may have ended while the answer was on its way.
+      const early = this.earlyExit as { code: number | null } | null;
+      if (early) return this.exited(early.code);
       if (session.running) this.flushBuffered();
       this.setPhase(session.running ? { kind: "live" } : { kind: "exited", code: session.exitCode });
       if (session.running) this.sendSize();
@@ -186,7 +190,8 @@ export class PaneTerminal {
 
   /** Starts the pane's program; `announce` shows how a relaunch or a chosen resume went. */
   async launch(resume: boolean, announce: boolean): Promise<void> {
-    if (this.disposed || !this.emulator) return;
+    // One start at a time: the resume offer and the overlay's buttons can ask together.
+    if (this.disposed || !this.emulator || this.launching) return;
     const params = this.params();
     this.setPhase({ kind: "starting" });
     this.launching = true;

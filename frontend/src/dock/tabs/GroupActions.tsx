@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { commands } from "../../commands/registry";
 import { openMenuAt } from "../../ui/contextMenu";
-import { dockApi, PANEL_GROUP_ID, splitActive, toggleMaximize, useDock } from "../dock";
+import { PANEL_GROUP_ID, splitActive, toggleMaximize, useDock } from "../dock";
 import { chordOf, groupMenu, hideThePanel, isMaximized, NARROW_GROUP_PX } from "./tabActions";
 
 // The buttons on the right of a group's tab bar.
@@ -14,9 +14,9 @@ function tip(title: string, id: string): string {
   return chord ? `${title} (${chord})` : title;
 }
 
-function Button({ title, onClick, children }: { title: string; onClick: (e: React.MouseEvent<HTMLButtonElement>) => void; children: React.ReactNode }) {
+function Button({ title, label = title, onClick, children }: { title: string; label?: string; onClick: (e: React.MouseEvent<HTMLButtonElement>) => void; children: React.ReactNode }) {
   return (
-    <button type="button" className="zv-icon-btn zv-group-action" title={title} aria-label={title} onPointerDown={(e) => e.stopPropagation()} onClick={onClick}>
+    <button type="button" className="zv-icon-btn zv-group-action" title={title} aria-label={label} onPointerDown={(e) => e.stopPropagation()} onClick={onClick}>
       {children}
     </button>
   );
@@ -51,13 +51,13 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
   if (group.id === PANEL_GROUP_ID) {
     return (
       <div className="zv-group-actions">
-        <Button title={tip("New Terminal", "workbench.action.terminal.new")} onClick={() => void commands.runById("workbench.action.terminal.new")}>
+        <Button title={tip("New Terminal", "workbench.action.terminal.new")} label="New Terminal" onClick={() => void commands.runById("workbench.action.terminal.new")}>
           <Plus size={14} />
         </Button>
-        <Button title="Maximize Panel Size" onClick={() => maximizePanel()}>
+        <Button title={tip("Maximize Panel Size", "workbench.action.toggleMaximizedPanel")} label="Maximize Panel Size" onClick={() => void commands.runById("workbench.action.toggleMaximizedPanel")}>
           <Maximize2 size={14} />
         </Button>
-        <Button title={tip("Hide Panel", "workbench.action.togglePanel")} onClick={() => hideThePanel()}>
+        <Button title={tip("Hide Panel", "workbench.action.togglePanel")} label="Hide Panel" onClick={() => hideThePanel()}>
           <PanelBottomClose size={14} />
         </Button>
       </div>
@@ -67,7 +67,7 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
   if (narrow) {
     return (
       <div className="zv-group-actions" data-narrow="true">
-        <Button title="Split, maximize and more" onClick={(e) => menu(e, true)}>
+        <Button title="Split, maximize and more" label="More pane actions" onClick={(e) => menu(e, true)}>
           <Ellipsis size={14} />
         </Button>
       </div>
@@ -76,14 +76,15 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
   const maxTitle = maximized || isMaximized() ? "Restore layout" : "Maximize";
   return (
     <div className="zv-group-actions">
-      <Button title={tip("Split right", "zuvo.pane.splitRight")} onClick={() => group.activePanel && splitActive("right", group.activePanel.id)}>
+      <Button title={tip("Split right", "zuvo.pane.splitRight")} label="Split right" onClick={() => group.activePanel && splitActive("right", group.activePanel.id)}>
         <Columns2 size={14} />
       </Button>
-      <Button title={tip("Split down", "zuvo.pane.splitDown")} onClick={() => group.activePanel && splitActive("below", group.activePanel.id)}>
+      <Button title={tip("Split down", "zuvo.pane.splitDown")} label="Split down" onClick={() => group.activePanel && splitActive("below", group.activePanel.id)}>
         <Rows2 size={14} />
       </Button>
       <Button
         title={tip(maxTitle, "zuvo.pane.maximize")}
+        label={maxTitle}
         onClick={() => {
           focus();
           toggleMaximize();
@@ -96,21 +97,6 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
       </Button>
     </div>
   );
-}
-
-/** The panel takes all the height the grid can give up, or goes back to its size before. */
-let panelHeightBefore: number | null = null;
-function maximizePanel(): void {
-  const dock = dockApi();
-  const panel = dock?.getEdgeGroup("bottom");
-  if (!dock || !panel) return;
-  if (panelHeightBefore !== null) {
-    panel.setSize({ height: panelHeightBefore });
-    panelHeightBefore = null;
-    return;
-  }
-  panelHeightBefore = panel.height;
-  panel.setSize({ height: Math.max(panel.height, dock.height - Math.max(120, dock.minimumHeight)) });
 }
 
 export class GroupActionsRenderer implements IHeaderActionsRenderer {

@@ -11,6 +11,7 @@ import { useSessions } from "../../sessions/useSessions";
 import { engineColour } from "../../terminal/sessionHeader";
 import { openContextMenu } from "../../ui/contextMenu";
 import { ErrorBoundary } from "../../ui/ErrorPanel";
+import { dockApi } from "../dock";
 import { requestPaneClose } from "../paneClose";
 import { tabMenu } from "./tabActions";
 import "./tabs.css";
@@ -99,6 +100,21 @@ function TabView({ id, subscribe, read }: { id: string; subscribe: (f: () => voi
   );
 }
 
+/**
+ * The docking library collapses an edge group to a strip when its active tab is clicked; the panel
+ * stays as it is instead. Listening ahead of the library (capture phase) also covers the tab's padding.
+ */
+function keepEdgeGroupOpen(e: MouseEvent): void {
+  const tab = e.target instanceof Element ? e.target.closest(".dv-tab") : null;
+  const id = tab?.querySelector<HTMLElement>(".zv-tab-host")?.dataset.paneId;
+  const panel = id ? dockApi()?.getPanel(id) : undefined;
+  if (!panel) return;
+  const group = panel.group;
+  if (group.api.location.type === "edge" && group.activePanel === panel && !group.api.isCollapsed()) e.preventDefault();
+}
+
+let edgeGuardInstalled = false;
+
 export class PaneTabRenderer implements ITabRenderer {
   readonly element = document.createElement("div");
   private root: Root | null = null;
@@ -106,10 +122,15 @@ export class PaneTabRenderer implements ITabRenderer {
 
   constructor() {
     this.element.className = "zv-tab-host";
+    if (!edgeGuardInstalled) {
+      edgeGuardInstalled = true;
+      document.addEventListener("click", keepEdgeGroupOpen, true);
+    }
   }
 
   init(params: TabPartInitParameters): void {
     const api = params.api;
+    this.element.dataset.paneId = api.id;
     const listeners = new Set<() => void>();
     const notify = () => listeners.forEach((l) => l());
     this.disposers.push(api.onDidTitleChange(notify), api.onDidParametersChange(notify));
