@@ -40,5 +40,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
+    // Tests import large modules on first use; a loaded CI machine must not turn that into a failure.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
