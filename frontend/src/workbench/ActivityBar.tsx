@@ -3,13 +3,22 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import { openContextMenu, openMenuAt, type MenuItem } from "../ui/contextMenu";
 import { ui, useUi } from "../ui/useUi";
 import { ACTIVITY_ENTRIES, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
-import { manageMenu } from "./menus";
+import { currentInstalledAgents } from "../agents/installedAgents";
+import { useSessions } from "../sessions/useSessions";
+import { accountsMenu, manageMenu } from "./menus";
+
+/** A badge's text: the count, "99+" above 99, nothing for none. */
+export function badgeText(count: number): string | null {
+  return count <= 0 ? null : count > 99 ? "99+" : String(count);
+}
 
 export function ActivityBar() {
   const view = useUi((s) => (s.sidebarVisible ? s.sidebarView : null));
   const hidden = useHiddenActivityIcons();
   const [focusIndex, setFocusIndex] = useState(0);
   const buttons = useRef<(HTMLButtonElement | null)[]>([]);
+  const running = useSessions((s) => s.sessions.filter((session) => session.running).length);
+  const badges: Record<string, string | null> = { workspaces: badgeText(running) };
 
   const shown = ACTIVITY_ENTRIES.filter((e) => !hidden.includes(e.id));
   const menu = (): MenuItem[] => {
@@ -50,6 +59,7 @@ export function ActivityBar() {
               onClick={() => ui.showSidebarView(entry.id)}
             >
               <Icon size={20} strokeWidth={1.6} />
+              {badges[entry.id] && <span className="zv-activity-badge">{badges[entry.id]}</span>}
             </button>
           );
         })}
@@ -59,7 +69,7 @@ export function ActivityBar() {
         <button type="button" className="zv-activity-btn" title="Accounts" aria-label="Accounts" tabIndex={-1}
           onClick={(e) => {
             const r = e.currentTarget.getBoundingClientRect();
-            openMenuAt(r.right, r.top, [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }], { anchor: e.currentTarget });
+            openMenuAt(r.right, r.top, accountsMenu(currentInstalledAgents()), { anchor: e.currentTarget });
           }}>
           <CircleUser size={20} strokeWidth={1.6} />
         </button>
