@@ -83,3 +83,28 @@ describe("folder settings", () => {
     expect(settings.setting("editor.fontSize")).toBe(14);
   });
 });
+
+describe("overlapping folder settings loads", () => {
+  it("let only the latest land, whatever order the answers come in", async () => {
+    vi.resetModules();
+    const { installFakeBridge } = await import("./fixtures/fakeBridge");
+    installFakeBridge(async (command, args) => {
+      if (command === "workspace_trust_get") return { roots: ["/b"], state: "trusted" };
+      if (command !== "fs_read_text") return null;
+      const path = String(args.path);
+      // The first folder's file answers last, and it holds an entry that would warn.
+      if (path.startsWith("/a/")) await new Promise((resolve) => setTimeout(resolve, 40));
+      const content = path.startsWith("/a/") ? '{"editor.tabSize": 8, "editor.fontSize": 99}' : '{"editor.tabSize": 3}';
+      return { content, encoding: "utf8", eol: "lf", size: content.length, mtimeMs: 1 };
+    });
+    const settings = await import("../src/settings/useSettings");
+    const { uiStore } = await import("../src/ui/useUi");
+    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace("/b")]);
+    const s = settings.settingsStore.get();
+    expect([s.workspaceSettingsPath, s.effective["editor.tabSize"], s.workspaceTrusted]).toEqual(["/b/.zuvo/settings.json", 3, true]);
+    expect(uiStore.get().toasts).toEqual([]);
+
+    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace(null)]);
+    expect([settings.settingsStore.get().workspaceSettingsPath, settings.setting("editor.tabSize")]).toEqual([null, 4]);
+  });
+});
