@@ -52,6 +52,17 @@ describe("folder settings", () => {
     expect(toasts()).toHaveLength(3); // the restricted notice is not repeated for the same file and keys
   });
 
+  it("drops a folder's font list that would end a style rule, and keeps the user's", async () => {
+    const { settings, toasts } = await setup('{ "terminal.fontFamily": "x; } body { display: none } .a {", "editor.fontFamily": "\'Fira Code\', monospace" }', "undecided");
+    await settings.set("user", "terminal.fontFamily", "'Hack', monospace");
+    await settings.loadWorkspace("/w");
+    expect(settings.setting("terminal.fontFamily")).toBe("'Hack', monospace");
+    expect(settings.setting("editor.fontFamily")).toBe("'Fira Code', monospace");
+    expect(toasts()).toContain("Ignored invalid workspace settings: terminal.fontFamily");
+    expect(await settings.set("workspace", "editor.fontFamily", "a;}")).toBe(false);
+    expect(toasts()).toContain("Invalid value for editor.fontFamily");
+  });
+
   it("saving a folder setting edits the file in place and keeps comments, unknown keys and invalid entries", async () => {
     const original = '{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5\n}\n';
     const { settings, files, FILE, toasts } = await setup(original, "undecided");
