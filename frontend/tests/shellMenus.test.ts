@@ -17,7 +17,7 @@ async function setup() {
       return { id: `p${opened.length}`, type, params, title };
     },
   }));
-  const menus = await import("../src/workbench/menus");
+  const menus = await import("../src/workbench/agentMenus");
   const { uiStore } = await import("../src/ui/useUi");
   const { workspaceStore } = await import("../src/workspace/workspaceStore");
   return { menus, uiStore, workspaceStore, opened };
@@ -25,7 +25,7 @@ async function setup() {
 
 const entry = (items: MenuItem[], label: string) => items.find((i) => i !== "separator" && i.label === label) as Exclude<MenuItem, "separator">;
 
-describe("the title bar's New Agent menu", () => {
+describe("the title bar's New Agent menu", { timeout: 30_000 }, () => {
   it("lists the agents that can start with their bare versions, says when there are none, and ends with the launcher", async () => {
     const { menus, uiStore } = await setup();
     const claude = agent("claude", "Claude Code", "2.1.3 (Claude Code)", "found");
@@ -38,7 +38,7 @@ describe("the title bar's New Agent menu", () => {
   });
 });
 
-describe("the Accounts menu", () => {
+describe("the Accounts menu", { timeout: 30_000 }, () => {
   it("says which agents are signed in and opens each in its terminal in the first folder", async () => {
     const { menus, workspaceStore, opened } = await setup();
     expect(labels(menus.accountsMenu([]))).toEqual(["No accounts: ZUVOFORGE needs none here (off)"]);

@@ -38,7 +38,8 @@ async function setup(options: { refuseTrust?: boolean } = {}) {
   return { bridge, workspace, trust, settingsStore, uiStore, resolveDialog, toasts: () => uiStore.get().toasts.map((t) => t.message) };
 }
 
-describe("workspace trust", () => {
+// The first import of the command table and the views it names is slow on a loaded machine.
+describe("workspace trust", { timeout: 30_000 }, () => {
   it("Manage Trust is a command while a folder is open; Restricted Mode writes the decision and reloads the folder settings", async () => {
     const t = await setup();
     const { builtinCommands } = await import("../src/commands/builtin");

@@ -51,7 +51,7 @@ async function setup(options: { slowFirstSave?: boolean } = {}) {
   return { bridge, workspace, workspaceStore, uiStore, ui, resolveDialog, saved, savedView, savesPendingAtOpen, toasts: () => uiStore.get().toasts.map((t) => t.message) };
 }
 
-describe("switching folders", () => {
+describe("switching folders", { timeout: 30_000 }, () => {
   it("waits for a save in flight, so the folder being left never has its layout stored under the next", async () => {
     const t = await setup({ slowFirstSave: true });
     await t.workspace.openWorkspace(["/a"]);

@@ -5,7 +5,8 @@ import { ui, useUi } from "../ui/useUi";
 import { ACTIVITY_ENTRIES, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
 import { currentInstalledAgents } from "../agents/installedAgents";
 import { useSessions } from "../sessions/useSessions";
-import { accountsMenu, manageMenu } from "./menus";
+import { accountsMenu } from "./agentMenus";
+import { manageMenu } from "./menus";
 
 /** A badge's text: the count, "99+" above 99, nothing for none. */
 export function badgeText(count: number): string | null {

@@ -11,7 +11,8 @@ import { notify } from "../ui/notify";
 import { ProductMark } from "../ui/ProductMark";
 import { ui } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { layoutMenu, menuBar, newAgentMenu } from "./menus";
+import { newAgentMenu } from "./agentMenus";
+import { layoutMenu, menuBar } from "./menus";
 
 function openBelow(e: MouseEvent<HTMLElement>, items: MenuItem[]): void {
   const r = e.currentTarget.getBoundingClientRect();

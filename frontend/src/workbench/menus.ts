@@ -6,11 +6,6 @@ import { layoutFlags } from "../workspace/workspace";
 import { SESSION_PRESETS } from "../agents/presets";
 import { commandMenuEntry } from "../commands/menuEntry";
 import { titleMenus } from "../commands/titleMenus";
-import { versionText } from "../agents/installedAgents";
-import { launchAgents, quickLaunch } from "../agents/launchAgents";
-import type { AgentInfo } from "../sessions/types";
-import { ui } from "../ui/useUi";
-import { firstRoot } from "../workspace/workspaceStore";
 
 // The shell's own menu entries; the command registry adds its commands to these menus.
 
@@ -56,34 +51,4 @@ export function manageMenu(): MenuItem[] {
     "separator",
     { label: "Themes", submenu: [{ label: "Color Theme", submenu: colorThemeItems() }, { label: "File Icon Theme", disabled: true }] },
   ];
-}
-
-/**
- * The title bar's "New Agent" menu: one entry per agent that can start (null: detection has not
- * answered yet), then the launcher with its presets.
- */
-export function newAgentMenu(installed: readonly AgentInfo[] | null): MenuItem[] {
-  const agents: MenuItem[] =
-    installed === null
-      ? [{ label: "Detecting agents…", disabled: true }]
-      : installed.length === 0
-        ? [{ label: "No CLI agents detected", disabled: true }]
-        : installed.map((a) => ({ label: `${a.name}  ·  ${versionText(a.version)}`, run: () => void quickLaunch(a) }));
-  return [...agents, "separator", { label: "Launch preset… (Solo / Pair / Trio / Workbench)", run: () => ui.openLauncher() }];
-}
-
-const SIGN_IN: Record<AgentInfo["auth"], string> = { found: "signed in", notFound: "not signed in", unknown: "sign-in not known" };
-
-/** The Accounts menu: each agent that can start, with whether it is signed in, opened in its terminal. */
-export function accountsMenu(installed: readonly AgentInfo[]): MenuItem[] {
-  if (installed.length === 0) return [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }];
-  return installed.map((a) => ({
-    label: `${a.name}: ${SIGN_IN[a.auth] ?? SIGN_IN.unknown}`,
-    submenu: [
-      {
-        label: a.auth === "found" ? "Open in a Terminal" : "Sign In in a Terminal",
-        run: () => void launchAgents([{ agentId: a.id, name: a.name, cwd: firstRoot(), view: "terminal" }]),
-      },
-    ],
-  }));
 }
