@@ -22,6 +22,8 @@ export function ActivityBar() {
   const badges: Record<string, string | null> = { workspaces: badgeText(running) };
 
   const shown = ACTIVITY_ENTRIES.filter((e) => !hidden.includes(e.id));
+  // Hiding icons must not leave the bar without a button in the tab order.
+  const focusAt = Math.max(0, Math.min(focusIndex, shown.length - 1));
   const menu = (): MenuItem[] => {
     const items: MenuItem[] = ACTIVITY_ENTRIES.map((e) => ({
       label: e.label,
@@ -33,7 +35,7 @@ export function ActivityBar() {
   };
   const onKey = (e: KeyboardEvent) => {
     const last = shown.length - 1;
-    const next = e.key === "ArrowDown" ? Math.min(last, focusIndex + 1) : e.key === "ArrowUp" ? Math.max(0, focusIndex - 1) : e.key === "Home" ? 0 : e.key === "End" ? last : null;
+    const next = e.key === "ArrowDown" ? Math.min(last, focusAt + 1) : e.key === "ArrowUp" ? Math.max(0, focusAt - 1) : e.key === "Home" ? 0 : e.key === "End" ? last : null;
     if (next === null) return;
     e.preventDefault();
     setFocusIndex(next);
@@ -56,7 +58,7 @@ export function ActivityBar() {
               title={entry.label}
               aria-label={entry.label}
               aria-pressed={view === entry.id}
-              tabIndex={i === focusIndex ? 0 : -1}
+              tabIndex={i === focusAt ? 0 : -1}
               onClick={() => ui.showSidebarView(entry.id)}
             >
               <Icon size={20} strokeWidth={1.6} />
