@@ -214,7 +214,7 @@ describe("workbench", () => {
   it("offers the detected agents and their sign-in from the title bar and the accounts menu, and opens a terminal in the empty panel", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: shellAndAgentEnv() }, async ({ page }) => {
-      await menuWith(page, page.getByRole("button", { name: "New Agent" }), /^Claude Code {2}· {2}\S/);
+      await menuWith(page, page.getByRole("button", { name: "New Agent" }), /^Claude Code +· +\S/);
       const entries = await page.locator(".zv-menu-item").allInnerTexts();
       assert.equal(entries.length, 2, entries.join(" | "));
       assert.equal(entries[1], "Launch preset… (Solo / Pair / Trio / Workbench)");
@@ -228,7 +228,7 @@ describe("workbench", () => {
 
       await page.getByRole("button", { name: "Toggle Panel" }).click();
       await page.locator(".zv-session-pane").waitFor({ timeout: 15_000 });
-      const panel = await page.evaluate(() => ({ visible: window.__zuvoDock.isEdgeGroupVisible("bottom"), types: window.__zuvoDock.getEdgeGroup("bottom").panels.map((p) => p.view.contentComponent) }));
+      const panel = await page.evaluate(() => ({ visible: window.__zuvoDock.isEdgeGroupVisible("bottom"), types: window.__zuvoDock.panels.filter((p) => p.group.id === "zuvo-panel").map((p) => p.view.contentComponent) }));
       assert.deepEqual(panel, { visible: true, types: ["session"] });
     });
   });
