@@ -39,7 +39,9 @@ function MenuBar() {
       const canvas = document.createElement("canvas").getContext("2d");
       if (!canvas) return;
       canvas.font = getComputedStyle(host).font;
-      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), host.clientWidth));
+      // The room is what the title bar's left column leaves from the menu bar's own left edge on.
+      const room = host.getBoundingClientRect().right - (bar.current?.getBoundingClientRect().left ?? 0);
+      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), room));
     };
     measure();
     const observer = new ResizeObserver(measure);
@@ -72,7 +74,7 @@ function MenuBar() {
         </button>
       ))}
       {rest.length > 0 && (
-        <button type="button" role="menuitem" className="zv-menubar-item" title={shown.length === 0 ? "Application Menu" : "More"} aria-label={shown.length === 0 ? "Application Menu" : "More"}
+        <button type="button" role="menuitem" className="zv-menubar-item zv-menubar-more" title={shown.length === 0 ? "Application Menu" : "More"} aria-label={shown.length === 0 ? "Application Menu" : "More"}
           onClick={(e) => openBelow(e, rest.map((m) => ({ label: m.label, submenu: m.items() })))}>
           <MoreHorizontal size={16} />
         </button>
