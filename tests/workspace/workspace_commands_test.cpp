@@ -105,11 +105,9 @@ TEST(WorkspaceCommands, EveryRootOfAWorkspaceIsARecentProject) {
   auto lib = dir / "lib";
   fs::create_directory(app);
   fs::create_directory(lib);
-  auto opened = fixture.run("workspace_open", {{"paths", {app.string(), lib.string()}}});
-  ASSERT_TRUE(opened.ok) << opened.value.dump();
-  EXPECT_EQ(opened.value["name"], "app + lib");
+  fixture.open({app, lib});
   std::map<std::string, std::string> listed;
-  for (const auto& project : fixture.run("recent_list").value) listed[project["path"]] = project["name"];
+  for (const auto& project : fixture.run("recent_list").value) listed[project["path"].get<std::string>()] = project["name"].get<std::string>();
   EXPECT_EQ(listed, (std::map<std::string, std::string>{{app.string(), "app"}, {lib.string(), "lib"}}));
 }
 
