@@ -1,9 +1,9 @@
 // End-to-end: the workbench against the real program, headless.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("workbench");
@@ -27,6 +27,26 @@ async function pickThemeByKeys(page, label) {
   await page.keyboard.press("ArrowRight"); // the first theme
   for (let i = 0; i < 3 && (await page.locator(".zv-menu-item.zv-focused").last().innerText()) !== label; i++) await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
+}
+
+const FAKE_AGENTS = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
+
+/** A private PATH with the fake Claude Code, a "bash" that skips start-up files, and a fresh home. */
+function shellAndAgentEnv() {
+  const bin = tempDir("zuvo-e2e-bin-");
+  symlinkSync(join(FAKE_AGENTS, "claude"), join(bin, "claude"));
+  writeFileSync(join(bin, "bash"), "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
+  const home = tempDir("zuvo-e2e-home-");
+  return { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, SHELL: join(bin, "bash"), PS1: "$ ", FAKE_AGENT_LOG: join(home, "fake-agents.log") };
+}
+
+/** Opens a title bar or activity bar menu until `item` shows in it (agent detection may still run). */
+async function menuWith(page, button, item) {
+  await until(async () => {
+    if (await page.locator(".zv-menu").count()) await page.keyboard.press("Escape");
+    await button.click();
+    return (await page.getByRole("menuitem", { name: item }).count()) > 0;
+  }, `${String(item)} in the menu`, 20_000);
 }
 
 async function runFromPalette(page, text) {
@@ -188,6 +208,54 @@ describe("workbench", () => {
       assert.ok(grown >= total - 120 - 2 && grown <= total - 120 + 2, `panel ${grown} px of a ${total} px canvas leaves the grid its 120 px`);
       await runFromPalette(page, "maximize panel size");
       await page.waitForFunction(() => window.__zuvoDock.getEdgeGroup("bottom").height === 280);
+    });
+  });
+
+  it("offers the detected agents and their sign-in from the title bar and the accounts menu, and opens a terminal in the empty panel", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: shellAndAgentEnv() }, async ({ page }) => {
+      await menuWith(page, page.getByRole("button", { name: "New Agent" }), /^Claude Code +· +\S/);
+      const entries = await page.locator(".zv-menu-item").allInnerTexts();
+      assert.equal(entries.length, 2, entries.join(" | "));
+      assert.equal(entries[1], "Launch preset… (Solo / Pair / Trio / Workbench)");
+      assert.doesNotMatch(entries[0], /\)$/, "the version's trailing parenthesis is left out");
+      await page.keyboard.press("Escape");
+
+      await menuWith(page, page.getByRole("button", { name: "Accounts" }), /^Claude Code: (signed in|not signed in|sign-in not known)$/);
+      await page.getByRole("menuitem", { name: /^Claude Code: / }).hover();
+      await page.getByRole("menuitem", { name: /^(Open|Sign In) in a Terminal$/ }).waitFor();
+      await page.keyboard.press("Escape");
+
+      await page.getByRole("button", { name: "Toggle Panel" }).click();
+      await page.locator(".zv-session-pane").waitFor({ timeout: 15_000 });
+      const panel = await page.evaluate(() => ({ visible: window.__zuvoDock.isEdgeGroupVisible("bottom"), types: window.__zuvoDock.panels.filter((p) => p.group.id === "zuvo-panel").map((p) => p.view.contentComponent) }));
+      assert.deepEqual(panel, { visible: true, types: ["session"] });
+    });
+  });
+
+  it("asks a failed pane's questions before closing it, and brings a closed pane back", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: shellAndAgentEnv() }, async ({ page }, program) => {
+      await page.getByRole("button", { name: "Toggle Panel" }).click();
+      await page.locator(".zv-session-pane").waitFor({ timeout: 15_000 });
+      await until(async () => (await callCommand(program.bridge, "terminal_list")).body?.some?.((s) => s.running), "a running shell", 15_000);
+      await runFromPalette(page, "simulate pane error");
+      const alert = page.getByRole("alert").filter({ hasText: "stopped working" });
+      await alert.waitFor({ timeout: 5_000 });
+      await alert.getByRole("button", { name: "Close pane" }).click();
+      const question = page.getByRole("dialog", { name: "Process still running" });
+      await question.waitFor({ timeout: 5_000 });
+      await question.getByRole("button", { name: "Cancel" }).click();
+      await question.waitFor({ state: "detached" });
+      assert.equal(await alert.count(), 1, "the pane stays when the question is cancelled");
+      assert.ok((await callCommand(program.bridge, "terminal_list")).body.some((s) => s.running));
+
+      await runFromPalette(page, "open audit log");
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
+      await page.keyboard.press("Control+Shift+W");
+      await page.locator(".zv-audit").waitFor({ state: "detached" });
+      await page.keyboard.press("Control+Shift+T");
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
     });
   });
 

@@ -25,6 +25,18 @@ describe("the settings table", () => {
     for (const [key, value, ok] of cases) expect(validateSetting(key, value) !== undefined, `${key}=${String(value)}`).toBe(ok);
   });
 
+  it("takes only family names for the font lists, which reach style sheets", () => {
+    const cases: [unknown, boolean][] = [
+      ["", true], ["monospace", true], ["'Fira Code', \"JetBrains Mono\", Consolas, monospace", true], ["'Noto Sans CJK JP', 微软雅黑, -apple-system", true],
+      ["x; } body { display: none } .a {", false], ["Consolas, monospace;", false], ["'a'; color: red", false], ["a, url(http://e/x)", false],
+      ["'unterminated", false], ["'a\\'b'", false], ["a\nb", false], ["Mono</style><script>", false], [", Consolas", false],
+    ];
+    for (const key of ["editor.fontFamily", "terminal.fontFamily"])
+      for (const [value, ok] of cases) expect(validateSetting(key, value) !== undefined, `${key}=${String(value)}`).toBe(ok);
+    // Other texts keep their plain length rule.
+    expect(validateSetting("search.exclude", "a;}b")).toBe("a;}b");
+  });
+
   it("sanitizes, merges and restricts an untrusted folder's program settings", () => {
     const { valid, invalid } = sanitizeSettings({ "window.zoomLevel": 6.5, "editor.tabSize": 2, "terminal.shell": "/bin/zsh", keybindings: { a: "ctrl+a" }, "ext.unknown": 1 });
     expect(valid).toEqual({ "editor.tabSize": 2, "terminal.shell": "/bin/zsh" });

@@ -52,6 +52,17 @@ describe("folder settings", () => {
     expect(toasts()).toHaveLength(3); // the restricted notice is not repeated for the same file and keys
   });
 
+  it("drops a folder's font list that would end a style rule, and keeps the user's", async () => {
+    const { settings, toasts } = await setup('{ "terminal.fontFamily": "x; } body { display: none } .a {", "editor.fontFamily": "\'Fira Code\', monospace" }', "undecided");
+    await settings.set("user", "terminal.fontFamily", "'Hack', monospace");
+    await settings.loadWorkspace("/w");
+    expect(settings.setting("terminal.fontFamily")).toBe("'Hack', monospace");
+    expect(settings.setting("editor.fontFamily")).toBe("'Fira Code', monospace");
+    expect(toasts()).toContain("Ignored invalid workspace settings: terminal.fontFamily");
+    expect(await settings.set("workspace", "editor.fontFamily", "a;}")).toBe(false);
+    expect(toasts()).toContain("Invalid value for editor.fontFamily");
+  });
+
   it("saving a folder setting edits the file in place and keeps comments, unknown keys and invalid entries", async () => {
     const original = '{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5\n}\n';
     const { settings, files, FILE, toasts } = await setup(original, "undecided");
@@ -81,5 +92,30 @@ describe("folder settings", () => {
     await settings.set("user", "editor.fontSize", undefined);
     expect(calls.at(-1)).toEqual(["settings_set_user", { key: "editor.fontSize", value: null }]);
     expect(settings.setting("editor.fontSize")).toBe(14);
+  });
+});
+
+describe("overlapping folder settings loads", () => {
+  it("let only the latest land, whatever order the answers come in", async () => {
+    vi.resetModules();
+    const { installFakeBridge } = await import("./fixtures/fakeBridge");
+    installFakeBridge(async (command, args) => {
+      if (command === "workspace_trust_get") return { roots: ["/b"], state: "trusted" };
+      if (command !== "fs_read_text") return null;
+      const path = String(args.path);
+      // The first folder's file answers last, and it holds an entry that would warn.
+      if (path.startsWith("/a/")) await new Promise((resolve) => setTimeout(resolve, 40));
+      const content = path.startsWith("/a/") ? '{"editor.tabSize": 8, "editor.fontSize": 99}' : '{"editor.tabSize": 3}';
+      return { content, encoding: "utf8", eol: "lf", size: content.length, mtimeMs: 1 };
+    });
+    const settings = await import("../src/settings/useSettings");
+    const { uiStore } = await import("../src/ui/useUi");
+    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace("/b")]);
+    const s = settings.settingsStore.get();
+    expect([s.workspaceSettingsPath, s.effective["editor.tabSize"], s.workspaceTrusted]).toEqual(["/b/.zuvo/settings.json", 3, true]);
+    expect(uiStore.get().toasts).toEqual([]);
+
+    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace(null)]);
+    expect([settings.settingsStore.get().workspaceSettingsPath, settings.setting("editor.tabSize")]).toEqual([null, 4]);
   });
 });

@@ -2,7 +2,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { applyColorTheme, themeVariables } from "../src/theme/applyTheme";
-import { editorFontFamily, isHexColor, isSafeColor, safeFontFamily } from "../src/theme/cssValues";
+import { editorFontFamily, isColorId, isHexColor, isSafeColor, safeFontFamily } from "../src/theme/cssValues";
 import { extensionThemeStore, listColorThemes, loadThemeFile, type LoadedTheme } from "../src/theme/extensionTheme";
 import { themeAttributeFor } from "../src/theme/themes";
 import { colorReference, webviewColors, webviewThemeCss } from "../src/theme/webviewTheme";
@@ -108,6 +108,15 @@ describe("values that reach style sheets", () => {
     expect(css).not.toContain("loop-a");
     expect(css).not.toMatch(/Consolas; \}/);
     expect(css.split("\n").every((line) => /^[-\w]+: [^;{}]*;$/.test(line))).toBe(true);
+  });
+
+  it("starts web views from fixed defaults per kind, each a well-formed id and colour", () => {
+    const bare = (kind: "dark" | "light" | "highContrast") => webviewColors({ kind, variables: {}, editorColors: {}, active: null, colorDefaults: [], fontFamily: "", fontSize: 13 });
+    for (const kind of ["dark", "light", "highContrast"] as const)
+      for (const [id, value] of Object.entries(bare(kind))) expect(isColorId(id) && isSafeColor(value), `${kind} ${id}: ${value}`).toBe(true);
+    expect(Object.keys(bare("light")).sort()).toEqual(Object.keys(bare("dark")).sort());
+    expect([bare("dark")["widget.shadow"], bare("dark")["scrollbarSlider.hoverBackground"], bare("light")["editorWidget.background"]]).toEqual(["#0000005c", "#646464b3", "#f8f8f8"]);
+    expect(bare("highContrast")["editorWidget.background"]).toBe(bare("dark")["editorWidget.background"]);
   });
 
   it("turns colour references into colours or variables", () => {

@@ -33,9 +33,13 @@ Result<WorkspaceInfo> workspace_open(App& app, AppState& state, const std::vecto
   if (!roots) return fail(roots.error());
   auto info = workspace_info(*roots);
   {
+    // Each root is a recent project of its own, under its own name.
     auto db = state.db->lock();
-    if (auto recorded = recent_record(*db, info.roots.front(), info.name, now_ms()); !recorded) {
-      return fail(recorded.error());
+    auto opened = now_ms();
+    for (const auto& root : *roots) {
+      if (auto recorded = recent_record(*db, path_text(root), workspace_info(Roots(&root, 1)).name, opened); !recorded) {
+        return fail(recorded.error());
+      }
     }
   }
   // Watcher slot, then roots: the running watcher always belongs to the roots this call sets.

@@ -98,6 +98,19 @@ TEST(WorkspaceCommands, RecentProjectsKeepThirtyUnpinned) {
   EXPECT_EQ(fixture.run("recent_list").value.size(), 30u);
 }
 
+TEST(WorkspaceCommands, EveryRootOfAWorkspaceIsARecentProject) {
+  testing::TempDir dir;
+  testing::WorkspaceApp fixture;
+  auto app = dir / "app";
+  auto lib = dir / "lib";
+  fs::create_directory(app);
+  fs::create_directory(lib);
+  fixture.open({app, lib});
+  std::map<std::string, std::string> listed;
+  for (const auto& project : fixture.run("recent_list").value) listed[project["path"].get<std::string>()] = project["name"].get<std::string>();
+  EXPECT_EQ(listed, (std::map<std::string, std::string>{{app.string(), "app"}, {lib.string(), "lib"}}));
+}
+
 TEST(WorkspaceCommands, SessionsAndStartupInfo) {
   testing::TempDir dir;
   testing::WorkspaceApp fixture(dir / "data");

@@ -15,6 +15,7 @@ import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
 import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickAndOpenFolder } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
+import { manageTrust } from "../workspace/trust";
 import type { WorkbenchCommand } from "./registry";
 import { zoomIn, zoomOut, zoomReset } from "./zoom";
 
@@ -90,6 +91,7 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     { id: "workbench.action.files.openFolder", title: "Open Folder…", category: "Workspace", keybinding: "ctrl+o", run: () => pickAndOpenFolder() },
     { id: "workbench.action.closeFolder", title: "Close Folder", category: "Workspace", when: folderOpen, run: () => closeWorkspace() },
+    { id: "zuvo.workspace.manageTrust", title: "Manage Trust", category: "Workspace", when: folderOpen, run: () => manageTrust() },
 
     ...terminalCommands().filter((c) => c.category !== "Terminal"),
     { id: "zuvo.chat.toggleFocusView", title: "Toggle Focus View", category: "Agents", run: () => flip("chat.focusView") },

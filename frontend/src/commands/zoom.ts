@@ -20,10 +20,15 @@ export function zoomPercent(level: number): number {
   return Math.round(1.2 ** clampZoom(level) * 100);
 }
 
+/** Zooms the window to a level; the native side turns the level into the page scale itself. */
+export function showZoom(level: unknown): void {
+  void api.core.windowSetZoom({ level: clampZoom(level) }).catch(() => undefined);
+}
+
 /** Shows the level at once, then stores it (level 0 removes the setting). */
 export async function setZoom(level: number): Promise<void> {
   const next = clampZoom(level);
-  void api.core.windowSetZoom({ level: 1.2 ** next }).catch(() => undefined);
+  showZoom(next);
   await set("user", "window.zoomLevel", next === 0 ? undefined : next);
 }
 

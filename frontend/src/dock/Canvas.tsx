@@ -6,6 +6,7 @@ import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { Dashboard } from "../agents/Dashboard";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
+import { requestPaneClose } from "./paneClose";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
 import { GroupActionsRenderer } from "./tabs/GroupActions";
 import { PaneTabRenderer } from "./tabs/PaneTab";
@@ -75,7 +76,8 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
               forgetPaneFailure(props.id);
               reset();
             } },
-            { label: "Close pane", run: () => (window as unknown as { __zuvoDock?: { getPanel(id: string): { api: { close(): void } } | undefined } }).__zuvoDock?.getPanel(props.id)?.api.close() },
+            // A failed pane may still hold unsaved text or a running process: its type asks first.
+            { label: "Close pane", run: () => void requestPaneClose(props.id) },
           ]}
         />
       )}

@@ -1,5 +1,5 @@
 import type { DockviewGroupPanel } from "dockview";
-import { dockApi } from "./dock";
+import { dockApi, rememberClosed } from "./dock";
 import type { PaneType } from "./paneTypes";
 
 // Closing a pane asks its type first (a running process, unsaved text); every close the user starts
@@ -18,7 +18,12 @@ export async function requestPaneClose(id: string): Promise<boolean> {
   if (!panel) return true;
   const closer = closers.get(panel.view.contentComponent as PaneType);
   if (closer && !(await closer({ id, params: (panel.params ?? {}) as Record<string, unknown>, title: panel.title ?? "" }))) return false;
-  dockApi()?.getPanel(id)?.api.close();
+  const closing = dockApi()?.getPanel(id);
+  if (!closing) return true;
+  // Only panes the user closes go into the history: a folder switch or a layout load clears the
+  // canvas without passing here.
+  rememberClosed({ type: closing.view.contentComponent as PaneType, params: { ...((closing.params ?? {}) as Record<string, unknown>) }, title: closing.title ?? "" });
+  closing.api.close();
   return true;
 }
 

@@ -15,7 +15,7 @@ export type SettingSection =
 export type SettingSpec =
   | { type: "boolean" }
   | { type: "number"; min: number; max: number }
-  | { type: "string"; maxLength?: number }
+  | { type: "string"; maxLength?: number; fontList?: boolean }
   | { type: "enum"; values: string[]; labels?: string[] };
 
 export type SettingValue = boolean | number | string;
@@ -36,6 +36,8 @@ export const DEFAULT_STRING_MAX = 10_000;
 const bool = { type: "boolean" } as const;
 const num = (min: number, max: number): SettingSpec => ({ type: "number", min, max });
 const str = (maxLength?: number): SettingSpec => ({ type: "string", maxLength });
+/** A CSS font-family list: it reaches style sheets, so only family names pass (an empty text too). */
+const fontList = (maxLength: number): SettingSpec => ({ type: "string", maxLength, fontList: true });
 const choice = (values: string[], labels?: string[]): SettingSpec => ({ type: "enum", values, labels });
 
 const VIEW_CHOICE = choice(["chat", "terminal"], ["Chat view", "Terminal"]);
@@ -58,7 +60,7 @@ export const SETTING_DEFS: readonly SettingDef[] = [
     description: "Reopen the last workspace with its tabs and layout on startup." },
 
   { key: "editor.fontSize", section: "Editor", label: "Font size", spec: num(8, 40), default: 14, description: "Editor font size in pixels." },
-  { key: "editor.fontFamily", section: "Editor", label: "Font family", spec: str(300),
+  { key: "editor.fontFamily", section: "Editor", label: "Font family", spec: fontList(300),
     default: "'Cascadia Code', 'Cascadia Mono', 'JetBrains Mono', Consolas, 'DejaVu Sans Mono', 'Ubuntu Mono', 'Liberation Mono', monospace",
     description: "CSS font-family list for the editor." },
   { key: "editor.tabSize", section: "Editor", label: "Tab size", spec: num(1, 16), default: 4, description: "Spaces per indentation level." },
@@ -84,7 +86,7 @@ export const SETTING_DEFS: readonly SettingDef[] = [
   { key: "terminal.gpuAcceleration", section: "Terminal", label: "GPU acceleration", spec: choice(["auto", "off"], ["On (GPU)", "Off"]), default: "auto",
     description: "Draw terminals and agent sessions with the GPU (WebGL), which keeps busy agents and large output smooth. Off uses the slower DOM renderer.",
     summary: "Draw terminals with the GPU, smoother with busy agents." },
-  { key: "terminal.fontFamily", section: "Terminal", label: "Font family", spec: str(300),
+  { key: "terminal.fontFamily", section: "Terminal", label: "Font family", spec: fontList(300),
     default: "'CaskaydiaMono NFM', 'CaskaydiaCove NFM', 'JetBrainsMono NFM', 'MesloLGS NF', 'Cascadia Mono PL', 'Cascadia Mono', Consolas, 'DejaVu Sans Mono', 'Ubuntu Mono', 'Liberation Mono', monospace",
     description: "CSS font-family list for terminals and agent sessions. Put a Nerd Font first if your prompt uses powerline or icon glyphs.",
     summary: "CSS font-family list for terminals and agent sessions." },

@@ -56,8 +56,11 @@ export async function loadUser(): Promise<void> {
 }
 
 let lastRestrictedReport = "";
+// Loads overlap (a folder switch, a trust change, the file changing on disk): only the latest lands.
+let loadSequence = 0;
 
 export async function loadWorkspace(root: string | null): Promise<void> {
+  const sequence = ++loadSequence;
   if (root === null) {
     resetTrust();
     lastRestrictedReport = "";
@@ -67,15 +70,17 @@ export async function loadWorkspace(root: string | null): Promise<void> {
   const trust = await loadTrust(root, true);
   const path = folderSettingsPath(root);
   let folder: Settings = {};
+  let problem: string | null = null;
   try {
     const file = await api.workspace.fsReadText({ path });
-    const parsed = parseJsonc(file.content);
-    const { valid, invalid } = sanitizeSettings(parsed);
+    const { valid, invalid } = sanitizeSettings(parseJsonc(file.content));
     folder = valid;
-    if (invalid.length > 0) notify("warning", `Ignored invalid workspace settings: ${invalid.join(", ")}`);
+    if (invalid.length > 0) problem = `Ignored invalid workspace settings: ${invalid.join(", ")}`;
   } catch (error) {
-    if (!isErrorKind(error, "NotFound")) notify("warning", `Could not read ${FOLDER_SETTINGS_FILE}: ${errorMessage(error)}`);
+    if (!isErrorKind(error, "NotFound")) problem = `Could not read ${FOLDER_SETTINGS_FILE}: ${errorMessage(error)}`;
   }
+  if (sequence !== loadSequence) return;
+  if (problem !== null) notify("warning", problem);
   recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: trust === "trusted" });
   reportRestricted(path, settingsStore.get().ignoredWorkspaceSettings);
 }

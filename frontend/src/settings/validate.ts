@@ -1,3 +1,4 @@
+import { safeFontFamily } from "../theme/cssValues";
 import { DEFAULT_SETTINGS, DEFAULT_STRING_MAX, PROGRAM_SETTINGS, settingDef, type Settings, type SettingValue } from "./defs";
 
 /** The value when `key` is a setting and the value fits its type and limits; otherwise undefined. */
@@ -11,7 +12,8 @@ export function validateSetting(key: string, value: unknown): SettingValue | und
     case "number":
       return typeof value === "number" && Number.isFinite(value) && value >= spec.min && value <= spec.max ? value : undefined;
     case "string":
-      return typeof value === "string" && value.length <= (spec.maxLength ?? DEFAULT_STRING_MAX) ? value : undefined;
+      if (typeof value !== "string" || value.length > (spec.maxLength ?? DEFAULT_STRING_MAX)) return undefined;
+      return spec.fontList && value !== "" && safeFontFamily(value) === null ? undefined : value;
     case "enum":
       return typeof value === "string" && spec.values.includes(value) ? value : undefined;
   }

@@ -6,7 +6,8 @@ import { DEFAULT_SETTINGS } from "../settings/defs";
 const HEX = /^#(?:[0-9a-fA-F]{3,4}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$/;
 const RGB = /^rgba?\(\s*\d{1,3}(?:\.\d+)?%?\s*(?:,\s*|\s+)\d{1,3}(?:\.\d+)?%?\s*(?:,\s*|\s+)\d{1,3}(?:\.\d+)?%?\s*(?:(?:,|\/)\s*(?:0|1|0?\.\d+|\d{1,3}%)\s*)?\)$/;
 const COLOUR_ID = /^[A-Za-z][A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*$/;
-const FAMILY_NAME = /^(?:'[A-Za-z0-9 _.\-]+'|"[A-Za-z0-9 _.\-]+"|[A-Za-z][A-Za-z0-9 _\-]*)$/;
+// A family name: quoted without quotes, escapes, brackets or line breaks, or unquoted words.
+const FAMILY_NAME = /^(?:'[^'"\\;{}()<>\r\n]+'|"[^'"\\;{}()<>\r\n]+"|[\p{L}_-][\p{L}\p{N} _-]*)$/u;
 
 export function isHexColor(value: unknown): value is string {
   return typeof value === "string" && HEX.test(value);

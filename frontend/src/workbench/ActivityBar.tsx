@@ -3,15 +3,27 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import { openContextMenu, openMenuAt, type MenuItem } from "../ui/contextMenu";
 import { ui, useUi } from "../ui/useUi";
 import { ACTIVITY_ENTRIES, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
+import { currentInstalledAgents } from "../agents/installedAgents";
+import { useSessions } from "../sessions/useSessions";
+import { accountsMenu } from "./agentMenus";
 import { manageMenu } from "./menus";
+
+/** A badge's text: the count, "99+" above 99, nothing for none. */
+export function badgeText(count: number): string | null {
+  return count <= 0 ? null : count > 99 ? "99+" : String(count);
+}
 
 export function ActivityBar() {
   const view = useUi((s) => (s.sidebarVisible ? s.sidebarView : null));
   const hidden = useHiddenActivityIcons();
   const [focusIndex, setFocusIndex] = useState(0);
   const buttons = useRef<(HTMLButtonElement | null)[]>([]);
+  const running = useSessions((s) => s.sessions.filter((session) => session.running).length);
+  const badges: Record<string, string | null> = { workspaces: badgeText(running) };
 
   const shown = ACTIVITY_ENTRIES.filter((e) => !hidden.includes(e.id));
+  // Hiding icons must not leave the bar without a button in the tab order.
+  const focusAt = Math.max(0, Math.min(focusIndex, shown.length - 1));
   const menu = (): MenuItem[] => {
     const items: MenuItem[] = ACTIVITY_ENTRIES.map((e) => ({
       label: e.label,
@@ -23,7 +35,7 @@ export function ActivityBar() {
   };
   const onKey = (e: KeyboardEvent) => {
     const last = shown.length - 1;
-    const next = e.key === "ArrowDown" ? Math.min(last, focusIndex + 1) : e.key === "ArrowUp" ? Math.max(0, focusIndex - 1) : e.key === "Home" ? 0 : e.key === "End" ? last : null;
+    const next = e.key === "ArrowDown" ? Math.min(last, focusAt + 1) : e.key === "ArrowUp" ? Math.max(0, focusAt - 1) : e.key === "Home" ? 0 : e.key === "End" ? last : null;
     if (next === null) return;
     e.preventDefault();
     setFocusIndex(next);
@@ -46,10 +58,11 @@ export function ActivityBar() {
               title={entry.label}
               aria-label={entry.label}
               aria-pressed={view === entry.id}
-              tabIndex={i === focusIndex ? 0 : -1}
+              tabIndex={i === focusAt ? 0 : -1}
               onClick={() => ui.showSidebarView(entry.id)}
             >
               <Icon size={20} strokeWidth={1.6} />
+              {badges[entry.id] && <span className="zv-activity-badge">{badges[entry.id]}</span>}
             </button>
           );
         })}
@@ -59,7 +72,7 @@ export function ActivityBar() {
         <button type="button" className="zv-activity-btn" title="Accounts" aria-label="Accounts" tabIndex={-1}
           onClick={(e) => {
             const r = e.currentTarget.getBoundingClientRect();
-            openMenuAt(r.right, r.top, [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }], { anchor: e.currentTarget });
+            openMenuAt(r.right, r.top, accountsMenu(currentInstalledAgents()), { anchor: e.currentTarget });
           }}>
           <CircleUser size={20} strokeWidth={1.6} />
         </button>

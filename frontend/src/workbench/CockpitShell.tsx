@@ -2,7 +2,6 @@ import { lazy, Suspense, useEffect } from "react";
 import { Canvas } from "../dock/Canvas";
 import { exposeComponentLoaders } from "../components/loaders";
 import { dockApi, dockStore, useDock } from "../dock/dock";
-import { api } from "../ipc/api";
 import { listenEffect } from "../ipc/events";
 import { appWindow } from "../ipc/framework";
 import { loadDisabled } from "../settings/prefs";
@@ -20,6 +19,7 @@ import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionServices } from "../sessions/install";
 import { installKeyHandler, installWorkbenchCommands } from "../commands/install";
+import { showZoom } from "../commands/zoom";
 import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
@@ -38,7 +38,6 @@ installWorkbenchCommands();
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 
 const SAVE_DELAY_MS = 800;
-const ZOOM_STEP = 1.2;
 
 function useWiring(initialPath: string | null): void {
   const ready = useDock((s) => s.ready);
@@ -65,7 +64,7 @@ function useWiring(initialPath: string | null): void {
     setThemeAttribute(theme);
   }, [theme]);
   useEffect(() => {
-    void api.core.windowSetZoom({ level: ZOOM_STEP ** zoom }).catch(() => undefined);
+    showZoom(zoom);
   }, [zoom]);
   useEffect(() => {
     document.documentElement.setAttribute("data-density", density);

@@ -1,14 +1,17 @@
-import { Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, X } from "lucide-react";
+import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, SquareTerminal, X } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
 import { menusThatFit, refreshRecent } from "../commands/titleMenus";
-import { togglePanel } from "../dock/dock";
+import { useInstalledAgents } from "../agents/installedAgents";
 import { appWindow } from "../ipc/framework";
 import { openMenuAt, useContextMenu, type MenuItem } from "../ui/contextMenu";
+import { errorMessage } from "../ipc/errors";
+import { notify } from "../ui/notify";
 import { ProductMark } from "../ui/ProductMark";
 import { ui } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
+import { newAgentMenu } from "./agentMenus";
 import { layoutMenu, menuBar } from "./menus";
 
 function openBelow(e: MouseEvent<HTMLElement>, items: MenuItem[]): void {
@@ -36,7 +39,9 @@ function MenuBar() {
       const canvas = document.createElement("canvas").getContext("2d");
       if (!canvas) return;
       canvas.font = getComputedStyle(host).font;
-      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), host.clientWidth));
+      // The room is what the title bar's left column leaves from the menu bar's own left edge on.
+      const room = host.getBoundingClientRect().right - (bar.current?.getBoundingClientRect().left ?? 0);
+      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), room));
     };
     measure();
     const observer = new ResizeObserver(measure);
@@ -69,7 +74,7 @@ function MenuBar() {
         </button>
       ))}
       {rest.length > 0 && (
-        <button type="button" role="menuitem" className="zv-menubar-item" title={shown.length === 0 ? "Application Menu" : "More"} aria-label={shown.length === 0 ? "Application Menu" : "More"}
+        <button type="button" role="menuitem" className="zv-menubar-item zv-menubar-more" title={shown.length === 0 ? "Application Menu" : "More"} aria-label={shown.length === 0 ? "Application Menu" : "More"}
           onClick={(e) => openBelow(e, rest.map((m) => ({ label: m.label, submenu: m.items() })))}>
           <MoreHorizontal size={16} />
         </button>
@@ -88,6 +93,27 @@ function CommandCenter({ name }: { name: string | null }) {
   return (
     <button type="button" className="zv-command-center" data-version={version} title={title} aria-label={title} data-chord={showAll ?? undefined} onClick={() => ui.openPalette(name ? "files" : "commands")}>
       {name ?? "ZUVOFORGE"}
+    </button>
+  );
+}
+
+function NewAgentButton() {
+  const { detected, installed } = useInstalledAgents();
+  return (
+    <button type="button" className="zv-new-agent" title="New Agent" aria-label="New Agent" aria-haspopup="menu" onClick={(e) => openBelow(e, newAgentMenu(detected === null ? null : installed))}>
+      <Bot size={15} />
+      <span>New Agent</span>
+      <ChevronDown size={13} />
+    </button>
+  );
+}
+
+/** A title bar button that runs a command; its tooltip carries the command's shortcut. */
+function CommandButton({ id, label, Icon }: { id: string; label: string; Icon: typeof Bot }) {
+  useRegistryVersion();
+  return (
+    <button type="button" className="zv-icon-btn" title={commands.titleWithChord(label, id)} aria-label={label} onClick={() => void commands.runById(id).catch((error: unknown) => notify("error", errorMessage(error)))}>
+      <Icon size={16} />
     </button>
   );
 }
@@ -127,17 +153,15 @@ export function TitleBar() {
       </div>
       <div className="zv-titlebar-center">
         <CommandCenter name={name} />
+        <NewAgentButton />
       </div>
       <div className="zv-titlebar-right">
-        <button type="button" className="zv-icon-btn" title="Toggle Primary Side Bar" aria-label="Toggle Primary Side Bar" onClick={() => ui.toggleSidebar()}>
-          <PanelLeft size={16} />
-        </button>
-        <button type="button" className="zv-icon-btn" title="Toggle Panel" aria-label="Toggle Panel" onClick={() => void togglePanel()}>
-          <PanelBottom size={16} />
-        </button>
-        <button type="button" className="zv-icon-btn" title="Toggle Secondary Side Bar" aria-label="Toggle Secondary Side Bar" onClick={() => ui.toggleRightDock()}>
-          <PanelRight size={16} />
-        </button>
+        <CommandButton id="workbench.action.createTerminalEditor" label="New Terminal in Editor Area" Icon={SquareTerminal} />
+        <span className="zv-titlebar-separator" role="separator" />
+        <CommandButton id="workbench.action.toggleSidebarVisibility" label="Toggle Primary Side Bar" Icon={PanelLeft} />
+        {/* The command opens a terminal in the panel when the panel is empty. */}
+        <CommandButton id="workbench.action.togglePanel" label="Toggle Panel" Icon={PanelBottom} />
+        <CommandButton id="zuvo.rightDock.toggle" label="Toggle Secondary Side Bar" Icon={PanelRight} />
         <button type="button" className="zv-icon-btn" title="Customize Layout" aria-label="Customize Layout" onClick={(e) => openBelow(e, layoutMenu())}>
           <LayoutTemplate size={16} />
         </button>

@@ -1,5 +1,5 @@
 import { TriangleExclamationPoint, X } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useSettings } from "../settings/useSettings";
 import { decideTrust, TRUST_CONSEQUENCE, useTrust } from "./trust";
 import { useWorkspace } from "./workspaceStore";
@@ -12,6 +12,8 @@ export default function TrustBanner() {
   const ignored = useSettings((s) => s.ignoredWorkspaceSettings);
   const [hiddenFor, setHiddenFor] = useState<string | null>(null);
   const [deciding, setDeciding] = useState(false);
+  // Hidden until another folder is opened: coming back to this one shows it again.
+  useEffect(() => setHiddenFor((hidden) => (hidden === root ? hidden : null)), [root]);
   if (!root || trustRoot !== root || state === null || state === "trusted" || hiddenFor === root) return null;
   const decide = (trusted: boolean) => {
     setDeciding(true);

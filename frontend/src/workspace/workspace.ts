@@ -40,7 +40,18 @@ export function markWindowFailed(): void {
 
 let warnedNoFolder = false;
 
-export async function saveSession(): Promise<void> {
+// The native side stores a layout for whichever folder is open when the save arrives, and runs
+// commands concurrently: saves go one at a time, and a folder switch waits for the last one, so a
+// save of the folder being left can never be stored under the next.
+let saving: Promise<void> = Promise.resolve();
+
+export function saveSession(): Promise<void> {
+  const run = saving.then(saveNow);
+  saving = run.catch(() => undefined);
+  return run;
+}
+
+async function saveNow(): Promise<void> {
   const info = workspaceStore.get().info;
   if (!info) {
     if (dockStore.get().ready && (serializeLayoutPaneCount() > 0) && !warnedNoFolder) {

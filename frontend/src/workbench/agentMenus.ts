@@ -1,0 +1,38 @@
+import { versionText } from "../agents/installedAgents";
+import { launchAgents, quickLaunch } from "../agents/launchAgents";
+import type { AgentInfo } from "../sessions/types";
+import type { MenuItem } from "../ui/contextMenu";
+import { ui } from "../ui/useUi";
+import { firstRoot } from "../workspace/workspaceStore";
+
+// The shell's menus that list agents: the title bar's "New Agent" and the activity bar's Accounts.
+
+/**
+ * The title bar's "New Agent" menu: one entry per agent that can start (null: detection has not
+ * answered yet), then the launcher with its presets.
+ */
+export function newAgentMenu(installed: readonly AgentInfo[] | null): MenuItem[] {
+  const agents: MenuItem[] =
+    installed === null
+      ? [{ label: "Detecting agents…", disabled: true }]
+      : installed.length === 0
+        ? [{ label: "No CLI agents detected", disabled: true }]
+        : installed.map((a) => ({ label: `${a.name}  ·  ${versionText(a.version)}`, run: () => void quickLaunch(a) }));
+  return [...agents, "separator", { label: "Launch preset… (Solo / Pair / Trio / Workbench)", run: () => ui.openLauncher() }];
+}
+
+const SIGN_IN: Record<AgentInfo["auth"], string> = { found: "signed in", notFound: "not signed in", unknown: "sign-in not known" };
+
+/** The Accounts menu: each agent that can start, with whether it is signed in, opened in its terminal. */
+export function accountsMenu(installed: readonly AgentInfo[]): MenuItem[] {
+  if (installed.length === 0) return [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }];
+  return installed.map((a) => ({
+    label: `${a.name}: ${SIGN_IN[a.auth] ?? SIGN_IN.unknown}`,
+    submenu: [
+      {
+        label: a.auth === "found" ? "Open in a Terminal" : "Sign In in a Terminal",
+        run: () => void launchAgents([{ agentId: a.id, name: a.name, cwd: firstRoot(), view: "terminal" }]),
+      },
+    ],
+  }));
+}
