@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <span>
@@ -48,9 +49,10 @@ class RecordingHub : public EventHub {
   }
   void channel_send(std::uint32_t, const nlohmann::json&) override {}
   void channel_send_bytes(std::uint32_t, std::string_view) override {}
-  std::vector<std::string> events() {
+  // How often the page was asked to close (the window also reports its sizes).
+  std::size_t close_requests() {
     std::lock_guard lock(mutex_);
-    return events_;
+    return std::count(events_.begin(), events_.end(), bridge::kWindowCloseRequestedEvent);
   }
 
  private:
@@ -125,17 +127,17 @@ TEST_F(MainWindowOnDisplay, CloseGoesToThePageOnlyWhileItListens) {
     CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
 
     gtk_window_close(window->gtk());
-    CHILD_CHECK(pump_until([&] { return !hub->events().empty(); }), "the listening page is asked");
+    CHILD_CHECK(pump_until([&] { return hub->close_requests() > 0; }), "the listening page is asked");
     pump_for(200ms);
     CHILD_CHECK(window->alive(), "the window waits for the page's decision");
-    CHILD_CHECK(hub->events() == std::vector<std::string>{bridge::kWindowCloseRequestedEvent}, "one close request");
+    CHILD_CHECK(hub->close_requests() == 1, "one close request");
     CHILD_CHECK(!app->exiting(), "the program runs on");
 
     listening = false;
     gtk_window_close(window->gtk());
     CHILD_CHECK(pump_until([&] { return !window->alive(); }), "without a listener the window goes");
     CHILD_CHECK(app->exiting(), "the program ends with its window");
-    CHILD_CHECK(hub->events().size() == 1, "nobody is asked in vain");
+    CHILD_CHECK(hub->close_requests() == 1, "nobody is asked in vain");
     return 0;
   });
   EXPECT_EQ(code, 0);
