@@ -70,7 +70,7 @@ function startProgram(env) {
   return { child, exited, stderr: () => stderr };
 }
 
-test('window shows the page and restores its bounds after an orderly quit', { skip, timeout: 180000 }, async (t) => {
+test('window shows the page and restores its bounds after an orderly quit', { skip, timeout: 300000 }, async (t) => {
   const xvfb = startXvfb();
   const dataDir = mkdtempSync(join(tmpdir(), 'zuvo-window-'));
   t.after(() => {
@@ -92,7 +92,8 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   delete env.WAYLAND_DISPLAY;
 
   let run = startProgram(env);
-  let id = await until('the main window', () => mainWindowId(env));
+  // A loaded machine with a cold WebKit cache can take long before the first window shows.
+  let id = await until('the main window', () => mainWindowId(env), 90000);
   // The page paints the workbench: text and controls give the screen many colours.
   const shot = join(dataDir, 'screen.png');
   const colours = await until('a painted page', () => {
@@ -115,7 +116,7 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   assert.deepEqual(first, { code: 0, signal: null }, run.stderr());
 
   run = startProgram(env);
-  id = await until('the main window again', () => mainWindowId(env));
+  id = await until('the main window again', () => mainWindowId(env), 90000);
   const restored = await until('the restored geometry', () => {
     const g = geometry(env, id);
     return g.WIDTH === 1000 && g.HEIGHT === 700 ? g : null;

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/invoke_key.hpp"
+#include "background/background_mode.hpp"
 #include "common/text.hpp"
 #include "platform/random.hpp"
 #include "platform/unique_fd.hpp"
@@ -184,6 +185,8 @@ void serve_knocks(UniqueFd listener, std::string token, std::weak_ptr<App> weak_
       send_all(connection.get(), "closing\n", kSendLimit);
       continue;
     }
+    // The running copy comes to the front (out of the background too) before it opens the path.
+    background::leave_background(app);
     if (knock->path && !trim_ascii_space(*knock->path).empty()) app->emit("app-open-path", *knock->path);
     send_all(connection.get(), "ok\n", kSendLimit);
   }

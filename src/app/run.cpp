@@ -72,7 +72,11 @@ int run(int argc, char** argv) {
 
   auto outcome = setup(app, start);
   if (!outcome) return outcome.error().code;
-  if (windowed) (*bridge)->set_framework_host(window::open_main_window(app, (*bridge)->origin()));
+  if (windowed) {
+    auto hub = (*bridge)->hub();
+    (*bridge)->set_framework_host(window::open_main_window(
+        app, (*bridge)->origin(), [hub](std::string_view event) { return hub->listening(event); }));
+  }
 
   std::optional<std::filesystem::path> bridge_file_dir;
   if (start.headless) {

@@ -10,6 +10,7 @@
 
 #include "app/app_state.hpp"
 #include "background/tray_icon.hpp"
+#include "terminals/terminal_ops.hpp"
 #include "window/main_window.hpp"
 #include "window/on_window_thread.hpp"
 #include "window/window_settings.hpp"
@@ -49,6 +50,19 @@ TrayIcon::Actions tray_actions(const AppPtr& app) {
   };
 }
 
+// One pass of the refresh: false once the program has left the background.
+bool refresh_tooltip(App& app, const std::shared_ptr<AppState>& state) {
+  if (!state->background.active) return false;
+  std::string text = tray_tooltip(running_counts(*state));
+  std::lock_guard lock(state->background.tooltip_lock);
+  if (text == state->background.last_tooltip || !state->background.icon_exists) return true;
+  state->background.last_tooltip = text;
+  app.post_main([state, text] {
+    if (state->background.icon) state->background.icon->set_tooltip(text);
+  });
+  return true;
+}
+
 // Body of "zuvo-background": rewrites the tooltip every 2 s while the program is in the background.
 void refresh_loop(std::weak_ptr<App> weak) {
   pthread_setname_np(pthread_self(), "zuvo-background");
@@ -56,26 +70,27 @@ void refresh_loop(std::weak_ptr<App> weak) {
     std::this_thread::sleep_for(kRefreshInterval);
     auto app = weak.lock();
     auto state = app ? app->state() : nullptr;
-    if (!state || !state->background.active) break;
-    std::string text = tray_tooltip(running_counts(*state));
-    std::lock_guard lock(state->background.tooltip_lock);
-    if (text == state->background.last_tooltip || !state->background.icon_exists) continue;
-    state->background.last_tooltip = text;
-    app->post_main([state, text] {
-      if (state->background.icon) state->background.icon->set_tooltip(text);
-    });
-  }
-  if (auto app = weak.lock()) {
-    if (auto state = app->state()) state->background.refresh_running = false;
+    if (!state) return;
+    if (refresh_tooltip(*app, state)) continue;
+    state->background.refresh_running = false;
+    // A return to the background between the check and the line above found the flag still set
+    // and started no thread of its own: this one carries on for it.
+    if (!state->background.active || state->background.refresh_running.exchange(true)) return;
   }
 }
 
 }  // namespace
 
-RunningCounts running_counts(AppState&) {
-  // The terminal and chat-session registries report here once they exist; until then nothing runs.
-  return {};
+RunningCounts running_counts(terminals::TerminalRegistry& registry) {
+  RunningCounts counts;
+  for (const auto& info : terminals::terminal_list(registry)) {
+    if (!info.running) continue;
+    ++(info.agent ? counts.agents : counts.terminals);
+  }
+  return counts;
 }
+
+RunningCounts running_counts(AppState& state) { return running_counts(*state.terminals); }
 
 Status to_background(const AppPtr& app) {
   auto state = app->state();

@@ -9,6 +9,9 @@
 namespace zuvo {
 struct AppState;
 }
+namespace zuvo::terminals {
+struct TerminalRegistry;
+}
 
 namespace zuvo::background {
 
@@ -20,7 +23,9 @@ bool in_background(AppState& state);
 // Clears the flag now; on the main thread the icon goes and the window comes back.
 void leave_background(const AppPtr& app);
 
-// What runs now, for the tooltip.
+// What runs now, for the tooltip: running agent terminals count as agents, running shells as
+// terminals. (Chat sessions join the agents once they exist.)
+RunningCounts running_counts(terminals::TerminalRegistry& registry);
 RunningCounts running_counts(AppState& state);
 
 }  // namespace zuvo::background

@@ -70,7 +70,7 @@ void PageHub::release(PageId page, std::uint32_t channel) {
   it->second.dropped = true;
 }
 
-bool PageHub::listened(std::string_view event) {
+bool PageHub::listening(std::string_view event) {
   std::lock_guard lock(mutex_);
   for (const auto& [id, page] : pages_)
     if (page.events.contains(event)) return true;
@@ -80,14 +80,14 @@ bool PageHub::listened(std::string_view event) {
 void PageHub::emit(std::string_view event, const nlohmann::json& payload) {
   // Most events have no listener; they cost a look-up, not a serialisation. The frame is written
   // once, outside the lock, and shared by every page that listens.
-  if (!listened(event)) return;
+  if (!listening(event)) return;
   std::string frame = pool_->take();
   append_event_frame(frame, event, payload);
   deliver_event(event, pool_->share(std::move(frame)));
 }
 
 void PageHub::emit_text(std::string_view event, std::string_view payload_json) {
-  if (!listened(event)) return;
+  if (!listening(event)) return;
   deliver_event(event, shared_text(event_frame(event, payload_json)));
 }
 

@@ -45,6 +45,8 @@ class PageHub final : public EventHub {
   void unlisten(PageId page, const std::string& event);
   void claim(PageId page, std::uint32_t channel);
   void release(PageId page, std::uint32_t channel);
+  // Whether any page listens for `event` now.
+  bool listening(std::string_view event);
 
   void emit(std::string_view event, const nlohmann::json& payload) override;
   // Same, with the payload already as JSON text.
@@ -68,7 +70,6 @@ class PageHub final : public EventHub {
     std::size_t backlog_bytes = 0;
   };
 
-  bool listened(std::string_view event);
   void deliver_event(std::string_view event, const std::shared_ptr<const std::string>& frame);
   template <typename MakeFrame>
   void send_locked(std::uint32_t channel, MakeFrame make, bool binary);

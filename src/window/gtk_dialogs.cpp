@@ -81,7 +81,14 @@ void show_open_dialog(GtkWindow* parent, const bridge::OpenDialogOptions& option
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(options.title ? options.title->c_str() : nullptr, parent, action, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), options.multiple);
-  if (options.default_path) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
+  if (options.default_path) {
+    // A folder opens the picker inside it; a file is preselected in its folder.
+    if (g_file_test(options.default_path->c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
+    } else {
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
+    }
+  }
   add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
   run_chooser<bridge::FrameworkHost::OpenDone>(
       chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, bridge::FrameworkHost::OpenDone& answer) {

@@ -72,13 +72,14 @@ struct MainWindowSignals {
     if (auto app = self->app_.lock()) app->request_exit(0);
   }
 
-  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) static_cast<MainWindow*>(data)->page_loaded_ = true;
+  static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<MainWindow*>(data)->recover_page();
   }
 };
 
-MainWindow::MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view)
-    : app_(std::move(app)), window_(window), view_(view) {}
+MainWindow::MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view,
+                       std::function<bool(std::string_view)> page_listens)
+    : app_(std::move(app)), window_(window), view_(view), page_listens_(std::move(page_listens)) {}
 
 std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, const MainWindowOptions& options) {
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -100,7 +101,7 @@ std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, const Mai
   WebKitWebView* view = create_page_view(options.page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  auto self = std::shared_ptr<MainWindow>(new MainWindow(std::move(app), window, view));
+  auto self = std::shared_ptr<MainWindow>(new MainWindow(std::move(app), window, view, options.page_listens));
   self->connect_signals();
   gtk_widget_show_all(GTK_WIDGET(window));
   if (options.take_focus) gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -119,7 +120,7 @@ void MainWindow::connect_signals() {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(MainWindowSignals::window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(MainWindowSignals::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(MainWindowSignals::destroy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(MainWindowSignals::web_process_terminated), this);
 }
 
 bool MainWindow::is_minimized() const {
@@ -150,9 +151,20 @@ void MainWindow::remember_bounds() {
 
 bool MainWindow::offer_close_to_page() {
   auto app = app_.lock();
-  if (!page_loaded_ || !app) return false;
+  if (!app || !page_listens_ || !page_listens_(bridge::kWindowCloseRequestedEvent)) return false;
   app->emit(bridge::kWindowCloseRequestedEvent, nullptr);
   return true;
+}
+
+void MainWindow::recover_page() {
+  // A page that takes its process down as it loads would otherwise reload without end.
+  constexpr auto kWindow = std::chrono::minutes(1);
+  constexpr std::size_t kMostReloads = 3;
+  auto now = std::chrono::steady_clock::now();
+  std::erase_if(page_crashes_, [&](auto at) { return now - at > kWindow; });
+  if (!view_ || page_crashes_.size() >= kMostReloads) return;
+  page_crashes_.push_back(now);
+  webkit_web_view_reload(view_);
 }
 
 void MainWindow::set_zoom(double factor) {

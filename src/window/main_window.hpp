@@ -4,9 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <chrono>
+#include <vector>
 
 #include "app/app_handle.hpp"
 #include "window/page_view.hpp"
@@ -29,6 +32,8 @@ struct MainWindowOptions {
   std::optional<WindowBounds> saved_bounds;
   std::optional<std::string> monitor_request;  // ZUVO_MONITOR
   bool take_focus = true;                      // false when ZUVO_BACKGROUND is "1"
+  // Whether a page listens for a broadcast event now; a close goes to the page only when it does.
+  std::function<bool(std::string_view event)> page_listens;
 };
 
 class MainWindow {
@@ -48,24 +53,28 @@ class MainWindow {
   // Shows the window again, unminimised, taking the focus only when `take_focus`.
   void bring_back(bool take_focus);
   void hide();
-  // As the user's close: the page decides when it has loaded (it gets the close-requested event);
-  // otherwise the window goes.
+  // As the user's close: a page that listens for the close-requested event gets it and decides;
+  // otherwise (no page yet, an error screen, a page that failed) the window goes.
   void request_close();
   void destroy();
 
  private:
-  MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view);
+  MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view,
+             std::function<bool(std::string_view)> page_listens);
   void remember_bounds();
   void connect_signals();
 
-  // Whether the page took the close over (it was loaded and got the close-requested event).
+  // Whether the page took the close over (it listens and got the close-requested event).
   bool offer_close_to_page();
+  // A web process that ended by itself leaves a blank window: the page loads again.
+  void recover_page();
   friend struct MainWindowSignals;
 
   std::weak_ptr<App> app_;
   GtkWindow* window_;
   WebKitWebView* view_;
-  bool page_loaded_ = false;
+  std::function<bool(std::string_view)> page_listens_;
+  std::vector<std::chrono::steady_clock::time_point> page_crashes_;
   int last_width_ = -1;
   int last_height_ = -1;
 };

@@ -27,7 +27,26 @@ WebKitWebContext* create_context(const std::optional<std::filesystem::path>& dat
   return context;
 }
 
+const char* const kOriginKey = "zuvo-origin";
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (uri && same_origin_uri(uri, static_cast<const char*>(data))) return FALSE;
+  // Refused before it commits, so the page that asked stays as it was.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 }  // namespace
+
+bool same_origin_uri(std::string_view uri, std::string_view origin) {
+  if (!uri.starts_with(origin)) return false;
+  uri.remove_prefix(origin.size());
+  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
 
 std::string invoke_key_script(const std::string& origin, const std::string& key) {
   // JSON text is a valid script literal for both values, whatever they hold.
@@ -49,6 +68,10 @@ WebKitWebView* create_page_view(const PageOptions& options) {
   Rgba colour = theme_background(options.theme);
   GdkRGBA background{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0};
   webkit_web_view_set_background_color(view, &background);
+  // The view owns its copy of the origin, which the policy handler reads.
+  char* origin = g_strdup(options.origin.c_str());
+  g_object_set_data_full(G_OBJECT(view), kOriginKey, origin, g_free);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), origin);
   webkit_web_view_load_uri(view, (options.origin + "/").c_str());
   return view;
 }

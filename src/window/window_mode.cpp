@@ -28,7 +28,8 @@ bool open_display() { return gtk_init_check(nullptr, nullptr); }
 
 void use_gtk_dialogs(const AppPtr& app) { app->set_dialogs(std::make_shared<GtkDialogs>(app)); }
 
-std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin) {
+std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin,
+                                                        std::function<bool(std::string_view)> page_listens) {
   auto state = app->state();
   MainWindowOptions options;
   {
@@ -41,6 +42,7 @@ std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const
   if (auto folder = choose_data_folder()) options.page.data_dir = folder->webview_dir;
   options.monitor_request = environment("ZUVO_MONITOR");
   options.take_focus = environment("ZUVO_BACKGROUND") != "1";
+  options.page_listens = std::move(page_listens);
 
   auto window = MainWindow::create(app, options);
   if (double factor = read_startup_zoom(*state); factor != 1) window->set_zoom(factor);

@@ -48,7 +48,9 @@ async function post(command: string, body: BodyInit, headers: Record<string, str
   const text = await response.text();
   if (response.status === 200) return text.length === 0 ? null : JSON.parse(text);
   if (response.status === 400) throw text.length === 0 ? null : parseOrText(text);
-  throw new BridgeRefusal(command, response.status, text);
+  // The bridge words its refusals as JSON strings; the message is their text, not the quotes.
+  const reason = text.length === 0 ? "" : parseOrText(text);
+  throw new BridgeRefusal(command, response.status, typeof reason === "string" ? reason : text);
 }
 
 function parseOrText(text: string): unknown {
@@ -81,6 +83,16 @@ const listeners = new Set<SocketListener>();
 let socket: WebSocket | null = null;
 let opened: Promise<WebSocket> | null = null;
 const RETRY_MS = 1000;
+let retry: ReturnType<typeof setTimeout> | null = null;
+
+/** Reconnects after a pause while anything still waits on the socket. */
+function scheduleRetry(): void {
+  if (retry !== null || listeners.size === 0) return;
+  retry = setTimeout(() => {
+    retry = null;
+    void connect().catch(() => undefined);
+  }, RETRY_MS);
+}
 
 function connect(): Promise<WebSocket> {
   if (opened) return opened;
@@ -116,8 +128,9 @@ function connect(): Promise<WebSocket> {
       const wasOpen = socket === ws;
       socket = null;
       opened = null;
+      // Subscriptions and channels are sent again once a later attempt is accepted.
       if (!wasOpen) reject(new Error("the bridge's socket could not be opened"));
-      else setTimeout(() => void connect().catch(() => undefined), RETRY_MS);
+      scheduleRetry();
     };
   });
   return opened;
