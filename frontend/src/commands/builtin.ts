@@ -7,6 +7,7 @@ import { openToolPane } from "../panes/openToolPane";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "../workbench/activityIcons";
+import { sideViewContent } from "../workbench/sideViews";
 import { openAuditLog } from "../views/audit/openAuditLog";
 import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
 import { set, setting } from "../settings/useSettings";
@@ -28,8 +29,9 @@ import { zoomIn, zoomOut, zoomReset } from "./zoom";
 const folderOpen = () => workspaceStore.get().info !== null;
 const panesOpen = () => dockStore.get().ready && (dockApi()?.panels.length ?? 0) > 0;
 
+/** Shows a side bar view; available once that view is built and registered. */
 function showView(id: string, title: string, view: string, keybinding?: string): WorkbenchCommand {
-  return { id, title, category: "View", keybinding, run: () => uiStore.update({ sidebarVisible: true, sidebarView: view }) };
+  return { id, title, category: "View", keybinding, when: () => sideViewContent(view) !== undefined, run: () => uiStore.update({ sidebarVisible: true, sidebarView: view }) };
 }
 
 function flip(key: string): Promise<boolean> {
