@@ -1,6 +1,6 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../src/ipc/api", () => {
   const pending = () => new Promise(() => undefined);
@@ -21,17 +21,18 @@ import { BrandItem, ProblemsItem, SessionsItem } from "../src/views/status/Workb
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let host: HTMLDivElement;
-let root: Root;
+let root: Root | null = null;
 
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
+/** Draws one item into a fresh element of the page. */
+function draw(node: React.ReactNode): void {
+  host = document.body.appendChild(document.createElement("div"));
   root = createRoot(host);
-});
+  act(() => root!.render(node));
+}
 
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
+  act(() => root?.unmount());
+  host?.remove();
   problemsStore.set({ problems: [] });
   sessionsStore.update({ sessions: [] });
   docStates.update({ cursor: null });
@@ -51,7 +52,7 @@ describe("status bar items", () => {
     commands.register([{ id: "workbench.actions.view.problems", title: "Show Problems", keybinding: "ctrl+shift+m", run: () => void ran.push("problems") }]);
     try {
       problemsStore.set({ problems: [problem("error"), problem("warning"), problem("warning"), problem("other")] });
-      act(() => root.render(<ProblemsItem />));
+      draw(<ProblemsItem />);
       expect(button("problems").textContent).toBe(" 1  2");
       expect(button("problems").getAttribute("aria-label")).toBe("Problems: 1 error, 2 warnings");
       expect(button("problems").title).toBe("Problems (Ctrl+Shift+M)");
@@ -66,7 +67,7 @@ describe("status bar items", () => {
 
   it("counts running agents and terminals apart and shows the workspaces view", () => {
     sessionsStore.update({ sessions: [session(1, "agent", true), session(2, "agent", false), session(3, "shell", true), session(4, "agent", true)] });
-    act(() => root.render(<SessionsItem />));
+    draw(<SessionsItem />);
     expect(button("sessions").getAttribute("aria-label")).toBe("Sessions: 2 agents, 1 terminal running");
     uiStore.update({ sidebarVisible: false, sidebarView: "explorer" });
     act(() => button("sessions").click());
@@ -74,7 +75,7 @@ describe("status bar items", () => {
   });
 
   it("shows the cursor facts only once an editor reported them", () => {
-    act(() => root.render(<EditorItems />));
+    draw(<EditorItems />);
     expect(host.textContent).toBe("");
     act(() => docStates.update({ cursor: { line: 3, column: 7, selected: 0, language: "typescript", eol: "CRLF", encoding: "UTF-8", indent: "Spaces: 2" } }));
     expect([...host.querySelectorAll(".zv-status-item")].map((e) => e.textContent)).toEqual(["Ln 3, Col 7", "Spaces: 2", "UTF-8", "CRLF", "typescript"]);
@@ -85,7 +86,7 @@ describe("status bar items", () => {
   it("names the launch chord in the brand block's tooltip", () => {
     commands.register([{ id: "zuvo.agent.launch", title: "Launch Agents…", keybinding: "ctrl+shift+a", run: () => undefined }]);
     try {
-      act(() => root.render(<BrandItem />));
+      draw(<BrandItem />);
       const brand = host.querySelector("button")!;
       expect(brand.title).toBe("ZUVOFORGE: launch agents (Ctrl+Shift+A)");
       expect(brand.getAttribute("aria-label")).toBe("Launch agents");
