@@ -8,6 +8,7 @@ import { notify } from "../ui/notify";
 import { ui, useUi } from "../ui/useUi";
 import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
 import { useFileList } from "./fileList";
+import { FileTypeIcon } from "./FileTypeIcon";
 import { Highlighted } from "./Highlighted";
 import { noteCommandRun, recentCommands } from "./recent";
 import { commandRows, fileRows, initialText, lineRows, modeOfText, pickRows, type PaletteRow } from "./rows";
@@ -127,6 +128,7 @@ export function Palette() {
               onMouseMove={() => i !== selected && setSelected(i)}
               onClick={() => choose(row)}
             >
+              {row.file && <FileTypeIcon name={row.label} />}
               <span className="zv-palette-label">
                 <Highlighted text={row.label} positions={row.positions} />
               </span>
