@@ -48,7 +48,7 @@ describe("commands", () => {
     const folder = tempDir("zuvo-e2e-folder-");
     for (const rel of ["src/getTextFile.ts", "src/gateway/transfer.ts", "docs/guide.md"]) {
       mkdirSync(join(folder, rel, ".."), { recursive: true });
-      writeFileSync(join(folder, rel), "export {};\n");
+      writeFileSync(join(folder, rel), "export {};\n// two\n// three");
     }
     await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
       await trustBanner(page);
@@ -66,6 +66,24 @@ describe("commands", () => {
       const opened = await page.evaluate(() => window.__zuvoDock?.panels.some((p) => p.params?.path?.endsWith("/src/getTextFile.ts")) ?? false);
       const notice = await page.locator(".zv-toast").allInnerTexts();
       assert.ok(opened || notice.some((n) => n.includes("getTextFile.ts cannot be opened: this build has no editor pane.")), "the chosen file opens (or the build says it has no editor)");
+      if (!opened) return;
+
+      // Go to Line by its chord; the status bar follows the cursor.
+      await page.locator(".monaco-editor .view-lines").first().click({ timeout: 20_000 });
+      await page.locator('[data-status="cursor"]').waitFor({ timeout: 10_000 });
+      await page.keyboard.press("Control+G");
+      const dialog = page.getByRole("dialog");
+      await dialog.getByText("Line 1–3 (optionally line:column)").waitFor();
+      await page.keyboard.type("3:4");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => document.querySelector('[data-status="cursor"]')?.textContent === "Ln 3, Col 4", null, { timeout: 10_000 });
+
+      // A file made after the list was read is found while the palette stays open.
+      await page.keyboard.press("Control+P");
+      await input.type("brandnew");
+      writeFileSync(join(folder, "docs", "brandNewNotes.md"), "# notes\n");
+      await page.locator(".zv-palette-row", { hasText: "brandNewNotes.md" }).waitFor({ timeout: 20_000 });
+      await page.keyboard.press("Escape");
     });
   });
 

@@ -228,7 +228,7 @@ describe("explorer and editor", () => {
       async ({ page }) => {
         const tree = page.locator(".zv-tree");
         // Create: folders in the typed name are made on the way, and the new file opens.
-        await page.getByRole("button", { name: "New File" }).click();
+        await page.getByRole("button", { name: "New File", exact: true }).click();
         const input = page.getByLabel("New file name");
         await input.fill("src/util/new.ts");
         await input.press("Enter");

@@ -188,3 +188,32 @@ describe("the layout menu", () => {
     }
   });
 });
+
+describe("the Agents menu", () => {
+  it("offers each usable detected agent with its version, else says none was detected", async () => {
+    const { agentLaunchEntries } = await import("../src/commands/titleMenus");
+    const { agentCommands } = await import("../src/agents/agentCommands");
+    const { commands } = await import("../src/commands/registry");
+    const { sessionsStore } = await import("../src/sessions/useSessions");
+    const { extensionsStore } = await import("../src/settings/prefs");
+    const view = () => agentLaunchEntries().map((i) => (i === "separator" ? "—" : `${i.label}${i.disabled ? " (off)" : ""}`));
+    const detected = (id: string, name: string, path: string | null, version: string | null) =>
+      ({ id, name, path, version }) as unknown as NonNullable<ReturnType<typeof sessionsStore.get>["agents"]>[number];
+    const ids = agentCommands().map((c) => c.id);
+    commands.register(agentCommands());
+    try {
+      sessionsStore.update({ agents: null });
+      expect(view()).toEqual(["No CLI agents detected (off)"]);
+      sessionsStore.update({
+        agents: [detected("claude", "Claude Code", "/bin/claude", "2.1.3 (Claude Code)"), detected("codex", "Codex CLI", "/bin/codex", null), detected("aider", "Aider", null, "0.1")],
+      });
+      expect(view()).toEqual(["New Claude Code  ·  2.1.3", "New Codex CLI"]);
+      extensionsStore.update({ disabled: ["agent:claude", "agent:codex"] });
+      expect(view()).toEqual(["No CLI agents detected (off)"]);
+    } finally {
+      sessionsStore.update({ agents: null });
+      extensionsStore.update({ disabled: [] });
+      commands.unregister(ids);
+    }
+  });
+});

@@ -3,9 +3,11 @@ import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPan
 import { closeActivePane } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
 import { floatGroup } from "../dock/tabs/tabActions";
+import { openToolPane } from "../panes/openToolPane";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "../workbench/activityIcons";
+import { sideViewContent } from "../workbench/sideViews";
 import { openAuditLog } from "../views/audit/openAuditLog";
 import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
 import { set, setting } from "../settings/useSettings";
@@ -16,6 +18,9 @@ import { ui, uiStore } from "../ui/useUi";
 import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickAndOpenFolder } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { manageTrust } from "../workspace/trust";
+import { activePaneShowsFile, goToLine } from "./gotoLine";
+import { mergeConflictCommands } from "./mergeConflicts";
+import { startNewFile } from "./newFile";
 import type { WorkbenchCommand } from "./registry";
 import { zoomIn, zoomOut, zoomReset } from "./zoom";
 
@@ -25,8 +30,9 @@ import { zoomIn, zoomOut, zoomReset } from "./zoom";
 const folderOpen = () => workspaceStore.get().info !== null;
 const panesOpen = () => dockStore.get().ready && (dockApi()?.panels.length ?? 0) > 0;
 
+/** Shows a side bar view; available once that view is built and registered. */
 function showView(id: string, title: string, view: string, keybinding?: string): WorkbenchCommand {
-  return { id, title, category: "View", keybinding, run: () => uiStore.update({ sidebarVisible: true, sidebarView: view }) };
+  return { id, title, category: "View", keybinding, when: () => sideViewContent(view) !== undefined, run: () => uiStore.update({ sidebarVisible: true, sidebarView: view }) };
 }
 
 function flip(key: string): Promise<boolean> {
@@ -86,8 +92,11 @@ export function builtinCommands(): WorkbenchCommand[] {
         uiStore.update({ sidebarVisible: true, sidebarView: "explorer", sidebarWidth: 260, rightDockVisible: true, rightDockWidth: 320 });
         resetDockLayout();
       } },
+    { id: "zuvo.pane.explorer", title: "Open Explorer Pane", category: "View", when: folderOpen, run: () => openToolPane("explorer", "Explorer") },
+    { id: "zuvo.pane.output", title: "Show Output", category: "View", run: () => openToolPane("output", "Output") },
 
     { id: "workbench.action.quickOpen", title: "Go to File…", category: "Go", keybinding: "ctrl+p", when: folderOpen, run: () => ui.openPalette("files") },
+    { id: "workbench.action.gotoLine", title: "Go to Line…", category: "Go", keybinding: "ctrl+g", when: activePaneShowsFile, run: goToLine },
 
     { id: "workbench.action.files.openFolder", title: "Open Folder…", category: "Workspace", keybinding: "ctrl+o", run: () => pickAndOpenFolder() },
     { id: "workbench.action.closeFolder", title: "Close Folder", category: "Workspace", when: folderOpen, run: () => closeWorkspace() },
@@ -115,6 +124,7 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     ...agentCommands(),
 
+    { id: "workbench.action.files.newUntitledFile", title: "New File…", category: "File", keybinding: "ctrl+n", when: folderOpen, run: startNewFile },
     { id: "workbench.action.toggleAutoSave", title: "Toggle Auto Save", category: "File", run: toggleAutoSave },
 
     { id: "workbench.action.openSettings", title: "Open Settings", category: "Preferences", keybinding: "ctrl+,", run: openSettings },
@@ -122,6 +132,8 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.openAuditLog", title: "Open Audit Log", category: "Preferences", run: openAuditLog },
     { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: selectColorTheme },
     ...themeCommands(),
+
+    ...mergeConflictCommands(),
 
     { id: "workbench.action.reloadWindow", title: "Reload Window", category: "Developer", run: async () => (await askAboutUnsaved("reload")) && location.reload() },
     { id: "zuvo.developer.simulatePaneError", title: "Simulate Pane Error (checks the error view of the active pane)", category: "Developer", when: panesOpen,

@@ -1,3 +1,4 @@
+import { currentInstalledAgents } from "../agents/installedAgents";
 import { api } from "../ipc/api";
 import type { RecentProject } from "../ipc/types";
 import { activeEditorStore } from "../editor/activeEditor";
@@ -60,6 +61,16 @@ function fileMenu(): MenuItem[] {
   ];
 }
 
+/** "New <name>  ·  <version>" per usable agent; the version without a trailing "(…)". */
+export function agentLaunchEntries(): MenuItem[] {
+  const agents = currentInstalledAgents();
+  if (agents.length === 0) return [{ label: "No CLI agents detected", disabled: true }];
+  return agents.map((a) => {
+    const version = a.version?.replace(/\s*\([^)]*\)\s*$/, "").trim();
+    return cmd(`zuvo.agent.launch.${a.id}`, version ? `New ${a.name}  ·  ${version}` : `New ${a.name}`);
+  });
+}
+
 export function titleMenus(): { label: string; items: () => MenuItem[] }[] {
   return [
     { label: "File", items: fileMenu },
@@ -117,7 +128,7 @@ export function titleMenus(): { label: string; items: () => MenuItem[] }[] {
     {
       label: "Agents",
       items: () => [
-        { label: "No CLI agents detected", disabled: true }, "separator",
+        ...agentLaunchEntries(), "separator",
         cmd("zuvo.agent.launch", "Launch Agents…"), cmd("zuvo.agent.swarm", "Swarm: Agents on One Objective…"), cmd("zuvo.agent.review", "Review Agent Worktrees"),
         cmd("zuvo.team.new", "New Teammate…"), "separator",
         cmd("zuvo.agent.stopActive", "Stop Active Agent"), cmd("zuvo.agent.stopAll", "Stop All Agents"),

@@ -25,15 +25,36 @@ export function showZoom(level: unknown): void {
   void api.core.windowSetZoom({ level: clampZoom(level) }).catch(() => undefined);
 }
 
+// The level last shown while its save is still on the way, so that quick steps add up.
+let pendingLevel: number | null = null;
+let savesInFlight = 0;
+
+/** The level the page shows now. */
+export function currentZoom(): number {
+  return pendingLevel ?? clampZoom(setting<number>("window.zoomLevel"));
+}
+
 /** Shows the level at once, then stores it (level 0 removes the setting). */
 export async function setZoom(level: number): Promise<void> {
   const next = clampZoom(level);
   showZoom(next);
-  await set("user", "window.zoomLevel", next === 0 ? undefined : next);
+  pendingLevel = next;
+  savesInFlight += 1;
+  let saved = false;
+  try {
+    saved = await set("user", "window.zoomLevel", next === 0 ? undefined : next);
+  } finally {
+    savesInFlight -= 1;
+    if (savesInFlight === 0) {
+      pendingLevel = null;
+      // A refused save leaves the stored level in force: the page goes back to it.
+      if (!saved) showZoom(currentZoom());
+    }
+  }
 }
 
-export const zoomIn = () => setZoom(zoomInLevel(setting<number>("window.zoomLevel")));
-export const zoomOut = () => setZoom(zoomOutLevel(setting<number>("window.zoomLevel")));
+export const zoomIn = () => setZoom(zoomInLevel(currentZoom()));
+export const zoomOut = () => setZoom(zoomOutLevel(currentZoom()));
 export const zoomReset = () => setZoom(0);
 
 /** Adds up Ctrl+wheel deltas and says which way to zoom once they reach one step. */

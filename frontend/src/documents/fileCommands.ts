@@ -55,6 +55,6 @@ export function fileCommands(): WorkbenchCommand[] {
       },
     },
     { id: "workbench.actions.view.problems", title: "Show Problems", category: "View", keybinding: "ctrl+shift+m", run: () => openToolPane("problems", "Problems") },
-    { id: "workbench.action.output.toggleOutput", title: "Show Output", category: "View", keybinding: "ctrl+shift+u", run: () => openToolPane("output", "Output") },
+    { id: "workbench.action.output.toggleOutput", title: "Show Output", category: "View", hidden: true, keybinding: "ctrl+shift+u", run: () => openToolPane("output", "Output") },
   ];
 }

@@ -7,7 +7,8 @@ import { useStore } from "../store/store";
 import { notify } from "../ui/notify";
 import { ui, useUi } from "../ui/useUi";
 import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
-import { loadFileList, type FileList } from "./fileList";
+import { useFileList } from "./fileList";
+import { FileTypeIcon } from "./FileTypeIcon";
 import { Highlighted } from "./Highlighted";
 import { noteCommandRun, recentCommands } from "./recent";
 import { commandRows, fileRows, initialText, lineRows, modeOfText, pickRows, type PaletteRow } from "./rows";
@@ -18,20 +19,6 @@ import "./palette.css";
 function runCommand(id: string): Promise<unknown> {
   noteCommandRun(id);
   return commands.runById(id);
-}
-
-function useFileList(active: boolean): FileList | null {
-  const info = useWorkspace((s) => s.info);
-  const [list, setList] = useState<{ owner: unknown; value: FileList | null }>({ owner: null, value: null });
-  useEffect(() => {
-    if (!active || !info) return;
-    let live = true;
-    void loadFileList().then((value) => live && setList({ owner: info, value }));
-    return () => {
-      live = false;
-    };
-  }, [active, info]);
-  return list.owner === info ? list.value : null;
 }
 
 export function Palette() {
@@ -141,6 +128,7 @@ export function Palette() {
               onMouseMove={() => i !== selected && setSelected(i)}
               onClick={() => choose(row)}
             >
+              {row.file && <FileTypeIcon name={row.label} />}
               <span className="zv-palette-label">
                 <Highlighted text={row.label} positions={row.positions} />
               </span>

@@ -1,39 +1,26 @@
-import { api } from "../ipc/api";
+import { useEffect } from "react";
+import { workspaceTree, useTree, type FileListResult } from "../explorer/treeStore";
 import { errorMessage } from "../ipc/errors";
 import { notify } from "../ui/notify";
-import { workspaceStore } from "../workspace/workspaceStore";
 
-// The workspace's file list for quick open: fetched once per open workspace, dropped with it.
+// The workspace's file list for quick open. The workspace tree keeps it and drops it when files
+// change, so a file created after the first search is found by the next one.
 
-export const FILE_LIST_LIMIT = 100_000;
-
-export interface FileList {
-  files: string[];
-  truncated: boolean;
-}
-
-let owner: unknown = null;
-let pending: Promise<FileList | null> | null = null;
+export type FileList = FileListResult;
 
 export function loadFileList(): Promise<FileList | null> {
-  const info = workspaceStore.get().info;
-  if (info !== owner) {
-    owner = info;
-    pending = null;
-  }
-  if (!info) return Promise.resolve(null);
-  if (!pending) {
-    pending = api.search
-      .fsListFiles({ limit: FILE_LIST_LIMIT })
-      .then((raw) => {
-        const r = (raw ?? {}) as { files?: unknown; truncated?: unknown };
-        return { files: Array.isArray(r.files) ? r.files.filter((f): f is string => typeof f === "string") : [], truncated: r.truncated === true };
-      })
-      .catch((error: unknown) => {
-        notify("error", `Could not list the workspace's files: ${errorMessage(error)}`);
-        if (owner === info) pending = null;
-        return null;
-      });
-  }
-  return pending;
+  return workspaceTree.loadFileList().catch((error: unknown) => {
+    notify("error", `Could not list the workspace's files: ${errorMessage(error)}`);
+    return null;
+  });
+}
+
+/** The list while `active`; loaded on first use and again after the tree dropped it. */
+export function useFileList(active: boolean): FileList | null {
+  const list = useTree((s) => s.fileList);
+  const hasFolder = useTree((s) => s.info !== null);
+  useEffect(() => {
+    if (active && hasFolder && list === null) void loadFileList();
+  }, [active, hasFolder, list]);
+  return list;
 }

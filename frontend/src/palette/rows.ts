@@ -15,6 +15,8 @@ export interface PaletteRow {
   detail?: string;
   right?: string;
   disabled?: boolean;
+  /** A workspace file: the row shows the icon of its type. */
+  file?: boolean;
   run: () => unknown;
 }
 
@@ -107,6 +109,7 @@ export function fileRows(files: readonly string[], root: string | null, query: s
       label: rel.slice(cut),
       positions: positions.filter((p) => p >= cut).map((p) => p - cut),
       detail: cut > 0 ? rel.slice(0, cut - 1) : undefined,
+      file: true,
       run: () => open(path),
     };
   };

@@ -1,12 +1,14 @@
 import { X } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { dockApi } from "../dock/dock";
+import { registerPaneContent } from "../dock/paneTypes";
 import { SETTING_DEFS } from "../settings/defs";
+import { useStore } from "../store/store";
 import { uiStore } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { COMMONLY_USED, foundText, matchesSearch, sections, shownSettings } from "./filter";
 import { SettingRow, type Scope } from "./SettingRow";
-import { closeSettings, takeSettingsRequest, useSettingsPage, type SettingsTab } from "./settingsPageStore";
+import { closeSettings, settingsRequest, takeSettingsRequest, useSettingsPage, type SettingsRequest, type SettingsTab } from "./settingsPageStore";
 import { ShortcutsTab } from "./ShortcutsTab";
 import "./settings.css";
 
@@ -40,51 +42,67 @@ function useCloseOnElsewhere(open: boolean): void {
   }, [open]);
 }
 
+/** The settings page over the pane area. */
 export function SettingsPage() {
   const open = useSettingsPage((s) => s.open);
-  const hasFolder = useWorkspace((s) => s.info !== null);
-  const [scope, setScope] = useState<Scope>("user");
-  const [search, setSearch] = useState("");
-  const [tab, setTab] = useState<SettingsTab>("settings");
-  const [section, setSection] = useState(COMMONLY_USED);
-  const searchField = useRef<HTMLInputElement>(null);
+  const pending = useStore(settingsRequest, (s) => s);
   const returnFocus = useRef<Element | null>(null);
+  // Each request taken draws the editor afresh, also one that arrives while the page is open.
+  const [shown, setShown] = useState<{ request: SettingsRequest; serial: number } | null>(null);
   useCloseOnElsewhere(open);
 
   useLayoutEffect(() => {
     if (!open) {
-      (returnFocus.current as HTMLElement | null)?.focus?.();
+      if (shown) (returnFocus.current as HTMLElement | null)?.focus?.();
+      setShown(null);
       return;
     }
-    returnFocus.current = document.activeElement;
-    const request = takeSettingsRequest();
-    setTab(request.tab ?? "settings");
-    setSearch(request.query ?? "");
-    setScope("user");
-    setSection(COMMONLY_USED);
-    searchField.current?.focus();
-  }, [open]);
+    if (!shown) returnFocus.current = document.activeElement;
+    if (!shown || pending.query !== null || pending.tab !== null) setShown({ request: takeSettingsRequest(), serial: (shown?.serial ?? 0) + 1 });
+  }, [open, pending]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  if (!open || !shown) return null;
+  return <SettingsEditor key={shown.serial} request={shown.request} onClose={closeSettings} className="zv-settings-page" />;
+}
+
+/** The pane type "settings": the same editor inside a pane. */
+export function SettingsPane() {
+  return <SettingsEditor request={{ query: null, tab: null }} className="zv-settings-page zv-settings-in-pane" />;
+}
+
+registerPaneContent("settings", SettingsPane);
+
+function SettingsEditor({ request, onClose, className }: { request: SettingsRequest; onClose?: () => void; className: string }) {
+  const hasFolder = useWorkspace((s) => s.info !== null);
+  const [scope, setScope] = useState<Scope>("user");
+  const [search, setSearch] = useState(request.query ?? "");
+  const [tab, setTab] = useState<SettingsTab>(request.tab ?? "settings");
+  const [section, setSection] = useState(COMMONLY_USED);
+  const searchField = useRef<HTMLInputElement>(null);
+
+  useLayoutEffect(() => searchField.current?.focus(), []);
 
   useEffect(() => {
     if (!hasFolder && scope === "workspace") setScope("user");
   }, [hasFolder, scope]);
 
-  if (!open) return null;
   const searching = search.trim().length > 0 && !search.startsWith("@ext:");
   const shown = shownSettings(search, section);
   const hits = (name: string) => (name === COMMONLY_USED ? shownSettings("", COMMONLY_USED) : SETTING_DEFS.filter((d) => d.section === name)).filter((d) => matchesSearch(d, search)).length;
 
   return (
-    <div className="zv-settings-page" role="region" aria-label="Settings">
+    <div className={className} role="region" aria-label="Settings">
       <div className="zv-settings-top">
         <span className="zv-settings-title">Settings</span>
         <div className="zv-settings-tabs" role="tablist">
           <button type="button" role="tab" aria-selected={tab === "settings"} onClick={() => setTab("settings")}>Settings</button>
           <button type="button" role="tab" aria-selected={tab === "keys"} onClick={() => setTab("keys")}>Keyboard Shortcuts</button>
         </div>
-        <button type="button" className="zv-icon-btn" title="Close Settings (Esc)" aria-label="Close Settings (Esc)" onClick={closeSettings}>
-          <X size={16} />
-        </button>
+        {onClose && (
+          <button type="button" className="zv-icon-btn" title="Close Settings (Esc)" aria-label="Close Settings (Esc)" onClick={onClose}>
+            <X size={16} />
+          </button>
+        )}
       </div>
       <input ref={searchField} className="zv-input zv-settings-search" value={search} placeholder={tab === "settings" ? "Search settings" : "Search commands"}
         aria-label={tab === "settings" ? "Search settings" : "Search commands"} onChange={(e) => setSearch(e.target.value)} />

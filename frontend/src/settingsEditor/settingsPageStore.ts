@@ -5,7 +5,12 @@ import { createStore, useStore } from "../store/store";
 export type SettingsTab = "settings" | "keys";
 
 export const settingsPage = createStore<{ open: boolean }>({ open: false });
-export const settingsRequest = createStore<{ query: string | null; tab: SettingsTab | null }>({ query: null, tab: null });
+export interface SettingsRequest {
+  query: string | null;
+  tab: SettingsTab | null;
+}
+
+export const settingsRequest = createStore<SettingsRequest>({ query: null, tab: null });
 
 export function useSettingsPage<S>(select: (s: { open: boolean }) => S): S {
   return useStore(settingsPage, select);
@@ -31,7 +36,7 @@ export function closeSettings(): void {
 }
 
 /** The pending request, cleared as it is taken. */
-export function takeSettingsRequest(): { query: string | null; tab: SettingsTab | null } {
+export function takeSettingsRequest(): SettingsRequest {
   const request = settingsRequest.get();
   settingsRequest.set({ query: null, tab: null });
   return request;

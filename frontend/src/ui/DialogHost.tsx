@@ -57,7 +57,10 @@ function PromptBody({ dialog }: { dialog: Extract<Dialog, { kind: "prompt" }> })
         aria-invalid={showError}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === "Enter" && error === null) resolveDialog(text);
+          if (e.key !== "Enter") return;
+          // The answer may move the focus (into an editor, say): the Enter must not type there.
+          e.preventDefault();
+          if (error === null) resolveDialog(text);
         }}
       />
       {showError && <div className="zv-dialog-error">{error}</div>}

@@ -1,4 +1,6 @@
 import { ShieldCheck, ShieldX } from "lucide-react";
+import { EditorItems } from "../views/status/EditorItems";
+import { BrandItem, ProblemsItem, SessionsItem } from "../views/status/WorkbenchItems";
 import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "../views/status/StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
@@ -8,13 +10,17 @@ export function StatusBar() {
   const trust = useTrust((s) => s.state);
   return (
     <footer className="zv-statusbar" aria-label="Status Bar">
+      <BrandItem />
       {name && (
         <button type="button" className="zv-status-item" title="Workspace: Manage Trust" onClick={() => void manageTrust()}>
           {trust === "trusted" ? <ShieldCheck size={13} /> : <ShieldX size={13} />}
           <span>{trust === "trusted" ? "Trusted" : "Restricted Mode"}</span>
         </button>
       )}
+      <ProblemsItem />
+      <SessionsItem />
       <span className="zv-status-spacer" />
+      <EditorItems />
       <MachineLoadItem />
       <ZoomItem />
       <StreamModeItem />

@@ -1,5 +1,6 @@
 import { RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
+import { dockApi } from "../../dock/dock";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import "./audit.css";
@@ -17,7 +18,7 @@ export interface AuditEntry {
 
 const LIMIT = 500;
 
-export function AuditPane() {
+export function AuditPane({ id }: { id?: string }) {
   const [entries, setEntries] = useState<AuditEntry[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const load = useCallback(() => {
@@ -30,6 +31,12 @@ export function AuditPane() {
     );
   }, []);
   useEffect(load, [load]);
+  // Read again each time the pane comes back into view (another tab of its group was in front).
+  useEffect(() => {
+    const panel = id ? dockApi()?.getPanel(id) : undefined;
+    const sub = panel?.api.onDidVisibilityChange((e) => e.isVisible && load());
+    return () => sub?.dispose();
+  }, [id, load]);
   return (
     <div className="zv-audit">
       <div className="zv-audit-head">

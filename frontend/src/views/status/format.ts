@@ -22,3 +22,16 @@ export function plural(n: number, one: string, many = `${one}s`): string {
 export function notificationLine(at: number, message: string): string {
   return `${new Date(at).toLocaleTimeString()}  ${message}`;
 }
+
+export function problemsLabel(errors: number, warnings: number): string {
+  return `Problems: ${plural(errors, "error")}, ${plural(warnings, "warning")}`;
+}
+
+export function sessionsLabel(agents: number, terminals: number): string {
+  return `Sessions: ${plural(agents, "agent")}, ${plural(terminals, "terminal")} running`;
+}
+
+/** "Ln 3, Col 7", with " (12 selected)" while characters are selected. */
+export function cursorText(line: number, column: number, selected: number): string {
+  return `Ln ${line}, Col ${column}${selected > 0 ? ` (${selected} selected)` : ""}`;
+}
