@@ -88,9 +88,11 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-bool is_reaped_or_gone(const ProcessRecord& record) {
+// Nothing left to kill: the process is gone, its pid names another, or it has ended and only its
+// zombie waits to be reaped.
+bool ended_or_gone(const ProcessRecord& record) {
   auto now = read_process(record.pid);
-  return !now || now->start_ticks != record.start_ticks;
+  return !now || now->start_ticks != record.start_ticks || now->state == 'Z' || now->state == 'X';
 }
 
 // Reaps an adopted zombie by its pid. A zombie keeps its pid until its parent reaps it, so a zombie
@@ -170,18 +172,42 @@ std::vector<ProcessRecord> descendants_of(const ProcessTable& table, std::span<c
   return records;
 }
 
+std::vector<ProcessRecord> processes_with_environment(const ProcessTable& table, std::string_view entry) {
+  std::vector<ProcessRecord> found;
+  if (entry.empty()) return found;
+  const pid_t self = ::getpid();
+  for (const auto& [pid, info] : table) {
+    if (pid == self) continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    auto environment = read_small_file(path);
+    if (!environment) continue;
+    std::string_view rest = *environment;
+    while (!rest.empty()) {
+      auto end = rest.find('\0');
+      if (rest.substr(0, end) == entry) {
+        found.push_back({pid, info.start_ticks, false});
+        break;
+      }
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+  }
+  return found;
+}
+
 bool kill_if_same(const ProcessRecord& record) {
   if (record.pid <= 0) return false;
   UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, record.pid, 0)));
   if (!pidfd) {
     if (errno != ENOSYS) return false;  // no such process
     // Kernels before 5.3: a plain kill after the check, with its small window.
-    if (is_reaped_or_gone(record)) return false;
+    if (ended_or_gone(record)) return false;
     return ::kill(record.pid, SIGKILL) == 0;
   }
   // The pidfd names the process that held the pid when it was opened; if the pid still shows the
   // recorded start time now, that process is the recorded one.
-  if (is_reaped_or_gone(record)) return false;
+  if (ended_or_gone(record)) return false;
   return ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0) == 0;
 }
 
@@ -190,9 +216,17 @@ std::size_t kill_recorded(std::span<const ProcessRecord> records, int reap_wait_
   std::size_t signalled = 0;
   std::vector<ProcessRecord> to_reap;
   for (const auto& record : records) {
-    if (!kill_if_same(record)) continue;
-    ++signalled;
-    if (!record.root) to_reap.push_back(record);
+    if (record.root) {
+      if (kill_if_same(record)) ++signalled;
+      continue;
+    }
+    if (kill_if_same(record)) {
+      ++signalled;
+      to_reap.push_back(record);
+    } else if (auto now = read_process(record.pid);
+               now && now->start_ticks == record.start_ticks && now->state == 'Z' && now->parent == self) {
+      to_reap.push_back(record);  // ended before the kill, adopted by this program
+    }
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(reap_wait_ms);
   while (!to_reap.empty()) {

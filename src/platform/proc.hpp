@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +57,14 @@ std::vector<pid_t> process_tree_pids(const ProcessTable& table, std::span<const 
 // subreaper) has left the tree but is still in its session.
 std::vector<ProcessRecord> descendants_of(const ProcessTable& table, std::span<const pid_t> roots);
 
-// SIGKILL to the recorded process when a process with its pid still runs with its start time.
+// Every process in the table, other than this one, whose environment as it was started holds
+// exactly `entry` ("NAME=value"). The environment is inherited through forks, setsid and exec, so a
+// marker entry finds the processes a program left behind even when they have left its tree and its
+// session. Processes of other users cannot be read and are skipped.
+std::vector<ProcessRecord> processes_with_environment(const ProcessTable& table, std::string_view entry);
+
+// SIGKILL to the recorded process when a process with its pid still runs with its start time (a
+// zombie has ended and is not signalled).
 // Uses a pidfd so the pid cannot be handed out again between the check and the signal. True when
 // the signal was sent.
 bool kill_if_same(const ProcessRecord& record);

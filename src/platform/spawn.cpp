@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,9 +17,25 @@ namespace zuvo::platform {
 
 namespace {
 
+// A descriptor below 3 would be overwritten by (or, being close-on-exec, lost through) the dup2
+// onto the standard streams; moves it above them.
+int above_standard_streams(int fd) {
+  if (fd >= 3) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  return moved >= 0 ? moved : fd;
+}
+
+// Every descriptor above the standard streams closes at exec, whoever opened it without
+// close-on-exec (libraries do): a leaked pty end would keep another terminal from ever ending, a
+// leaked socket keeps a closed connection open. The report pipe stays usable until the exec.
+void close_all_at_exec(int max_fd) {
+  if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // Everything below runs in the forked child: async-signal-safe calls only, no allocation.
 [[noreturn]] void child_exec(const char* path, char* const* argv, char* const* envp, const char* cwd, int tty,
-                             int report) {
+                             int report, int max_fd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
@@ -25,6 +43,8 @@ namespace {
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
+  report = above_standard_streams(report);
+  tty = above_standard_streams(tty);
   int error = 0;
   if (::setsid() < 0 || ::ioctl(tty, TIOCSCTTY, 0) < 0) error = errno;
   if (!error) {
@@ -34,6 +54,7 @@ namespace {
   }
   if (!error && cwd[0] != '\0' && ::chdir(cwd) < 0) error = errno;
   if (!error) {
+    close_all_at_exec(max_fd);
     ::execve(path, argv, envp);
     error = errno;
   }
@@ -65,9 +86,16 @@ std::expected<pid_t, std::string> spawn_in_pty(const SpawnRequest& request) {
   UniqueFd report_read(pipe_fds[0]);
   UniqueFd report_write(pipe_fds[1]);
 
+  rlimit files{};
+  int max_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                   ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                   : 1 << 16;
+
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(std::string(std::strerror(errno)));
-  if (pid == 0) child_exec(path.c_str(), argv.data(), envp.data(), cwd.c_str(), request.tty, report_write.get());
+  if (pid == 0) {
+    child_exec(path.c_str(), argv.data(), envp.data(), cwd.c_str(), request.tty, report_write.get(), max_fd);
+  }
 
   report_write.reset();
   int error = 0;

@@ -50,6 +50,27 @@ std::size_t option_end(const ScreenSnapshot& snapshot, std::size_t row) {
   return snapshot.rows.size();
 }
 
+// The message as the body of a bracketed paste. A paste marker inside it would end the paste early
+// and the rest would arrive as typed keys (a carriage return in it would submit), so none is kept;
+// removing one may join the bytes around it into another, hence the step back.
+std::string paste_body(std::string_view message) {
+  std::string body(message);
+  constexpr std::string_view kMarkers[] = {"\x1b[200~", "\x1b[201~"};
+  for (std::size_t at = 0; at < body.size();) {
+    bool removed = false;
+    for (auto marker : kMarkers) {
+      if (std::string_view(body).substr(at).starts_with(marker)) {
+        body.erase(at, marker.size());
+        at = at >= marker.size() ? at - marker.size() : 0;
+        removed = true;
+        break;
+      }
+    }
+    if (!removed) ++at;
+  }
+  return body;
+}
+
 }  // namespace
 
 bool paste_visible(std::string_view line, std::string_view message) {
@@ -86,7 +107,8 @@ std::variant<bool, std::string> check_bracketed_paste(TerminalRegistry& registry
     std::lock_guard lock((*session)->screen_lock);
     on = (*session)->screen.modes().bracketed_paste;
   }
-  if (message.find('\n') != std::string_view::npos && !on) {
+  // A carriage return submits a line just as a line feed does.
+  if (message.find_first_of("\n\r") != std::string_view::npos && !on) {
     return std::string("the agent has not enabled bracketed paste, so a multi-line message would be submitted line by line");
   }
   return on;
@@ -96,7 +118,9 @@ PasteOutcome agent_paste_submit(TerminalRegistry& registry, std::uint32_t id, co
                                 std::string_view message) {
   auto check = check_bracketed_paste(registry, id, message);
   if (auto* refusal = std::get_if<std::string>(&check)) return {PasteOutcome::Kind::NotTyped, *refusal};
-  std::string payload = std::get<bool>(check) ? "\x1b[200~" + std::string(message) + "\x1b[201~" : std::string(message);
+  // What the input line should show is what was typed.
+  std::string typed = std::get<bool>(check) ? paste_body(message) : std::string(message);
+  std::string payload = std::get<bool>(check) ? "\x1b[200~" + typed + "\x1b[201~" : typed;
   if (auto wrote = terminal_write_bytes(registry, id, payload); !wrote) {
     return {PasteOutcome::Kind::Typed,
             "typing the message failed (" + wrote.error().message() + "); part of it may be in the agent's input line"};
@@ -120,7 +144,7 @@ PasteOutcome agent_paste_submit(TerminalRegistry& registry, std::uint32_t id, co
     } else if (match.kind == PromptMatch::Kind::SelectedOption) {
       line = screen_input_text(*snapshot, match.row, option_end(*snapshot, match.row));
     }
-    if (line && paste_visible(*line, message)) return press_enter(registry, id);
+    if (line && paste_visible(*line, typed)) return press_enter(registry, id);
 
     auto state = screen_state(*engine, *snapshot);
     auto now = Clock::now();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,10 +27,13 @@ struct PtyHandles {
 };
 
 // What stands for a job object: the program's process session, named by its leader, whose start
-// time tells the leader's pid from a later process that reused it.
+// time tells the leader's pid from a later process that reused it; and the marker entry put into
+// the program's environment, which every process it starts inherits, also one that left the
+// session and lost its parent (setsid and a double fork).
 struct SessionJob {
   pid_t leader = 0;
   std::uint64_t leader_start = 0;
+  std::string marker;  // "NAME=value", unique to the session
 };
 
 struct TerminalEntry {

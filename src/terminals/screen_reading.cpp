@@ -221,14 +221,17 @@ ScreenState screen_state(std::string_view engine, const ScreenSnapshot& snapshot
 TerminalInfo terminal_info_with_state(TerminalSession& session) {
   TerminalInfo info = session.info_copy();
   if (!info.hook || !info.running) return info;
+  auto& hook = *info.hook;
+  // Only typing after the agent's last hook call can make the state stale; the front end lists
+  // every second, so the screen is not copied otherwise.
+  if (!info.last_input_ms || *info.last_input_ms <= hook.at_ms) return info;
+  if (hook.state != HookStateKind::Asking && hook.state != HookStateKind::Working) return info;
   ScreenSnapshot snapshot;
   {
     std::lock_guard lock(session.screen_lock);
     snapshot = screen_snapshot(session.screen);
   }
   auto state = screen_state(info.agent_id ? *info.agent_id : "shell", snapshot);
-  auto& hook = *info.hook;
-  if (!info.last_input_ms || *info.last_input_ms <= hook.at_ms) return info;
   std::uint64_t input = *info.last_input_ms;
   if (hook.state == HookStateKind::Asking && state.kind != ScreenKind::Dialog && state.kind != ScreenKind::Unknown) {
     hook.state = HookStateKind::Working;

@@ -31,6 +31,24 @@ std::string path_variable(const std::vector<std::string>& env) {
   return "/usr/local/bin:/usr/bin:/bin";
 }
 
+// A name with a "/" is a path, relative to the session's folder, and its start reports exactly
+// what is wrong with it (missing, not executable); a bare name is looked up in the PATH the child
+// will have.
+std::optional<std::filesystem::path> program_path(const std::string& program, const std::filesystem::path& cwd,
+                                                  const std::vector<std::string>& env) {
+  if (program.find('/') != std::string::npos) return cwd / program;
+  return find_program_in(program, path_folders(path_variable(env)));
+}
+
+// execve would cut such a text short without a word.
+bool holds_nul(const TerminalOptions& options) {
+  auto has = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+  return has(options.program) || has(options.cwd.native()) ||
+         std::any_of(options.args.begin(), options.args.end(), has) ||
+         std::any_of(options.env.begin(), options.env.end(),
+                     [&](const auto& entry) { return has(entry.first) || (entry.second && has(*entry.second)); });
+}
+
 }  // namespace
 
 std::vector<std::string> terminal_environment(
@@ -48,17 +66,23 @@ Result<TerminalInfo> terminal_session_create(const std::shared_ptr<TerminalRegis
                                              std::atomic<std::uint32_t>& last_id, TerminalOptions options,
                                              std::optional<TerminalSink> attached,
                                              std::optional<TerminalSink> observer) {
+  if (holds_nul(options)) {
+    return fail(CommandError::invalid_input(
+        "a terminal's program, arguments, working folder and environment cannot contain NUL characters"));
+  }
   auto rows = std::max<std::uint16_t>(options.rows, 2);
   auto cols = std::max<std::uint16_t>(options.cols, 2);
   auto pty = platform::open_pty(rows, cols);
   if (!pty) return fail(CommandError::terminal("could not open pty: " + pty.error().message()));
 
   auto env = terminal_environment(options.env);
+  // Last, so that no caller's entry can take the program's processes out of its job.
+  auto marker = new_job_marker();
+  set_variable(env, kJobMarkerName, marker.substr(kJobMarkerName.size() + 1));
   auto start_error = [&](const std::string& text) {
     return CommandError::terminal("could not start '" + options.program + "': " + text);
   };
-  // The program is looked up in the PATH the child will have.
-  auto path = find_program_in(options.program, path_folders(path_variable(env)));
+  auto path = program_path(options.program, options.cwd, env);
   if (!path) return fail(start_error(std::error_code(ENOENT, std::generic_category()).message()));
   platform::SpawnRequest request{options.program, path->string(), options.args, options.cwd, std::move(env),
                                  pty->slave.get()};
@@ -66,7 +90,7 @@ Result<TerminalInfo> terminal_session_create(const std::shared_ptr<TerminalRegis
   if (!pid) return fail(start_error(pid.error()));
   pty->slave.reset();
 
-  auto job = session_job_of(*pid);
+  auto job = session_job_of(*pid, std::move(marker));
   std::uint32_t id = ++last_id;
 
   TerminalInfo info;

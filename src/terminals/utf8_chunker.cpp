@@ -77,21 +77,17 @@ std::string Utf8Chunker::push(std::string_view bytes) {
     }
     std::size_t length = 0;
     Step step = examine(text, pos, length);
-    if (step == Step::Invalid) {
-      invalid = true;
-      break;
-    }
+    // A character cut off by the end of the read waits for the next one, even after an invalid
+    // byte: replacing it would corrupt a valid character.
     if (step == Step::Unfinished) break;
+    invalid = invalid || step == Step::Invalid;
     pos += length;
   }
   std::string out;
-  if (invalid) {
-    out = utf8_lossy(pending_);
-    pending_.clear();
-  } else if (pos == pending_.size()) {
+  if (pos == pending_.size() && !invalid) {
     out.swap(pending_);
   } else {
-    out = pending_.substr(0, pos);
+    out = invalid ? utf8_lossy(text.substr(0, pos)) : pending_.substr(0, pos);
     pending_.erase(0, pos);
   }
   return out;

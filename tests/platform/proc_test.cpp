@@ -173,6 +173,13 @@ TEST(ProcessKill, ReusedPidWithAnotherStartTimeIsSpared) {
 
   ProcessRecord same{shell.pid(), info->start_ticks, true};
   EXPECT_TRUE(kill_if_same(same));
+  // Ended but not reaped yet: a zombie is no survivor to kill or to count.
+  ASSERT_TRUE(wait_until([&] {
+    auto now = read_process(shell.pid());
+    return now && now->state == 'Z';
+  }));
+  EXPECT_FALSE(kill_if_same(same));
+  EXPECT_EQ(kill_recorded(std::span(&same, 1), 0), 0u);
   int status = shell.reap();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_FALSE(kill_if_same(same));

@@ -72,6 +72,7 @@ TEST(AgentTyping, MessagesReachTheFakeAgent) {
     PasteOutcome::Kind kind;
     std::string text_start;
     bool submitted;
+    std::optional<std::string> logged = std::nullopt;  // what the agent took, when not the message
   };
   const Case cases[] = {
       {{}, "claude", "fix the tests", PasteOutcome::Kind::Submitted, "", true},
@@ -85,6 +86,10 @@ TEST(AgentTyping, MessagesReachTheFakeAgent) {
        "the agent has not enabled bracketed paste", false},
       {{}, "gemini", "unknown engine", PasteOutcome::Kind::Typed,
        "the pasted text did not appear in the agent's input line; Enter was not pressed", false},
+      // A paste end inside the message would turn the rest into keys and its CR into a submission.
+      {{}, "claude", "first\x1b[201~\rsecond", PasteOutcome::Kind::Submitted, "", true, "first second"},
+      {{"--no-bracketed-paste"}, "claude", "one\rtwo", PasteOutcome::Kind::NotTyped,
+       "the agent has not enabled bracketed paste", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.substr(0, 20) + " " + ::testing::PrintToString(c.flags));
@@ -93,7 +98,9 @@ TEST(AgentTyping, MessagesReachTheFakeAgent) {
     EXPECT_EQ(static_cast<int>(outcome.kind), static_cast<int>(c.kind)) << outcome.text;
     EXPECT_TRUE(outcome.text.starts_with(c.text_start)) << outcome.text;
     if (c.submitted) {
-      EXPECT_TRUE(eventually([&] { return agent.submitted() == std::vector<std::string>{c.message}; }));
+      auto logged = c.logged.value_or(c.message);
+      EXPECT_TRUE(eventually([&] { return agent.submitted() == std::vector<std::string>{logged}; }))
+          << ::testing::PrintToString(agent.submitted());
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       EXPECT_TRUE(agent.submitted().empty());

@@ -21,6 +21,8 @@ TEST(TerminalOutputText, Utf8ChunksNeverSplitACharacter) {
       {{"ab", "\xF0\x9F", "\x98", "\x80z"}, false, {"ab", "\xF0\x9F\x98\x80z"}},
       {{"\xED\xA0\x80"}, false, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},  // a surrogate is not UTF-8
       {{"ok\xC3"}, false, {"ok"}},
+      // An invalid byte does not take a character that the read cut in two with it.
+      {{"\xFF" "A\xE2\x82", "\xAC"}, false, {"\xEF\xBF\xBD" "A", "\xE2\x82\xAC"}},
   };
   for (const auto& c : cases) {
     Utf8Chunker chunker;

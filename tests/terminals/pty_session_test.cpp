@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "support/temp_folder.hpp"
 #include "terminal_test_support.hpp"
 
 namespace zuvo::terminals::testing {
@@ -56,6 +57,28 @@ TEST(TerminalSession, StartFailuresAndIds) {
   auto bad_folder = terminals.start("true", {}, nullptr, 80, 24, [](auto& o) { o.cwd = "/no/such/folder"; });
   ASSERT_FALSE(bad_folder);
   EXPECT_EQ(bad_folder.error().message(), "terminal: could not start 'true': No such file or directory");
+  // A program given by path is found from the session's folder and fails with the system's word.
+  zuvo::testing::TempFolder folder;
+  {
+    std::ofstream(folder / "tool.sh") << "#!/bin/sh\necho tool ran in $(pwd)\n";
+    std::ofstream(folder / "plain.txt") << "not a program\n";
+  }
+  std::filesystem::permissions(folder / "tool.sh", std::filesystem::perms::owner_all);
+  auto in_folder = [&](auto& o) { o.cwd = folder.path(); };
+  auto no_exec = terminals.start("./plain.txt", {}, nullptr, 80, 24, in_folder);
+  ASSERT_FALSE(no_exec);
+  EXPECT_EQ(no_exec.error().message(), "terminal: could not start './plain.txt': Permission denied");
+  auto elsewhere = terminals.start("./tool.sh", {}, nullptr);
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error().message(), "terminal: could not start './tool.sh': No such file or directory");
+  // NUL would silently shorten what the program receives.
+  auto with_nul = terminals.start("echo", {std::string("a\0b", 3)}, nullptr);
+  ASSERT_FALSE(with_nul);
+  EXPECT_EQ(with_nul.error().kind(), ErrorKind::InvalidInput);
+  auto nul_env = terminals.start("true", {}, nullptr, 80, 24, [](auto& o) { o.env = {{"X", std::string("1\0", 2)}}; });
+  ASSERT_FALSE(nul_env);
+  EXPECT_EQ(nul_env.error().kind(), ErrorKind::InvalidInput);
+
   // Failed starts use no id; sizes below 2 are raised to 2.
   auto first = terminals.start("true", {}, nullptr, 0, 1);
   ASSERT_TRUE(first);
@@ -63,9 +86,33 @@ TEST(TerminalSession, StartFailuresAndIds) {
   EXPECT_EQ(first->cols, 2);
   EXPECT_EQ(first->rows, 2);
   terminal_remove(terminals.registry, 1, {});
-  auto second = terminals.start("true", {}, nullptr);
+  EventLog tool_log;
+  auto second = terminals.start("./tool.sh", {}, &tool_log, 80, 24, in_folder);
+  ASSERT_TRUE(second) << second.error().message();
   EXPECT_EQ(second->id, 2u);
   EXPECT_EQ(terminal_get(*terminals.registry, 1).error().message(), "terminal: no terminal session 1");
+  ASSERT_TRUE(tool_log.wait_for_exit());
+  EXPECT_NE(tool_log.data().find("tool ran in " + std::filesystem::canonical(folder.path()).string()), std::string::npos)
+      << tool_log.data();
+}
+
+TEST(TerminalSession, ProgramsInheritOnlyTheirTerminal) {
+  // A descriptor some library opened without close-on-exec, and another terminal's pty.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::dup2(fds[1], 200), 200);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  Terminals terminals;
+  auto other = terminals.start("sleep", {"300"}, nullptr);
+  ASSERT_TRUE(other);
+  EventLog log;
+  // ls lists its own descriptors: the terminal as 0, 1, 2, and the listed folder as 3.
+  auto info = terminals.start("ls", {"-1", "/proc/self/fd"}, &log);
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(log.wait_for_exit());
+  ::close(200);
+  EXPECT_EQ(log.data(), "0\r\n1\r\n2\r\n3\r\n");
 }
 
 TEST(TerminalSession, TypingResizingAndOwnOutput) {
@@ -94,6 +141,16 @@ TEST(TerminalSession, TypingResizingAndOwnOutput) {
             fmt::format("terminal: terminal {} is not running", info->id));
   EXPECT_EQ(terminal_resize(*terminals.registry, info->id, 10, 10).error().message(),
             fmt::format("terminal: terminal {} is not running", info->id));
+
+  // Output well after the last input is the program's own.
+  EventLog late_log;
+  auto late = terminals.start("sh", {"-c", "read l; sleep 0.6; echo late; read l"}, &late_log);
+  ASSERT_TRUE(late);
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, late->id, "\r"));
+  ASSERT_TRUE(late_log.wait_for_text("late"));
+  auto stamped = terminals.session(late->id)->info_copy();
+  ASSERT_TRUE(stamped.last_own_output_ms);
+  EXPECT_GE(*stamped.last_own_output_ms, *stamped.last_input_ms + 401);
 }
 
 TEST(TerminalSession, AttachReplaysOnceAndRestoresModes) {
@@ -150,6 +207,60 @@ TEST(TerminalSession, AttachReplaysOnceAndRestoresModes) {
   }
 }
 
+TEST(TerminalSession, ObserverHearsEverythingWhateverPanesDo) {
+  Terminals terminals;
+  // Both sinks write into one sequence, so the order between them shows; at the exit each notes
+  // whether the session already read as ended.
+  struct Heard {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::weak_ptr<TerminalSession> session;  // the session holds the sinks, which hold this
+  };
+  auto heard = std::make_shared<Heard>();
+  auto tagged = [heard](std::string tag, EventLog& log) -> TerminalSink {
+    return [heard, tag, inner = log.sink()](const TerminalEvent& event) {
+      if (event.kind == TerminalEvent::Kind::Exit) {
+        std::lock_guard lock(heard->mutex);
+        auto session = heard->session.lock();
+        bool ended = session && !session->info_copy().running;
+        heard->order.push_back(tag + (ended ? " exit after end" : " exit before end"));
+      }
+      inner(event);
+    };
+  };
+  EventLog observer, first, second;
+  TerminalOptions options;
+  options.program = "sh";
+  options.args = {"-c", "printf one; read l; printf two; read l; printf three"};
+  options.cwd = "/tmp";
+  auto info = terminal_session_create(terminals.registry, terminals.last_id, std::move(options), std::nullopt,
+                                      tagged("observer", observer));
+  ASSERT_TRUE(info) << info.error().message();
+  {
+    std::lock_guard lock(heard->mutex);
+    heard->session = terminals.session(info->id);
+  }
+  ASSERT_TRUE(observer.wait_for_text("one"));
+  ASSERT_TRUE(terminal_attach(*terminals.registry, info->id, tagged("first", first)));
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, info->id, "\r"));
+  ASSERT_TRUE(first.wait_for_text("two"));
+  ASSERT_TRUE(observer.wait_for_text("two"));
+  ASSERT_TRUE(terminal_detach(*terminals.registry, info->id));
+  ASSERT_TRUE(terminal_attach(*terminals.registry, info->id, tagged("second", second)));
+  ASSERT_TRUE(terminal_write_bytes(*terminals.registry, info->id, "\r"));
+  ASSERT_TRUE(second.wait_for_exit());
+  ASSERT_TRUE(observer.wait_for_exit());
+
+  // The observer got every byte as data, never a replay; the first pane only its own stretch.
+  for (const auto& event : observer.events()) EXPECT_NE(event.kind, TerminalEvent::Kind::Replay);
+  EXPECT_EQ(observer.data(), *terminal_snapshot(*terminals.registry, info->id));
+  EXPECT_NE(observer.data().find("three"), std::string::npos);
+  EXPECT_EQ(first.data().find("three"), std::string::npos);
+  EXPECT_EQ(first.events().at(0).kind, TerminalEvent::Kind::Replay);
+  std::lock_guard lock(heard->mutex);
+  EXPECT_EQ(heard->order, (std::vector<std::string>{"observer exit after end", "second exit after end"}));
+}
+
 TEST(TerminalSession, CursorQueriesAreAnsweredOnceByTheRightSide) {
   Terminals terminals;
   // The program asks for the cursor position and prints what came back.
@@ -180,21 +291,36 @@ TEST(TerminalSession, KillLeavesNothingBehind) {
   AuditWrite record = [&](std::string_view action, const std::string& target, const std::string& detail) {
     audit.push_back(std::string(action) + "|" + target + "|" + detail);
   };
-  // A double-forked sleep (orphaned at once, still in the session) and a setsid one (its own
-  // session, still a child of the shell).
-  std::string script = "(sleep 300 & echo double=$!); setsid sleep 300 & echo setsid=$!; sleep 300 & wait";
+  // A double-forked sleep (orphaned at once, still in the session), a setsid one (its own
+  // session, still a child of the shell), one that did both (in neither: only the job's
+  // environment marker still finds it), and one that also dropped its environment: only the
+  // record of descendants taken before the kill still knows it, so it is the one survivor.
+  std::string script =
+      "(sleep 300 & echo double=$!); setsid sleep 300 & echo setsid=$!; (setsid sleep 300 & echo escaped=$!); "
+      "setsid env -i /bin/sleep 300 & echo bare=$!; sleep 300 & wait";
   EventLog log;
   auto info = terminals.start("sh", {"-c", script}, &log, 80, 24, [](auto& o) { o.title = "killme"; });
   ASSERT_TRUE(info);
   ASSERT_TRUE(log.wait_for_text("double="));
   ASSERT_TRUE(log.wait_for_text("setsid="));
+  ASSERT_TRUE(log.wait_for_text("escaped="));
+  ASSERT_TRUE(log.wait_for_text("bare="));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto pid_after = [&](const std::string& key) {
     auto text = log.data();
     auto at = text.find(key);
     return static_cast<pid_t>(std::stol(text.substr(at + key.size())));
   };
-  std::vector<pid_t> pids = {static_cast<pid_t>(*info->pid), pid_after("double="), pid_after("setsid=")};
+  std::vector<pid_t> pids = {static_cast<pid_t>(*info->pid), pid_after("double="), pid_after("setsid="),
+                             pid_after("escaped="), pid_after("bare=")};
+  // Settled once the escaped one has left the shell's tree and its session (its subshell is gone)
+  // and the setsid ones run sleep.
+  ASSERT_TRUE(eventually([&] {
+    auto escaped = platform::read_process(pids[3]);
+    auto bare = platform::read_process(pids[4]);
+    return escaped && escaped->session == pids[3] && escaped->parent != pids[0] && escaped->name == "sleep" &&
+           bare && bare->session == pids[4] && bare->name == "sleep";
+  }));
   for (pid_t pid : pids) ASSERT_TRUE(process_alive(pid)) << pid;
 
   ASSERT_TRUE(terminal_kill(terminals.registry, info->id, record));
@@ -204,7 +330,7 @@ TEST(TerminalSession, KillLeavesNothingBehind) {
   ASSERT_TRUE(eventually([&] { return audit.size() == 2; }, std::chrono::seconds(10)));
   for (pid_t pid : pids) EXPECT_TRUE(eventually([&] { return !process_alive(pid); })) << pid;
   EXPECT_EQ(audit[0], "terminal.kill|killme|sh");
-  EXPECT_TRUE(audit[1].starts_with("terminal.kill.survivors|killme|")) << audit[1];
+  EXPECT_EQ(audit[1], "terminal.kill.survivors|killme|1 leftover process(es) terminated");
   // A second kill finds it ended: no audit row, no error.
   ASSERT_TRUE(terminal_kill(terminals.registry, info->id, record));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

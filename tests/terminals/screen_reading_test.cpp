@@ -1,6 +1,7 @@
 // Agent screens drawn into the real screen model, then read back.
 #include <gtest/gtest.h>
 
+#include "commands/command_error.hpp"
 #include "terminals/screen_reading.hpp"
 #include "terminals/sgr_rewrite.hpp"
 
@@ -96,6 +97,85 @@ TEST(AgentScreenReading, SnapshotRowsCursorAndWideCharacters) {
   EXPECT_EQ(snapshot.plain_rows[1], "\xE6\xBC\xA2x   !");
   EXPECT_EQ(snapshot.cursor, (std::pair<std::size_t, std::size_t>{1, 7}));
   EXPECT_EQ(screen_excerpt("  a \n b  "), "a b");
+}
+
+// A listed record corrects a stale hook state from the screen once the user typed after the
+// agent's last hook call; the stored state never changes.
+TEST(AgentScreenReading, ListedHookStateFollowsTheScreen) {
+  const std::uint64_t now = static_cast<std::uint64_t>(now_ms());
+  const std::uint64_t hook_at = now - 10000, typed = now - 9000;
+  const std::vector<std::string> prompt = {kRule, "\u276f ", kRule};
+  const std::vector<std::string> draft = {kRule, "\u276f half a thought", kRule};
+  const std::vector<std::string> dialog = {"Do you want to proceed?", "\u276f 1. Yes", "  2. No"};
+  const std::vector<std::string> unreadable = {"$ ls"};
+  struct Case {
+    std::string name;
+    HookStateKind stored;
+    std::vector<std::string> screen;
+    std::optional<std::uint64_t> input, own_output;
+    bool running;
+    HookStateKind listed;
+    std::uint64_t since;
+  };
+  const Case cases[] = {
+      {"asking, typed, prompt long quiet", HookStateKind::Asking, prompt, typed, std::nullopt, true,
+       HookStateKind::Ready, typed},
+      {"asking, typed, prompt, recent own output", HookStateKind::Asking, prompt, typed, now - 1000, true,
+       HookStateKind::Working, typed},
+      {"asking, typed, own output long ago", HookStateKind::Asking, prompt, typed, now - 5000, true,
+       HookStateKind::Ready, now - 5000},
+      {"asking, dialog still open", HookStateKind::Asking, dialog, typed, std::nullopt, true, HookStateKind::Asking,
+       hook_at},
+      {"asking, unreadable screen", HookStateKind::Asking, unreadable, typed, std::nullopt, true,
+       HookStateKind::Asking, hook_at},
+      {"asking, draft in the input line", HookStateKind::Asking, draft, typed, std::nullopt, true,
+       HookStateKind::Working, typed},
+      {"working, prompt long quiet", HookStateKind::Working, prompt, typed, std::nullopt, true, HookStateKind::Ready,
+       typed},
+      {"typed before the hook call", HookStateKind::Asking, prompt, hook_at - 1, std::nullopt, true,
+       HookStateKind::Asking, hook_at},
+      {"never typed", HookStateKind::Working, prompt, std::nullopt, std::nullopt, true, HookStateKind::Working,
+       hook_at},
+      {"not running", HookStateKind::Asking, prompt, typed, std::nullopt, false, HookStateKind::Asking, hook_at},
+      {"failed stays failed", HookStateKind::Failed, prompt, typed, std::nullopt, true, HookStateKind::Failed,
+       hook_at},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalInfo info;
+    info.rows = 12;
+    info.cols = 60;
+    info.agent_id = "claude";
+    info.running = c.running;
+    info.last_input_ms = c.input;
+    info.last_own_output_ms = c.own_output;
+    AgentHookState hook{c.stored, hook_at, "PreToolUse", hook_at};
+    hook.doing = "asks: which branch?";
+    hook.subagents = 2;
+    info.hook = hook;
+    TerminalSession session(info, std::nullopt, std::nullopt);
+    std::string text = "\x1b[H\x1b[2J";
+    for (std::size_t i = 0; i < c.screen.size(); ++i) text += (i ? "\r\n" : "") + c.screen[i];
+    session.screen.feed(sgr_rewrite("", text).text);
+
+    auto listed = terminal_info_with_state(session);
+    ASSERT_TRUE(listed.hook);
+    EXPECT_EQ(hook_state_name(listed.hook->state), hook_state_name(c.listed));
+    EXPECT_EQ(listed.hook->since_ms, c.since);
+    bool changed = c.listed != c.stored;
+    EXPECT_EQ(listed.hook->doing.has_value(), !changed);
+    EXPECT_EQ(listed.hook->subagents, c.listed == HookStateKind::Ready && changed ? 0u : 2u);
+    auto stored = session.info_copy().hook;
+    EXPECT_EQ(stored->state, c.stored);
+    EXPECT_EQ(stored->doing, "asks: which branch?");
+  }
+  // No hook call yet: the record is listed as it is.
+  TerminalInfo shell;
+  shell.rows = 4;
+  shell.cols = 10;
+  shell.last_input_ms = typed;
+  TerminalSession plain(shell, std::nullopt, std::nullopt);
+  EXPECT_FALSE(terminal_info_with_state(plain).hook);
 }
 
 }  // namespace
