@@ -2,6 +2,7 @@ import { ChevronDown, ChevronRight, File, FilePlus, Folder, FolderOpen, FolderPl
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
 import { api } from "../ipc/api";
+import { openTerminal } from "../terminal/openTerminal";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
 import { parentPath, pathKey, relativePath } from "./pathKeys";
@@ -27,9 +28,7 @@ function targetFolder(row: EntryRow | null): string | null {
 
 function startNew(kind: "new-file" | "new-folder", row: EntryRow | null): void {
   const parent = targetFolder(row);
-  if (!parent) return;
-  void workspaceTree.expand(parent);
-  workspaceTree.setEdit({ kind, parent });
+  if (parent) workspaceTree.startNewEntry(kind, parent);
 }
 
 function startRename(row: EntryRow): void {
@@ -105,6 +104,7 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
     { label: "New Folder…", run: () => startNew("new-folder", row) },
     "separator",
     { label: "Reveal in File Explorer", run: () => void api.workspace.fsReveal({ path: row?.key ?? root }).catch(() => undefined) },
+    { label: "Open in Integrated Terminal", run: () => void openTerminal("panel", { cwd: folder ?? root }) },
     "separator",
   );
   if (row && !row.isRoot)
@@ -149,16 +149,24 @@ export function ExplorerView() {
     return () => observer.disconnect();
   }, []);
 
-  // The selection scrolls into view when it changes.
-  useEffect(() => {
+  const scrollIntoView = (index: number) => {
     const el = list.current;
-    const index = rows.findIndex((r) => r.kind === "entry" && r.key === state.selection);
     if (!el || index < 0) return;
     const top = index * ROW_HEIGHT;
     if (top < el.scrollTop) el.scrollTop = top;
     else if (top + ROW_HEIGHT > el.scrollTop + el.clientHeight) el.scrollTop = top + ROW_HEIGHT - el.clientHeight;
+    setScroll({ top: el.scrollTop, height: el.clientHeight });
+  };
+  // The selection scrolls into view when it changes.
+  useEffect(() => {
+    scrollIntoView(rows.findIndex((r) => r.kind === "entry" && r.key === state.selection));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [state.selection]);
+  // So does an inline edit: only drawn rows exist, and its input must be there to take the keys.
+  useEffect(() => {
+    if (state.edit) scrollIntoView(rows.findIndex((r) => r.kind === "edit"));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [state.edit, rows.length]);
 
   const entries = rows.filter((r): r is EntryRow => r.kind === "entry");
   const selected = entries.find((r) => r.key === state.selection) ?? null;
