@@ -1,10 +1,11 @@
-import { ChevronDown, ChevronRight, File, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
+import { ChevronDown, ChevronRight, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
 import { api } from "../ipc/api";
 import { openTerminal } from "../terminal/openTerminal";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
+import { fileIcon } from "./fileIcon";
 import { parentPath, pathKey, relativePath } from "./pathKeys";
 import { treeRows, type TreeRow } from "./treeRows";
 import { useTree, workspaceTree } from "./treeStore";
@@ -65,7 +66,7 @@ function EditRow({ row }: { row: Extract<TreeRow, { kind: "edit" }> }) {
     } else void createEntry(edit.parent, trimmed, edit.kind === "new-file" ? "file" : "folder");
   };
   const label = isRename ? "New name" : row.edit.kind === "new-file" ? "New file name" : "New folder name";
-  const Icon = row.isDir ? Folder : File;
+  const Icon = row.isDir ? Folder : fileIcon(lastSegment(text));
   return (
     <div className="zv-tree-edit" style={{ paddingLeft: 8 + 12 * row.depth }}>
       <div className="zv-tree-edit-line">
@@ -131,7 +132,8 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
 export function ExplorerView() {
   const state = useTree((s) => s);
   const hasFolder = state.info !== null;
-  const { rows, unlisted } = useMemo(() => treeRows(state), [state]);
+  // Selection, clipboard and cached lists leave the rows as they are.
+  const { rows, unlisted } = useMemo(() => treeRows(state), [state.info, state.dirs, state.expanded, state.edit]); // eslint-disable-line react-hooks/exhaustive-deps
   const list = useRef<HTMLDivElement>(null);
   const [scroll, setScroll] = useState({ top: 0, height: 600 });
   const [dropTarget, setDropTarget] = useState<string | null>(null);
@@ -278,7 +280,7 @@ export function ExplorerView() {
                 </div>
               );
             const open = row.isDir && !!state.expanded[row.key];
-            const Icon = row.isDir ? (open ? FolderOpen : Folder) : File;
+            const Icon = row.isDir ? (open ? FolderOpen : Folder) : fileIcon(row.name);
             const classes = ["zv-tree-row", "zv-tree-entry"];
             if (row.key === state.selection) classes.push("zv-selected");
             if (row.isRoot) classes.push("zv-tree-root");
