@@ -23,9 +23,8 @@ const BASE = /^\|{7}(?:\s(.*))?$/;
 const SEPARATOR = /^={7}\s*$/;
 const CLOSE = /^>{7}(?:\s(.*))?$/;
 
-export function hasConflictMarkers(text: string): boolean {
-  return /^<{7}(\s|$)/m.test(text);
-}
+/** A line that opens a conflict block. */
+export const CONFLICT_OPENING = /^<{7}(\s|$)/;
 
 export function parseConflictBlocks(lines: readonly string[]): ConflictBlock[] {
   const blocks: ConflictBlock[] = [];

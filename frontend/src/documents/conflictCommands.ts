@@ -2,7 +2,8 @@ import type * as Monaco from "monaco-editor";
 import type { WorkbenchCommand } from "../commands/registry";
 import { dockApi } from "../dock/dock";
 import { notify } from "../ui/notify";
-import { acceptAllText, adjacentBlock, changedSpan, hasConflictMarkers, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
+import { acceptAllText, adjacentBlock, changedSpan, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
+import { modelHasConflicts } from "./conflictLens";
 import { editorOfPane, focusedEditor } from "./editorRegistry";
 
 // The commands that work through every merge-conflict block of the active file at once, or move
@@ -13,7 +14,7 @@ function conflictEditor(): Monaco.editor.IStandaloneCodeEditor | null {
   const active = dockApi()?.activePanel;
   const editor = (active && editorOfPane(active.id)) ?? focusedEditor();
   const model = editor?.getModel();
-  return model && hasConflictMarkers(model.getValue()) ? editor : null;
+  return model && modelHasConflicts(model) ? editor : null;
 }
 
 const hasConflicts = () => conflictEditor() !== null;
