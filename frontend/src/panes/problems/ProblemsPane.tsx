@@ -24,7 +24,7 @@ export default function ProblemsPane() {
           <div key={i} role="listitem" className="zv-problem-row" onClick={() => openFile(p.path, { reveal: { line: p.line, column: p.column } })}>
             <Icon size={14} className={p.severity === "error" ? "zv-danger" : undefined} />
             <span className="zv-problem-message">{p.message}</span>
-            <span className="zv-problem-where">{`${p.source} · ${baseName(p.path)} ${folder} [${p.line}, ${p.column}]`}</span>
+            <span className="zv-problem-where">{`${p.source} · ${[baseName(p.path), folder].filter(Boolean).join(" ")} [${p.line}, ${p.column}]`}</span>
           </div>
         );
       })}
