@@ -392,6 +392,9 @@ describe("explorer and editor", () => {
       await field.fill("4");
       await pdf.locator('.zv-pdf-page[data-page="4"] canvas[data-rendered=true]').waitFor({ timeout: 15_000 });
       await until(async () => (await field.inputValue()) === "4", "the page field to follow the scroll");
+      // The first page, far from the view now, has given its pixels back.
+      await pdf.locator('.zv-pdf-page[data-page="1"] canvas:not([data-rendered])').waitFor({ timeout: 15_000 });
+      assert.equal(await pdf.locator('.zv-pdf-page[data-page="1"] canvas').evaluate((c) => c.width * c.height), 0);
       await pdf.getByRole("button", { name: "Zoom In" }).click();
       assert.match(await pdf.locator(".zv-pdf-zoom .zv-btn").innerText(), /^\d+%$/);
       await page.screenshot({ path: join(SHOTS, "pdf-viewer.png") });
