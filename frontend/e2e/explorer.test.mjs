@@ -268,7 +268,7 @@ describe("explorer and editor", () => {
       async ({ page }) => {
         const tree = page.locator(".zv-tree");
         // Create: folders in the typed name are made on the way, and the new file opens.
-        await page.getByRole("button", { name: "New File" }).click();
+        await page.getByRole("button", { name: "New File", exact: true }).click();
         const input = page.getByLabel("New file name");
         await input.fill("src/util/new.ts");
         await input.press("Enter");
@@ -278,7 +278,7 @@ describe("explorer and editor", () => {
         await editorOf(page, created).waitFor();
 
         // Validation shows under the input and creates nothing.
-        await page.getByRole("button", { name: "New Folder" }).click();
+        await page.getByRole("button", { name: "New Folder", exact: true }).click();
         const folderInput = page.getByLabel("New folder name");
         await folderInput.fill("new.ts");
         assert.equal(await page.locator(".zv-tree-edit-message").innerText(), '"new.ts" already exists here.');
