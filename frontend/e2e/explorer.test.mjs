@@ -40,6 +40,17 @@ function encode(text, encoding) {
   return Buffer.concat([Buffer.from([0xfe, 0xff]), be]);
 }
 
+/** Runs a command from the palette once it is the first match of `text`. */
+async function runFromPalette(page, text) {
+  await page.keyboard.press("Control+Shift+P");
+  const input = page.getByRole("textbox", { name: "Palette input" });
+  await input.waitFor();
+  await input.type(text);
+  await page.locator(".zv-palette-row").first().filter({ hasText: text }).waitFor();
+  await page.keyboard.press("Enter");
+  await input.waitFor({ state: "detached" });
+}
+
 async function waitForBytes(path, expected, what) {
   await until(() => existsSync(path) && readFileSync(path).equals(expected), what);
 }
@@ -198,6 +209,35 @@ describe("explorer and editor", () => {
     });
   });
 
+  it("accepts every conflict block of a file at once, in one step that one undo takes back", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-merge-all-");
+    const file = join(folder, "both.txt");
+    const text = ["top", "<<<<<<< HEAD", "mine 1", "=======", "theirs 1", ">>>>>>> x", "middle", "<<<<<<< HEAD", "mine 2", "=======", "theirs 2", ">>>>>>> x", ""].join("\r\n");
+    writeFileSync(file, text);
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).dblclick();
+      const pane = editorOf(page, file);
+      await pane.getByText("Accept Incoming Change").first().waitFor({ timeout: 10_000 });
+      // From the first line, two steps reach the second block; an edit there shows where the cursor went.
+      await focusStart(page, file);
+      await runFromPalette(page, "Next Conflict");
+      await runFromPalette(page, "Next Conflict");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.type("X");
+
+      await runFromPalette(page, "Accept All Current");
+      await page.getByText("2 conflicts resolved. Save the file, then mark it resolved in Source Control.").waitFor();
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+s");
+      await waitForBytes(file, Buffer.from("top\r\nmine 1\r\nmiddle\r\nXmine 2\r\n"), "every block accepted and saved with its line ending");
+
+      await page.keyboard.press("Control+z");
+      await page.keyboard.press("Control+s");
+      await waitForBytes(file, Buffer.from(text.replace("mine 2", "Xmine 2")), "one undo brings every block back");
+    });
+  });
+
   it("saves by itself after the auto-save delay", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-autosave-");
@@ -238,7 +278,7 @@ describe("explorer and editor", () => {
         await editorOf(page, created).waitFor();
 
         // Validation shows under the input and creates nothing.
-        await page.getByRole("button", { name: "New Folder" }).click();
+        await page.getByRole("button", { name: "New Folder", exact: true }).click();
         const folderInput = page.getByLabel("New folder name");
         await folderInput.fill("new.ts");
         assert.equal(await page.locator(".zv-tree-edit-message").innerText(), '"new.ts" already exists here.');
@@ -255,6 +295,14 @@ describe("explorer and editor", () => {
         await until(() => existsSync(renamed) && !existsSync(created), "the rename");
         await row(page, renamed).waitFor();
         await editorOf(page, renamed).waitFor();
+
+        // "New File…" from the palette starts the same entry in the selected folder.
+        await row(page, join(folder, "target")).click();
+        await runFromPalette(page, "File: New File…");
+        const commandInput = page.getByLabel("New file name");
+        await commandInput.fill("from-command.txt");
+        await commandInput.press("Enter");
+        await until(() => existsSync(join(folder, "target", "from-command.txt")), "the file made through the command");
 
         // Move by drag and drop onto a folder row.
         await row(page, renamed).dragTo(row(page, join(folder, "target")));
@@ -318,6 +366,7 @@ describe("explorer and editor", () => {
         return { png, webm: btoa(binary) };
       });
       writeFileSync(join(folder, "red.png"), Buffer.from(made.png, "base64"));
+      writeFileSync(join(folder, "broken.png"), Buffer.from("not a picture at all"));
       writeFileSync(join(folder, "clip.webm"), Buffer.from(made.webm, "base64"));
       await page.getByRole("button", { name: "Refresh Explorer" }).click();
 
@@ -325,6 +374,11 @@ describe("explorer and editor", () => {
       const image = editorOf(page, join(folder, "red.png"));
       await image.getByText("64×48").waitFor({ timeout: 10_000 });
       assert.ok(await image.locator("img").evaluate((img) => img.naturalWidth === 64));
+
+      await row(page, join(folder, "broken.png")).dblclick();
+      const broken = editorOf(page, join(folder, "broken.png"));
+      await broken.getByText("This image is in a format this window cannot show.").waitFor({ timeout: 10_000 });
+      await broken.getByRole("button", { name: "Reveal in File Explorer" }).waitFor();
 
       await row(page, join(folder, "clip.webm")).dblclick();
       const video = editorOf(page, join(folder, "clip.webm"));
@@ -338,6 +392,9 @@ describe("explorer and editor", () => {
       await field.fill("4");
       await pdf.locator('.zv-pdf-page[data-page="4"] canvas[data-rendered=true]').waitFor({ timeout: 15_000 });
       await until(async () => (await field.inputValue()) === "4", "the page field to follow the scroll");
+      // The first page, far from the view now, has given its pixels back.
+      await pdf.locator('.zv-pdf-page[data-page="1"] canvas:not([data-rendered])').waitFor({ timeout: 15_000 });
+      assert.equal(await pdf.locator('.zv-pdf-page[data-page="1"] canvas').evaluate((c) => c.width * c.height), 0);
       await pdf.getByRole("button", { name: "Zoom In" }).click();
       assert.match(await pdf.locator(".zv-pdf-zoom .zv-btn").innerText(), /^\d+%$/);
       await page.screenshot({ path: join(SHOTS, "pdf-viewer.png") });

@@ -7,6 +7,7 @@ vi.mock("../src/ipc/api", () => {
 });
 import { builtinCommands } from "../src/commands/builtin";
 import { CommandRegistry } from "../src/commands/registry";
+import { fileCommands } from "../src/documents/fileCommands";
 import { registerSideView } from "../src/workbench/sideViews";
 import { workspaceStore } from "../src/workspace/workspaceStore";
 
@@ -22,12 +23,15 @@ const DEFAULT_CHORDS: Record<string, string> = {
   "workbench.action.togglePanel": "ctrl+j", "zuvo.pane.splitRight": "shift+alt+=", "zuvo.pane.splitDown": "shift+alt+-", "zuvo.pane.focusNext": "f6",
   "zuvo.pane.focusPrevious": "shift+f6", "zuvo.pane.maximize": "ctrl+shift+enter", "zuvo.pane.close": "ctrl+shift+w", "workbench.action.closeActiveEditor": "ctrl+w",
   "zuvo.pane.reopen": "ctrl+shift+t", "zuvo.layout.tidy": "ctrl+alt+t", "workbench.action.files.newUntitledFile": "ctrl+n",
-  "workbench.action.openSettings": "ctrl+,", "workbench.view.debug": "ctrl+shift+d",
+  "workbench.action.openSettings": "ctrl+,", "workbench.view.debug": "ctrl+shift+d", "workbench.action.files.save": "ctrl+s",
+  "workbench.actions.view.problems": "ctrl+shift+m",
 };
 
 describe("the built-in command table", () => {
+  // The workbench's own commands together with the file commands the editor adds.
+  const table = () => [...builtinCommands(), ...fileCommands()];
   const registry = new CommandRegistry();
-  registry.register(builtinCommands());
+  registry.register(table());
 
   it("binds the default chords and nothing else", () => {
     const bound = Object.fromEntries(registry.list().filter((c) => c.keybinding).map((c) => [c.id, registry.effectiveChord(c.id)]));
@@ -35,7 +39,7 @@ describe("the built-in command table", () => {
   });
 
   it("has unique ids, every listed one with a category", () => {
-    const ids = builtinCommands().map((c) => c.id);
+    const ids = table().map((c) => c.id);
     expect(new Set(ids).size).toBe(ids.length);
     expect(registry.list().filter((c) => !c.hidden && !c.category).map((c) => c.id)).toEqual([]);
   });

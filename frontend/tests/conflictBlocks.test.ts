@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { acceptEdit, parseConflictBlocks, type ConflictChoice } from "../src/documents/conflictBlocks";
+import { acceptAllText, acceptEdit, adjacentBlock, changedSpan, parseConflictBlocks, type ConflictChoice } from "../src/documents/conflictBlocks";
 
 function apply(text: string, choice: ConflictChoice, index = 0): string {
   const lines = text.split("\n");
@@ -32,5 +32,51 @@ describe("conflict blocks", () => {
       ["<<<<<<<\n=======\nx\n>>>>>>>\nrest", "current", "rest"],
     ];
     for (const [input, choice, output] of cases) expect(apply(input, choice), `${choice}: ${JSON.stringify(input)}`).toBe(output);
+  });
+
+  it("accept every block at once as if each were accepted on its own, in either line ending", () => {
+    const two = ["top", "<<<<<<< HEAD", "a", "=======", "b", ">>>>>>> x", "mid", "<<<<<<< HEAD", "c", "||||||| base", "o", "=======", "d", ">>>>>>> x", "end"];
+    const cases: [string[], ConflictChoice, string[], number][] = [
+      [two, "current", ["top", "a", "mid", "c", "end"], 2],
+      [two, "incoming", ["top", "b", "mid", "d", "end"], 2],
+      [two, "both", ["top", "a", "b", "mid", "c", "d", "end"], 2],
+      // Back to back, the last one ending the text with nothing chosen: no empty last line is left.
+      [["<<<<<<<", "mine", "=======", "theirs", ">>>>>>>", "<<<<<<<", "m2", "=======", ">>>>>>>"], "incoming", ["theirs"], 2],
+      [["plain", "text"], "current", ["plain", "text"], 0],
+    ];
+    for (const eol of ["\n", "\r\n"])
+      for (const [lines, choice, expected, count] of cases) {
+        const result = acceptAllText(lines.join(eol), choice, eol);
+        expect(result, `${choice} ${JSON.stringify(eol)}: ${lines.join("|")}`).toEqual({ text: expected.join(eol), count });
+      }
+  });
+
+  it("find the one changed span, so all blocks go in one edit that leaves the rest alone", () => {
+    const cases: [string, string, { start: number; end: number; text: string }][] = [
+      ["abcXYZdef", "abcdef", { start: 3, end: 6, text: "" }],
+      ["abc", "abXc", { start: 2, end: 2, text: "X" }],
+      ["aaaa", "aa", { start: 2, end: 4, text: "" }],
+      ["same", "same", { start: 4, end: 4, text: "" }],
+      ["", "new", { start: 0, end: 0, text: "new" }],
+    ];
+    for (const [before, after, span] of cases) {
+      const found = changedSpan(before, after);
+      expect(found, `${before} -> ${after}`).toEqual(span);
+      expect(before.slice(0, found.start) + found.text + before.slice(found.end)).toBe(after);
+    }
+  });
+
+  it("move to the next block after the cursor line or the previous one before it, wrapping round", () => {
+    const blocks = parseConflictBlocks(["x", "x", "<<<<<<<", "a", "=======", "b", ">>>>>>>", "x", "x", "<<<<<<<", "c", "=======", "d", ">>>>>>>", "x"]);
+    const cases: [number, 1 | -1, number][] = [
+      [1, 1, 3],
+      [3, 1, 10],
+      [12, 1, 3],
+      [15, -1, 10],
+      [12, -1, 3],
+      [5, -1, 10],
+    ];
+    for (const [line, direction, start] of cases) expect(adjacentBlock(blocks, line, direction)?.start, `${line} ${direction}`).toBe(start);
+    expect(adjacentBlock([], 1, 1)).toBeNull();
   });
 });

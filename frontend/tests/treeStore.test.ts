@@ -109,4 +109,32 @@ describe("the workspace tree store", () => {
     store.collapseAll();
     expect(Object.keys(store.get().expanded).sort()).toEqual(["/v", "/w"]);
   });
+
+  it("starts new entries in the selected folder, the selected file's folder, or the first root", async () => {
+    const disk = fakeDisk();
+    disk.folders.set("/w", ["src", "top.md"]);
+    disk.folders.set("/w/src", ["x.ts"]);
+    const store = new WorkspaceTreeStore(disk.backend);
+    store.setInfo({ roots: ["/w", "/v"], name: "two" });
+    const loading = store.revealPath("/w/src/x.ts");
+    for (let i = 0; i < 3; i++) await disk.settle();
+    await loading;
+    const cases: [string | null, string | null][] = [
+      [null, "/w"],
+      ["/v", "/v"],
+      ["/w/src", "/w/src"],
+      ["/w/src/x.ts", "/w/src"],
+      ["/w/top.md", "/w"],
+    ];
+    for (const [selection, folder] of cases) expect(store.folderFor(selection), String(selection)).toBe(folder);
+
+    // A new entry in a folder never listed expands it, lists it, and the edit row comes first.
+    disk.folders.set("/v", ["old.txt"]);
+    store.startNewEntry("new-folder", "/v/");
+    await disk.settle();
+    expect(store.get().edit).toEqual({ kind: "new-folder", parent: "/v" });
+    expect(store.get().expanded["/v"]).toBe(true);
+    const rows = treeRows(store.get()).rows.filter((r) => r.key.includes("/v"));
+    expect(rows.map((r) => (r.kind === "entry" ? r.name : r.kind))).toEqual(["v", "edit", "old.txt"]);
+  });
 });

@@ -28,7 +28,7 @@ Status move_across_file_systems(workspace::Roots roots, const fs::path& source, 
 Result<MovedEntry> move_into(workspace::Roots roots, std::string_view path, std::string_view dest_dir) {
   auto source = workspace::resolve_in_workspace_nofollow(roots, path);
   if (!source) return fail(source.error());
-  if (workspace::is_root(roots, *source)) return fail(CommandError::invalid_input("cannot move a workspace root"));
+  if (workspace::is_root(roots, *source)) return fail(CommandError::invalid_input("cannot move a root"));
   auto folder = workspace::resolve_in_workspace(roots, dest_dir);
   if (!folder) return fail(folder.error());
   struct stat folder_info {};

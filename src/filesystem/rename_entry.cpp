@@ -65,7 +65,7 @@ Status move_entry_no_replace(const fs::path& source, const fs::path& target, int
 }
 
 Result<fs::path> rename_entry(workspace::Roots roots, const fs::path& source, std::string_view new_name) {
-  if (workspace::is_root(roots, source)) return fail(CommandError::invalid_input("cannot rename a workspace root"));
+  if (workspace::is_root(roots, source)) return fail(CommandError::invalid_input("cannot rename a root"));
   if (auto checked = workspace::file_name_check(new_name); !checked) return fail(checked.error());
   if (!source.has_parent_path() || source == source.root_path()) {
     return fail(CommandError::invalid_input("cannot rename a root"));

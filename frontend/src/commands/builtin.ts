@@ -3,7 +3,6 @@ import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPan
 import { closeActivePane } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
 import { floatGroup } from "../dock/tabs/tabActions";
-import { openToolPane } from "../panes/openToolPane";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "../workbench/activityIcons";
@@ -19,8 +18,6 @@ import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickA
 import { workspaceStore } from "../workspace/workspaceStore";
 import { manageTrust } from "../workspace/trust";
 import { activePaneShowsFile, goToLine } from "./gotoLine";
-import { mergeConflictCommands } from "./mergeConflicts";
-import { startNewFile } from "./newFile";
 import type { WorkbenchCommand } from "./registry";
 import { zoomIn, zoomOut, zoomReset } from "./zoom";
 
@@ -92,8 +89,6 @@ export function builtinCommands(): WorkbenchCommand[] {
         uiStore.update({ sidebarVisible: true, sidebarView: "explorer", sidebarWidth: 260, rightDockVisible: true, rightDockWidth: 320 });
         resetDockLayout();
       } },
-    { id: "zuvo.pane.explorer", title: "Open Explorer Pane", category: "View", when: folderOpen, run: () => openToolPane("explorer", "Explorer") },
-    { id: "zuvo.pane.output", title: "Show Output", category: "View", run: () => openToolPane("output", "Output") },
 
     { id: "workbench.action.quickOpen", title: "Go to File…", category: "Go", keybinding: "ctrl+p", when: folderOpen, run: () => ui.openPalette("files") },
     { id: "workbench.action.gotoLine", title: "Go to Line…", category: "Go", keybinding: "ctrl+g", when: activePaneShowsFile, run: goToLine },
@@ -124,7 +119,6 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     ...agentCommands(),
 
-    { id: "workbench.action.files.newUntitledFile", title: "New File…", category: "File", keybinding: "ctrl+n", when: folderOpen, run: startNewFile },
     { id: "workbench.action.toggleAutoSave", title: "Toggle Auto Save", category: "File", run: toggleAutoSave },
 
     { id: "workbench.action.openSettings", title: "Open Settings", category: "Preferences", keybinding: "ctrl+,", run: openSettings },
@@ -133,7 +127,6 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: selectColorTheme },
     ...themeCommands(),
 
-    ...mergeConflictCommands(),
 
     { id: "workbench.action.reloadWindow", title: "Reload Window", category: "Developer", run: async () => (await askAboutUnsaved("reload")) && location.reload() },
     { id: "zuvo.developer.simulatePaneError", title: "Simulate Pane Error (checks the error view of the active pane)", category: "Developer", when: panesOpen,

@@ -9,10 +9,10 @@ import { settingsStore } from "../settings/useSettings";
 import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
 import { setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
-import { applyReveal, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
+import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
 import { editorOptionsFromSettings } from "./editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
-import { getDoc, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
+import { getDoc, onDocSaved, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
 
 // A code editor pane on the shared document of one file: view state per file, the load and its
 // failure, the disk-conflict bar, and Ctrl+S.
@@ -116,9 +116,17 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
           cursorOf(editor, current());
         }),
         editor.onDidBlurEditorText(() => saveOnFocusChange()),
-        editor.onDidChangeCursorSelection(() => editor.hasTextFocus() && cursorOf(editor, current())),
       ];
+      // The status bar follows the last focused editor: its selection, its options, its line
+      // ending, and the encoding a save may have changed.
+      const status = () => focusedEditor() === editor && cursorOf(editor, current());
+      subs.push(
+        editor.onDidChangeCursorSelection(status),
+        editor.onDidChangeModelOptions(status),
+        editor.onDidChangeModelContent((e) => e.isEolChange && status()),
+      );
       cleanups.push(() => subs.forEach((s) => s.dispose()));
+      cleanups.push(onDocSaved(status));
       cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings())));
       setReady(true);
     });

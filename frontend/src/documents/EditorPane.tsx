@@ -1,5 +1,6 @@
 import { lazy, Suspense } from "react";
 import type { PaneProps } from "../dock/paneTypes";
+import { fileIcon } from "../explorer/fileIcon";
 import { workspaceTree } from "../explorer/treeStore";
 import { relativePath, joinPath } from "../explorer/pathKeys";
 import { isPdf, mediaKind } from "../panes/media/mediaKinds";
@@ -9,6 +10,11 @@ import { CodeEditor } from "./CodeEditor";
 import "./editor.css";
 
 const PdfViewer = lazy(() => import("../panes/pdf/PdfViewer").then((m) => ({ default: m.PdfViewer })));
+
+function FileIconOf({ name }: { name: string }) {
+  const Icon = fileIcon(name);
+  return <Icon size={13} className="zv-breadcrumb-icon" />;
+}
 
 function Breadcrumbs({ path }: { path: string }) {
   const root = workspaceTree.rootOf(path);
@@ -29,6 +35,7 @@ function Breadcrumbs({ path }: { path: string }) {
               void workspaceTree.revealPath(target);
             }}
           >
+            {i === segments.length - 1 && <FileIconOf name={segment} />}
             {segment}
           </button>
         );

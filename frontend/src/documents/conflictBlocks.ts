@@ -23,9 +23,8 @@ const BASE = /^\|{7}(?:\s(.*))?$/;
 const SEPARATOR = /^={7}\s*$/;
 const CLOSE = /^>{7}(?:\s(.*))?$/;
 
-export function hasConflictMarkers(text: string): boolean {
-  return /^<{7}(\s|$)/m.test(text);
-}
+/** A line that opens a conflict block. */
+export const CONFLICT_OPENING = /^<{7}(\s|$)/;
 
 export function parseConflictBlocks(lines: readonly string[]): ConflictBlock[] {
   const blocks: ConflictBlock[] = [];
@@ -88,4 +87,46 @@ export function acceptEdit(block: ConflictBlock, choice: ConflictChoice, lineCou
   if (chosen.length === 0 && block.start > 1)
     return { range: { startLineNumber: block.start - 1, startColumn: lineLength(block.start - 1) + 1, endLineNumber: block.end, endColumn: lineLength(block.end) + 1 }, text: "" };
   return { range: { startLineNumber: block.start, startColumn: 1, endLineNumber: block.end, endColumn: lineLength(block.end) + 1 }, text: chosen.join(eol) };
+}
+
+/** The text with one line edit applied; lines are separated by `eol`. */
+function applyLineEdit(text: string, edit: LineEdit, eol: string): string {
+  const lines = text.split(eol);
+  const offset = (line: number, column: number) => {
+    let at = 0;
+    for (let i = 0; i < line - 1; i++) at += lines[i].length + eol.length;
+    return at + column - 1;
+  };
+  return text.slice(0, offset(edit.range.startLineNumber, edit.range.startColumn)) + edit.text + text.slice(offset(edit.range.endLineNumber, edit.range.endColumn));
+}
+
+/**
+ * Every block of the text replaced by the chosen side, as if each were accepted on its own from the
+ * last block up; `count` is the number of blocks.
+ */
+export function acceptAllText(text: string, choice: ConflictChoice, eol: string): { text: string; count: number } {
+  const blocks = parseConflictBlocks(text.split(eol));
+  let result = text;
+  for (const block of [...blocks].reverse()) {
+    const lines = result.split(eol);
+    result = applyLineEdit(result, acceptEdit(block, choice, lines.length, (line) => lines[line - 1].length, eol), eol);
+  }
+  return { text: result, count: blocks.length };
+}
+
+/** The one span of `before` that differs from `after`, as offsets and its replacement. */
+export function changedSpan(before: string, after: string): { start: number; end: number; text: string } {
+  let start = 0;
+  const shorter = Math.min(before.length, after.length);
+  while (start < shorter && before.charCodeAt(start) === after.charCodeAt(start)) start++;
+  let tail = 0;
+  while (tail < shorter - start && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  return { start, end: before.length - tail, text: after.slice(start, after.length - tail) };
+}
+
+/** The next block starting after `line` (or the previous one ending before it), wrapping round. */
+export function adjacentBlock(blocks: readonly ConflictBlock[], line: number, direction: 1 | -1): ConflictBlock | null {
+  if (blocks.length === 0) return null;
+  if (direction > 0) return blocks.find((b) => b.start > line) ?? blocks[0];
+  return [...blocks].reverse().find((b) => b.end < line) ?? blocks[blocks.length - 1];
 }

@@ -1,5 +1,5 @@
 import type * as Monaco from "monaco-editor";
-import { acceptEdit, hasConflictMarkers, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
+import { acceptEdit, CONFLICT_OPENING, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
 
 // Conflict blocks in code editors: coloured parts with their labels, and lenses above each block
 // that accept one side as one undoable edit.
@@ -7,8 +7,13 @@ import { acceptEdit, hasConflictMarkers, parseConflictBlocks, type ConflictChoic
 export const ACCEPT_CONFLICT = "zuvo.merge.acceptConflict";
 const DECORATE_DELAY_MS = 120;
 
+/** Whether some line opens a conflict block; the model searches line by line, without copying the text. */
+export function modelHasConflicts(model: Monaco.editor.ITextModel): boolean {
+  return model.findNextMatch(CONFLICT_OPENING.source, { lineNumber: 1, column: 1 }, true, true, null, false) !== null;
+}
+
 function blocksOf(model: Monaco.editor.ITextModel) {
-  return hasConflictMarkers(model.getValue()) ? parseConflictBlocks(model.getLinesContent()) : [];
+  return modelHasConflicts(model) ? parseConflictBlocks(model.getLinesContent()) : [];
 }
 
 export function acceptConflict(monaco: typeof Monaco, uri: string, start: number, choice: ConflictChoice): boolean {

@@ -3,6 +3,8 @@ import { workspaceTree } from "../explorer/treeStore";
 import { openToolPane } from "../panes/openToolPane";
 import { choose } from "../ui/dialogs";
 import { uiStore } from "../ui/useUi";
+import { workspaceStore } from "../workspace/workspaceStore";
+import { conflictCommands } from "./conflictCommands";
 import { ENCODING_LABELS } from "./docState";
 import { activeDocumentPath } from "./paneDocs";
 import { getDoc, revertDoc, saveAll, saveDoc, setDocEol, type Encoding } from "./registry";
@@ -14,6 +16,16 @@ const activeDoc = () => {
   return path ? getDoc(path) : undefined;
 };
 const hasActiveDoc = () => activeDoc() !== undefined;
+const folderOpen = () => workspaceStore.get().info !== null;
+const showExplorer = () => uiStore.update({ sidebarVisible: true, sidebarView: "explorer" });
+
+/** A new-file entry in the explorer, in the selected folder, the selected file's folder or the first root. */
+function newFile(): void {
+  const folder = workspaceTree.folderFor(workspaceTree.get().selection);
+  if (!folder) return;
+  showExplorer();
+  workspaceTree.startNewEntry("new-file", folder);
+}
 
 async function changeEol(): Promise<void> {
   const doc = activeDoc();
@@ -43,18 +55,22 @@ export function fileCommands(): WorkbenchCommand[] {
     { id: "workbench.action.files.revert", title: "Revert File", category: "File", when: hasActiveDoc, run: () => { const d = activeDoc(); return d && revertDoc(d); } },
     { id: "editor.action.changeEol", title: "Change End of Line Sequence", category: "File", when: hasActiveDoc, run: changeEol },
     { id: "editor.action.saveWithEncoding", title: "Save with Encoding", category: "File", when: hasActiveDoc, run: saveWithEncoding },
+    { id: "workbench.action.files.newUntitledFile", title: "New File…", category: "File", keybinding: "ctrl+n", when: folderOpen, run: newFile },
     {
       id: "workbench.files.action.showActiveFileInExplorer",
-      title: "Reveal Active File in Explorer",
+      title: "Reveal Active File in Files",
       category: "File",
+      when: () => activeDocumentPath() !== null,
       run: () => {
         const path = activeDocumentPath();
         if (!path) return;
-        uiStore.update({ sidebarVisible: true, sidebarView: "explorer" });
+        showExplorer();
         return workspaceTree.revealPath(path);
       },
     },
+    { id: "zuvo.pane.explorer", title: "Open Explorer Pane", category: "View", when: folderOpen, run: () => openToolPane("explorer", "Explorer") },
     { id: "workbench.actions.view.problems", title: "Show Problems", category: "View", keybinding: "ctrl+shift+m", run: () => openToolPane("problems", "Problems") },
-    { id: "workbench.action.output.toggleOutput", title: "Show Output", category: "View", hidden: true, keybinding: "ctrl+shift+u", run: () => openToolPane("output", "Output") },
+    { id: "zuvo.pane.output", title: "Show Output", category: "View", run: () => openToolPane("output", "Output") },
+    ...conflictCommands(),
   ];
 }

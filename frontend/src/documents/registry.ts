@@ -6,6 +6,7 @@ import type { TextFile } from "../ipc/types";
 import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
+import { watchMarkers } from "../panes/problems/problems";
 import { monacoModelFactory, type DocModel, type ModelFactory } from "./docModel";
 import { dropDocView, docStates, setDocView, type Conflict } from "./docState";
 
@@ -57,7 +58,10 @@ export function setModelFactory(next: ModelFactory | null): void {
 }
 
 async function modelFactory(): Promise<ModelFactory> {
-  if (!factory) factory = monacoModelFactory((await loadMonaco()).monaco);
+  if (!factory) {
+    factory = monacoModelFactory((await loadMonaco()).monaco);
+    void watchMarkers();
+  }
   return factory;
 }
 

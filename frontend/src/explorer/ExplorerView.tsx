@@ -1,9 +1,11 @@
-import { ChevronDown, ChevronRight, File, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
+import { ChevronDown, ChevronRight, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
 import { api } from "../ipc/api";
+import { openTerminal } from "../terminal/openTerminal";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
+import { fileIcon } from "./fileIcon";
 import { parentPath, pathKey, relativePath } from "./pathKeys";
 import { treeRows, type TreeRow } from "./treeRows";
 import { useTree, workspaceTree } from "./treeStore";
@@ -27,9 +29,7 @@ function targetFolder(row: EntryRow | null): string | null {
 
 function startNew(kind: "new-file" | "new-folder", row: EntryRow | null): void {
   const parent = targetFolder(row);
-  if (!parent) return;
-  void workspaceTree.expand(parent);
-  workspaceTree.setEdit({ kind, parent });
+  if (parent) workspaceTree.startNewEntry(kind, parent);
 }
 
 function startRename(row: EntryRow): void {
@@ -66,7 +66,7 @@ function EditRow({ row }: { row: Extract<TreeRow, { kind: "edit" }> }) {
     } else void createEntry(edit.parent, trimmed, edit.kind === "new-file" ? "file" : "folder");
   };
   const label = isRename ? "New name" : row.edit.kind === "new-file" ? "New file name" : "New folder name";
-  const Icon = row.isDir ? Folder : File;
+  const Icon = row.isDir ? Folder : fileIcon(lastSegment(text));
   return (
     <div className="zv-tree-edit" style={{ paddingLeft: 8 + 12 * row.depth }}>
       <div className="zv-tree-edit-line">
@@ -105,6 +105,7 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
     { label: "New Folder…", run: () => startNew("new-folder", row) },
     "separator",
     { label: "Reveal in File Explorer", run: () => void api.workspace.fsReveal({ path: row?.key ?? root }).catch(() => undefined) },
+    { label: "Open in Integrated Terminal", run: () => void openTerminal("panel", { cwd: folder ?? root }) },
     "separator",
   );
   if (row && !row.isRoot)
@@ -131,7 +132,8 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
 export function ExplorerView() {
   const state = useTree((s) => s);
   const hasFolder = state.info !== null;
-  const { rows, unlisted } = useMemo(() => treeRows(state), [state]);
+  // Selection, clipboard and cached lists leave the rows as they are.
+  const { rows, unlisted } = useMemo(() => treeRows(state), [state.info, state.dirs, state.expanded, state.edit]); // eslint-disable-line react-hooks/exhaustive-deps
   const list = useRef<HTMLDivElement>(null);
   const [scroll, setScroll] = useState({ top: 0, height: 600 });
   const [dropTarget, setDropTarget] = useState<string | null>(null);
@@ -149,16 +151,24 @@ export function ExplorerView() {
     return () => observer.disconnect();
   }, []);
 
-  // The selection scrolls into view when it changes.
-  useEffect(() => {
+  const scrollIntoView = (index: number) => {
     const el = list.current;
-    const index = rows.findIndex((r) => r.kind === "entry" && r.key === state.selection);
     if (!el || index < 0) return;
     const top = index * ROW_HEIGHT;
     if (top < el.scrollTop) el.scrollTop = top;
     else if (top + ROW_HEIGHT > el.scrollTop + el.clientHeight) el.scrollTop = top + ROW_HEIGHT - el.clientHeight;
+    setScroll({ top: el.scrollTop, height: el.clientHeight });
+  };
+  // The selection scrolls into view when it changes.
+  useEffect(() => {
+    scrollIntoView(rows.findIndex((r) => r.kind === "entry" && r.key === state.selection));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [state.selection]);
+  // So does an inline edit: only drawn rows exist, and its input must be there to take the keys.
+  useEffect(() => {
+    if (state.edit) scrollIntoView(rows.findIndex((r) => r.kind === "edit"));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [state.edit, rows.length]);
 
   const entries = rows.filter((r): r is EntryRow => r.kind === "entry");
   const selected = entries.find((r) => r.key === state.selection) ?? null;
@@ -270,7 +280,7 @@ export function ExplorerView() {
                 </div>
               );
             const open = row.isDir && !!state.expanded[row.key];
-            const Icon = row.isDir ? (open ? FolderOpen : Folder) : File;
+            const Icon = row.isDir ? (open ? FolderOpen : Folder) : fileIcon(row.name);
             const classes = ["zv-tree-row", "zv-tree-entry"];
             if (row.key === state.selection) classes.push("zv-selected");
             if (row.isRoot) classes.push("zv-tree-root");

@@ -234,6 +234,21 @@ export class WorkspaceTreeStore {
     return Object.keys(this.get().expanded).filter((k) => !roots.has(k));
   }
 
+  /** The folder actions on `path` apply to: a folder itself, a file's folder, or the first root. */
+  folderFor(path: string | null): string | null {
+    if (path === null) return this.roots()[0] ?? null;
+    const key = pathKey(path);
+    if (this.isRoot(key)) return key;
+    const listed = this.get().dirs[parentPath(key)]?.entries?.find((e) => pathKey(e.path) === key);
+    return listed?.kind === "dir" ? key : parentPath(key);
+  }
+
+  /** Starts an inline new file or folder in `folder`, expanding it. */
+  startNewEntry(kind: "new-file" | "new-folder", folder: string): void {
+    void this.expand(folder);
+    this.setEdit({ kind, parent: pathKey(folder) });
+  }
+
   /** The names listed in a folder, or null when it has not been listed. */
   namesIn(folder: string): string[] | null {
     return this.get().dirs[pathKey(folder)]?.entries?.map((e) => e.name) ?? null;

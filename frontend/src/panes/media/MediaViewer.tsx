@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { baseName } from "../../explorer/pathKeys";
@@ -20,6 +20,8 @@ export function MediaViewer({ path }: { path: string }) {
   const [error, setError] = useState<string | null>(null);
   const [facts, setFacts] = useState("");
   const [actualSize, setActualSize] = useState(false);
+  const shown = useRef<string | null>(null);
+  shown.current = source?.url ?? null;
 
   useEffect(() => {
     let live = true;
@@ -35,7 +37,16 @@ export function MediaViewer({ path }: { path: string }) {
     };
   }, [path]);
 
-  const failed = () => setError(UNDECODABLE[kind]);
+  // The element only says that it failed: a look at the server's answer tells a file that could
+  // not be read from one in a format the web view cannot decode.
+  const failed = () => {
+    const url = source?.url;
+    if (!url) return;
+    fetch(url, { method: "HEAD" }).then(
+      (answer) => shown.current === url && setError(answer.ok ? UNDECODABLE[kind] : `${baseName(path)} could not be read (${answer.status}).`),
+      (e) => shown.current === url && setError(errorMessage(e)),
+    );
+  };
   return (
     <div className="zv-media" data-media-kind={kind}>
       <div className="zv-media-header">

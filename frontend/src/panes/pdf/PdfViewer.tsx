@@ -43,7 +43,17 @@ function PdfPage({ doc, index, width, ratio, stage, onRatio }: { doc: PDFDocumen
   }, [stage]);
 
   useEffect(() => {
-    if (!near) return;
+    if (!near) {
+      // A page far from the view gives its pixels back; a long document would otherwise keep every
+      // page it was ever scrolled past.
+      const drawn = canvas.current;
+      if (drawn?.dataset.rendered) {
+        drawn.width = 0;
+        drawn.height = 0;
+        delete drawn.dataset.rendered;
+      }
+      return;
+    }
     let cancelled = false;
     let task: { cancel(): void; promise: Promise<void> } | null = null;
     void (async () => {

@@ -1,31 +1,12 @@
 import { AlertTriangle, CircleX, Info } from "lucide-react";
 import { useEffect } from "react";
-import { loadMonaco } from "../../components/loaders";
 import { openFile } from "../../documents/openFile";
 import { baseName, parentPath, relativePath } from "../../explorer/pathKeys";
 import { firstRoot } from "../../workspace/workspaceStore";
-import { problemsStore, sortProblems, useProblems, type Severity } from "./problems";
+import { useProblems, watchMarkers } from "./problems";
 import "../tool.css";
 
-// Markers of the code editor's file models, kept in the problems store while the pane is open.
-
-let watching = false;
-
-async function watchMarkers(): Promise<void> {
-  if (watching) return;
-  watching = true;
-  const { monaco } = await loadMonaco();
-  const collect = () => {
-    const severity = (s: number): Severity => (s === monaco.MarkerSeverity.Error ? "error" : s === monaco.MarkerSeverity.Warning ? "warning" : "other");
-    const problems = monaco.editor
-      .getModelMarkers({})
-      .filter((m) => m.resource.scheme === "file")
-      .map((m) => ({ path: m.resource.path, severity: severity(m.severity), message: m.message, line: m.startLineNumber, column: m.startColumn, source: m.source ?? m.owner }));
-    problemsStore.set({ problems: sortProblems(problems) });
-  };
-  monaco.editor.onDidChangeMarkers(collect);
-  collect();
-}
+// The problems of the workspace, errors first; a click opens the file at the problem.
 
 const ICONS = { error: CircleX, warning: AlertTriangle, other: Info };
 
@@ -43,7 +24,7 @@ export default function ProblemsPane() {
           <div key={i} role="listitem" className="zv-problem-row" onClick={() => openFile(p.path, { reveal: { line: p.line, column: p.column } })}>
             <Icon size={14} className={p.severity === "error" ? "zv-danger" : undefined} />
             <span className="zv-problem-message">{p.message}</span>
-            <span className="zv-problem-where">{`${p.source} · ${baseName(p.path)} ${folder} [${p.line}, ${p.column}]`}</span>
+            <span className="zv-problem-where">{`${p.source} · ${[baseName(p.path), folder].filter(Boolean).join(" ")} [${p.line}, ${p.column}]`}</span>
           </div>
         );
       })}
