@@ -241,7 +241,7 @@ std::span<const CommandSpec> command_table() { return kTable; }
 
 std::optional<std::size_t> command_index(std::string_view name) {
   auto it = std::lower_bound(kTable.begin(), kTable.end(), name,
-                             [](const CommandSpec& spec, std::string_view key) { return spec.name < key; });
+                             [](const CommandSpec& command, std::string_view key) { return command.name < key; });
   if (it == kTable.end() || it->name != name) return std::nullopt;
   return static_cast<std::size_t>(it - kTable.begin());
 }

@@ -44,9 +44,9 @@ TEST(CommandTable, HasEveryNameOnceAndTheMainThreadMarks) {
   ASSERT_EQ(table.size(), 220u);
   std::set<std::string_view> names;
   int main_thread = 0;
-  for (const auto& spec : table) {
-    names.insert(spec.name);
-    main_thread += spec.main_thread;
+  for (const auto& command : table) {
+    names.insert(command.name);
+    main_thread += command.main_thread;
   }
   EXPECT_EQ(names.size(), 220u);
   EXPECT_EQ(main_thread, 22);

@@ -5,17 +5,17 @@ import { DEFAULT_SETTINGS, DEFAULT_STRING_MAX, PROGRAM_SETTINGS, settingDef, typ
 export function validateSetting(key: string, value: unknown): SettingValue | undefined {
   const def = settingDef(key);
   if (!def) return undefined;
-  const spec = def.spec;
-  switch (spec.type) {
+  const rule = def.rule;
+  switch (rule.type) {
     case "boolean":
       return typeof value === "boolean" ? value : undefined;
     case "number":
-      return typeof value === "number" && Number.isFinite(value) && value >= spec.min && value <= spec.max ? value : undefined;
+      return typeof value === "number" && Number.isFinite(value) && value >= rule.min && value <= rule.max ? value : undefined;
     case "string":
-      if (typeof value !== "string" || value.length > (spec.maxLength ?? DEFAULT_STRING_MAX)) return undefined;
-      return spec.fontList && value !== "" && safeFontFamily(value) === null ? undefined : value;
+      if (typeof value !== "string" || value.length > (rule.maxLength ?? DEFAULT_STRING_MAX)) return undefined;
+      return rule.fontList && value !== "" && safeFontFamily(value) === null ? undefined : value;
     case "enum":
-      return typeof value === "string" && spec.values.includes(value) ? value : undefined;
+      return typeof value === "string" && rule.values.includes(value) ? value : undefined;
   }
 }
 

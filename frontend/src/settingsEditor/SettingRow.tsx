@@ -10,8 +10,8 @@ export type Scope = "user" | "workspace";
 function NumberControl({ def, value, onCommit }: { def: SettingDef; value: number; onCommit: (v: number) => void }) {
   const [text, setText] = useState(String(value));
   useEffect(() => setText(String(value)), [value]);
-  if (def.spec.type !== "number") return null;
-  const { min, max } = def.spec;
+  if (def.rule.type !== "number") return null;
+  const { min, max } = def.rule;
   const n = Number(text);
   const valid = text.trim() !== "" && Number.isFinite(n) && n >= min && n <= max;
   const commit = () => valid && n !== value && onCommit(n);
@@ -39,7 +39,7 @@ export function SettingRow({ def, scope }: { def: SettingDef; scope: Scope }) {
   const value = own ?? effective;
   const save = (v: SettingValue | undefined) => void set(scope, def.key, v);
   const text = more || !def.summary ? def.description : def.summary;
-  const spec = def.spec;
+  const rule = def.rule;
   return (
     <div className={`zv-setting${own !== undefined ? " zv-modified" : ""}`} data-setting={def.key}>
       <div className="zv-setting-head" title={def.key}>
@@ -52,7 +52,7 @@ export function SettingRow({ def, scope }: { def: SettingDef; scope: Scope }) {
         )}
       </div>
       <div className="zv-setting-body">
-        {spec.type === "boolean" && <input type="checkbox" checked={value === true} aria-label={def.label} onChange={(e) => save(e.target.checked)} />}
+        {rule.type === "boolean" && <input type="checkbox" checked={value === true} aria-label={def.label} onChange={(e) => save(e.target.checked)} />}
         <span className="zv-setting-text-help">
           {text}
           {def.summary && def.summary !== def.description && (
@@ -61,13 +61,13 @@ export function SettingRow({ def, scope }: { def: SettingDef; scope: Scope }) {
           {scope === "user" && other !== undefined && <span className="zv-setting-warning"> The folder's workspace setting is used instead.</span>}
         </span>
       </div>
-      {spec.type === "enum" && (
+      {rule.type === "enum" && (
         <select className="zv-input zv-setting-select" value={String(value)} aria-label={def.label} onChange={(e) => save(e.target.value)}>
-          {spec.values.map((v) => <option key={v} value={v}>{enumLabel(def, v)}</option>)}
+          {rule.values.map((v) => <option key={v} value={v}>{enumLabel(def, v)}</option>)}
         </select>
       )}
-      {spec.type === "number" && <NumberControl def={def} value={Number(value)} onCommit={save} />}
-      {spec.type === "string" && <TextControl def={def} value={String(value ?? "")} onCommit={save} />}
+      {rule.type === "number" && <NumberControl def={def} value={Number(value)} onCommit={save} />}
+      {rule.type === "string" && <TextControl def={def} value={String(value ?? "")} onCommit={save} />}
     </div>
   );
 }

@@ -20,9 +20,9 @@ export function humanize(value: string): string {
 }
 
 export function enumLabel(def: SettingDef, value: string): string {
-  if (def.spec.type === "enum" && def.spec.labels) {
-    const at = def.spec.values.indexOf(value);
-    if (at >= 0 && def.spec.labels[at]) return def.spec.labels[at];
+  if (def.rule.type === "enum" && def.rule.labels) {
+    const at = def.rule.values.indexOf(value);
+    if (at >= 0 && def.rule.labels[at]) return def.rule.labels[at];
   }
   if (def.key === "voice.dictation.language") {
     if (value === "auto") return "Detect automatically";
@@ -39,7 +39,7 @@ export function matchesSearch(def: SettingDef, search: string): boolean {
   const q = search.trim().toLowerCase();
   if (q.length === 0) return true;
   const texts = [def.key, def.label, def.section, def.description, def.summary ?? ""];
-  if (def.spec.type === "enum") texts.push(...def.spec.values.map((v) => enumLabel(def, v)));
+  if (def.rule.type === "enum") texts.push(...def.rule.values.map((v) => enumLabel(def, v)));
   return texts.some((t) => t.toLowerCase().includes(q));
 }
 
