@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_state.hpp"
-#include "app/database.hpp"
-#include "app/settings_store.hpp"
+#include "db/database.hpp"
+#include "db/settings_store.hpp"
 #include "../tests/support/temp_folder.hpp"
 #include "commands/dispatcher.hpp"
 

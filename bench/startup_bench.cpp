@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/audit_log.hpp"
-#include "app/database.hpp"
 #include "app/startup.hpp"
+#include "db/audit_log.hpp"
+#include "db/database.hpp"
 #include "../tests/support/temp_folder.hpp"
 
 namespace zuvo {

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/channel.hpp"
 #include "platform/pty.hpp"
 #include "platform/spawn.hpp"
+#include "runtime/channel.hpp"
 #include "terminals/session_create.hpp"
 #include "terminals/terminal_ops.hpp"
 

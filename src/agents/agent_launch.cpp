@@ -3,10 +3,9 @@
 #include "agents/conversation_id.hpp"
 #include "agents/hooks_settings.hpp"
 #include "agents/launch_prepare.hpp"
-#include "app/app_state.hpp"
-#include "app/audit_log.hpp"
-#include "app/settings_store.hpp"
 #include "chat_files/add_dir_args.hpp"
+#include "db/audit_log.hpp"
+#include "db/settings_store.hpp"
 #include "roster/agent_runs.hpp"
 #include "terminals/session_create.hpp"
 #include "workspace/paths.hpp"
@@ -19,9 +18,9 @@ using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
 // The user may turn the hooks off with agents.claudeHooks = false; any other value, or a failed
 // read, leaves them on.
-bool hooks_enabled_by_user(AppState& state) {
-  if (!state.db) return true;
-  auto locked = state.db->lock();
+bool hooks_enabled_by_user(const LaunchContext& launch) {
+  if (!launch.db) return true;
+  auto locked = launch.db->lock();
   auto settings = settings_read_scope(*locked, "user");
   if (!settings) return true;
   auto found = settings->find("agents.claudeHooks");
@@ -30,15 +29,15 @@ bool hooks_enabled_by_user(AppState& state) {
 
 // The settings argument and a fresh token when the hooks are in effect for this launch: the
 // receiver runs, the user has not turned them off, and the installed version takes the flag.
-std::optional<std::pair<std::string, std::string>> hooks_for_launch(AppState& state,
+std::optional<std::pair<std::string, std::string>> hooks_for_launch(const LaunchContext& launch,
                                                                     const AgentCatalogueEntry& entry) {
   if (!entry.settings_flag) return std::nullopt;
-  auto port = state.hooks_port.get();
-  if (!port || !hooks_enabled_by_user(state)) return std::nullopt;
-  if (auto check = state.agents_cache.flag_check_of(entry.id); check && check->lacks(*entry.settings_flag)) {
+  auto port = launch.hooks_port;
+  if (!port || !hooks_enabled_by_user(launch)) return std::nullopt;
+  if (auto check = launch.agents_cache.flag_check_of(entry.id); check && check->lacks(*entry.settings_flag)) {
     return std::nullopt;
   }
-  auto path = hooks_settings_ensure(state.data_dir, *port);
+  auto path = hooks_settings_ensure(launch.data_dir, *port);
   if (!path) return std::nullopt;
   return std::pair(std::string(*entry.settings_flag) + "=" + path->string(), new_uuid());
 }
@@ -74,9 +73,9 @@ terminals::ExitCallback agent_exit_record(db::SharedDatabase database, std::int6
   };
 }
 
-Result<terminals::TerminalInfo> agent_launch(AppState& state, const LaunchRequest& request, std::uint16_t cols,
+Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const LaunchRequest& request, std::uint16_t cols,
                                              std::uint16_t rows, std::optional<terminals::TerminalSink> on_event) {
-  auto plan = agent_launch_prepare(state, request);
+  auto plan = agent_launch_prepare(launch, request);
   if (!plan) return fail(plan.error());
   const auto& entry = *plan->entry;
   auto built = agent_command_args(entry, plan->options);
@@ -85,17 +84,17 @@ Result<terminals::TerminalInfo> agent_launch(AppState& state, const LaunchReques
   std::vector<std::string> args;
   std::vector<EnvChange> env = {{std::string(kHookTokenVariable), std::nullopt}};
   std::optional<std::string> hook_token;
-  if (auto hooks = hooks_for_launch(state, entry)) {
+  if (auto hooks = hooks_for_launch(launch, entry)) {
     args.push_back(std::move(hooks->first));
     hook_token = std::move(hooks->second);
     env.front().second = hook_token;
   }
-  for (auto& arg : chat_files::chat_files_add_dir_args(state.data_dir, entry.id)) args.push_back(std::move(arg));
+  for (auto& arg : chat_files::chat_files_add_dir_args(launch.data_dir, entry.id)) args.push_back(std::move(arg));
   // The browser tools for agents are not part of this build: the variable is never inherited.
   env.emplace_back(std::string(kBrowserTokenVariable), std::nullopt);
   args.insert(args.end(), std::make_move_iterator(built->begin()), std::make_move_iterator(built->end()));
 
-  auto run_id = agent_run_insert(state, *plan);
+  auto run_id = agent_run_insert(launch, *plan);
   if (!run_id) return fail(run_id.error());
 
   terminals::TerminalOptions options;
@@ -109,19 +108,19 @@ Result<terminals::TerminalInfo> agent_launch(AppState& state, const LaunchReques
   if (entry.resume_by_id_flag) options.conversation_id = plan->session_id;
   options.worktree_id = plan->worktree_id;
   options.hook_token = std::move(hook_token);
-  if (*run_id) options.exit_callback = agent_exit_record(state.db, **run_id);
+  if (*run_id) options.exit_callback = agent_exit_record(launch.db, **run_id);
   options.cols = cols;
   options.rows = rows;
   options.agent = true;
 
-  auto info = terminals::terminal_session_create(state.terminals, state.last_session_id, std::move(options),
+  auto info = terminals::terminal_session_create(launch.terminals, launch.last_session_id, std::move(options),
                                                  std::move(on_event), std::nullopt);
   if (!info) {
-    if (*run_id) end_run_quietly(state.db, **run_id, std::nullopt, "failed to start");
+    if (*run_id) end_run_quietly(launch.db, **run_id, std::nullopt, "failed to start");
     return fail(info.error());
   }
-  launch_bind_worktree(state, *plan, info->id);
-  if (state.db) audit_log_write(*state.db, "agent.launch", info->cwd, launch_audit_detail(*plan, info->program));
+  launch_bind_worktree(launch, *plan, info->id);
+  if (launch.db) audit_log_write(*launch.db, "agent.launch", info->cwd, launch_audit_detail(*plan, info->program));
   if (plan->launch_outcome) info->launch_outcome = std::string(launch_outcome_name(*plan->launch_outcome));
   info->hook_token.reset();
   return std::move(*info);

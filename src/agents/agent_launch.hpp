@@ -7,16 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "agents/launch_context.hpp"
 #include "agents/launch_plan.hpp"
-#include "app/sqlite.hpp"
-#include "commands/command_error.hpp"
-#include "terminals/output_pipeline.hpp"
+#include "common/command_error.hpp"
+#include "db/sqlite.hpp"
 #include "terminals/terminal_event.hpp"
 #include "terminals/terminal_info.hpp"
-
-namespace zuvo {
-struct AppState;
-}
 
 namespace zuvo::agents {
 
@@ -24,7 +20,7 @@ inline constexpr std::string_view kBrowserTokenVariable = "ZUVO_BROWSER_TOKEN";
 
 // Answers the new session's record with the plan's launch outcome filled in. The hook token
 // travels only in the child's environment and the session's own state.
-Result<terminals::TerminalInfo> agent_launch(AppState& state, const LaunchRequest& request, std::uint16_t cols,
+Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const LaunchRequest& request, std::uint16_t cols,
                                              std::uint16_t rows, std::optional<terminals::TerminalSink> on_event);
 
 // The exit callback of a teammate's session: ends run `run_id` with "exited" and the exit code.

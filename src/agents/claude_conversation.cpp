@@ -8,7 +8,7 @@
 #include "agents/conversation_id.hpp"
 #include "agents/program_search.hpp"
 #include "common/text.hpp"
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::agents {
 
@@ -44,7 +44,7 @@ std::string claude_project_slug(const std::filesystem::path& folder) {
   std::string text = folder.string();
   std::string slug;
   for (std::size_t pos = 0; pos < text.size();) {
-    auto decoded = filesystem::decode_utf8_at(text, pos);
+    auto decoded = decode_utf8_at(text, pos);
     pos += decoded.length;
     char32_t c = decoded.valid ? decoded.code : 0xFFFD;
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -3,17 +3,16 @@
 #include <algorithm>
 
 #include "agents/conversation_id.hpp"
-#include "app/settings_keys.hpp"
 #include "chat_files/model_name.hpp"
-#include "filesystem/utf8.hpp"
-#include "terminals/unicode_text.hpp"
+#include "common/text.hpp"
+#include "common/unicode_text.hpp"
+#include "common/utf8.hpp"
+#include "db/settings_keys.hpp"
 
 namespace zuvo::agents {
 
 namespace {
 
-using terminals::to_u32;
-using terminals::to_utf8;
 
 CommandError refuse(std::string text) { return CommandError::invalid_input(std::move(text)); }
 
@@ -80,7 +79,7 @@ Result<std::optional<std::string>> clean_launch_text(std::string_view label, con
       chars.push_back(decoded[i]);
     }
   }
-  auto trimmed = terminals::trim(chars);
+  auto trimmed = trim(chars);
   if (trimmed.empty()) return std::nullopt;
   if (trimmed.size() > kLaunchTextMaxChars) {
     return fail(refuse(std::string(label) + " is longer than " + std::to_string(kLaunchTextMaxChars) + " characters"));
@@ -93,7 +92,7 @@ Result<std::optional<std::string>> clean_launch_text(std::string_view label, con
 
 std::string prompt_argument(std::string_view message) {
   auto chars = to_u32(message);
-  bool one_word = std::none_of(chars.begin(), chars.end(), terminals::is_white_space);
+  bool one_word = std::none_of(chars.begin(), chars.end(), is_white_space);
   if (is_flag(message) || one_word) return " " + std::string(message);
   return std::string(message);
 }
@@ -101,7 +100,7 @@ std::string prompt_argument(std::string_view message) {
 std::size_t command_line_weight(const std::vector<std::string>& args) {
   std::size_t weight = 0;
   for (const auto& arg : args) {
-    for (char32_t c : filesystem::code_points(arg)) weight += c > 0xFFFF ? 2 : 1;
+    for (char32_t c : code_points(arg)) weight += c > 0xFFFF ? 2 : 1;
     weight += 3;
   }
   return weight;
@@ -118,7 +117,7 @@ Result<std::vector<std::string>> agent_command_args(const AgentCatalogueEntry& e
 
   std::vector<std::string> args;
   if (options.model) {
-    auto model = to_utf8(terminals::trim(to_u32(*options.model)));
+    auto model = to_utf8(trim(to_u32(*options.model)));
     if (!model.empty()) {
       if (!chat_files::valid_model_name(model)) return fail(refuse("not a model name: " + quoted_text(model)));
       if (!entry.model_flag) return fail(refuse(named(entry, " has no documented model flag")));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agents/catalogue.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 
 namespace zuvo::agents {
 

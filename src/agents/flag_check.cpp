@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "agents/version_check.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::agents {
 

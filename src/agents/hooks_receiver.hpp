@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "agents/hook_workers.hpp"
-#include "app/loopback_http.hpp"
+#include "runtime/loopback_http.hpp"
 #include "terminals/hook_state.hpp"
 
 namespace zuvo::agents {

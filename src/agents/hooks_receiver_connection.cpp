@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::agents {
 
@@ -57,7 +57,7 @@ std::optional<std::vector<std::string>> HookConnectionReader::read_head(std::siz
       line.append(start, take);
       begin_ += take;
       used += line.size();
-      auto text = filesystem::repair_utf8(trim_end(line));
+      auto text = repair_utf8(trim_end(line));
       line.clear();
       if (text.empty()) return lines;
       lines.push_back(std::move(text));

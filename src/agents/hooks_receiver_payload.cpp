@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::agents {
 
@@ -18,9 +18,9 @@ constexpr std::size_t kMessageChars = 120;
 constexpr std::size_t kReplyChars = 400;
 
 bool is_space_at(std::string_view text, std::size_t offset, std::size_t& length) {
-  auto decoded = filesystem::decode_utf8_at(text, offset);
+  auto decoded = decode_utf8_at(text, offset);
   length = decoded.length;
-  return decoded.valid && filesystem::is_unicode_space(decoded.code);
+  return decoded.valid && is_unicode_space(decoded.code);
 }
 
 // Without Unicode white space at either end.
@@ -135,11 +135,11 @@ std::string hook_abbreviate(std::string_view text, std::size_t max_chars) {
       gap = false;
     }
     starts.push_back(joined.size());
-    auto decoded = filesystem::decode_utf8_at(text, at);
+    auto decoded = decode_utf8_at(text, at);
     if (decoded.valid) {
       joined.append(text.substr(at, decoded.length));
     } else {
-      filesystem::append_utf8(joined, U'\uFFFD');
+      append_utf8(joined, U'\uFFFD');
     }
   }
   if (starts.size() <= max_chars) return joined;

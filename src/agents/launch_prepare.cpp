@@ -5,9 +5,9 @@
 #include "agents/claude_conversation.hpp"
 #include "agents/conversation_id.hpp"
 #include "agents/program_search.hpp"
-#include "app/app_state.hpp"
-#include "app/settings_keys.hpp"
-#include "terminals/unicode_text.hpp"
+#include "common/text.hpp"
+#include "common/unicode_text.hpp"
+#include "db/settings_keys.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::agents {
@@ -16,16 +16,16 @@ namespace {
 
 constexpr std::size_t kRunTaskMaxChars = 2000;
 
-bool blank(const std::string& text) { return terminals::trim(terminals::to_u32(text)).empty(); }
+bool blank(const std::string& text) { return trim(to_u32(text)).empty(); }
 
-Result<db::Database*> database(AppState& state) {
-  if (!state.db) return fail(CommandError::internal("the database is not open"));
-  return state.db.get();
+Result<db::Database*> database(const LaunchContext& launch) {
+  if (!launch.db) return fail(CommandError::internal("the database is not open"));
+  return launch.db.get();
 }
 
-Result<std::optional<roster::AgentProfile>> read_teammate(AppState& state, const LaunchRequest& request) {
+Result<std::optional<roster::AgentProfile>> read_teammate(const LaunchContext& launch, const LaunchRequest& request) {
   if (!request.profile_id) return std::nullopt;
-  auto db = database(state);
+  auto db = database(launch);
   if (!db) return fail(db.error());
   auto locked = (*db)->lock();
   auto profile = roster::profile_by_id(*locked, *request.profile_id);
@@ -34,9 +34,9 @@ Result<std::optional<roster::AgentProfile>> read_teammate(AppState& state, const
 }
 
 // The teammate's own folder inside the workspace when it names one, else the requested folder.
-Result<std::filesystem::path> working_folder(AppState& state, const LaunchRequest& request,
+Result<std::filesystem::path> working_folder(const LaunchContext& launch, const LaunchRequest& request,
                                              const std::optional<roster::AgentProfile>& profile) {
-  auto roots = state.workspace_roots();
+  auto roots = launch.workspace.roots();
   if (profile && !profile->folder.empty() && roots && !roots->empty()) {
     auto joined = workspace::path_text(roots->front() / profile->folder);
     auto resolved = workspace::resolve_in_workspace(*roots, joined);
@@ -46,7 +46,7 @@ Result<std::filesystem::path> working_folder(AppState& state, const LaunchReques
     }
     return resolved;
   }
-  return workspace::default_cwd(state, request.cwd);
+  return workspace::default_cwd(launch.workspace, request.cwd);
 }
 
 struct ConversationChoice {
@@ -88,8 +88,8 @@ ConversationChoice choose_conversation(const AgentCatalogueEntry& entry, const L
 
 // What the installed version's help text refuses of the requested mode and effort, as the last
 // detection found it; without a detection nothing is refused here.
-Status flag_check_allows(AppState& state, const AgentCatalogueEntry& entry, const LaunchRequest& request) {
-  auto check = state.agents_cache.flag_check_of(entry.id);
+Status flag_check_allows(const LaunchContext& launch, const AgentCatalogueEntry& entry, const LaunchRequest& request) {
+  auto check = launch.agents_cache.flag_check_of(entry.id);
   if (!check) return {};
   auto refusal = [&](const std::map<std::string, std::string>& unavailable, std::string_view key,
                      std::string_view what) -> Status {
@@ -126,8 +126,8 @@ std::string_view launch_outcome_name(LaunchOutcome outcome) {
   return "sameSession";
 }
 
-Result<LaunchPlan> agent_launch_prepare(AppState& state, const LaunchRequest& request) {
-  auto profile = read_teammate(state, request);
+Result<LaunchPlan> agent_launch_prepare(const LaunchContext& launch, const LaunchRequest& request) {
+  auto profile = read_teammate(launch, request);
   if (!profile) return fail(profile.error());
   const std::string& agent_id = *profile ? (*profile)->engine : request.agent_id;
 
@@ -143,9 +143,9 @@ Result<LaunchPlan> agent_launch_prepare(AppState& state, const LaunchRequest& re
   if (request.worktree_id) {
     return fail(CommandError::invalid_input("agents cannot be started in a worktree yet"));
   }
-  auto cwd = working_folder(state, request, *profile);
+  auto cwd = working_folder(launch, request, *profile);
   if (!cwd) return fail(cwd.error());
-  if (auto allowed = flag_check_allows(state, *entry, request); !allowed) return fail(allowed.error());
+  if (auto allowed = flag_check_allows(launch, *entry, request); !allowed) return fail(allowed.error());
 
   auto conversation = choose_conversation(*entry, request, *cwd);
 
@@ -177,15 +177,15 @@ Result<LaunchPlan> agent_launch_prepare(AppState& state, const LaunchRequest& re
   return plan;
 }
 
-Result<std::optional<std::int64_t>> agent_run_insert(AppState& state, const LaunchPlan& plan) {
+Result<std::optional<std::int64_t>> agent_run_insert(const LaunchContext& launch, const LaunchPlan& plan) {
   if (!plan.profile) return std::nullopt;
   std::optional<std::string> task;
   if (plan.options.task) {
-    auto chars = terminals::to_u32(*plan.options.task);
-    auto trimmed = terminals::trim(chars);
-    if (!trimmed.empty()) task = terminals::to_utf8(trimmed.substr(0, kRunTaskMaxChars));
+    auto chars = to_u32(*plan.options.task);
+    auto trimmed = trim(chars);
+    if (!trimmed.empty()) task = to_utf8(trimmed.substr(0, kRunTaskMaxChars));
   }
-  auto db = database(state);
+  auto db = database(launch);
   if (!db) return fail(db.error());
   auto locked = (*db)->lock();
   auto statement = locked->prepare(
@@ -201,9 +201,9 @@ Result<std::optional<std::int64_t>> agent_run_insert(AppState& state, const Laun
   return std::optional(locked->last_insert_rowid());
 }
 
-void launch_bind_worktree(AppState& state, const LaunchPlan& plan, std::uint32_t session_id) {
-  if (!plan.worktree_id || !state.db) return;
-  auto locked = state.db->lock();
+void launch_bind_worktree(const LaunchContext& launch, const LaunchPlan& plan, std::uint32_t session_id) {
+  if (!plan.worktree_id || !launch.db) return;
+  auto locked = launch.db->lock();
   auto statement = locked->prepare("UPDATE worktrees SET session_id = ?2, updated_ms = ?3 WHERE id = ?1");
   if (!statement) return;
   (void)statement->bind(1, *plan.worktree_id).bind(2, static_cast<std::int64_t>(session_id)).bind(3, now_ms()).run();

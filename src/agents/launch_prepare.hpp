@@ -6,22 +6,19 @@
 #include <cstdint>
 #include <optional>
 
+#include "agents/launch_context.hpp"
 #include "agents/launch_plan.hpp"
-#include "commands/command_error.hpp"
-
-namespace zuvo {
-struct AppState;
-}
+#include "common/command_error.hpp"
 
 namespace zuvo::agents {
 
 // Blocks (database, file system): call it off the window thread. Nothing is written.
-Result<LaunchPlan> agent_launch_prepare(AppState& state, const LaunchRequest& request);
+Result<LaunchPlan> agent_launch_prepare(const LaunchContext& launch, const LaunchRequest& request);
 
 // The teammate's run row, started now; none without a teammate.
-Result<std::optional<std::int64_t>> agent_run_insert(AppState& state, const LaunchPlan& plan);
+Result<std::optional<std::int64_t>> agent_run_insert(const LaunchContext& launch, const LaunchPlan& plan);
 
 // Records the session working in the plan's worktree; a failed write is ignored.
-void launch_bind_worktree(AppState& state, const LaunchPlan& plan, std::uint32_t session_id);
+void launch_bind_worktree(const LaunchContext& launch, const LaunchPlan& plan, std::uint32_t session_id);
 
 }  // namespace zuvo::agents

@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "platform/proc.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -211,8 +211,8 @@ std::expected<ProbeOutput, std::string> run_with_timeout(const std::filesystem::
 
   ProbeOutput output;
   output.status = fmt::format("exit code: {}", *exit_code);
-  output.stdout_text = filesystem::repair_utf8(out.bytes);
-  output.stderr_text = filesystem::repair_utf8(err.bytes);
+  output.stdout_text = repair_utf8(out.bytes);
+  output.stderr_text = repair_utf8(err.bytes);
   output.success = *exit_code == 0;
   return output;
 }

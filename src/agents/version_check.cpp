@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/text.hpp"
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::agents {
 
@@ -64,27 +64,6 @@ SignIn sign_in_check(const AgentCatalogueEntry& entry, const std::optional<std::
     }
   }
   return not_found;
-}
-
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
-  for (char32_t c : filesystem::code_points(text)) {
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (filesystem::is_control(c)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          filesystem::append_utf8(out, c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace zuvo::agents

@@ -33,7 +33,4 @@ struct SignIn {
 // An API-key variable with a value, else an existing sign-in file under the home folder.
 SignIn sign_in_check(const AgentCatalogueEntry& entry, const std::optional<std::filesystem::path>& home);
 
-// The text in double quotes with quotes, backslashes and control characters escaped.
-std::string quoted_text(std::string_view text);
-
 }  // namespace zuvo::agents

@@ -1,46 +1,42 @@
-// AppState: everything the back end keeps alive while the program runs. Built once by the setup
-// sequence and registered on the application handle; every field carries its own synchronisation.
-// Subsystems add their members here as they land.
+// AppState: everything the back end keeps alive while the program runs, one slice per subsystem.
+// Built once by the setup sequence and registered on the application handle; every slice carries
+// its own synchronisation. Subsystems never see the whole: the commands layer hands each entry
+// point the slices it takes (the context builders below).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
-#include <optional>
-#include <shared_mutex>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "agents/detect_info.hpp"
-#include "app/hotkey_chord.hpp"
-#include "app/set_once.hpp"
-#include "app/sqlite.hpp"
+#include "agents/launch_context.hpp"
+#include "background/background_mode.hpp"
 #include "background/background_state.hpp"
-#include "commands/command_error.hpp"
-#include "window/window_bounds.hpp"
+#include "common/set_once.hpp"
+#include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "media/media_registry.hpp"
-#include "terminals/registry.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/hotkey_chord.hpp"
 #include "stats/system_monitor.hpp"
+#include "terminals/registry.hpp"
+#include "window/window_state.hpp"
+#include "workspace/startup_info.hpp"
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo {
 
-namespace window {
-class MainWindow;
-}
 namespace agents {
 class HooksReceiver;
 }
-
-enum class WorkspaceTrust { Trusted, Restricted, Undecided };
 
 struct AppState {
   db::SharedDatabase db;
   std::filesystem::path data_dir;
 
-  mutable std::shared_mutex workspace_roots_lock;
-  std::optional<std::vector<std::filesystem::path>> workspace_roots_value;
+  workspace::WorkspaceState workspace;
+  workspace::PendingOpenPath open_path;
 
   // One counter for terminals and headless sessions: numbers start at 1 and never collide.
   std::atomic<std::uint32_t> last_session_id{0};
@@ -49,13 +45,7 @@ struct AppState {
   // The terminal sessions of this run; shared with each session's waiter thread.
   std::shared_ptr<terminals::TerminalRegistry> terminals = std::make_shared<terminals::TerminalRegistry>();
 
-  std::mutex open_path_lock;
-  std::optional<std::string> open_path;
-
-  std::mutex window_bounds_lock;
-  std::optional<window::WindowBounds> window_bounds;
-  // The main window, made after setup in window mode; used on the main thread only. Empty headless.
-  std::shared_ptr<window::MainWindow> main_window;
+  window::WindowState window;
   background::BackgroundState background;
 
   // Process statistics: one sample at setup, refreshed in place by every system_stats.
@@ -75,11 +65,23 @@ struct AppState {
   agents::AgentsCache agents_cache;
   SetOnce<std::uint16_t> browser_tools_port;
 
-  std::optional<std::vector<std::filesystem::path>> workspace_roots() const;
-  Result<std::vector<std::filesystem::path>> require_workspace() const;
-  // The open workspace's combined trust; undecided without a workspace or when a lookup fails.
-  WorkspaceTrust workspace_trust() const;
   std::uint32_t next_session_id() { return ++last_session_id; }
 };
+
+// A slice that shares the whole state's lifetime.
+template <typename Slice>
+std::shared_ptr<Slice> state_slice(const std::shared_ptr<AppState>& state, Slice AppState::*member) {
+  return std::shared_ptr<Slice>(state, &(state.get()->*member));
+}
+
+inline agents::LaunchContext launch_context(AppState& state) {
+  return {state.db,          state.data_dir,         state.workspace,      state.agents_cache,
+          state.hooks_port.get(), state.terminals, state.last_session_id};
+}
+
+inline background::BackgroundContext background_context(const AppPtr& app, const std::shared_ptr<AppState>& state) {
+  return {app, state_slice(state, &AppState::background), state_slice(state, &AppState::window), state->terminals,
+          state->db};
+}
 
 }  // namespace zuvo

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo {

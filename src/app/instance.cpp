@@ -21,11 +21,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/invoke_key.hpp"
+#include "app/app_state.hpp"
 #include "background/background_mode.hpp"
 #include "common/text.hpp"
 #include "platform/random.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/invoke_key.hpp"
 
 namespace zuvo {
 
@@ -186,7 +187,7 @@ void serve_knocks(UniqueFd listener, std::string token, std::weak_ptr<App> weak_
       continue;
     }
     // The running copy comes to the front (out of the background too) before it opens the path.
-    background::leave_background(app);
+    if (auto state = app->state()) background::leave_background(background_context(app, state));
     if (knock->path && !trim_ascii_space(*knock->path).empty()) app->emit("app-open-path", *knock->path);
     send_all(connection.get(), "ok\n", kSendLimit);
   }

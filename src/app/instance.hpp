@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace zuvo {
 

@@ -9,9 +9,9 @@
 
 #include "app/app_state.hpp"
 #include "app/startup.hpp"
+#include "assets/asset_table.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/bridge_file.hpp"
-#include "assets/asset_table.hpp"
 #include "common/boost.hpp"
 #include "platform/proc.hpp"
 #include "window/window_mode.hpp"
@@ -74,8 +74,11 @@ int run(int argc, char** argv) {
   if (!outcome) return outcome.error().code;
   if (windowed) {
     auto hub = (*bridge)->hub();
+    auto state = app->state();
+    auto folder = choose_data_folder();
     (*bridge)->set_framework_host(window::open_main_window(
-        app, (*bridge)->origin(), [hub](std::string_view event) { return hub->listening(event); }));
+        app, state_slice(state, &AppState::window), state->db, (*bridge)->origin(),
+        folder ? folder->webview_dir : std::nullopt, [hub](std::string_view event) { return hub->listening(event); }));
   }
 
   std::optional<std::filesystem::path> bridge_file_dir;

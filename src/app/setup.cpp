@@ -5,11 +5,12 @@
 
 #include "agents/hooks_receiver.hpp"
 #include "app/app_state.hpp"
-#include "app/database.hpp"
+#include "app/database_start.hpp"
 #include "app/instance.hpp"
-#include "app/settings_store.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "db/database.hpp"
+#include "db/settings_store.hpp"
 #include "terminals/hook_state.hpp"
 #include "window/window_settings.hpp"
 
@@ -103,7 +104,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
-  state->open_path = open_path;
+  state->open_path.set(open_path);
   {
     // 8.7. The first sample of the process statistics.
     std::lock_guard stats_lock(state->stats.mutex);
@@ -111,11 +112,11 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   }
 
   // 10. Window bounds and registration.
-  state->window_bounds = window::window_bounds_load(*state);
+  state->window.bounds = window::window_bounds_load(state->db);
   app->manage(state);
 
   // 11. The receiver of agents' hook calls; the program runs on without it.
-  if (auto receiver = agents::hooks_receiver_start(data_dir, terminals::make_hook_sink(app))) {
+  if (auto receiver = agents::hooks_receiver_start(data_dir, terminals::make_hook_sink(app, state->terminals))) {
     state->hooks_receiver = std::move(*receiver);
     state->hooks_port.set(state->hooks_receiver->port());
   } else {

@@ -16,7 +16,7 @@ void on_exit(const AppPtr& app) {
   // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
   instance_release(state->data_dir);
 
-  filesystem::watcher_stop(*state);
+  filesystem::watcher_stop(state->watcher_slot);
 
   // 3-5. Terminals: descendants recorded, then every program and its process session killed.
   auto terminal_survivors = terminals::kill_all_terminals(*state->terminals);
@@ -28,7 +28,7 @@ void on_exit(const AppPtr& app) {
   if (state->db) (void)close_open_agent_runs(*state->db->lock());
 
   // 12. The main window's remembered bounds.
-  window::save_window_bounds(*state);
+  window::save_window_bounds(state->window, state->db);
 }
 
 }  // namespace zuvo

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.hpp"
 #include "app/data_folder.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace zuvo {
 

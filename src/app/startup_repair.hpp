@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/sqlite.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
+#include "db/sqlite.hpp"
 
 namespace zuvo {
 

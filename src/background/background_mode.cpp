@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <variant>
 
-#include "app/app_state.hpp"
 #include "background/tray_icon.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "window/main_window.hpp"
@@ -30,52 +30,68 @@ bool focus_when_brought_back() {
   return !(value && std::string_view(value) == "1");
 }
 
-void restore_main_window(AppState& state) {
-  state.background.icon.reset();
-  state.background.icon_exists = false;
-  if (state.main_window) state.main_window->bring_back(focus_when_brought_back());
+// The slices of a context, each alive, or none once the program's state is gone.
+struct Held {
+  std::shared_ptr<App> app;
+  std::shared_ptr<BackgroundState> background;
+  std::shared_ptr<window::WindowState> window;
+  std::shared_ptr<terminals::TerminalRegistry> terminals;
+  db::SharedDatabase database;
+};
+
+std::optional<Held> hold(const BackgroundContext& context) {
+  Held held{context.app.lock(), context.background.lock(), context.window.lock(), context.terminals.lock(),
+            context.database.lock()};
+  if (!held.app || !held.background || !held.window || !held.terminals) return std::nullopt;
+  return held;
 }
 
-TrayIcon::Actions tray_actions(const AppPtr& app) {
-  std::weak_ptr<App> weak = app;
+void restore_main_window(BackgroundState& background, window::WindowState& window) {
+  background.icon.reset();
+  background.icon_exists = false;
+  if (window.main_window) window.main_window->bring_back(focus_when_brought_back());
+}
+
+TrayIcon::Actions tray_actions(const BackgroundContext& context) {
   return {
-      .open = [weak] { if (auto app = weak.lock()) leave_background(app); },
+      .open = [context] { leave_background(context); },
       .quit =
-          [weak] {
-            auto app = weak.lock();
+          [context] {
+            auto app = context.app.lock();
             if (!app) return;
-            leave_background(app);
+            leave_background(context);
             app->emit(kQuitRequestedEvent, nullptr);
           },
   };
 }
 
 // One pass of the refresh: false once the program has left the background.
-bool refresh_tooltip(App& app, const std::shared_ptr<AppState>& state) {
-  if (!state->background.active) return false;
-  std::string text = tray_tooltip(running_counts(*state));
-  std::lock_guard lock(state->background.tooltip_lock);
-  if (text == state->background.last_tooltip || !state->background.icon_exists) return true;
-  state->background.last_tooltip = text;
-  app.post_main([state, text] {
-    if (state->background.icon) state->background.icon->set_tooltip(text);
+bool refresh_tooltip(const Held& held) {
+  auto& background = held.background;
+  if (!background->active) return false;
+  std::string text = tray_tooltip(running_counts(*held.terminals));
+  std::lock_guard lock(background->tooltip_lock);
+  if (text == background->last_tooltip || !background->icon_exists) return true;
+  background->last_tooltip = text;
+  held.app->post_main([background, text] {
+    if (background->icon) background->icon->set_tooltip(text);
   });
   return true;
 }
 
 // Body of "zuvo-background": rewrites the tooltip every 2 s while the program is in the background.
-void refresh_loop(std::weak_ptr<App> weak) {
+void refresh_loop(BackgroundContext context) {
   pthread_setname_np(pthread_self(), "zuvo-background");
   for (;;) {
     std::this_thread::sleep_for(kRefreshInterval);
-    auto app = weak.lock();
-    auto state = app ? app->state() : nullptr;
-    if (!state) return;
-    if (refresh_tooltip(*app, state)) continue;
-    state->background.refresh_running = false;
+    auto held = hold(context);
+    if (!held) return;
+    if (refresh_tooltip(*held)) continue;
+    auto& background = *held->background;
+    background.refresh_running = false;
     // A return to the background between the check and the line above found the flag still set
     // and started no thread of its own: this one carries on for it.
-    if (!state->background.active || state->background.refresh_running.exchange(true)) return;
+    if (!background.active || background.refresh_running.exchange(true)) return;
   }
 }
 
@@ -90,44 +106,46 @@ RunningCounts running_counts(terminals::TerminalRegistry& registry) {
   return counts;
 }
 
-RunningCounts running_counts(AppState& state) { return running_counts(*state.terminals); }
-
-Status to_background(const AppPtr& app) {
-  auto state = app->state();
-  if (!state) return std::unexpected(refused("the program is still starting"));
-  auto done = window::on_window_thread<std::monostate>(*app, [app, state]() -> Result<std::monostate> {
-    if (!state->main_window || !state->main_window->alive()) return std::unexpected(refused("no main window"));
-    window::save_window_bounds(*state);
-    if (!state->background.icon) {
+Status to_background(const BackgroundContext& context) {
+  auto held = hold(context);
+  if (!held) return std::unexpected(refused("the program is still starting"));
+  auto done = window::on_window_thread<std::monostate>(*held->app, [context, held = *held]() -> Result<std::monostate> {
+    auto& window = *held.window;
+    auto& background = *held.background;
+    if (!window.main_window || !window.main_window->alive()) return std::unexpected(refused("no main window"));
+    window::save_window_bounds(window, held.database);
+    if (!background.icon) {
       if (!tray_host_available()) return std::unexpected(refused("no system tray is available to hold its icon"));
-      std::string text = tray_tooltip(running_counts(*state));
-      state->background.icon = TrayIcon::create(text, tray_actions(app));
-      state->background.icon_exists = true;
-      std::lock_guard lock(state->background.tooltip_lock);
-      state->background.last_tooltip = text;
+      std::string text = tray_tooltip(running_counts(*held.terminals));
+      background.icon = TrayIcon::create(text, tray_actions(context));
+      background.icon_exists = true;
+      std::lock_guard lock(background.tooltip_lock);
+      background.last_tooltip = text;
     }
-    state->background.active = true;
-    state->main_window->hide();
+    background.active = true;
+    window.main_window->hide();
     return std::monostate{};
   });
   if (!done) return std::unexpected(done.error());
-  if (!state->background.refresh_running.exchange(true)) {
+  if (!held->background->refresh_running.exchange(true)) {
     try {
-      std::thread(refresh_loop, std::weak_ptr<App>(app)).detach();
+      std::thread(refresh_loop, context).detach();
     } catch (const std::system_error&) {
-      state->background.refresh_running = false;  // the icon still works; its text just stays
+      held->background->refresh_running = false;  // the icon still works; its text just stays
     }
   }
   return {};
 }
 
-bool in_background(AppState& state) { return state.background.active && state.background.icon_exists; }
+bool in_background(const BackgroundState& state) { return state.active && state.icon_exists; }
 
-void leave_background(const AppPtr& app) {
-  auto state = app->state();
-  if (!state) return;
-  state->background.active.exchange(false);
-  app->post_main([state] { restore_main_window(*state); });
+void leave_background(const BackgroundContext& context) {
+  auto held = hold(context);
+  if (!held) return;
+  held->background->active.exchange(false);
+  held->app->post_main([background = held->background, window = held->window] {
+    restore_main_window(*background, *window);
+  });
 }
 
 }  // namespace zuvo::background

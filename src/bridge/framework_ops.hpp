@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string_view>
 
-#include "app/app_handle.hpp"
-#include "bridge/framework_host.hpp"
 #include "bridge/page_hub.hpp"
 #include "commands/dispatcher.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/framework_host.hpp"
 
 namespace zuvo::bridge {
 

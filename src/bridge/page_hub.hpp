@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/event_hub.hpp"
 #include "bridge/frame_pool.hpp"
+#include "runtime/event_hub.hpp"
 
 namespace zuvo::bridge {
 

@@ -2,8 +2,9 @@
 
 #include <iostream>
 
-#include "app/invoke_key.hpp"
 #include "bridge/wire.hpp"
+#include "common/text.hpp"
+#include "runtime/invoke_key.hpp"
 
 namespace zuvo::bridge {
 

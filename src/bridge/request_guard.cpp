@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/invoke_key.hpp"
 #include "bridge/wire.hpp"
+#include "common/text.hpp"
+#include "runtime/invoke_key.hpp"
 
 namespace zuvo::bridge {
 

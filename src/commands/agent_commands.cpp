@@ -42,7 +42,7 @@ Reply agent_launch_command(CommandContext& ctx) {
   request.worktree_id = ctx.optional_arg<std::string>("worktreeId");
   auto channel = ctx.channel_arg();
 
-  auto info = agent_launch(ctx.state(), request, cols, rows, terminals::channel_sink(channel));
+  auto info = agent_launch(launch_context(ctx.state()), request, cols, rows, terminals::channel_sink(channel));
   if (!info) return Reply::error(info.error());
   return Reply::success(terminals::write_terminal_info(*info));
 }

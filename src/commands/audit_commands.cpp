@@ -1,6 +1,6 @@
 // audit_list: the newest rows of the audit log for the front end's audit view.
-#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
+#include "db/audit_log.hpp"
 
 namespace zuvo::commands {
 

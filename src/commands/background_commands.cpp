@@ -6,11 +6,12 @@ namespace zuvo::commands {
 
 namespace {
 
-Reply app_in_background(CommandContext& ctx) { return Reply::success(background::in_background(ctx.state())); }
+Reply app_in_background(CommandContext& ctx) {
+  return Reply::success(background::in_background(ctx.state().background));
+}
 
 Reply app_to_background(CommandContext& ctx) {
-  ctx.state();
-  return reply(background::to_background(ctx.app_ptr()));
+  return reply(background::to_background(background_context(ctx.app_ptr(), ctx.state_ptr())));
 }
 
 const Binding kBindings[] = {

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
-#include "app/channel.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/channel.hpp"
 
 namespace zuvo::commands {
 

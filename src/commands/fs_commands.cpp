@@ -2,8 +2,8 @@
 // touched; the disk work runs on the runtime's threads, never on the main thread.
 #include <exception>
 
-#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
+#include "db/audit_log.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
 #include "filesystem/list_dir.hpp"
@@ -51,7 +51,7 @@ filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
 template <auto Resolve, auto Operation>
 Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return reply(blocking([&]() -> decltype(Operation(fs::path())) {
     auto resolved = Resolve(*roots, path);
@@ -75,7 +75,7 @@ Reply fs_write_text(CommandContext& ctx) {
   if (content.size() > filesystem::kTextFileLimit) {
     return Reply::error(CommandError::too_large(path, content.size(), filesystem::kTextFileLimit));
   }
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return reply(blocking([&]() -> Result<filesystem::FileStat> {
     auto target = write_target(*roots, path);
@@ -90,7 +90,7 @@ Reply fs_write_text(CommandContext& ctx) {
 Reply fs_rename(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto new_name = ctx.arg<std::string>("newName");
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return path_reply(blocking([&]() -> Result<fs::path> {
     auto source = workspace::resolve_in_workspace_nofollow(*roots, path);
@@ -102,7 +102,7 @@ Reply fs_rename(CommandContext& ctx) {
 Reply fs_delete(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto permanent = ctx.arg<bool>("permanent");
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   auto deleted = blocking([&]() -> Result<fs::path> {
     auto entry = workspace::resolve_in_workspace_nofollow(*roots, path);
@@ -121,7 +121,7 @@ Reply fs_delete(CommandContext& ctx) {
 Reply fs_copy_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return path_reply(blocking([&] { return filesystem::copy_into(*roots, path, dest_dir); }));
 }
@@ -129,7 +129,7 @@ Reply fs_copy_into(CommandContext& ctx) {
 Reply fs_move_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   auto moved = blocking([&] { return filesystem::move_into(*roots, path, dest_dir); });
   if (!moved) return Reply::error(moved.error());
@@ -143,7 +143,7 @@ Reply fs_reveal(CommandContext& ctx) {
   auto& state = ctx.state();
   auto target = blocking([&]() -> Result<fs::path> {
     if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) return *stored;
-    auto roots = state.require_workspace();
+    auto roots = state.workspace.require_roots();
     if (!roots) return fail(roots.error());
     return workspace::resolve_in_workspace(*roots, path);
   });

@@ -20,13 +20,13 @@ auto guarded(Work work) -> decltype(work()) {
 
 Reply fs_list_files(CommandContext& ctx) {
   auto limit = indexing::effective_file_limit(ctx.optional_arg<std::uint64_t>("limit"));
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return reply(guarded([&] { return indexing::list_files(*roots, limit); }));
 }
 
 Reply fs_list_folders(CommandContext& ctx) {
-  auto roots = ctx.state().require_workspace();
+  auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
   return reply(guarded([&] { return indexing::list_folders(*roots); }));
 }

@@ -9,7 +9,7 @@ namespace {
 Reply media_url(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto& state = ctx.state();
-  return reply(media::media_url(state.media, state.data_dir, state.workspace_roots(), path));
+  return reply(media::media_url(state.media, state.data_dir, state.workspace.roots(), path));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // settings_get_user, settings_set_user, prefs_get, prefs_set: the front end's road to the "user"
 // and "prefs" scopes. Key rules are checked before the database is touched.
-#include "app/settings_keys.hpp"
-#include "app/settings_store.hpp"
 #include "commands/areas.hpp"
+#include "db/settings_keys.hpp"
+#include "db/settings_store.hpp"
 
 namespace zuvo::commands {
 

@@ -1,13 +1,8 @@
-#include <cstdlib>
-#include <filesystem>
-
-#include "app/audit_log.hpp"
+#include "db/audit_log.hpp"
 #include "commands/areas.hpp"
 #include "terminals/program_lookup.hpp"
-#include "terminals/session_create.hpp"
 #include "terminals/terminal_ops.hpp"
-#include "terminals/unicode_text.hpp"
-#include "terminals/utf8_chunker.hpp"
+#include "terminals/terminal_spawn.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::commands {
@@ -16,27 +11,10 @@ namespace {
 
 using namespace zuvo::terminals;
 
-constexpr std::size_t kMaxArgs = 256;
-constexpr std::size_t kMaxArgBytes = 32768;
-constexpr std::size_t kMaxEnv = 512;
-constexpr std::size_t kMaxTitleChars = 120;
-
 AuditWrite audit_writer(AppState& state) {
   return [db = state.db](std::string_view action, const std::string& target, const std::string& detail) {
     if (db) audit_log_write(*db, action, target, detail);
   };
-}
-
-bool blank(const std::string& text) { return trim(to_u32(text)).empty(); }
-
-std::string spawn_title(const std::optional<std::string>& title, const std::string& program) {
-  if (title && !blank(*title)) {
-    auto chars = to_u32(*title);
-    if (chars.size() > kMaxTitleChars) chars.resize(kMaxTitleChars);
-    return to_utf8(chars);
-  }
-  auto name = std::filesystem::path(program).filename().string();
-  return name.empty() ? program : utf8_lossy(name);
 }
 
 Reply terminal_spawn_command(CommandContext& ctx) {
@@ -50,44 +28,28 @@ Reply terminal_spawn_command(CommandContext& ctx) {
   auto observe = ctx.optional_arg<bool>("observe").value_or(false);
   auto channel = ctx.channel_arg();
   if (env && !env->is_object()) ctx.fail_arg("env", "invalid type: " + detail::describe_json(*env) + ", expected a map");
-  std::vector<std::pair<std::string, std::optional<std::string>>> entries;
+  SpawnRequest request;
   if (env) {
     for (const auto& [name, value] : env->items()) {  // ascending byte order of names
       if (!value.is_null() && !value.is_string()) {
         ctx.fail_arg("env", "invalid type: " + detail::describe_json(value) + ", expected a string");
       }
-      if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) continue;
-      entries.emplace_back(name, value.is_null() ? std::nullopt : std::optional(value.get<std::string>()));
+      request.env.emplace_back(name, value.is_null() ? std::nullopt : std::optional(value.get<std::string>()));
     }
   }
   auto& state = ctx.state();
-
-  auto cwd = workspace::default_cwd(state, cwd_arg);
+  auto cwd = workspace::default_cwd(state.workspace, cwd_arg);
   if (!cwd) return Reply::error(cwd.error());
-  std::string program = shell && !blank(*shell) ? *shell : default_shell_program();
-  std::vector<std::string> program_args = args ? *args : default_shell_args(program);
-  bool too_long = std::any_of(program_args.begin(), program_args.end(),
-                              [](const std::string& arg) { return arg.size() > kMaxArgBytes; });
-  if (program_args.size() > kMaxArgs || too_long) {
-    return Reply::error(CommandError::invalid_input("too many or too long terminal arguments"));
-  }
-  if (entries.size() > kMaxEnv) return Reply::error(CommandError::invalid_input("too many environment variables"));
-
-  TerminalOptions options;
-  options.program = program;
-  options.args = std::move(program_args);
-  options.cwd = *cwd;
-  options.title = spawn_title(title, program);
-  options.env = std::move(entries);
-  options.cols = cols;
-  options.rows = rows;
-  auto sink = channel_sink(channel);
-  std::optional<TerminalSink> attached, observer;
-  (observe ? observer : attached) = std::move(sink);
-  auto info = terminal_session_create(state.terminals, state.last_session_id, std::move(options), std::move(attached),
-                                      std::move(observer));
+  request.shell = std::move(shell);
+  request.args = std::move(args);
+  request.title = std::move(title);
+  request.cwd = std::move(*cwd);
+  request.cols = cols;
+  request.rows = rows;
+  request.observe = observe;
+  auto info = terminal_spawn(state.terminals, state.last_session_id, std::move(request), channel_sink(channel),
+                             audit_writer(state));
   if (!info) return Reply::error(info.error());
-  audit_writer(state)("terminal.spawn", info->cwd, info->program);
   return Reply::success(write_terminal_info(*info));
 }
 
@@ -157,15 +119,8 @@ Reply terminal_default_shell_command(CommandContext&) {
 }
 
 Reply env_var_command(CommandContext& ctx) {
-  auto name = ctx.arg<std::string>("name");
-  if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) {
-    return Reply::success();
-  }
-  const char* value = std::getenv(name.c_str());
-  if (!value) return Reply::success();
-  std::string text(value);
-  if (utf8_lossy(text) != text) return Reply::success();
-  return Reply::success(text);
+  auto value = environment_value(ctx.arg<std::string>("name"));
+  return value ? Reply::success(*value) : Reply::success();
 }
 
 constexpr Binding kBindings[] = {

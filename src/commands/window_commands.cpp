@@ -10,7 +10,7 @@ namespace {
 // Runs on the main thread, where the web view lives.
 Reply window_set_zoom(CommandContext& ctx) {
   double level = ctx.arg<double>("level");
-  auto& window = ctx.state().main_window;
+  auto& window = ctx.state().window.main_window;
   if (!window || !window->alive()) return Reply::error(CommandError::internal("no main window"));
   window->set_zoom(window::zoom_factor(level));
   return Reply::success();

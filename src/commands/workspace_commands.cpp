@@ -1,5 +1,4 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
-#include "app/audit_log.hpp"
 #include "commands/areas.hpp"
 #include "workspace/recent.hpp"
 #include "workspace/sessions.hpp"
@@ -13,16 +12,18 @@ namespace {
 
 Reply workspace_open(CommandContext& ctx) {
   auto paths = ctx.arg<std::vector<std::string>>("paths");
-  return reply(workspace::workspace_open(ctx.app(), ctx.state(), paths));
+  auto& state = ctx.state();
+  return reply(workspace::workspace_open(ctx.app(), state.workspace, *state.db, state.watcher_slot, paths));
 }
 
 Reply workspace_close(CommandContext& ctx) {
-  workspace::workspace_close(ctx.app(), ctx.state());
+  auto& state = ctx.state();
+  workspace::workspace_close(state.workspace, state.watcher_slot);
   return Reply::success();
 }
 
 Reply workspace_current(CommandContext& ctx) {
-  auto roots = ctx.state().workspace_roots();
+  auto roots = ctx.state().workspace.roots();
   if (!roots) return Reply::success();
   return Reply::success(workspace::workspace_info(*roots));
 }
@@ -47,32 +48,31 @@ Reply recent_remove(CommandContext& ctx) {
 
 Reply workspace_session_save(CommandContext& ctx) {
   auto session = ctx.arg<std::string>("session");
-  return reply(workspace::session_save(ctx.state(), session));
+  auto& state = ctx.state();
+  return reply(workspace::session_save(state.workspace, *state.db, session));
 }
 
 Reply workspace_session_load(CommandContext& ctx) {
-  auto loaded = workspace::session_load(ctx.state());
+  auto& state = ctx.state();
+  auto loaded = workspace::session_load(state.workspace, *state.db);
   if (!loaded) return Reply::error(loaded.error());
   return *loaded ? Reply::success(**loaded) : Reply::success();
 }
 
-Reply app_startup_info(CommandContext& ctx) { return Reply::success(workspace::app_startup_info(ctx.state())); }
+Reply app_startup_info(CommandContext& ctx) {
+  auto& state = ctx.state();
+  return Reply::success(workspace::app_startup_info(state.open_path, state.data_dir));
+}
 
-Reply workspace_trust_get(CommandContext& ctx) { return reply(workspace::workspace_trust_status(ctx.state())); }
+Reply workspace_trust_get(CommandContext& ctx) {
+  auto& state = ctx.state();
+  return reply(workspace::workspace_trust_status(state.workspace, *state.db));
+}
 
 Reply workspace_trust_set(CommandContext& ctx) {
   auto trusted = ctx.arg<bool>("trusted");
   auto& state = ctx.state();
-  auto roots = state.require_workspace();
-  if (!roots) return Reply::error(roots.error());
-  if (auto recorded = workspace::workspace_trust_record(state, *roots, trusted); !recorded) {
-    return Reply::error(recorded.error());
-  }
-  // Language servers are stopped here on a restriction once that subsystem exists.
-  std::string target;
-  for (const auto& root : *roots) target += (target.empty() ? "" : ";") + workspace::path_text(root);
-  audit_log_write(*state.db, trusted ? "workspace.trust" : "workspace.restrict", target);
-  return reply(workspace::workspace_trust_status(state));
+  return reply(workspace::workspace_trust_set(state.workspace, *state.db, trusted));
 }
 
 constexpr Binding kBindings[] = {

@@ -1,6 +1,7 @@
 // Small text helpers shared across subsystems.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zuvo {
@@ -22,5 +23,12 @@ constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// `text` in double quotes with quotes, backslashes and control characters escaped (invalid bytes
+// as U+FFFD), as error messages show a name or key that may hold anything.
+std::string quoted_text(std::string_view text);
+
+// Compares two secrets in time independent of where they differ.
+bool secret_equal(std::string_view a, std::string_view b);
 
 }  // namespace zuvo

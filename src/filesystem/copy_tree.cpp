@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/utf8.hpp"
 #include "filesystem/fd_io.hpp"
-#include "filesystem/utf8.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {

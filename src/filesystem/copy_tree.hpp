@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {

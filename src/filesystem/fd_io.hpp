@@ -8,7 +8,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/utf8.hpp"
 #include "filesystem/file_stat.hpp"
-#include "filesystem/utf8.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 
 namespace zuvo::filesystem {
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::filesystem {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "common/utf8.hpp"
 #include "filesystem/no_replace.hpp"
-#include "filesystem/utf8.hpp"
 
 namespace zuvo::filesystem {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {

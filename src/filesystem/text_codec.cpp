@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::filesystem {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 
 namespace zuvo::filesystem {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "filesystem/file_stat.hpp"
 #include "filesystem/text_codec.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 
 namespace zuvo::filesystem {
 

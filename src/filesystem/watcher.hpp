@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_handle.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "filesystem/watcher_batch.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace zuvo::filesystem {
 

@@ -1,6 +1,5 @@
 #include "filesystem/watcher_slot.hpp"
 
-#include "app/app_state.hpp"
 #include "filesystem/watcher.hpp"
 
 namespace zuvo::filesystem {
@@ -20,14 +19,14 @@ void WatcherSlot::start(const std::shared_ptr<App>& app, const std::vector<std::
 
 void WatcherSlot::stop() { watcher_.reset(); }
 
-void watcher_start(const std::shared_ptr<App>& app, AppState& state, const std::vector<std::filesystem::path>& roots) {
-  auto lock = state.watcher_slot.lock();
-  state.watcher_slot.start(app, roots);
+void watcher_start(const std::shared_ptr<App>& app, WatcherSlot& slot, const std::vector<std::filesystem::path>& roots) {
+  auto lock = slot.lock();
+  slot.start(app, roots);
 }
 
-void watcher_stop(AppState& state) {
-  auto lock = state.watcher_slot.lock();
-  state.watcher_slot.stop();
+void watcher_stop(WatcherSlot& slot) {
+  auto lock = slot.lock();
+  slot.stop();
 }
 
 }  // namespace zuvo::filesystem

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::indexing {
 
 std::uint32_t next_code_point(std::string_view text, std::size_t& pos) {
   constexpr std::uint32_t kStrayByte = 0x110000;
   if (static_cast<unsigned char>(text[pos]) < 0x80) return static_cast<unsigned char>(text[pos++]);
-  auto decoded = filesystem::decode_utf8_at(text, pos);
+  auto decoded = decode_utf8_at(text, pos);
   std::uint32_t cp = decoded.valid ? decoded.code : kStrayByte + static_cast<unsigned char>(text[pos]);
   pos += decoded.valid ? decoded.length : 1;
   return cp;

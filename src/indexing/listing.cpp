@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "indexing/workspace_walker.hpp"
 
 namespace zuvo::indexing {
@@ -19,7 +19,7 @@ WalkControl append_capped(std::vector<std::string>& paths, bool& truncated, std:
     truncated = true;
     return WalkControl::Stop;
   }
-  paths.push_back(filesystem::repair_utf8(entry.path));
+  paths.push_back(repair_utf8(entry.path));
   return WalkControl::Continue;
 }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "indexing/walker.hpp"
 
 namespace zuvo::indexing {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::media {
@@ -47,7 +47,7 @@ std::optional<std::string_view> media_mime(const std::filesystem::path& path) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
   std::string extension = name.substr(dot + 1);
-  if (!filesystem::is_valid_utf8(extension)) return std::nullopt;
+  if (!is_valid_utf8(extension)) return std::nullopt;
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -73,7 +73,7 @@ WebResponse media_handler(MediaFiles& files, std::string_view label) {
 
 std::string media_url_name(const std::filesystem::path& path) {
   std::string name = path.filename().native();
-  if (name.empty() || !filesystem::is_valid_utf8(name)) name = "media";
+  if (name.empty() || !is_valid_utf8(name)) name = "media";
   std::string encoded;
   for (unsigned char c : name) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "media/webview_server.hpp"
 
 namespace zuvo::media {

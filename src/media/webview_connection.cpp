@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "media/byte_range.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -116,7 +116,7 @@ std::optional<Request> read_request(LineReader& reader) {
     auto line = reader.read_line(kMaxHead + 1 - head_bytes);
     if (!line) return std::nullopt;
     head_bytes += line->size();
-    if (head_bytes > kMaxHead || !filesystem::is_valid_utf8(*line)) return std::nullopt;
+    if (head_bytes > kMaxHead || !is_valid_utf8(*line)) return std::nullopt;
     while (!line->empty() && (line->back() == '\r' || line->back() == '\n')) line->pop_back();
     if (line->empty()) {
       if (lines.empty()) continue;

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sqlite.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
+#include "db/sqlite.hpp"
 
 namespace zuvo::roster {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/sqlite.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
+#include "db/sqlite.hpp"
 
 namespace zuvo::roster {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/unicode_text.hpp"
 #include "terminals/screen_reading.hpp"
 #include "terminals/terminal_ops.hpp"
-#include "terminals/unicode_text.hpp"
 
 namespace zuvo::terminals {
 

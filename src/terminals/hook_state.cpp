@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "app/app_handle.hpp"
-#include "app/app_state.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace zuvo::terminals {
 
@@ -159,31 +158,30 @@ namespace {
 
 class AppHookSink final : public HookSink {
  public:
-  explicit AppHookSink(std::weak_ptr<App> app) : app_(std::move(app)) {}
+  AppHookSink(std::weak_ptr<App> app, std::weak_ptr<TerminalRegistry> registry)
+      : app_(std::move(app)), registry_(std::move(registry)) {}
 
   bool hook_token_valid(std::string_view token) override {
-    auto state = find_state();
-    return state && terminals::hook_token_valid(*state->terminals, token);
+    auto registry = registry_.lock();
+    return registry && terminals::hook_token_valid(*registry, token);
   }
 
   void terminal_apply_hook(std::string_view token, HookEvent event) override {
     auto app = app_.lock();
-    auto state = app ? app->state() : nullptr;
-    if (!state) return;
-    if (auto id = terminals::terminal_apply_hook(*state->terminals, token, event)) app->emit("agent-hook", *id);
+    auto registry = registry_.lock();
+    if (!app || !registry) return;
+    if (auto id = terminals::terminal_apply_hook(*registry, token, event)) app->emit("agent-hook", *id);
   }
 
  private:
-  std::shared_ptr<AppState> find_state() const {
-    auto app = app_.lock();
-    return app ? app->state() : nullptr;
-  }
-
   std::weak_ptr<App> app_;
+  std::weak_ptr<TerminalRegistry> registry_;
 };
 
 }  // namespace
 
-std::shared_ptr<HookSink> make_hook_sink(std::weak_ptr<App> app) { return std::make_shared<AppHookSink>(std::move(app)); }
+std::shared_ptr<HookSink> make_hook_sink(std::weak_ptr<App> app, std::weak_ptr<TerminalRegistry> registry) {
+  return std::make_shared<AppHookSink>(std::move(app), std::move(registry));
+}
 
 }  // namespace zuvo::terminals

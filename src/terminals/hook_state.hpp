@@ -43,7 +43,7 @@ bool hook_token_valid(TerminalRegistry& registry, std::string_view token);
 std::optional<std::uint32_t> terminal_apply_hook(TerminalRegistry& registry, std::string_view token,
                                                  const HookEvent& event);
 
-// How the hooks receiver reaches the terminals without seeing AppState.
+// How the hooks receiver reaches the terminals without seeing them.
 class HookSink {
  public:
   virtual ~HookSink() = default;
@@ -51,7 +51,7 @@ class HookSink {
   virtual void terminal_apply_hook(std::string_view token, HookEvent event) = 0;
 };
 
-// Finds AppState through the handle; emits "agent-hook" with the session's id after a change.
-std::shared_ptr<HookSink> make_hook_sink(std::weak_ptr<App> app);
+// Applies hook calls to `registry`'s sessions; emits "agent-hook" with the session's id after a change.
+std::shared_ptr<HookSink> make_hook_sink(std::weak_ptr<App> app, std::weak_ptr<TerminalRegistry> registry);
 
 }  // namespace zuvo::terminals

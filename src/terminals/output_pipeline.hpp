@@ -12,10 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
 #include "terminals/bounded_queue.hpp"
 #include "terminals/registry.hpp"
+#include "terminals/terminal_event.hpp"
 
 namespace zuvo::terminals {
 
@@ -25,8 +26,6 @@ inline constexpr std::chrono::milliseconds kBatchWindow{8};
 inline constexpr std::size_t kBatchLimit = 65536;
 inline constexpr std::uint64_t kOwnOutputGapMs = 401;
 inline constexpr std::chrono::seconds kExitCodeWait{5};
-
-using ExitCallback = std::function<void(std::optional<std::uint32_t>)>;
 
 // The waiter's word to the reader that the program has ended: the pty may stay open in a
 // background process, so the end of output cannot be learnt from the pty alone.

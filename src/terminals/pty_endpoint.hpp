@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::terminals {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "terminals/pty_endpoint.hpp"
 #include "terminals/session.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "commands/command_error.hpp"
-#include "terminals/unicode_text.hpp"
+#include "common/command_error.hpp"
+#include "common/unicode_text.hpp"
 
 namespace zuvo::terminals {
 

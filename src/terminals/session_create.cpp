@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/utf8.hpp"
 #include "platform/pty.hpp"
 #include "platform/spawn.hpp"
 #include "terminals/process_tree.hpp"
@@ -98,7 +99,7 @@ Result<TerminalInfo> terminal_session_create(const std::shared_ptr<TerminalRegis
   info.title = options.title;
   info.program = options.program;
   info.args = options.args;
-  info.cwd = utf8_lossy(options.cwd.string());
+  info.cwd = repair_utf8(options.cwd.string());
   info.agent = options.agent;
   info.agent_id = options.agent_id;
   info.profile_id = options.profile_id;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "terminals/output_pipeline.hpp"
 #include "terminals/registry.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/channel.hpp"
+#include "runtime/channel.hpp"
 
 namespace zuvo::terminals {
 
@@ -25,6 +25,8 @@ nlohmann::json to_json(const TerminalEvent& event);
 
 // Delivers one event; a failed delivery is the sink's own business.
 using TerminalSink = std::function<void(const TerminalEvent&)>;
+// Told the program's exit code (none when it could not be learnt) once the session has ended.
+using ExitCallback = std::function<void(std::optional<std::uint32_t>)>;
 
 TerminalSink channel_sink(Channel channel);
 

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/unicode_text.hpp"
 #include "terminals/process_tree.hpp"
-#include "terminals/unicode_text.hpp"
 
 namespace zuvo::terminals {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "terminals/registry.hpp"
 #include "terminals/screen_reading.hpp"
 

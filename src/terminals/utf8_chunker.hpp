@@ -1,14 +1,12 @@
 // Turns raw output bytes into UTF-8 text without ever splitting a character: an unfinished
-// character at the end of a read waits for the next read; invalid bytes become U+FFFD.
+// character at the end of a read waits for the next read; invalid bytes become U+FFFD. Streaming is
+// the reason this is not just repair_utf8: only the complete part of each read is converted.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace zuvo::terminals {
-
-// `bytes` as text, every invalid sequence (an unfinished one at the end too) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 class Utf8Chunker {
  public:

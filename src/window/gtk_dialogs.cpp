@@ -21,7 +21,7 @@ bool ask_now(const std::string& text, bool ask) {
   return ask && response == GTK_RESPONSE_YES;
 }
 
-void add_filters(GtkFileChooser* chooser, const std::vector<bridge::DialogFilter>& filters) {
+void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
   for (const auto& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
@@ -76,7 +76,7 @@ bool GtkDialogs::message_box(const std::string& text, bool ask) {
   return future.get();
 }
 
-void show_open_dialog(GtkWindow* parent, const bridge::OpenDialogOptions& options, bridge::FrameworkHost::OpenDone done) {
+void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, FrameworkHost::OpenDone done) {
   auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(options.title ? options.title->c_str() : nullptr, parent, action, nullptr, nullptr);
@@ -90,14 +90,14 @@ void show_open_dialog(GtkWindow* parent, const bridge::OpenDialogOptions& option
     }
   }
   add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
-  run_chooser<bridge::FrameworkHost::OpenDone>(
-      chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, bridge::FrameworkHost::OpenDone& answer) {
+  run_chooser<FrameworkHost::OpenDone>(
+      chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, FrameworkHost::OpenDone& answer) {
         if (!accepted) return answer(std::nullopt);
         answer(chosen_paths(dialog));
       });
 }
 
-void show_save_dialog(GtkWindow* parent, const bridge::SaveDialogOptions& options, bridge::FrameworkHost::SaveDone done) {
+void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, FrameworkHost::SaveDone done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       options.title ? options.title->c_str() : nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
@@ -112,8 +112,8 @@ void show_save_dialog(GtkWindow* parent, const bridge::SaveDialogOptions& option
     }
   }
   add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
-  run_chooser<bridge::FrameworkHost::SaveDone>(
-      chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, bridge::FrameworkHost::SaveDone& answer) {
+  run_chooser<FrameworkHost::SaveDone>(
+      chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, FrameworkHost::SaveDone& answer) {
         auto paths = chosen_paths(dialog);
         if (!accepted || paths.empty()) return answer(std::nullopt);
         answer(paths.front());

@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_handle.hpp"
-#include "app/dialogs.hpp"
-#include "bridge/framework_host.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/dialogs.hpp"
+#include "runtime/framework_host.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -26,7 +26,7 @@ class GtkDialogs final : public DialogHost {
 };
 
 // File pickers over `parent` (may be null); `done` gets the answer once, on the main thread.
-void show_open_dialog(GtkWindow* parent, const bridge::OpenDialogOptions& options, bridge::FrameworkHost::OpenDone done);
-void show_save_dialog(GtkWindow* parent, const bridge::SaveDialogOptions& options, bridge::FrameworkHost::SaveDone done);
+void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, FrameworkHost::OpenDone done);
+void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, FrameworkHost::SaveDone done);
 
 }  // namespace zuvo::window

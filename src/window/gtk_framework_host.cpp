@@ -8,8 +8,7 @@ namespace zuvo::window {
 
 namespace {
 
-GdkWindowEdge gdk_edge(bridge::ResizeEdge edge) {
-  using bridge::ResizeEdge;
+GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::North: return GDK_WINDOW_EDGE_NORTH;
     case ResizeEdge::South: return GDK_WINDOW_EDGE_SOUTH;
@@ -32,7 +31,7 @@ bool pointer_position(GtkWindow* window, int& x, int& y) {
   return true;
 }
 
-class GtkFrameworkHost final : public bridge::FrameworkHost {
+class GtkFrameworkHost final : public FrameworkHost {
  public:
   explicit GtkFrameworkHost(std::shared_ptr<MainWindow> window) : window_(std::move(window)) {}
 
@@ -53,7 +52,7 @@ class GtkFrameworkHost final : public bridge::FrameworkHost {
       gtk_window_begin_move_drag(w, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
     }
   }
-  void start_resize_dragging(bridge::ResizeEdge edge) override {
+  void start_resize_dragging(ResizeEdge edge) override {
     int x = 0, y = 0;
     if (auto w = gtk(); w && pointer_position(w, x, y)) {
       gtk_window_begin_resize_drag(w, gdk_edge(edge), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
@@ -70,10 +69,10 @@ class GtkFrameworkHost final : public bridge::FrameworkHost {
   void hide() override { window_->hide(); }
   void set_focus() override { if (auto w = gtk()) gtk_window_present(w); }
 
-  void open_dialog(const bridge::OpenDialogOptions& options, OpenDone done) override {
+  void open_dialog(const OpenDialogOptions& options, OpenDone done) override {
     show_open_dialog(gtk(), options, std::move(done));
   }
-  void save_dialog(const bridge::SaveDialogOptions& options, SaveDone done) override {
+  void save_dialog(const SaveDialogOptions& options, SaveDone done) override {
     show_save_dialog(gtk(), options, std::move(done));
   }
 
@@ -84,7 +83,7 @@ class GtkFrameworkHost final : public bridge::FrameworkHost {
 
 }  // namespace
 
-std::shared_ptr<bridge::FrameworkHost> make_framework_host(std::shared_ptr<MainWindow> window) {
+std::shared_ptr<FrameworkHost> make_framework_host(std::shared_ptr<MainWindow> window) {
   return std::make_shared<GtkFrameworkHost>(std::move(window));
 }
 

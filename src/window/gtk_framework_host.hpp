@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "bridge/framework_host.hpp"
+#include "runtime/framework_host.hpp"
 #include "window/main_window.hpp"
 
 namespace zuvo::window {
 
-std::shared_ptr<bridge::FrameworkHost> make_framework_host(std::shared_ptr<MainWindow> window);
+std::shared_ptr<FrameworkHost> make_framework_host(std::shared_ptr<MainWindow> window);
 
 }  // namespace zuvo::window

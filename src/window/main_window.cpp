@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-#include "app/app_state.hpp"
-#include "bridge/framework_host.hpp"
+#include "runtime/framework_host.hpp"
 #include "window/monitors.hpp"
 
 namespace zuvo::window {
@@ -47,7 +46,7 @@ struct MainWindowSignals {
       self->last_height_ = event->height;
       if (auto app = self->app_.lock()) {
         int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
-        app->emit(bridge::kWindowResizedEvent, {{"width", event->width * scale}, {"height", event->height * scale}});
+        app->emit(kWindowResizedEvent, {{"width", event->width * scale}, {"height", event->height * scale}});
       }
     }
     return FALSE;
@@ -77,11 +76,16 @@ struct MainWindowSignals {
   }
 };
 
-MainWindow::MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view,
-                       std::function<bool(std::string_view)> page_listens)
-    : app_(std::move(app)), window_(window), view_(view), page_listens_(std::move(page_listens)) {}
+MainWindow::MainWindow(std::weak_ptr<App> app, std::weak_ptr<WindowState> state, GtkWindow* window,
+                       WebKitWebView* view, std::function<bool(std::string_view)> page_listens)
+    : app_(std::move(app)),
+      state_(std::move(state)),
+      window_(window),
+      view_(view),
+      page_listens_(std::move(page_listens)) {}
 
-std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, const MainWindowOptions& options) {
+std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, std::weak_ptr<WindowState> state,
+                                               const MainWindowOptions& options) {
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_widget_set_name(GTK_WIDGET(window), kMainWindowLabel);
   gtk_window_set_role(window, kMainWindowLabel);
@@ -101,7 +105,7 @@ std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, const Mai
   WebKitWebView* view = create_page_view(options.page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  auto self = std::shared_ptr<MainWindow>(new MainWindow(std::move(app), window, view, options.page_listens));
+  auto self = std::shared_ptr<MainWindow>(new MainWindow(std::move(app), std::move(state), window, view, options.page_listens));
   self->connect_signals();
   gtk_widget_show_all(GTK_WIDGET(window));
   if (options.take_focus) gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -130,14 +134,13 @@ bool MainWindow::is_minimized() const {
 }
 
 void MainWindow::remember_bounds() {
-  auto app = app_.lock();
-  auto state = app ? app->state() : nullptr;
+  auto state = state_.lock();
   if (!window_ || !state) return;
-  std::lock_guard lock(state->window_bounds_lock);
+  std::lock_guard lock(state->bounds_lock);
   if (is_minimized()) return;  // a minimised window's place is never remembered
   if (gtk_window_is_maximized(window_)) {
     // Keep the normal bounds to restore to; with none remembered there is nothing to mark.
-    if (state->window_bounds) state->window_bounds->maximized = true;
+    if (state->bounds) state->bounds->maximized = true;
     return;
   }
   int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
@@ -145,14 +148,14 @@ void MainWindow::remember_bounds() {
   gtk_window_get_position(window_, &x, &y);
   gtk_window_get_size(window_, &width, &height);
   if (width <= 0 || height <= 0) return;
-  state->window_bounds = WindowBounds{x * scale, y * scale, static_cast<std::uint32_t>(width * scale),
+  state->bounds = WindowBounds{x * scale, y * scale, static_cast<std::uint32_t>(width * scale),
                                       static_cast<std::uint32_t>(height * scale), false};
 }
 
 bool MainWindow::offer_close_to_page() {
   auto app = app_.lock();
-  if (!app || !page_listens_ || !page_listens_(bridge::kWindowCloseRequestedEvent)) return false;
-  app->emit(bridge::kWindowCloseRequestedEvent, nullptr);
+  if (!app || !page_listens_ || !page_listens_(kWindowCloseRequestedEvent)) return false;
+  app->emit(kWindowCloseRequestedEvent, nullptr);
   return true;
 }
 

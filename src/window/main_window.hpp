@@ -1,5 +1,5 @@
 // The program's one window, labelled "main": undecorated, coloured by the theme, placed by the
-// placement rules, showing the bridge's page. It remembers its normal bounds in AppState on every
+// placement rules, showing the bridge's page. It remembers its normal bounds in its WindowState on every
 // move and resize, and ends the program when it is destroyed. Every method runs on the main thread.
 #pragma once
 
@@ -11,10 +11,11 @@
 #include <chrono>
 #include <vector>
 
-#include "app/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 #include "window/page_view.hpp"
 #include "window/placement.hpp"
 #include "window/window_bounds.hpp"
+#include "window/window_state.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
@@ -38,7 +39,8 @@ struct MainWindowOptions {
 
 class MainWindow {
  public:
-  static std::shared_ptr<MainWindow> create(std::weak_ptr<App> app, const MainWindowOptions& options);
+  static std::shared_ptr<MainWindow> create(std::weak_ptr<App> app, std::weak_ptr<WindowState> state,
+                                            const MainWindowOptions& options);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -59,7 +61,7 @@ class MainWindow {
   void destroy();
 
  private:
-  MainWindow(std::weak_ptr<App> app, GtkWindow* window, WebKitWebView* view,
+  MainWindow(std::weak_ptr<App> app, std::weak_ptr<WindowState> state, GtkWindow* window, WebKitWebView* view,
              std::function<bool(std::string_view)> page_listens);
   void remember_bounds();
   void connect_signals();
@@ -71,6 +73,7 @@ class MainWindow {
   friend struct MainWindowSignals;
 
   std::weak_ptr<App> app_;
+  std::weak_ptr<WindowState> state_;
   GtkWindow* window_;
   WebKitWebView* view_;
   std::function<bool(std::string_view)> page_listens_;

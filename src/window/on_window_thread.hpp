@@ -6,8 +6,8 @@
 #include <future>
 #include <memory>
 
-#include "app/app_handle.hpp"
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace zuvo::window {
 

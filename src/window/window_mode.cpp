@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app_state.hpp"
-#include "app/data_folder.hpp"
 #include "window/gtk_dialogs.hpp"
 #include "window/gtk_framework_host.hpp"
 #include "window/main_window.hpp"
@@ -28,25 +26,26 @@ bool open_display() { return gtk_init_check(nullptr, nullptr); }
 
 void use_gtk_dialogs(const AppPtr& app) { app->set_dialogs(std::make_shared<GtkDialogs>(app)); }
 
-std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin,
+std::shared_ptr<FrameworkHost> open_main_window(const AppPtr& app, std::shared_ptr<WindowState> window_state,
+                                                        const db::SharedDatabase& database, const std::string& origin,
+                                                        std::optional<std::filesystem::path> webview_dir,
                                                         std::function<bool(std::string_view)> page_listens) {
-  auto state = app->state();
   MainWindowOptions options;
   {
-    std::lock_guard lock(state->window_bounds_lock);
-    options.saved_bounds = state->window_bounds;
+    std::lock_guard lock(window_state->bounds_lock);
+    options.saved_bounds = window_state->bounds;
   }
   options.page.origin = origin;
   options.page.invoke_key = app->invoke_key();
-  options.page.theme = read_theme_setting(*state);
-  if (auto folder = choose_data_folder()) options.page.data_dir = folder->webview_dir;
+  options.page.theme = read_theme_setting(database);
+  options.page.data_dir = std::move(webview_dir);
   options.monitor_request = environment("ZUVO_MONITOR");
   options.take_focus = environment("ZUVO_BACKGROUND") != "1";
   options.page_listens = std::move(page_listens);
 
-  auto window = MainWindow::create(app, options);
-  if (double factor = read_startup_zoom(*state); factor != 1) window->set_zoom(factor);
-  state->main_window = window;
+  auto window = MainWindow::create(app, window_state, options);
+  if (double factor = read_startup_zoom(database); factor != 1) window->set_zoom(factor);
+  window_state->main_window = window;
   return make_framework_host(window);
 }
 

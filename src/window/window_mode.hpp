@@ -2,13 +2,17 @@
 // after every service and thread of setup has started.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.hpp"
-#include "bridge/framework_host.hpp"
+#include "db/sqlite.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/framework_host.hpp"
+#include "window/window_state.hpp"
 
 namespace zuvo::window {
 
@@ -18,9 +22,12 @@ bool open_display();
 void use_gtk_dialogs(const AppPtr& app);
 
 // Makes the main window on the bridge's page with the saved bounds, the theme and the saved zoom,
-// and keeps it in AppState. `page_listens` tells whether a page listens for an event now. Returns
-// the window operations for the bridge.
-std::shared_ptr<bridge::FrameworkHost> open_main_window(const AppPtr& app, const std::string& origin,
+// and keeps it in `window`. `page_listens` tells whether a page listens for an event now; the web
+// view keeps its own data in `webview_dir` when there is one. Returns the window operations for
+// the bridge.
+std::shared_ptr<FrameworkHost> open_main_window(const AppPtr& app, std::shared_ptr<WindowState> window,
+                                                        const db::SharedDatabase& database, const std::string& origin,
+                                                        std::optional<std::filesystem::path> webview_dir,
                                                         std::function<bool(std::string_view)> page_listens);
 
 }  // namespace zuvo::window

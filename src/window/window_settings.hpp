@@ -5,19 +5,18 @@
 
 #include <optional>
 
+#include "db/sqlite.hpp"
 #include "window/theme.hpp"
 #include "window/window_bounds.hpp"
-
-namespace zuvo {
-struct AppState;
-}
+#include "window/window_state.hpp"
 
 namespace zuvo::window {
 
-std::optional<WindowBounds> window_bounds_load(AppState& state);
-Theme read_theme_setting(AppState& state);
-double read_startup_zoom(AppState& state);
+// Without a database every default applies.
+std::optional<WindowBounds> window_bounds_load(const db::SharedDatabase& database);
+Theme read_theme_setting(const db::SharedDatabase& database);
+double read_startup_zoom(const db::SharedDatabase& database);
 // Writes the remembered bounds, when there are any.
-void save_window_bounds(AppState& state);
+void save_window_bounds(WindowState& window, const db::SharedDatabase& database);
 
 }  // namespace zuvo::window

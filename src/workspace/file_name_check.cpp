@@ -3,15 +3,13 @@
 #include <array>
 #include <fmt/format.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::workspace {
 
 namespace {
 
-using filesystem::is_control;
-using filesystem::is_unicode_space;
 
 bool is_forbidden(char32_t c) {
   return is_control(c) || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
@@ -29,7 +27,7 @@ std::string escaped(char32_t c) {
   }
   if (is_control(c)) return fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
   std::string out;
-  filesystem::append_utf8(out, c);
+  append_utf8(out, c);
   return out;
 }
 
@@ -52,7 +50,7 @@ Status file_name_check(std::string_view name) {
   auto refuse = [&](std::string_view reason) {
     return fail(CommandError::invalid_input(fmt::format("invalid name '{}': {}", name, reason)));
   };
-  auto chars = filesystem::code_points(name);
+  auto chars = code_points(name);
   bool blank = true;
   for (auto c : chars) blank = blank && is_unicode_space(c);
   if (blank) return refuse("name is empty");

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::workspace {
 
@@ -45,7 +45,7 @@ Result<fs::path> real_path_at(const fs::path& path) {
 
 }  // namespace
 
-std::string path_text(const fs::path& path) { return filesystem::repair_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return repair_utf8(path.native()); }
 
 Result<fs::path> normalize_absolute_path(std::string_view text) {
   if (text.empty() || text.find('\0') != std::string_view::npos) {
@@ -109,7 +109,7 @@ Result<fs::path> resolve_new_path(Roots roots, std::string_view text) {
   if (!normal) return normal;
   if (*normal == "/") return fail(CommandError::invalid_input("path has no file name: " + std::string(text)));
   std::string name = normal->filename().native();
-  if (!filesystem::is_valid_utf8(name)) {
+  if (!is_valid_utf8(name)) {
     return fail(CommandError::invalid_input("path has no file name: " + std::string(text)));
   }
   if (auto checked = file_name_check(name); !checked) return fail(checked.error());

@@ -3,7 +3,7 @@
 // compared byte for byte; nothing here lower-cases or rewrites separators.
 //
 // All functions that take roots touch the file system and belong on the blocking pool; callers pass
-// a copy of the roots taken with AppState::workspace_roots / require_workspace.
+// a copy of the roots taken with WorkspaceState::roots / require_roots.
 #pragma once
 
 #include <filesystem>
@@ -13,13 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_error.hpp"
-
-namespace zuvo {
-struct AppState;
-}
+#include "common/command_error.hpp"
 
 namespace zuvo::workspace {
+
+class WorkspaceState;
 
 using Roots = std::span<const std::filesystem::path>;
 
@@ -54,18 +52,15 @@ Result<std::filesystem::path> resolve_in_workspace_nofollow(Roots roots, std::st
 // Name rules for a new file or folder; InvalidInput "invalid name '<name>': <reason>".
 Status file_name_check(std::string_view name);
 
-std::optional<std::string> primary_root(const AppState& state);
-Result<std::filesystem::path> require_primary_root(const AppState& state);
+std::optional<std::string> primary_root(const WorkspaceState& workspace);
+Result<std::filesystem::path> require_primary_root(const WorkspaceState& workspace);
 
 // Working folder of a new terminal or agent: without a workspace HOME (else the temporary folder);
 // with one, the requested folder through resolve_in_workspace, else the primary root.
-Result<std::filesystem::path> default_cwd(const AppState& state, const std::optional<std::string>& requested);
+Result<std::filesystem::path> default_cwd(const WorkspaceState& workspace, const std::optional<std::string>& requested);
 
 // The real path of a regular file named by `text` when it lies inside the real path of `dir` (the
 // chat file store's rule, which lets such files through without a workspace); nothing otherwise.
 std::optional<std::filesystem::path> regular_file_inside(const std::filesystem::path& dir, std::string_view text);
-
-// Replaces the open workspace's roots (nullopt closes it); nothing else.
-void set_workspace_roots(AppState& state, std::optional<std::vector<std::filesystem::path>> roots);
 
 }  // namespace zuvo::workspace

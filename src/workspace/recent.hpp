@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 namespace zuvo::workspace {
 

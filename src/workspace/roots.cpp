@@ -1,49 +1,43 @@
-// The open workspace's roots in AppState: copied under the read lock, replaced under the write
-// lock, and the accessors built on them.
+// The roots of the open workspace and the accessors built on them.
 #include <cstdlib>
 #include <mutex>
-#include <shared_mutex>
 
-#include "app/app_state.hpp"
 #include "workspace/paths.hpp"
-
-namespace zuvo {
-
-std::optional<std::vector<std::filesystem::path>> AppState::workspace_roots() const {
-  std::shared_lock lock(workspace_roots_lock);
-  return workspace_roots_value;
-}
-
-Result<std::vector<std::filesystem::path>> AppState::require_workspace() const {
-  auto roots = workspace_roots();
-  if (!roots) return fail(CommandError::no_workspace());
-  return std::move(*roots);
-}
-
-}  // namespace zuvo
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo::workspace {
 
-void set_workspace_roots(AppState& state, std::optional<std::vector<std::filesystem::path>> roots) {
-  std::unique_lock lock(state.workspace_roots_lock);
-  state.workspace_roots_value = std::move(roots);
+std::optional<std::vector<std::filesystem::path>> WorkspaceState::roots() const {
+  std::shared_lock lock(lock_);
+  return roots_;
 }
 
-std::optional<std::string> primary_root(const AppState& state) {
-  auto roots = state.workspace_roots();
+Result<std::vector<std::filesystem::path>> WorkspaceState::require_roots() const {
+  auto current = roots();
+  if (!current) return fail(CommandError::no_workspace());
+  return std::move(*current);
+}
+
+void WorkspaceState::set_roots(std::optional<std::vector<std::filesystem::path>> roots) {
+  std::unique_lock lock(lock_);
+  roots_ = std::move(roots);
+}
+
+std::optional<std::string> primary_root(const WorkspaceState& workspace) {
+  auto roots = workspace.roots();
   if (!roots || roots->empty()) return std::nullopt;
   return path_text(roots->front());
 }
 
-Result<std::filesystem::path> require_primary_root(const AppState& state) {
-  auto roots = state.require_workspace();
+Result<std::filesystem::path> require_primary_root(const WorkspaceState& workspace) {
+  auto roots = workspace.require_roots();
   if (!roots) return fail(roots.error());
   if (roots->empty()) return fail(CommandError::no_workspace());
   return roots->front();
 }
 
-Result<std::filesystem::path> default_cwd(const AppState& state, const std::optional<std::string>& requested) {
-  auto roots = state.workspace_roots();
+Result<std::filesystem::path> default_cwd(const WorkspaceState& workspace, const std::optional<std::string>& requested) {
+  auto roots = workspace.roots();
   if (!roots || roots->empty()) {
     if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
     std::error_code ignored;

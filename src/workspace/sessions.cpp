@@ -35,14 +35,14 @@ std::optional<std::string> json_syntax_error(const std::string& text) {
 
 }  // namespace
 
-Status session_save(AppState& state, const std::string& session) {
+Status session_save(const WorkspaceState& workspace, db::Database& database, const std::string& session) {
   if (session.size() > kSessionLimit) return fail(CommandError::invalid_input("session state too large"));
   if (auto reason = json_syntax_error(session)) {
     return fail(CommandError::invalid_input("session is not valid JSON: " + *reason));
   }
-  auto root = require_primary_root(state);
+  auto root = require_primary_root(workspace);
   if (!root) return fail(root.error());
-  auto db = state.db->lock();
+  auto db = database.lock();
   auto upsert = db->prepare(
       "INSERT INTO workspace_sessions (path, state, updated_ms) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(path) DO UPDATE SET state = excluded.state, updated_ms = excluded.updated_ms");
@@ -50,10 +50,10 @@ Status session_save(AppState& state, const std::string& session) {
   return upsert->bind(1, path_text(*root)).bind(2, session).bind(3, now_ms()).run();
 }
 
-Result<std::optional<std::string>> session_load(AppState& state) {
-  auto root = require_primary_root(state);
+Result<std::optional<std::string>> session_load(const WorkspaceState& workspace, db::Database& database) {
+  auto root = require_primary_root(workspace);
   if (!root) return fail(root.error());
-  auto db = state.db->lock();
+  auto db = database.lock();
   auto query = db->prepare("SELECT state FROM workspace_sessions WHERE path = ?1");
   if (!query) return fail(query.error());
   query->bind(1, path_text(*root));

@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.hpp"
+#include "common/command_error.hpp"
+#include "db/sqlite.hpp"
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo::workspace {
 
 inline constexpr std::size_t kSessionLimit = 2'097'152;
 
 // Size first, then JSON, then the workspace: a refused document never touches the database.
-Status session_save(AppState& state, const std::string& session);
-Result<std::optional<std::string>> session_load(AppState& state);
+Status session_save(const WorkspaceState& workspace, db::Database& database, const std::string& session);
+Result<std::optional<std::string>> session_load(const WorkspaceState& workspace, db::Database& database);
 
 }  // namespace zuvo::workspace

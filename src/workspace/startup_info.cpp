@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::workspace {
@@ -34,11 +34,20 @@ void to_json(nlohmann::ordered_json& out, const StartupInfo& info) {
   out["untrustedAgents"] = optional_text(info.untrusted_agents);
 }
 
-StartupInfo app_startup_info(AppState& state) {
-  std::lock_guard lock(state.open_path_lock);
+void PendingOpenPath::set(std::optional<std::string> path) {
+  std::lock_guard lock(lock_);
+  path_ = std::move(path);
+}
+
+std::optional<std::string> PendingOpenPath::take() {
+  std::lock_guard lock(lock_);
+  return std::exchange(path_, std::nullopt);
+}
+
+StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::path& data_dir) {
   StartupInfo info;
-  if (auto taken = std::exchange(state.open_path, std::nullopt)) info.open_path = filesystem::repair_utf8(*taken);
-  info.data_dir = path_text(state.data_dir);
+  if (auto taken = pending.take()) info.open_path = repair_utf8(*taken);
+  info.data_dir = path_text(data_dir);
   info.version = ZUVO_VERSION;
   info.platform = "linux";
   info.terminal_renderer = env_word("ZUVO_TERMINAL_RENDERER", "dom", "webgl");

@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
+#include <filesystem>
+#include <mutex>
 
 namespace zuvo::workspace {
 
@@ -22,7 +23,19 @@ struct StartupInfo {
 
 void to_json(nlohmann::ordered_json& out, const StartupInfo& info);
 
-// Takes the pending open path out of the state, so only the first call of a run sees it.
-StartupInfo app_startup_info(AppState& state);
+// The path handed over at start (an argument, ZUVO_OPEN_PATH or a second start's hand-off), kept
+// until the front end takes it.
+class PendingOpenPath {
+ public:
+  void set(std::optional<std::string> path);
+  std::optional<std::string> take();
+
+ private:
+  std::mutex lock_;
+  std::optional<std::string> path_;
+};
+
+// Takes the pending open path, so only the first call of a run sees it.
+StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::path& data_dir);
 
 }  // namespace zuvo::workspace

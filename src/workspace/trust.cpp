@@ -1,5 +1,7 @@
 #include "workspace/trust.hpp"
 
+#include "db/audit_log.hpp"
+
 namespace zuvo::workspace {
 
 std::string_view trust_name(WorkspaceTrust trust) {
@@ -47,11 +49,24 @@ WorkspaceTrust combine_trust(WorkspaceTrust so_far, WorkspaceTrust root) {
   return WorkspaceTrust::Trusted;
 }
 
-Result<TrustStatus> workspace_trust_status(AppState& state) {
-  auto roots = state.require_workspace();
+WorkspaceTrust workspace_trust(const WorkspaceState& workspace, db::Database& database) {
+  auto roots = workspace.roots();
+  if (!roots) return WorkspaceTrust::Undecided;
+  auto held = database.lock();
+  WorkspaceTrust combined = WorkspaceTrust::Trusted;
+  for (const auto& root : *roots) {
+    auto trust = workspace_trust_resolve(*held, root);
+    if (!trust) return WorkspaceTrust::Undecided;
+    combined = combine_trust(combined, *trust);
+  }
+  return combined;
+}
+
+Result<TrustStatus> workspace_trust_status(const WorkspaceState& workspace, db::Database& database) {
+  auto roots = workspace.require_roots();
   if (!roots) return fail(roots.error());
   TrustStatus status{{}, WorkspaceTrust::Trusted};
-  auto db = state.db->lock();
+  auto db = database.lock();
   for (const auto& root : *roots) {
     auto trust = workspace_trust_resolve(*db, root);
     if (!trust) return fail(trust.error());
@@ -61,8 +76,8 @@ Result<TrustStatus> workspace_trust_status(AppState& state) {
   return status;
 }
 
-Status workspace_trust_record(AppState& state, Roots roots, bool trusted) {
-  auto db = state.db->lock();
+Status workspace_trust_record(db::Database& database, Roots roots, bool trusted) {
+  auto db = database.lock();
   for (const auto& root : roots) {
     auto upsert = db->prepare(
         "INSERT INTO workspace_trust (path, trusted, updated_ms) VALUES (?1, ?2, ?3) "
@@ -76,21 +91,14 @@ Status workspace_trust_record(AppState& state, Roots roots, bool trusted) {
   return {};
 }
 
-}  // namespace zuvo::workspace
-
-namespace zuvo {
-
-WorkspaceTrust AppState::workspace_trust() const {
-  auto roots = workspace_roots();
-  if (!roots) return WorkspaceTrust::Undecided;
-  auto held = db->lock();
-  WorkspaceTrust combined = WorkspaceTrust::Trusted;
-  for (const auto& root : *roots) {
-    auto trust = workspace::workspace_trust_resolve(*held, root);
-    if (!trust) return WorkspaceTrust::Undecided;
-    combined = workspace::combine_trust(combined, *trust);
-  }
-  return combined;
+Result<TrustStatus> workspace_trust_set(const WorkspaceState& workspace, db::Database& database, bool trusted) {
+  auto roots = workspace.require_roots();
+  if (!roots) return fail(roots.error());
+  if (auto recorded = workspace_trust_record(database, *roots, trusted); !recorded) return fail(recorded.error());
+  std::string target;
+  for (const auto& root : *roots) target += (target.empty() ? "" : ";") + path_text(root);
+  audit_log_write(database, trusted ? "workspace.trust" : "workspace.restrict", target);
+  return workspace_trust_status(workspace, database);
 }
 
-}  // namespace zuvo
+}  // namespace zuvo::workspace

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
-#include "app/sqlite.hpp"
+#include "db/sqlite.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo::workspace {
 
@@ -36,8 +36,13 @@ Result<WorkspaceTrust> workspace_trust_resolve(db::Connection& connection, const
 // Undecided when any root is, else restricted when any root is, else trusted.
 WorkspaceTrust combine_trust(WorkspaceTrust so_far, WorkspaceTrust root);
 
-Result<TrustStatus> workspace_trust_status(AppState& state);
-// Writes a decision for every root; the caller stops language servers and audits.
-Status workspace_trust_record(AppState& state, Roots roots, bool trusted);
+// The open workspace's combined trust; undecided without a workspace or when a lookup fails.
+WorkspaceTrust workspace_trust(const WorkspaceState& workspace, db::Database& database);
+Result<TrustStatus> workspace_trust_status(const WorkspaceState& workspace, db::Database& database);
+// Writes a decision for every root; nothing else.
+Status workspace_trust_record(db::Database& database, Roots roots, bool trusted);
+// The user's decision for the open workspace: recorded for every root, audited, and answered with
+// the status that follows. Language servers are stopped here on a restriction once they exist.
+Result<TrustStatus> workspace_trust_set(const WorkspaceState& workspace, db::Database& database, bool trusted);
 
 }  // namespace zuvo::workspace

@@ -5,8 +5,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "app/app_handle.hpp"
-#include "filesystem/watcher_slot.hpp"
+#include "runtime/app_handle.hpp"
 #include "workspace/recent.hpp"
 
 namespace zuvo::workspace {
@@ -28,13 +27,14 @@ Result<std::vector<fs::path>> canonical_roots(const std::vector<std::string>& pa
   return roots;
 }
 
-Result<WorkspaceInfo> workspace_open(App& app, AppState& state, const std::vector<std::string>& paths) {
+Result<WorkspaceInfo> workspace_open(App& app, WorkspaceState& workspace, db::Database& database,
+                                     RootsFollower& follower, const std::vector<std::string>& paths) {
   auto roots = canonical_roots(paths);
   if (!roots) return fail(roots.error());
   auto info = workspace_info(*roots);
   {
     // Each root is a recent project of its own, under its own name.
-    auto db = state.db->lock();
+    auto db = database.lock();
     auto opened = now_ms();
     for (const auto& root : *roots) {
       if (auto recorded = recent_record(*db, path_text(root), workspace_info(Roots(&root, 1)).name, opened); !recorded) {
@@ -42,17 +42,17 @@ Result<WorkspaceInfo> workspace_open(App& app, AppState& state, const std::vecto
       }
     }
   }
-  // Watcher slot, then roots: the running watcher always belongs to the roots this call sets.
-  auto slot = state.watcher_slot.lock();
-  state.watcher_slot.start(app.shared_from_this(), *roots);
-  set_workspace_roots(state, std::move(*roots));
+  // Follower, then roots: what follows always belongs to the roots this call sets.
+  auto following = follower.lock();
+  follower.start(app.shared_from_this(), *roots);
+  workspace.set_roots(std::move(*roots));
   return info;
 }
 
-void workspace_close(App&, AppState& state) {
-  auto slot = state.watcher_slot.lock();
-  state.watcher_slot.stop();
-  set_workspace_roots(state, std::nullopt);
+void workspace_close(WorkspaceState& workspace, RootsFollower& follower) {
+  auto following = follower.lock();
+  follower.stop();
+  workspace.set_roots(std::nullopt);
 }
 
 }  // namespace zuvo::workspace

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.hpp"
-#include "app/app_state.hpp"
+#include "db/sqlite.hpp"
+#include "runtime/app_handle.hpp"
+#include "workspace/roots_follower.hpp"
 #include "workspace/workspace_info.hpp"
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo::workspace {
 
@@ -15,7 +17,8 @@ namespace zuvo::workspace {
 Result<std::vector<std::filesystem::path>> canonical_roots(const std::vector<std::string>& paths);
 
 // On any failure the previous workspace stays open as it was.
-Result<WorkspaceInfo> workspace_open(App& app, AppState& state, const std::vector<std::string>& paths);
-void workspace_close(App& app, AppState& state);
+Result<WorkspaceInfo> workspace_open(App& app, WorkspaceState& workspace, db::Database& database,
+                                     RootsFollower& follower, const std::vector<std::string>& paths);
+void workspace_close(WorkspaceState& workspace, RootsFollower& follower);
 
 }  // namespace zuvo::workspace

@@ -9,8 +9,8 @@
 #include "agents/conversation_id.hpp"
 #include "agents/detect_info.hpp"
 #include "agents/hooks_settings.hpp"
-#include "app/audit_log.hpp"
-#include "app/settings_store.hpp"
+#include "db/audit_log.hpp"
+#include "db/settings_store.hpp"
 #include "terminals/hook_state.hpp"
 
 namespace zuvo::agents {

@@ -117,8 +117,6 @@ TEST(VersionCheck, LinesAndFailures) {
     EXPECT_EQ(reading.version, c.version) << c.name;
     EXPECT_EQ(reading.error, c.error) << c.name;
   }
-  EXPECT_EQ(quoted_text("a\"b\\c\td\x01"), "\"a\\\"b\\\\c\\td\\u{1}\"");
-  EXPECT_EQ(quoted_text(""), "\"\"");
 }
 
 TEST(SignInCheck, VariablesThenFiles) {

@@ -13,9 +13,9 @@
 
 #include "agents/hooks_receiver.hpp"
 #include "agents/hooks_receiver_payload.hpp"
-#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/app_handle.hpp"
 #include "../terminals/terminal_test_support.hpp"
 
 namespace zuvo::agents {
@@ -309,7 +309,7 @@ TEST(HooksReceiver, FakeAgentInATerminalMovesItsHookState) {
   app->set_event_hub(hub);
   auto state = std::make_shared<AppState>();
   app->manage(state);
-  auto receiver = HooksReceiver::start(terminals::make_hook_sink(app)).value();
+  auto receiver = HooksReceiver::start(terminals::make_hook_sink(app, state->terminals)).value();
 
   auto dir = std::filesystem::path(::testing::TempDir()) / fmt::format("hooks_fake_{}", ::getpid());
   std::filesystem::create_directories(dir);

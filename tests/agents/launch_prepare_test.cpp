@@ -32,7 +32,7 @@ TEST(LaunchPrepare, ConversationDecisions) {
   // Without resume a given id is ignored: Claude Code gets a fresh one, Codex none.
   auto fresh = request_for("claude");
   fresh.conversation_id = kId;
-  auto plan = agent_launch_prepare(world.state(), fresh).value();
+  auto plan = agent_launch_prepare(launch_context(world.state()), fresh).value();
   ASSERT_TRUE(plan.options.conversation_id);
   EXPECT_TRUE(is_conversation_id(*plan.options.conversation_id));
   EXPECT_NE(*plan.options.conversation_id, kId);
@@ -40,7 +40,7 @@ TEST(LaunchPrepare, ConversationDecisions) {
   EXPECT_FALSE(plan.launch_outcome);
   auto codex = request_for("codex");
   codex.conversation_id = kId;
-  EXPECT_FALSE(agent_launch_prepare(world.state(), codex).value().options.conversation_id);
+  EXPECT_FALSE(agent_launch_prepare(launch_context(world.state()), codex).value().options.conversation_id);
 
   // Resume and copy of a conversation without messages: a new one, nothing resumed.
   write_conversation(config.path(), claude_project_slug(fs::canonical(world.workspace)), R"({"type":"summary"})");
@@ -48,7 +48,7 @@ TEST(LaunchPrepare, ConversationDecisions) {
   copy.resume = true;
   copy.fork = true;
   copy.conversation_id = kId;
-  plan = agent_launch_prepare(world.state(), copy).value();
+  plan = agent_launch_prepare(launch_context(world.state()), copy).value();
   EXPECT_FALSE(plan.options.resume);
   EXPECT_FALSE(plan.options.fork);
   EXPECT_NE(plan.options.conversation_id, kId);
@@ -57,18 +57,18 @@ TEST(LaunchPrepare, ConversationDecisions) {
   // Plain resume of it: the id names the new conversation.
   auto resume = copy;
   resume.fork = std::nullopt;
-  plan = agent_launch_prepare(world.state(), resume).value();
+  plan = agent_launch_prepare(launch_context(world.state()), resume).value();
   EXPECT_FALSE(plan.options.resume);
   EXPECT_EQ(plan.options.conversation_id, kId);
   EXPECT_EQ(plan.launch_outcome, LaunchOutcome::SameSession);
 
   // With messages the resume stands; a copy gets its own id, which the plan's session follows.
   write_conversation(config.path(), "-other", R"({"type":"user"})");
-  plan = agent_launch_prepare(world.state(), resume).value();
+  plan = agent_launch_prepare(launch_context(world.state()), resume).value();
   EXPECT_TRUE(plan.options.resume);
   EXPECT_EQ(plan.session_id, kId);
   EXPECT_EQ(plan.launch_outcome, LaunchOutcome::SameSession);
-  plan = agent_launch_prepare(world.state(), copy).value();
+  plan = agent_launch_prepare(launch_context(world.state()), copy).value();
   EXPECT_TRUE(plan.options.resume && plan.options.fork);
   EXPECT_EQ(plan.options.conversation_id, kId);
   ASSERT_TRUE(plan.options.fork_session_id);
@@ -79,7 +79,7 @@ TEST(LaunchPrepare, ConversationDecisions) {
   auto codex_resume = request_for("codex");
   codex_resume.resume = true;
   codex_resume.conversation_id = kId;
-  plan = agent_launch_prepare(world.state(), codex_resume).value();
+  plan = agent_launch_prepare(launch_context(world.state()), codex_resume).value();
   EXPECT_TRUE(plan.options.resume);
   EXPECT_EQ(plan.launch_outcome, LaunchOutcome::SameSession);
 }
@@ -92,7 +92,7 @@ TEST(LaunchPrepare, TeammateDecidesAgentFolderOptionsAndTitle) {
   request.profile_id = ann;
   request.cwd = world.workspace.string();
   request.model = "  ";
-  auto plan = agent_launch_prepare(world.state(), request).value();
+  auto plan = agent_launch_prepare(launch_context(world.state()), request).value();
   EXPECT_EQ(plan.entry->id, "codex");
   EXPECT_EQ(plan.cwd, fs::canonical(world.workspace / "sub"));
   EXPECT_EQ(plan.title, "Ann");
@@ -101,11 +101,11 @@ TEST(LaunchPrepare, TeammateDecidesAgentFolderOptionsAndTitle) {
   EXPECT_EQ(plan.options.model, "gpt-5");
   EXPECT_EQ(plan.program, world.bin / "codex");
   request.model = "o3";
-  EXPECT_EQ(agent_launch_prepare(world.state(), request).value().options.model, "o3");
+  EXPECT_EQ(agent_launch_prepare(launch_context(world.state()), request).value().options.model, "o3");
 
   auto lost = world.add_teammate("Bo", "Tester", "claude", "gone\"dir");
   request.profile_id = lost;
-  auto refused = agent_launch_prepare(world.state(), request);
+  auto refused = agent_launch_prepare(launch_context(world.state()), request);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::NotFound);
   EXPECT_EQ(refused.error().detail(), "Bo's folder \"gone\\\"dir\" does not exist in this workspace");
@@ -116,13 +116,13 @@ TEST(LaunchPrepare, RunRowKeepsTheTrimmedStartOfTheTask) {
   world.app.open({world.workspace});
   auto ann = world.add_teammate("Ann", "", "claude");
   auto request = request_for("claude");
-  EXPECT_EQ(agent_run_insert(world.state(), agent_launch_prepare(world.state(), request).value()).value(),
+  EXPECT_EQ(agent_run_insert(launch_context(world.state()), agent_launch_prepare(launch_context(world.state()), request).value()).value(),
             std::nullopt);  // no teammate, no run
 
   request.profile_id = ann;
   auto task_of = [&](std::optional<std::string> task) {
     request.task = std::move(task);
-    auto id = agent_run_insert(world.state(), agent_launch_prepare(world.state(), request).value()).value();
+    auto id = agent_run_insert(launch_context(world.state()), agent_launch_prepare(launch_context(world.state()), request).value()).value();
     EXPECT_TRUE(id);
     auto locked = world.state().db->lock();
     auto statement = locked->prepare("SELECT task FROM agent_runs WHERE id = ?1").value();

@@ -3,10 +3,11 @@
 #include <map>
 #include <vector>
 
-#include "app/audit_log.hpp"
-#include "app/backup_names.hpp"
-#include "app/database.hpp"
-#include "database_test_support.hpp"
+#include "app/database_start.hpp"
+#include "db/audit_log.hpp"
+#include "db/backup_names.hpp"
+#include "db/database.hpp"
+#include "db/database_test_support.hpp"
 
 namespace zuvo {
 namespace {

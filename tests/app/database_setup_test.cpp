@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "app/settings_store.hpp"
 #include "app/startup.hpp"
-#include "database_test_support.hpp"
+#include "db/database_test_support.hpp"
+#include "db/settings_store.hpp"
 
 namespace zuvo {
 namespace {
@@ -43,7 +43,7 @@ TEST(DatabaseSetup, StartUpOpensRepairsAndReadsTheSavedState) {
   ASSERT_TRUE(started);
   auto state = app->state();
   ASSERT_TRUE(state && state->db);
-  EXPECT_EQ(state->window_bounds, (window::WindowBounds{10, 20, 1000, 700, false}));
+  EXPECT_EQ(state->window.bounds, (window::WindowBounds{10, 20, 1000, 700, false}));
   EXPECT_EQ(state->hotkey_chord.load(), HotkeyChord::CtrlShiftSpace);
   EXPECT_EQ(testing::query_text(*state->db->lock(), "SELECT end_reason FROM agent_runs"), "app closed");
 }

@@ -2,7 +2,7 @@
 
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
-#include "database_test_support.hpp"
+#include "db/database_test_support.hpp"
 
 namespace zuvo {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.hpp"
-#include "app/instance.hpp"
 #include "app/data_folder.hpp"
+#include "app/instance.hpp"
 #include "background/background_mode.hpp"
 #include "support/temp_folder.hpp"
 
@@ -31,7 +31,7 @@ TEST(LeaveBackground, SecondStartBringsTheCopyOutOfTheBackground) {
 
   EXPECT_TRUE(instance_knock(*instance, std::string("/tmp")));
   EXPECT_FALSE(state->background.active);
-  EXPECT_FALSE(in_background(*state));
+  EXPECT_FALSE(in_background(state->background));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/channel.hpp"
+#include "runtime/channel.hpp"
 
 namespace zuvo::bridge {
 namespace {

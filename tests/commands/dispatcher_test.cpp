@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "app/invoke_key.hpp"
 #include "common/boost.hpp"
+#include "runtime/invoke_key.hpp"
 
 namespace zuvo::commands {
 namespace {
@@ -183,9 +183,6 @@ TEST(InvokeKey, Z85AndFreshKeys) {
   auto b = make_invoke_key();
   EXPECT_EQ(a.size(), 20u);
   EXPECT_NE(a, b);
-  EXPECT_TRUE(secret_equal(a, a));
-  EXPECT_FALSE(secret_equal(a, b));
-  EXPECT_FALSE(secret_equal(a, a.substr(1)));
 }
 
 }  // namespace

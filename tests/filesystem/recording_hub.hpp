@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/event_hub.hpp"
+#include "runtime/event_hub.hpp"
 
 namespace zuvo::testing {
 

@@ -218,14 +218,14 @@ TEST(Watcher, StartFailuresBecomeTheWarning) {
   auto app = App::create({.main_thread_inline = true, .runtime_threads = 1});
   app->set_event_hub(hub);
   AppState state;
-  watcher_start(app, state, {missing});
+  watcher_start(app, state.watcher_slot, {missing});
   EXPECT_FALSE(state.watcher_slot.running());
   auto warnings = hub->take("app-warning");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "File watching unavailable: could not watch " + missing.string() + ": No such file or directory");
-  watcher_start(app, state, {tree.root()});
+  watcher_start(app, state.watcher_slot, {tree.root()});
   EXPECT_TRUE(state.watcher_slot.running());
-  watcher_stop(state);
+  watcher_stop(state.watcher_slot);
   EXPECT_FALSE(state.watcher_slot.running());
 }
 

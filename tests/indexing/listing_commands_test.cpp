@@ -17,7 +17,7 @@ struct Harness {
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
   Harness() { app->manage(state); }
 
-  void open(std::vector<std::filesystem::path> roots) { workspace::set_workspace_roots(*state, std::move(roots)); }
+  void open(std::vector<std::filesystem::path> roots) { state->workspace.set_roots(std::move(roots)); }
 
   Reply run(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
     for (const auto& binding : listing_commands()) {

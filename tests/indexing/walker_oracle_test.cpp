@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <set>
 
-#include "filesystem/utf8.hpp"
+#include "common/utf8.hpp"
 #include "indexing/listing.hpp"
 #include "indexing/temp_tree.hpp"
 #include "indexing/workspace_walker.hpp"
@@ -29,7 +29,7 @@ std::set<std::string> ripgrep_files(const std::filesystem::path& root, const std
     std::string text(line);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (text.starts_with("./")) text.erase(0, 2);
-    files.insert(filesystem::repair_utf8(text));
+    files.insert(repair_utf8(text));
   }
   ::pclose(pipe);
   return files;

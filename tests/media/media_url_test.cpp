@@ -48,7 +48,7 @@ TEST(MediaUrl, RegistersServesAndRefuses) {
   EXPECT_EQ(h.url((h.work / "a.png").string()).value["kind"], "NoWorkspace");
 
   auto root = std::filesystem::canonical(h.work.root());
-  workspace::set_workspace_roots(*h.state, std::vector{root});
+  h.state->workspace.set_roots(std::vector{root});
   h.work.write("photo.PNG", "upper");
   h.work.write("a b#.png");
   h.work.write("\xC3\xA9.png");
@@ -89,7 +89,7 @@ TEST(MediaUrl, RegistersServesAndRefuses) {
 TEST(MediaUrl, OldestRegistrationIsPushedOut) {
   Harness h;
   auto root = std::filesystem::canonical(h.work.root());
-  workspace::set_workspace_roots(*h.state, std::vector{root});
+  h.state->workspace.set_roots(std::vector{root});
   h.work.write("first.png", "first");
   auto first = h.url((root / "first.png").string()).value.get<std::string>();
   for (std::size_t i = 0; i < media::kMaxRegistrations; ++i) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/unicode_text.hpp"
 #include "terminals/screen_model.hpp"
-#include "terminals/unicode_text.hpp"
 
 namespace zuvo::terminals {
 namespace {

@@ -1,7 +1,7 @@
 // Agent screens drawn into the real screen model, then read back.
 #include <gtest/gtest.h>
 
-#include "commands/command_error.hpp"
+#include "common/command_error.hpp"
 #include "terminals/screen_reading.hpp"
 #include "terminals/sgr_rewrite.hpp"
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "bridge/bridge.hpp"
-#include "bridge/framework_host.hpp"
+#include "runtime/framework_host.hpp"
 #include "support/temp_folder.hpp"
 #include "window/display_child.hpp"
 
@@ -52,7 +52,7 @@ class RecordingHub : public EventHub {
   // How often the page was asked to close (the window also reports its sizes).
   std::size_t close_requests() {
     std::lock_guard lock(mutex_);
-    return std::count(events_.begin(), events_.end(), bridge::kWindowCloseRequestedEvent);
+    return std::count(events_.begin(), events_.end(), kWindowCloseRequestedEvent);
   }
 
  private:
@@ -121,9 +121,9 @@ TEST_F(MainWindowOnDisplay, CloseGoesToThePageOnlyWhileItListens) {
     options.page.invoke_key = app->invoke_key();
     options.page.data_dir = web_data_.path();
     options.page_listens = [&](std::string_view event) {
-      return listening && event == bridge::kWindowCloseRequestedEvent;
+      return listening && event == kWindowCloseRequestedEvent;
     };
-    auto window = MainWindow::create(app, options);
+    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
     CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
 
     gtk_window_close(window->gtk());
@@ -156,7 +156,7 @@ TEST_F(MainWindowOnDisplay, PageKeepsItsOriginAndGetsTheKey) {
     options.page.origin = origin;
     options.page.invoke_key = app->invoke_key();
     options.page.data_dir = web_data_.path();
-    auto window = MainWindow::create(app, options);
+    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
     WebKitWebView* view = window->view();
     auto shows_own_page = [&] {
       return !webkit_web_view_is_loading(view) && evaluate(view, "document.title + ' ' + location.origin") ==

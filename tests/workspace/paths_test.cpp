@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "workspace/workspace_fixture.hpp"
+#include "workspace/workspace_state.hpp"
 
 namespace zuvo::workspace {
 namespace {
@@ -165,19 +166,19 @@ TEST(PathRule, RootsAndWorkingFolder) {
   TempDir dir;
   fs::create_directories(dir / "a/sub");
   fs::create_directories(dir / "b");
-  AppState state;
+  WorkspaceState state;
   EXPECT_FALSE(primary_root(state));
   EXPECT_EQ(require_primary_root(state).error().kind(), ErrorKind::NoWorkspace);
   ::setenv("HOME", "/home/somebody", 1);
   EXPECT_EQ(default_cwd(state, (dir / "a/sub").string()).value(), "/home/somebody");
 
-  set_workspace_roots(state, std::vector<fs::path>{dir / "a", dir / "b"});
+  state.set_roots(std::vector<fs::path>{dir / "a", dir / "b"});
   EXPECT_EQ(primary_root(state), (dir / "a").string());
   EXPECT_EQ(default_cwd(state, std::nullopt).value(), dir / "a");
   EXPECT_EQ(default_cwd(state, (dir / "a/sub").string()).value(), dir / "a/sub");
   EXPECT_EQ(default_cwd(state, dir.path().string()).error().kind(), ErrorKind::OutsideWorkspace);
-  set_workspace_roots(state, std::nullopt);
-  EXPECT_FALSE(state.workspace_roots());
+  state.set_roots(std::nullopt);
+  EXPECT_FALSE(state.roots());
 }
 
 }  // namespace

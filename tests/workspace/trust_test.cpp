@@ -63,7 +63,7 @@ TEST(FolderTrust, CombinesRootsAndCommands) {
   testing::WorkspaceApp fixture;
   auto& state = *fixture.state;
 
-  EXPECT_EQ(state.workspace_trust(), WorkspaceTrust::Undecided);
+  EXPECT_EQ(workspace_trust(state.workspace, *state.db), WorkspaceTrust::Undecided);
   EXPECT_EQ(outcome(fixture.run("workspace_trust_get")), "NoWorkspace");
   EXPECT_EQ(outcome(fixture.run("workspace_trust_set", {{"trusted", true}})), "NoWorkspace");
   {
@@ -99,7 +99,7 @@ TEST(FolderTrust, CombinesRootsAndCommands) {
       if (step.a) decide(*db, (dir / "a").string(), *step.a);
       if (step.b) decide(*db, (dir / "b").string(), *step.b);
     }
-    EXPECT_EQ(state.workspace_trust(), step.expected);
+    EXPECT_EQ(workspace_trust(state.workspace, *state.db), step.expected);
     EXPECT_EQ(fixture.run("workspace_trust_get").value["state"], trust_name(step.expected));
   }
 
@@ -121,7 +121,7 @@ TEST(FolderTrust, CombinesRootsAndCommands) {
     decide(*db, (dir / "b/inner").string(), false);
   }
   fixture.open({dir / "b/inner"});
-  EXPECT_EQ(state.workspace_trust(), WorkspaceTrust::Restricted);
+  EXPECT_EQ(workspace_trust(state.workspace, *state.db), WorkspaceTrust::Restricted);
 }
 
 }  // namespace

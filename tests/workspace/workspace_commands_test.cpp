@@ -114,7 +114,7 @@ TEST(WorkspaceCommands, EveryRootOfAWorkspaceIsARecentProject) {
 TEST(WorkspaceCommands, SessionsAndStartupInfo) {
   testing::TempDir dir;
   testing::WorkspaceApp fixture(dir / "data");
-  fixture.state->open_path = "/some/folder";
+  fixture.state->open_path.set("/some/folder");
 
   // Size first, then syntax, then the workspace.
   std::string exact = "\"" + std::string(2'097'150, 'x') + "\"";

@@ -12,10 +12,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
-#include "app/database_test_support.hpp"
 #include "commands/dispatcher.hpp"
+#include "db/database_test_support.hpp"
+#include "runtime/app_handle.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zuvo::testing {

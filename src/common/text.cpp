@@ -1,0 +1,37 @@
+#include "common/text.hpp"
+
+#include <openssl/crypto.h>
+
+#include <fmt/format.h>
+
+#include "common/utf8.hpp"
+
+namespace zuvo {
+
+std::string quoted_text(std::string_view text) {
+  std::string out = "\"";
+  for (char32_t c : code_points(text)) {
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (is_control(c)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          append_utf8(out, c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+bool secret_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace zuvo

@@ -1,0 +1,170 @@
+#include "runtime/loopback_http.hpp"
+
+#include <poll.h>
+
+#include <fmt/format.h>
+
+#include "common/text.hpp"
+
+namespace zuvo::loopback {
+
+namespace http = boost::beast::http;
+using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto kWriteLimit = std::chrono::milliseconds(2000);
+constexpr auto kDrainIdle = std::chrono::milliseconds(500);
+constexpr std::size_t kDrainMax = 1024 * 1024;
+
+// A blocking socket whose every read and write must be done by a deadline: each operation first
+// waits for readiness with poll() for the time that is left. Meets Beast's synchronous stream needs.
+class DeadlineStream {
+ public:
+  DeadlineStream(tcp::socket& socket, Clock::time_point deadline) : socket_(socket), deadline_(deadline) {}
+
+  void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+
+  template <typename Buffers>
+  std::size_t read_some(const Buffers& buffers, error_code& ec) {
+    return wait_until_ready(POLLIN, ec) ? socket_.read_some(buffers, ec) : 0;
+  }
+  template <typename Buffers>
+  std::size_t read_some(const Buffers& buffers) {
+    return or_throw([&](error_code& ec) { return read_some(buffers, ec); });
+  }
+  template <typename Buffers>
+  std::size_t write_some(const Buffers& buffers, error_code& ec) {
+    return wait_until_ready(POLLOUT, ec) ? socket_.write_some(buffers, ec) : 0;
+  }
+  template <typename Buffers>
+  std::size_t write_some(const Buffers& buffers) {
+    return or_throw([&](error_code& ec) { return write_some(buffers, ec); });
+  }
+
+ private:
+  // Beast's stream concept also wants the throwing forms.
+  template <typename Operation>
+  static std::size_t or_throw(Operation operation) {
+    error_code ec;
+    auto moved = operation(ec);
+    if (ec) throw boost::system::system_error(ec);
+    return moved;
+  }
+
+  bool wait_until_ready(short events, error_code& ec) {
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+      if (left <= 0) {
+        ec = boost::asio::error::timed_out;
+        return false;
+      }
+      pollfd fd{socket_.native_handle(), events, 0};
+      int ready = ::poll(&fd, 1, static_cast<int>(left));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) {
+        ec = error_code(errno, boost::system::system_category());
+        return false;
+      }
+    }
+  }
+
+  tcp::socket& socket_;
+  Clock::time_point deadline_;
+};
+
+}  // namespace
+
+std::expected<HttpRequest, HttpReadError> http_read_request(tcp::socket& socket, const HttpLimits& limits) {
+  DeadlineStream stream(socket, Clock::now() + limits.deadline);
+  boost::beast::flat_buffer buffer;
+  http::request_parser<http::string_body> parser;
+  parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+  parser.body_limit(limits.body_bytes);
+  error_code ec;
+  http::read(stream, buffer, parser, ec);
+  if (ec) {
+    if (ec == http::error::header_limit) return std::unexpected(HttpReadError{"431 Request Header Fields Too Large", ec.message()});
+    if (ec == http::error::body_limit) return std::unexpected(HttpReadError{"413 Content Too Large", ec.message()});
+    if (ec == boost::asio::error::timed_out || ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec.category() == boost::asio::error::get_system_category() || ec == boost::asio::error::eof) {
+      return std::unexpected(HttpReadError{std::nullopt, ec.message()});
+    }
+    return std::unexpected(HttpReadError{"400 Bad Request", ec.message()});
+  }
+  auto& message = parser.get();
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  request.head_lines.push_back(fmt::format("{} {} HTTP/{}.{}", request.method, request.target,
+                                           message.version() / 10, message.version() % 10));
+  for (const auto& field : message) {
+    request.head_lines.push_back(fmt::format("{}: {}", std::string_view(field.name_string()),
+                                             std::string_view(field.value())));
+  }
+  request.body = std::move(message.body());
+  return request;
+}
+
+error_code http_respond(tcp::socket& socket, std::string_view status, std::optional<std::string_view> body) {
+  std::string answer;
+  if (body) {
+    answer = fmt::format(
+        "HTTP/1.1 {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
+        "Connection: close\r\n\r\n{}",
+        status, body->size(), *body);
+  } else {
+    answer = fmt::format("HTTP/1.1 {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", status);
+  }
+  DeadlineStream stream(socket, Clock::now() + kWriteLimit);
+  error_code ec;
+  boost::asio::write(stream, boost::asio::buffer(answer), ec);
+  if (ec) return ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return ec;
+
+  // Closing with unread input would make the kernel reset the connection and the client might lose
+  // the answer; read what is still coming, within bounds.
+  char sink[16 * 1024];
+  std::size_t drained = 0;
+  while (drained < kDrainMax) {
+    stream.set_deadline(Clock::now() + kDrainIdle);
+    error_code read_error;
+    auto got = stream.read_some(boost::asio::buffer(sink, std::min(sizeof sink, kDrainMax - drained)), read_error);
+    if (read_error || got == 0) break;
+    drained += got;
+  }
+  return {};
+}
+
+std::optional<std::string> http_header_value(std::span<const std::string> head_lines, std::string_view name) {
+  if (head_lines.size() < 2) return std::nullopt;
+  for (const auto& line : head_lines.subspan(1)) {
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (!ascii_iequal(trim_ascii_space(std::string_view(line).substr(0, colon)), name)) continue;
+    return std::string(trim_ascii_space(std::string_view(line).substr(colon + 1)));
+  }
+  return std::nullopt;
+}
+
+bool http_host_is_loopback(std::uint16_t port, std::string host) {
+  return host == fmt::format("127.0.0.1:{}", port) || host == fmt::format("localhost:{}", port);
+}
+
+std::optional<std::string> http_bearer_token(std::string value) {
+  constexpr std::string_view kScheme = "Bearer ";
+  if (!std::string_view(value).starts_with(kScheme)) return std::nullopt;
+  return std::string(trim_ascii_space(std::string_view(value).substr(kScheme.size())));
+}
+
+std::optional<ConnectionCap::Slot> ConnectionCap::try_enter() {
+  auto open = state_->open.load();
+  do {
+    if (open >= state_->max_open) return std::nullopt;
+  } while (!state_->open.compare_exchange_weak(open, open + 1));
+  return Slot(state_);
+}
+
+}  // namespace zuvo::loopback

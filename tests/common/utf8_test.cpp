@@ -1,0 +1,57 @@
+#include "common/utf8.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace zuvo {
+namespace {
+
+TEST(Utf8Validation, EdgesOfEachSequenceLength) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii that runs past eight bytes", true},
+      {"\xC2\x80", true},           // U+0080, the first two-byte value
+      {"\xC1\xBF", false},          // overlong
+      {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},       // U+0800
+      {"\xE0\x9F\xBF", false},      // overlong
+      {"\xED\x9F\xBF", true},       // U+D7FF
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},   // U+10000
+      {"\xF0\x8F\xBF\xBF", false},  // overlong
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"abcdefg\xE2\x9C", false},   // cut short at the end
+      {"abcdefgh\x80", false},      // a lone continuation after an ASCII run
+      {"\xE2\x9C\x93 checked", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << "case " << &c - cases;
+}
+
+TEST(Utf8Validation, AgreesWithGLibOnRandomBytes) {
+  // Bytes drawn mostly from the lead and continuation ranges, so that near-valid sequences abound.
+  std::mt19937 random(12345);
+  const unsigned char alphabet[] = {'a', ' ', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1), length(0, 24);
+  int valid_seen = 0;
+  for (int round = 0; round < 200'000; ++round) {
+    std::string text(length(random), 'a');
+    for (auto& ch : text) ch = static_cast<char>(alphabet[pick(random)]);
+    bool expected = g_utf8_validate_len(text.data(), text.size(), nullptr);
+    ASSERT_EQ(is_valid_utf8(text), expected) << "round " << round;
+    valid_seen += expected;
+  }
+  EXPECT_GT(valid_seen, 1000);  // the draw must reach the valid side too
+}
+
+}  // namespace
+}  // namespace zuvo
