@@ -106,9 +106,9 @@ for (let r = 0; r < runs; r++) {
         text += `${n}\r\n`;
         if (text.length >= chunk) {
           // The emulator drops input beyond 50 MB waiting; wait for each chunk as a stream would.
-          const piece = text;
+          const batch = text;
           text = "";
-          await new Promise((resolve) => term.write(piece, resolve));
+          await new Promise((resolve) => term.write(batch, resolve));
         }
       }
       await new Promise((resolve) => term.write(text, resolve));

@@ -1,6 +1,7 @@
 #include "agents/detect.hpp"
 
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "agents/flag_check.hpp"
@@ -69,6 +70,17 @@ std::vector<AgentInfo> agents_detect_blocking(const ProbeLimits& limits) {
     if (probe.info) agents.push_back(std::move(*probe.info));
   }
   return agents;
+}
+
+std::vector<AgentInfo> agents_detect_cached(AgentsCache& cache, bool refresh) {
+  if (!refresh) {
+    std::lock_guard lock(cache.lock);
+    if (cache.agents) return *cache.agents;
+  }
+  auto detected = agents_detect_blocking();
+  std::lock_guard lock(cache.lock);
+  cache.agents = detected;
+  return detected;
 }
 
 }  // namespace zuvo::agents

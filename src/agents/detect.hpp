@@ -20,4 +20,8 @@ AgentInfo agent_probe(const AgentCatalogueEntry& entry, const std::vector<std::f
 // its agent out. Throws std::system_error when a probe thread cannot be started.
 std::vector<AgentInfo> agents_detect_blocking(const ProbeLimits& limits = {});
 
+// The last detection from `cache` unless there is none or `refresh`; otherwise a fresh detection,
+// which then becomes the cache's. The cache is not locked while the probes run.
+std::vector<AgentInfo> agents_detect_cached(AgentsCache& cache, bool refresh);
+
 }  // namespace zuvo::agents

@@ -42,11 +42,11 @@ std::string join_words(std::string_view text) {
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> fragments;
   while (true) {
     auto end = text.find(separator);
-    pieces.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return pieces;
+    fragments.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return fragments;
     text.remove_prefix(end + 1);
   }
 }
@@ -63,9 +63,9 @@ std::optional<std::vector<std::string>> commander_choices(std::string_view joine
   auto inside = after_marker(joined, "(choices:", ')');
   if (!inside) return std::nullopt;
   auto part = inside->substr(0, inside->find("default:"));
-  auto pieces = split(part, '"');
+  auto fragments = split(part, '"');
   std::vector<std::string> values;
-  for (std::size_t i = 1; i < pieces.size(); i += 2) values.emplace_back(pieces[i]);
+  for (std::size_t i = 1; i < fragments.size(); i += 2) values.emplace_back(fragments[i]);
   if (values.empty()) return std::nullopt;
   return values;
 }
@@ -74,8 +74,8 @@ std::optional<std::vector<std::string>> clap_short_choices(std::string_view join
   auto inside = after_marker(joined, "[possible values:", ']');
   if (!inside) return std::nullopt;
   std::vector<std::string> values;
-  for (auto piece : split(*inside, ',')) {
-    auto value = trim_ascii_space(piece);
+  for (auto fragment : split(*inside, ',')) {
+    auto value = trim_ascii_space(fragment);
     if (!value.empty()) values.emplace_back(value);
   }
   return values;  // possibly empty: the option then accepts nothing this check knows
@@ -104,14 +104,14 @@ std::optional<std::vector<std::string>> grouped_choices(std::string_view joined)
     if (open == std::string_view::npos) return std::nullopt;
     auto close = joined.find(')', open + 1);
     if (close == std::string_view::npos) return std::nullopt;
-    auto pieces = split(joined.substr(open + 1, close - open - 1), ',');
+    auto fragments = split(joined.substr(open + 1, close - open - 1), ',');
     std::vector<std::string> values;
-    for (auto piece : pieces) {
-      auto value = trim_ascii_space(piece);
+    for (auto fragment : fragments) {
+      auto value = trim_ascii_space(fragment);
       if (!is_choice_word(value)) break;
       values.emplace_back(value);
     }
-    if (values.size() >= 2 && values.size() == pieces.size()) return values;
+    if (values.size() >= 2 && values.size() == fragments.size()) return values;
     from = close + 1;
   }
 }
@@ -181,9 +181,9 @@ HelpOptions read_help_options(std::string_view raw) {
       parse_help_choices(options, names, description);
       auto gap = trimmed.find("  ");
       auto name_part = trimmed.substr(0, gap);
-      for (auto comma_piece : split(name_part, ',')) {
-        for (auto piece : split(comma_piece, ' ')) {
-          if (piece.size() > 2 && piece.starts_with("--")) names.emplace_back(piece);
+      for (auto comma_item : split(name_part, ',')) {
+        for (auto fragment : split(comma_item, ' ')) {
+          if (fragment.size() > 2 && fragment.starts_with("--")) names.emplace_back(fragment);
         }
       }
       description = std::string(trimmed.substr(name_part.size())) + "\n";

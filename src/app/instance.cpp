@@ -136,12 +136,12 @@ std::optional<std::string> read_line(int fd, std::size_t max, milliseconds limit
       return std::nullopt;
     }
     if (got == 0) break;
-    std::string_view piece(buffer, static_cast<std::size_t>(got));
-    if (auto newline = piece.find('\n'); newline != std::string_view::npos) {
-      line.append(piece.substr(0, newline + 1));
+    std::string_view received(buffer, static_cast<std::size_t>(got));
+    if (auto newline = received.find('\n'); newline != std::string_view::npos) {
+      line.append(received.substr(0, newline + 1));
       break;
     }
-    line.append(piece);
+    line.append(received);
   }
   return line;
 }

@@ -1,10 +1,9 @@
 // agents_detect: the catalogue's agents as installed here, from the cache unless a fresh
 // detection is asked for.
-#include <exception>
-
 #include "agents/detect.hpp"
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
+#include "commands/blocking_task.hpp"
 
 namespace zuvo::commands {
 
@@ -19,23 +18,11 @@ nlohmann::ordered_json agents_json(const std::vector<agents::AgentInfo>& list) {
 Reply agents_detect(CommandContext& ctx) {
   auto refresh = ctx.arg<bool>("refresh");
   auto& cache = ctx.state().agents_cache;
-  if (!refresh) {
-    std::lock_guard lock(cache.lock);
-    if (cache.agents) return Reply::success(agents_json(*cache.agents));
-  }
-  // The command already runs on the runtime's pool; the cache is not locked while probes run.
-  std::vector<agents::AgentInfo> detected;
-  try {
-    detected = agents::agents_detect_blocking();
-  } catch (const std::exception& error) {
-    return Reply::error(CommandError::internal(std::string("background task failed: ") + error.what()));
-  }
-  auto answer = agents_json(detected);
-  {
-    std::lock_guard lock(cache.lock);
-    cache.agents = std::move(detected);
-  }
-  return Reply::success(std::move(answer));
+  auto agents = blocking_task([&]() -> Result<std::vector<agents::AgentInfo>> {
+    return agents::agents_detect_cached(cache, refresh);
+  });
+  if (!agents) return Reply::error(agents.error());
+  return Reply::success(agents_json(*agents));
 }
 
 }  // namespace

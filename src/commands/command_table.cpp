@@ -6,7 +6,7 @@ namespace zuvo::commands {
 
 namespace {
 // Every command the pages may call, with whether it runs on the main thread.
-constexpr std::array<CommandSpec, kCommandCount> kTable = {{
+constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {"agent_browser_answer", false},
     {"agent_browser_panes", false},
     {"agent_browser_stop", false},
@@ -237,11 +237,11 @@ constexpr bool sorted_unique() {
 static_assert(sorted_unique(), "the command table must stay sorted by name");
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kTable; }
+std::span<const CommandEntry> command_table() { return kTable; }
 
 std::optional<std::size_t> command_index(std::string_view name) {
   auto it = std::lower_bound(kTable.begin(), kTable.end(), name,
-                             [](const CommandSpec& command, std::string_view key) { return command.name < key; });
+                             [](const CommandEntry& command, std::string_view key) { return command.name < key; });
   if (it == kTable.end() || it->name != name) return std::nullopt;
   return static_cast<std::size_t>(it - kTable.begin());
 }

@@ -9,14 +9,14 @@
 
 namespace zuvo::commands {
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   bool main_thread;  // runs synchronously on the main thread
 };
 
 inline constexpr std::size_t kCommandCount = 220;
 
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 // Exact, case-sensitive lookup; no allocation.
 std::optional<std::size_t> command_index(std::string_view name);
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "commands/areas.hpp"
+#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
@@ -22,16 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using workspace::Roots;
-
-// The disk work of one command; anything it throws ends the command as a failed task.
-template <typename Work>
-auto blocking(Work&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    return fail(CommandError::internal(std::string("background task failed: ") + error.what()));
-  }
-}
 
 Reply path_reply(const Result<fs::path>& path) {
   if (!path) return Reply::error(path.error());
@@ -53,7 +44,7 @@ Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> decltype(Operation(fs::path())) {
+  return reply(blocking_task([&]() -> decltype(Operation(fs::path())) {
     auto resolved = Resolve(*roots, path);
     if (!resolved) return fail(resolved.error());
     return Operation(*resolved);
@@ -77,7 +68,7 @@ Reply fs_write_text(CommandContext& ctx) {
   }
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return reply(blocking([&]() -> Result<filesystem::FileStat> {
+  return reply(blocking_task([&]() -> Result<filesystem::FileStat> {
     auto target = write_target(*roots, path);
     if (!target) return fail(target.error());
     return filesystem::write_text_file(*target, content, encoding, expected);
@@ -92,7 +83,7 @@ Reply fs_rename(CommandContext& ctx) {
   auto new_name = ctx.arg<std::string>("newName");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return path_reply(blocking([&]() -> Result<fs::path> {
+  return path_reply(blocking_task([&]() -> Result<fs::path> {
     auto source = workspace::resolve_in_workspace_nofollow(*roots, path);
     if (!source) return source;
     return filesystem::rename_entry(*roots, *source, new_name);
@@ -104,7 +95,7 @@ Reply fs_delete(CommandContext& ctx) {
   auto permanent = ctx.arg<bool>("permanent");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  auto deleted = blocking([&]() -> Result<fs::path> {
+  auto deleted = blocking_task([&]() -> Result<fs::path> {
     auto entry = workspace::resolve_in_workspace_nofollow(*roots, path);
     if (!entry) return entry;
     if (workspace::is_root(*roots, *entry)) return fail(CommandError::invalid_input("cannot delete a workspace root"));
@@ -123,7 +114,7 @@ Reply fs_copy_into(CommandContext& ctx) {
   auto dest_dir = ctx.arg<std::string>("destDir");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return path_reply(blocking([&] { return filesystem::copy_into(*roots, path, dest_dir); }));
+  return path_reply(blocking_task([&] { return filesystem::copy_into(*roots, path, dest_dir); }));
 }
 
 Reply fs_move_into(CommandContext& ctx) {
@@ -131,7 +122,7 @@ Reply fs_move_into(CommandContext& ctx) {
   auto dest_dir = ctx.arg<std::string>("destDir");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  auto moved = blocking([&] { return filesystem::move_into(*roots, path, dest_dir); });
+  auto moved = blocking_task([&] { return filesystem::move_into(*roots, path, dest_dir); });
   if (!moved) return Reply::error(moved.error());
   auto to = workspace::path_text(moved->to);
   audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
@@ -141,7 +132,7 @@ Reply fs_move_into(CommandContext& ctx) {
 Reply fs_reveal(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto& state = ctx.state();
-  auto target = blocking([&]() -> Result<fs::path> {
+  auto target = blocking_task([&]() -> Result<fs::path> {
     if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) return *stored;
     auto roots = state.workspace.require_roots();
     if (!roots) return fail(roots.error());

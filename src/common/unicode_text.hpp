@@ -16,7 +16,7 @@ std::u32string_view trim(std::u32string_view text);
 std::u32string to_lower(std::u32string_view text);
 // Every white-space character removed.
 std::u32string non_space_chars(std::u32string_view text);
-// Split at white space, empty pieces dropped, joined with single blanks.
+// Split at white space, empty runs dropped, joined with single blanks.
 std::u32string collapse_white_space(std::u32string_view text);
 
 }  // namespace zuvo

@@ -21,7 +21,7 @@ inline constexpr std::size_t kChunksMax = 64;
 
 // The chunk count of a stored header: the marker, an optional "+", one or more digits (a u64).
 std::optional<std::uint64_t> chunk_header_count(std::string_view stored);
-// Pieces of at most kChunkBytes, never empty, never splitting a character.
+// Chunks of at most kChunkBytes, never empty, never splitting a character.
 std::vector<std::string_view> split_into_chunks(std::string_view value);
 
 // Deletes the previous value (and its chunks), then saves the chunks and last the header.

@@ -26,7 +26,7 @@ struct MediaFiles {
   std::unordered_map<std::string, std::filesystem::path> by_id;
 };
 
-// Part of AppState. Lock order: port (released before the next), then order, then files.
+// A slice of AppState. Lock order: port (released before the next), then order, then files.
 struct MediaRegistry {
   std::shared_ptr<MediaFiles> files = std::make_shared<MediaFiles>();
   std::mutex order_lock;

@@ -1,4 +1,4 @@
-// Shared pieces of the small HTTP/1.1 servers on 127.0.0.1 (agents' hooks, browser tools, voice):
+// Shared parts of the small HTTP/1.1 servers on 127.0.0.1 (agents' hooks, browser tools, voice):
 // each reads one request per connection, checks who sends it, answers once and closes.
 //
 // A server thread typically does:

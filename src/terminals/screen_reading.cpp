@@ -148,17 +148,17 @@ std::string screen_input_text(const ScreenSnapshot& snapshot, std::size_t row, s
     }
   }
   std::u32string joined;
-  auto piece = [&](std::size_t i, std::size_t drop) {
+  auto row_text = [&](std::size_t i, std::size_t drop) {
     if (i >= snapshot.plain_rows.size()) return std::u32string();
     auto plain = to_u32(snapshot.plain_rows[i]);
     std::u32string_view view = plain;
     view = drop < view.size() ? view.substr(drop) : std::u32string_view();
     return std::u32string(trim(view));
   };
-  joined = piece(row, skip);
+  joined = row_text(row, skip);
   for (std::size_t i = row + 1; i < end; ++i) {
     joined.push_back(U'\n');
-    joined.append(piece(i, 0));
+    joined.append(row_text(i, 0));
   }
   return to_utf8(trim(joined));
 }

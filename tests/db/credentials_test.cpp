@@ -168,9 +168,9 @@ TEST(CredentialStore, ChunkedSecretsInKeyring) {
   ASSERT_TRUE(credential_save_chunked(name, mixed));
   EXPECT_EQ(read_chunked(), mixed);
   for (int i = 0; i < 3; ++i) {
-    auto piece = chunk(i);
-    EXPECT_LE(piece.size(), kChunkBytes);
-    EXPECT_TRUE(g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr)) << i;
+    auto chunk_text = chunk(i);
+    EXPECT_LE(chunk_text.size(), kChunkBytes);
+    EXPECT_TRUE(g_utf8_validate(chunk_text.data(), static_cast<gssize>(chunk_text.size()), nullptr)) << i;
   }
 
   // A short value that looks like a header is chunked, so it reads back unchanged.

@@ -1,4 +1,4 @@
-// Shared pieces of the database tests: a private temporary folder and files at a chosen version.
+// Shared helpers of the database tests: a private temporary folder and files at a chosen version.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@ std::string row_text(const ScreenModel& model, int row) {
 
 struct RepeatCase {
   const char* name;
-  std::vector<std::string> pieces;  // fed one call each
+  std::vector<std::string> fragments;  // fed one call each
   std::string first_row;
 };
 
@@ -42,7 +42,7 @@ TEST(RepeatGuard, RepeatRequestsNeverHangTheScreenModel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenModel model(4, 20);
-    for (const auto& piece : c.pieces) model.feed(piece);
+    for (const auto& fragment : c.fragments) model.feed(fragment);
     EXPECT_EQ(row_text(model, 0), c.first_row);
   }
 }

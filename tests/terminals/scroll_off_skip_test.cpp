@@ -62,16 +62,16 @@ class Emulator {
   int cols_;
 };
 
-// Feeds `pieces` in order to a plain emulator and, shortened, to another; true when any was cut.
-bool expect_same_screen(const std::vector<std::string>& pieces, int rows, int cols, const std::string& label) {
+// Feeds `fragments` in order to a plain emulator and, shortened, to another; true when any was cut.
+bool expect_same_screen(const std::vector<std::string>& fragments, int rows, int cols, const std::string& label) {
   Emulator whole(rows, cols), shortened(rows, cols);
   ScrollOffSkip skip;
   std::string scratch;
   bool cut = false;
-  for (const auto& piece : pieces) {
-    whole.feed(piece);
-    auto text = skip.shorten(piece, rows, cols, scratch);
-    cut = cut || text.size() < piece.size();
+  for (const auto& fragment : fragments) {
+    whole.feed(fragment);
+    auto text = skip.shorten(fragment, rows, cols, scratch);
+    cut = cut || text.size() < fragment.size();
     shortened.feed(text);
   }
   EXPECT_EQ(whole.dump(), shortened.dump()) << label;
@@ -94,7 +94,7 @@ std::string lines(int count, const std::string& line) {
 TEST(ScrollOffSkip, FloodsAreShortenedWithoutChangingTheScreen) {
   struct Case {
     std::string label;
-    std::vector<std::string> pieces;
+    std::vector<std::string> fragments;
     bool cut;
   };
   const std::string colour_line = "\x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K in \x1b[1mfile\x1b[0m line ";
@@ -105,7 +105,7 @@ TEST(ScrollOffSkip, FloodsAreShortenedWithoutChangingTheScreen) {
       {"the pen after a colour left open", {"\x1b[44;33m" + lines(400, "blue ") + "\x1b[7m" + lines(100, "v ")}, true},
       {"wide glyphs and combining marks", {lines(300, "e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87 ")}, true},
       {"tabs", {lines(300, "a\tb\tc")}, true},
-      {"pieces carried over calls", {lines(100, "one "), lines(100, "two "), "no line end", lines(200, "three ")}, true},
+      {"fragments carried over calls", {lines(100, "one "), lines(100, "two "), "no line end", lines(200, "three ")}, true},
       // A scroll region keeps rows outside it: nothing may be skipped while one is set.
       {"scroll region", {"\x1b[5;10r" + lines(400, "inside ")}, false},
       {"scroll region ended", {"\x1b[5;10r" + lines(50, "in ") + "\x1b[r" + lines(400, "out ")}, true},
@@ -125,7 +125,7 @@ TEST(ScrollOffSkip, FloodsAreShortenedWithoutChangingTheScreen) {
   };
   for (const auto& c : cases) {
     for (auto [rows, cols] : {std::pair{24, 80}, std::pair{3, 6}, std::pair{50, 132}}) {
-      bool cut = expect_same_screen(c.pieces, rows, cols, c.label + " at " + std::to_string(rows) + "x" + std::to_string(cols));
+      bool cut = expect_same_screen(c.fragments, rows, cols, c.label + " at " + std::to_string(rows) + "x" + std::to_string(cols));
       if (rows == 24 && cols == 80) EXPECT_EQ(cut, c.cut) << c.label;
     }
   }
@@ -142,17 +142,17 @@ TEST(ScrollOffSkip, RandomOutputLeavesTheSameScreen) {
   };
   std::mt19937 random(20261216);
   for (int round = 0; round < 20; ++round) {
-    std::vector<std::string> pieces(3);
+    std::vector<std::string> fragments(3);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
     // Mostly lines, so that cuts happen, with other tokens often or now and then.
     const unsigned other_token_every = round % 2 ? 3 : 60;
-    for (auto& piece : pieces) {
+    for (auto& fragment : fragments) {
       for (int i = 0; i < 1500; ++i) {
-        piece += random() % other_token_every == 0 ? tokens[pick(random)] : (random() % 2 ? "line of text\r\n" : "\x1b[32mok\x1b[m\r\n");
+        fragment += random() % other_token_every == 0 ? tokens[pick(random)] : (random() % 2 ? "line of text\r\n" : "\x1b[32mok\x1b[m\r\n");
       }
     }
-    expect_same_screen(pieces, 24, 80, "round " + std::to_string(round));
-    expect_same_screen(pieces, 4, 7, "small, round " + std::to_string(round));
+    expect_same_screen(fragments, 24, 80, "round " + std::to_string(round));
+    expect_same_screen(fragments, 4, 7, "small, round " + std::to_string(round));
   }
 }
 
