@@ -5,10 +5,10 @@ vi.mock("../src/ipc/api", () => {
   const group = new Proxy({}, { get: () => pending });
   return { api: new Proxy({}, { get: () => group }), call: pending };
 });
-import { builtinCommands } from "../src/commands/builtin";
+import { builtinCommands } from "../src/workbench/builtin";
 import { CommandRegistry } from "../src/commands/registry";
 import { fileCommands } from "../src/documents/fileCommands";
-import { registerSideView } from "../src/workbench/sideViews";
+import { registerSideView } from "../src/ui/sideViews";
 import { workspaceStore } from "../src/workspace/workspaceStore";
 
 // The default chords of the built-in commands that exist so far; the rest arrive with their views.

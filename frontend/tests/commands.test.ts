@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { chordLabel, chordOfEvent, normalizeChord, type KeyLike } from "../src/commands/chords";
 import { CommandRegistry, type ModalState, type WorkbenchCommand } from "../src/commands/registry";
-import { clampZoom, WheelZoom, zoomInLevel, zoomOutLevel, zoomPercent } from "../src/commands/zoom";
+import { clampZoom, WheelZoom, zoomInLevel, zoomOutLevel, zoomPercent } from "../src/workbench/zoom";
 
 const key = (code: string, keyText: string, mods: string[] = []): KeyLike => ({
   code, key: keyText, ctrlKey: mods.includes("ctrl"), shiftKey: mods.includes("shift"), altKey: mods.includes("alt"), metaKey: mods.includes("meta"),
@@ -191,7 +191,7 @@ describe("the layout menu", () => {
 
 describe("the Agents menu", () => {
   it("offers each usable detected agent with its version, else says none was detected", async () => {
-    const { agentLaunchEntries } = await import("../src/commands/titleMenus");
+    const { agentLaunchEntries } = await import("../src/workbench/titleMenus");
     const { agentCommands } = await import("../src/agents/agentCommands");
     const { commands } = await import("../src/commands/registry");
     const { sessionsStore } = await import("../src/sessions/useSessions");

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseLinePlace } from "../src/commands/gotoLine";
+import { parseLinePlace } from "../src/documents/gotoLine";
 import { acceptAllText, adjacentBlock, parseConflictBlocks } from "../src/documents/conflictBlocks";
 
 const block = (ours: string, theirs: string) => `<<<<<<< HEAD\n${ours}\n=======\n${theirs}\n>>>>>>> topic`;

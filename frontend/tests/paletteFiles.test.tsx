@@ -15,7 +15,7 @@ vi.mock("../src/ipc/api", () => {
   };
   return { api: new Proxy({}, { get: (_, group) => (group === "search" ? search : new Proxy({}, { get: () => pending })) }), call: pending };
 });
-import { workspaceTree } from "../src/explorer/treeStore";
+import { workspaceTree } from "../src/workspace/treeStore";
 import { useFileList } from "../src/palette/fileList";
 import { uiStore } from "../src/ui/useUi";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { baseName, isInside, parentPath, pathKey, rebasePath, relativePath } from "../src/explorer/pathKeys";
+import { baseName, isInside, parentPath, pathKey, rebasePath, relativePath } from "../src/base/pathKeys";
 import { validateNewName, splitTyped } from "../src/explorer/validateName";
 
 describe("path keys", () => {

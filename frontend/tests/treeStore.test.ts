@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { WorkspaceTreeStore } from "../src/explorer/treeStore";
+import { WorkspaceTreeStore } from "../src/workspace/treeStore";
 import { treeRows } from "../src/explorer/treeRows";
 import type { DirEntry } from "../src/ipc/types";
 

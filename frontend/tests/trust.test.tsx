@@ -42,7 +42,7 @@ async function setup(options: { refuseTrust?: boolean } = {}) {
 describe("workspace trust", { timeout: 30_000 }, () => {
   it("Manage Trust is a command while a folder is open; Restricted Mode writes the decision and reloads the folder settings", async () => {
     const t = await setup();
-    const { builtinCommands } = await import("../src/commands/builtin");
+    const { builtinCommands } = await import("../src/workbench/builtin");
     const command = builtinCommands().find((c) => c.id === "zuvo.workspace.manageTrust")!;
     expect([command.title, command.category, command.when?.()]).toEqual(["Manage Trust", "Workspace", false]);
     await t.workspace.openWorkspace(["/w"]);

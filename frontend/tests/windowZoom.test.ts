@@ -5,7 +5,7 @@ describe("window zoom", () => {
   it("hands the native side the level, which it turns into the page scale, and stores it", async () => {
     vi.resetModules();
     const bridge = installFakeBridge(() => null);
-    const zoom = await import("../src/commands/zoom");
+    const zoom = await import("../src/workbench/zoom");
     await zoom.setZoom(-1);
     await zoom.setZoom(2.5);
     await zoom.setZoom(0);

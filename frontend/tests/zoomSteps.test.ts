@@ -10,7 +10,7 @@ vi.mock("../src/ipc/api", () => ({
     },
   },
 }));
-import { currentZoom, zoomIn, zoomOut } from "../src/commands/zoom";
+import { currentZoom, zoomIn, zoomOut } from "../src/workbench/zoom";
 import { setting } from "../src/settings/useSettings";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));

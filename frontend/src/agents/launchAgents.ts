@@ -4,7 +4,7 @@ import { setting, settingsStore } from "../settings/useSettings";
 import { runOverrides } from "../startup/startup";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { baseName } from "../explorer/pathKeys";
+import { baseName } from "../base/pathKeys";
 import { decideTrust, loadTrust } from "../workspace/trust";
 import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { useSessions } from "../sessions/useSessions";

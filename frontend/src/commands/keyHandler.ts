@@ -4,7 +4,7 @@ import { uiStore } from "../ui/useUi";
 import { commands, keyTargetOf, type ModalState } from "./registry";
 import { settingsPage } from "../settingsEditor/settingsPageStore";
 import { quickInputStore } from "../palette/quickInputStore";
-import { WheelZoom, zoomIn, zoomOut } from "./zoom";
+import { WheelZoom, zoomIn, zoomOut } from "../workbench/zoom";
 
 // The window's one key listener (capture phase) and the Ctrl+wheel zoom.
 

@@ -6,7 +6,7 @@ import {
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { useDocView } from "../../documents/docState";
-import { pathKey } from "../../explorer/pathKeys";
+import { pathKey } from "../../base/pathKeys";
 import { useSessions } from "../../sessions/useSessions";
 import { engineColour } from "../../terminal/sessionHeader";
 import { openContextMenu } from "../../ui/contextMenu";

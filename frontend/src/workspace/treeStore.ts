@@ -2,7 +2,7 @@ import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { DirEntry, WorkspaceInfo } from "../ipc/types";
 import { createStore, useStore, type Store } from "../store/store";
-import { isInside, parentPath, pathKey } from "./pathKeys";
+import { isInside, parentPath, pathKey } from "../base/pathKeys";
 
 // The workspace tree behind the explorer, the palette's file search and "reveal": folder
 // listings by path key, loaded lazily, refreshed by file-system changes. Loads of one folder never

@@ -7,7 +7,7 @@ import { appWindow } from "../ipc/framework";
 import { closeWorkspace, openWorkspace } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { showAbout } from "./about";
-import { commandMenuEntry as cmd } from "./menuEntry";
+import { commandMenuEntry as cmd } from "../commands/menuEntry";
 
 // The nine title-bar menus, built from the command registry each time one opens.
 

@@ -1,5 +1,5 @@
-import { openPane, panelsOfType, revealPane } from "../dock/dock";
-import type { PaneType } from "../dock/paneTypes";
+import { openPane, panelsOfType, revealPane } from "./dock";
+import type { PaneType } from "./paneTypes";
 
 // One pane per tool type: an open one is focused, else one opens (problems, output and the debug
 // console in the bottom panel).

@@ -1,6 +1,6 @@
-import { findPanel, openPane, panelsOfType, revealPane } from "../../dock/dock";
-import { loadMonaco } from "../../components/loaders";
-import { openDoc } from "../../documents/registry";
+import { findPanel, openPane, panelsOfType, revealPane } from "../dock/dock";
+import { loadMonaco } from "../components/loaders";
+import { openDoc } from "./registry";
 
 // Compare panes of two documents given by URI (pane type "diff" with `left` and `right`).
 
@@ -20,7 +20,7 @@ export async function openDiffOf(left: string, right: string, title?: string): P
   };
   const [a, b] = await Promise.all([available(left), available(right)]);
   if (!a || !b) {
-    const { notify } = await import("../../ui/notify");
+    const { notify } = await import("../ui/notify");
     notify("error", "A document of the diff could not be opened.");
     return false;
   }

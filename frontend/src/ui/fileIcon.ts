@@ -1,5 +1,5 @@
 import { File, FileArchive, FileAudio, FileCode, FileCog, FileImage, FileJson, FileLock, FileSpreadsheet, FileTerminal, FileText, FileVideo, type LucideIcon } from "lucide-react";
-import { isPdf, mediaKind } from "../panes/media/mediaKinds";
+import { isPdf, mediaKind } from "../base/mediaKinds";
 
 // The file-type icon of a name, shared by the tree, its inline edit row and the breadcrumbs.
 

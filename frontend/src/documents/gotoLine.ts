@@ -1,7 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { dockApi } from "../dock/dock";
-import { activeDocumentPath } from "../documents/paneDocs";
-import { applyReveal, editorOfPane, focusedEditor } from "../documents/editorRegistry";
+import { activeDocumentPath } from "./paneDocs";
+import { applyReveal, editorOfPane, focusedEditor } from "./editorRegistry";
 import { prompt } from "../ui/dialogs";
 
 // "Go to Line…": a prompt for "line" or "line:column" in the file of the active pane.

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { formatDuration } from "../sessions/agentStatus";
+import { formatDuration } from "./agentStatus";
 
 /** The current time, refreshed every `intervalMs` while the component is shown (live durations). */
 export function useNow(intervalMs = 1000): number {

@@ -1,7 +1,7 @@
 import { settingsStore } from "../settings/useSettings";
 import { builtinCommands } from "./builtin";
-import { installKeyHandler } from "./keyHandler";
-import { commands } from "./registry";
+import { installKeyHandler } from "../commands/keyHandler";
+import { commands } from "../commands/registry";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
