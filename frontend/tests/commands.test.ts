@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { chordLabel, chordOfEvent, normalizeChord, type KeyLike } from "../src/commands/chords";
 import { CommandRegistry, type ModalState, type WorkbenchCommand } from "../src/commands/registry";
-import { clampZoom, WheelZoom, zoomInLevel, zoomOutLevel, zoomPercent } from "../src/workbench/zoom";
+import { WheelZoom } from "../src/commands/wheelZoom";
+import { clampZoom, zoomInLevel, zoomOutLevel, zoomPercent } from "../src/workbench/zoom";
 
 const key = (code: string, keyText: string, mods: string[] = []): KeyLike => ({
   code, key: keyText, ctrlKey: mods.includes("ctrl"), shiftKey: mods.includes("shift"), altKey: mods.includes("alt"), metaKey: mods.includes("meta"),

@@ -31,14 +31,15 @@ async function setup(initialFile: string | null, trust: "trusted" | "undecided")
   });
   (window as unknown as Record<string, unknown>).__ZUVO_INVOKE_KEY__ = "k";
   const settings = await import("../src/settings/useSettings");
+  const { trustLoader } = await import("../src/workspace/trust");
   const { uiStore } = await import("../src/ui/useUi");
-  return { settings, files, calls, FILE, toasts: () => uiStore.get().toasts.map((t) => t.message) };
+  return { settings, trustLoader, files, calls, FILE, toasts: () => uiStore.get().toasts.map((t) => t.message) };
 }
 
 describe("folder settings", () => {
   it("loads a commented file, drops invalid entries with a warning and ignores program settings until trusted", async () => {
-    const { settings, toasts } = await setup('{\n // mine\n "window.zoomLevel": 6.5,\n "editor.tabSize": 2,\n "terminal.shell": "/bin/zsh",\n}', "undecided");
-    await settings.loadWorkspace("/w");
+    const { settings, trustLoader, toasts } = await setup('{\n // mine\n "window.zoomLevel": 6.5,\n "editor.tabSize": 2,\n "terminal.shell": "/bin/zsh",\n}', "undecided");
+    await settings.loadWorkspace("/w", trustLoader);
     const s = settings.settingsStore.get();
     expect(s.workspace).toEqual({ "editor.tabSize": 2, "terminal.shell": "/bin/zsh" });
     expect(s.effective["editor.tabSize"]).toBe(2);
@@ -48,14 +49,14 @@ describe("folder settings", () => {
       "Ignored invalid workspace settings: window.zoomLevel",
       "Restricted Mode: ignored 1 setting terminal.shell from .zuvo/settings.json. Trust this folder to apply it.",
     ]);
-    await settings.loadWorkspace("/w");
+    await settings.loadWorkspace("/w", trustLoader);
     expect(toasts()).toHaveLength(3); // the restricted notice is not repeated for the same file and keys
   });
 
   it("drops a folder's font list that would end a style rule, and keeps the user's", async () => {
-    const { settings, toasts } = await setup('{ "terminal.fontFamily": "x; } body { display: none } .a {", "editor.fontFamily": "\'Fira Code\', monospace" }', "undecided");
+    const { settings, trustLoader, toasts } = await setup('{ "terminal.fontFamily": "x; } body { display: none } .a {", "editor.fontFamily": "\'Fira Code\', monospace" }', "undecided");
     await settings.set("user", "terminal.fontFamily", "'Hack', monospace");
-    await settings.loadWorkspace("/w");
+    await settings.loadWorkspace("/w", trustLoader);
     expect(settings.setting("terminal.fontFamily")).toBe("'Hack', monospace");
     expect(settings.setting("editor.fontFamily")).toBe("'Fira Code', monospace");
     expect(toasts()).toContain("Ignored invalid workspace settings: terminal.fontFamily");
@@ -65,8 +66,8 @@ describe("folder settings", () => {
 
   it("saving a folder setting edits the file in place and keeps comments, unknown keys and invalid entries", async () => {
     const original = '{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5\n}\n';
-    const { settings, files, FILE, toasts } = await setup(original, "undecided");
-    await settings.loadWorkspace("/w");
+    const { settings, trustLoader, files, FILE, toasts } = await setup(original, "undecided");
+    await settings.loadWorkspace("/w", trustLoader);
     expect(await settings.set("workspace", "terminal.shell", "/bin/fish")).toBe(true);
     expect(files.get(FILE)).toBe('{\n  // keep me\n  "ext.setting": [1, 2],\n  "window.zoomLevel": 6.5,\n  "terminal.shell": "/bin/fish"\n}\n');
     expect(toasts()).toContain("Saved terminal.shell in .zuvo/settings.json; it applies once this folder is trusted (Restricted Mode).");
@@ -75,8 +76,8 @@ describe("folder settings", () => {
   });
 
   it("creates the file when missing and never overwrites one it cannot read", async () => {
-    const { settings, files, FILE, toasts } = await setup(null, "trusted");
-    await settings.loadWorkspace("/w");
+    const { settings, trustLoader, files, FILE, toasts } = await setup(null, "trusted");
+    await settings.loadWorkspace("/w", trustLoader);
     await settings.set("workspace", "editor.minimap", false);
     expect(JSON.parse(files.get(FILE)!)).toEqual({ "editor.minimap": false });
     files.set(FILE, '{"a": 1,, broken');
@@ -109,13 +110,14 @@ describe("overlapping folder settings loads", () => {
       return { content, encoding: "utf8", eol: "lf", size: content.length, mtimeMs: 1 };
     });
     const settings = await import("../src/settings/useSettings");
+    const { trustLoader } = await import("../src/workspace/trust");
     const { uiStore } = await import("../src/ui/useUi");
-    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace("/b")]);
+    await Promise.all([settings.loadWorkspace("/a", trustLoader), settings.loadWorkspace("/b", trustLoader)]);
     const s = settings.settingsStore.get();
     expect([s.workspaceSettingsPath, s.effective["editor.tabSize"], s.workspaceTrusted]).toEqual(["/b/.zuvo/settings.json", 3, true]);
     expect(uiStore.get().toasts).toEqual([]);
 
-    await Promise.all([settings.loadWorkspace("/a"), settings.loadWorkspace(null)]);
+    await Promise.all([settings.loadWorkspace("/a", trustLoader), settings.loadWorkspace(null, trustLoader)]);
     expect([settings.settingsStore.get().workspaceSettingsPath, settings.setting("editor.tabSize")]).toEqual([null, 4]);
   });
 });

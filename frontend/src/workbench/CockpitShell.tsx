@@ -11,6 +11,7 @@ import { setThemeAttribute } from "../theme/themes";
 import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
 import { openWorkspace, saveSession } from "../workspace/workspace";
+import { trustLoader } from "../workspace/trust";
 import { firstRoot, useWorkspace, workspaceStore } from "../workspace/workspaceStore";
 import { ActivityBar } from "./ActivityBar";
 import { loadHiddenActivityIcons } from "./activityIcons";
@@ -87,7 +88,7 @@ function useWiring(initialPath: string | null): void {
     () =>
       listenEffect<{ paths?: string[]; overflow?: boolean }>("fs-changed", (payload) => {
         const file = settingsStore.get().workspaceSettingsPath;
-        if (file && (payload?.overflow || payload?.paths?.includes(file))) void loadWorkspace(firstRoot());
+        if (file && (payload?.overflow || payload?.paths?.includes(file))) void loadWorkspace(firstRoot(), trustLoader);
       }),
     [],
   );

@@ -1,7 +1,10 @@
 import { settingsStore } from "../settings/useSettings";
 import { builtinCommands } from "./builtin";
-import { installKeyHandler } from "../commands/keyHandler";
+import { installKeyHandler as installWindowKeys } from "../commands/keyHandler";
 import { commands } from "../commands/registry";
+import { quickInputStore } from "../palette/quickInputStore";
+import { settingsPage } from "../settingsEditor/settingsPageStore";
+import { zoomIn, zoomOut } from "./zoom";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
@@ -22,4 +25,12 @@ export function installWorkbenchCommands(): void {
   });
 }
 
-export { installKeyHandler };
+/** The window's key listener, with the palette, the settings page and zoom of this workbench. */
+export function installKeyHandler(): () => void {
+  return installWindowKeys({
+    quickInputOpen: () => quickInputStore.get().session !== null,
+    overlay: { isOpen: () => settingsPage.get().open, close: () => settingsPage.update({ open: false }) },
+    zoomIn,
+    zoomOut,
+  });
+}

@@ -5,8 +5,6 @@ import { set, setting } from "../settings/useSettings";
 
 export const ZOOM_MIN = -3;
 export const ZOOM_MAX = 6;
-const WHEEL_STEP = 100;
-const WHEEL_FORGET_MS = 400;
 
 export function clampZoom(level: unknown): number {
   const n = typeof level === "number" && Number.isFinite(level) ? level : 0;
@@ -56,20 +54,3 @@ export async function setZoom(level: number): Promise<void> {
 export const zoomIn = () => setZoom(zoomInLevel(currentZoom()));
 export const zoomOut = () => setZoom(zoomOutLevel(currentZoom()));
 export const zoomReset = () => setZoom(0);
-
-/** Adds up Ctrl+wheel deltas and says which way to zoom once they reach one step. */
-export class WheelZoom {
-  private sum = 0;
-  private last = 0;
-
-  /** deltaMode 0 pixels, 1 lines, 2 pages; lines and pages count as one full step each. */
-  add(deltaY: number, deltaMode: number, now: number): "in" | "out" | null {
-    if (now - this.last > WHEEL_FORGET_MS) this.sum = 0;
-    this.last = now;
-    this.sum += deltaMode === 0 ? deltaY : Math.sign(deltaY) * WHEEL_STEP;
-    if (Math.abs(this.sum) < WHEEL_STEP) return null;
-    const way = this.sum < 0 ? "in" : "out";
-    this.sum = 0;
-    return way;
-  }
-}

@@ -1,5 +1,3 @@
-import { DEFAULT_SETTINGS } from "../settings/defs";
-
 // Values from outside (extension themes, settings an untrusted folder may set) reach style sheets
 // only through these checks, so none of them can close a declaration or a rule.
 
@@ -32,8 +30,4 @@ export function safeFontFamily(value: unknown): string | null {
   if (typeof value !== "string" || value.length === 0 || value.length > 300) return null;
   const parts = value.split(",").map((p) => p.trim());
   return parts.every((p) => FAMILY_NAME.test(p)) ? parts.join(", ") : null;
-}
-
-export function editorFontFamily(value: unknown): string {
-  return safeFontFamily(value) ?? (DEFAULT_SETTINGS["editor.fontFamily"] as string);
 }
