@@ -30,7 +30,7 @@ const { DEFAULT_SETTINGS } = await import("../src/settings/defs");
 const { workspaceStore } = await import("../src/workspace/workspaceStore");
 const { initialUi, uiStore } = await import("../src/ui/useUi");
 const { resolveDialog } = await import("../src/ui/dialogs");
-const { runOverrides } = await import("../src/startup/startup");
+const { runOverrides } = await import("../src/settings/runOverrides");
 
 function settings(user: Record<string, unknown> = {}) {
   settingsStore.update({ user: user as never, effective: { ...DEFAULT_SETTINGS, ...user } as never });

@@ -1,7 +1,7 @@
 import { autoArrangeSessions, openPane, tidyLayout } from "../dock/dock";
 import { agentExtensionId, isDisabled } from "../settings/prefs";
 import { setting, settingsStore } from "../settings/useSettings";
-import { runOverrides } from "../startup/startup";
+import { runOverrides } from "../settings/runOverrides";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { baseName } from "../base/pathKeys";

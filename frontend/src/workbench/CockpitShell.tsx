@@ -25,12 +25,17 @@ import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
-import { installFileViews } from "../documents/installFileViews";
+import { installDocumentViews } from "../documents/install";
+import { installExplorerViews } from "../explorer/install";
+import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
+import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 
-installFileViews();
+installDocumentViews();
+installToolPanes();
+installExplorerViews();
 installTerminalViews();
 installAgentViews();
 
@@ -149,7 +154,7 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <div className="zv-main">
         <ActivityBar />
         <PrimarySideBar />
-        <Canvas overlay={<SettingsPage />} />
+        <Canvas overlay={<SettingsPage />} empty={<Dashboard />} />
         <SecondarySideBar />
       </div>
       <StatusBar />

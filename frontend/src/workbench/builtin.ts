@@ -1,8 +1,8 @@
 import { agentCommands } from "../agents/agentCommands";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel, togglePanelMaximized } from "../dock/dock";
-import { closeActivePane } from "../dock/paneClose";
+import { closeActivePane, requestPaneClose } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
-import { floatGroup } from "../dock/tabs/tabActions";
+import { activatePane, floatGroup } from "../dock/tabs/tabActions";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "./activityIcons";
@@ -18,7 +18,7 @@ import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickA
 import { workspaceStore } from "../workspace/workspaceStore";
 import { manageTrust } from "../workspace/trust";
 import { activePaneShowsFile, goToLine } from "../documents/gotoLine";
-import type { WorkbenchCommand } from "../commands/registry";
+import type { CommandTarget, WorkbenchCommand } from "../commands/registry";
 import { zoomIn, zoomOut, zoomReset } from "./zoom";
 
 // The workbench's own commands. Only commands whose views and services exist are in the table;
@@ -36,9 +36,14 @@ function flip(key: string): Promise<boolean> {
   return set("user", key, !setting<boolean>(key));
 }
 
-function floatActivePane(): void {
-  const group = dockApi()?.activePanel?.group;
+function floatPane(target?: CommandTarget): void {
+  const group = (target ? dockApi()?.getPanel(target.paneId) : dockApi()?.activePanel)?.group;
   if (group) floatGroup(group);
+}
+
+function maximizePane(target?: CommandTarget): void {
+  if (target) activatePane(target.paneId);
+  toggleMaximize();
 }
 
 async function toggleAutoSave(): Promise<void> {
@@ -105,13 +110,13 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     ...terminalCommands().filter((c) => c.category === "Terminal"),
 
-    { id: "zuvo.pane.splitRight", title: "Split Right", category: "Pane", keybinding: "shift+alt+=", run: () => splitActive("right") },
-    { id: "zuvo.pane.splitDown", title: "Split Down", category: "Pane", keybinding: "shift+alt+-", run: () => splitActive("below") },
+    { id: "zuvo.pane.splitRight", title: "Split Right", category: "Pane", keybinding: "shift+alt+=", run: (t) => splitActive("right", t?.paneId) },
+    { id: "zuvo.pane.splitDown", title: "Split Down", category: "Pane", keybinding: "shift+alt+-", run: (t) => splitActive("below", t?.paneId) },
     { id: "zuvo.pane.focusNext", title: "Focus Next Pane", category: "Pane", keybinding: "f6", when: panesOpen, run: () => focusAdjacentGroup(1) },
     { id: "zuvo.pane.focusPrevious", title: "Focus Previous Pane", category: "Pane", keybinding: "shift+f6", when: panesOpen, run: () => focusAdjacentGroup(-1) },
-    { id: "zuvo.pane.maximize", title: "Maximize / Restore Pane", category: "Pane", keybinding: "ctrl+shift+enter", when: panesOpen, run: toggleMaximize },
-    { id: "zuvo.pane.close", title: "Close Pane", category: "Pane", keybinding: "ctrl+shift+w", when: panesOpen, run: () => void closeActivePane() },
-    { id: "zuvo.pane.float", title: "Float Active Pane", category: "Pane", when: panesOpen, run: floatActivePane },
+    { id: "zuvo.pane.maximize", title: "Maximize / Restore Pane", category: "Pane", keybinding: "ctrl+shift+enter", when: panesOpen, run: maximizePane },
+    { id: "zuvo.pane.close", title: "Close Pane", category: "Pane", keybinding: "ctrl+shift+w", when: panesOpen, run: (t) => void (t ? requestPaneClose(t.paneId) : closeActivePane()) },
+    { id: "zuvo.pane.float", title: "Float Active Pane", category: "Pane", when: panesOpen, run: floatPane },
     { id: "zuvo.pane.reopen", title: "Reopen Closed Pane", category: "Pane", keybinding: "ctrl+shift+t", when: hasClosedPanes, run: () => void reopenClosedPane() },
 
     { id: "zuvo.layout.tidy", title: "Tidy Layout", category: "Layout", keybinding: "ctrl+alt+t", when: panesOpen, run: tidyLayout },

@@ -1,18 +1,15 @@
 import type { DockviewGroupPanel, ITabRenderer, TabPartInitParameters } from "dockview";
 import {
-  AppWindow, Blocks, Bookmark, Bot, Bug, ClipboardCheck, File, FileText, FolderTree, GitBranch, GitCompare, GitMerge, Globe, Layers, Puzzle,
-  Rocket, ScrollText, Search, Server, Settings, ShieldCheck, SquareTerminal, Terminal, X, type LucideIcon,
+  AppWindow, Blocks, Bookmark, Bug, ClipboardCheck, File, FolderTree, GitBranch, GitCompare, GitMerge, Globe, Layers, Puzzle,
+  Rocket, ScrollText, Search, Server, Settings, ShieldCheck, Terminal, X, type LucideIcon,
 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { useDocView } from "../../documents/docState";
-import { pathKey } from "../../base/pathKeys";
-import { useSessions } from "../../sessions/useSessions";
-import { engineColour } from "../../terminal/sessionHeader";
 import { openContextMenu } from "../../ui/contextMenu";
 import { ErrorBoundary } from "../../ui/ErrorPanel";
 import { dockApi } from "../dock";
 import { requestPaneClose } from "../paneClose";
+import { paneTabLook, type DocFlags } from "../paneTabs";
 import { tabMenu } from "./tabActions";
 import "./tabs.css";
 
@@ -30,24 +27,17 @@ interface TabState {
   title: string;
 }
 
-function SessionDot({ sessionId }: { sessionId: unknown }) {
-  const running = useSessions((s) => typeof sessionId === "number" && s.sessions.some((x) => x.id === sessionId && x.running));
-  return <span className={`zv-tab-dot${running ? " zv-tab-dot-on" : ""}`} title={running ? "Process running" : "Process not running"} />;
-}
+const NO_DOC_FLAGS: DocFlags = { dirty: false, conflict: false };
+const noDocFlags = () => NO_DOC_FLAGS;
 
 function TabBody({ id, state }: { id: string; state: TabState }) {
   const { type, params, title } = state;
-  const path = typeof params.path === "string" ? params.path : null;
-  const doc = useDocView(type === "editor" && path ? pathKey(path) : "");
-  const dirty = doc?.dirty === true;
-  let icon;
-  if (type === "session") {
-    const Icon = params.kind === "agent" ? Bot : SquareTerminal;
-    icon = <Icon size={14} style={{ color: engineColour(String(params.kind), typeof params.agentId === "string" ? params.agentId : null) }} />;
-  } else {
-    const Icon = type === "editor" ? (path ? FileText : File) : (TYPE_ICONS[type] ?? File);
-    icon = <Icon size={14} />;
-  }
+  // A tab keeps its type, and its look is taken once, so the type's hook runs on every draw.
+  const [look] = useState(() => paneTabLook(type));
+  const { dirty, conflict } = (look?.useDocFlags ?? noDocFlags)(params);
+  const TypeIcon = TYPE_ICONS[type] ?? File;
+  const icon = look?.Icon ? <look.Icon params={params} /> : <TypeIcon size={14} />;
+  const Mark = look?.Mark;
   return (
     <div
       className="zv-tab"
@@ -61,10 +51,10 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
       onContextMenu={(e) => openContextMenu(e, tabMenu(id))}
     >
       <span className="zv-tab-icon">{icon}</span>
-      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}${doc && doc.conflict !== "none" ? " zv-tab-conflict" : ""}`} title={type === "editor" && path ? path : title}>
+      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}${conflict ? " zv-tab-conflict" : ""}`} title={look?.tooltip?.(params) ?? title}>
         {title}
       </span>
-      {type === "session" && <SessionDot sessionId={params.sessionId} />}
+      {Mark && <Mark params={params} />}
       <button
         type="button"
         className={`zv-tab-close${dirty ? " zv-tab-dirty" : ""}`}

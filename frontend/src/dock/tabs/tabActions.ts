@@ -1,8 +1,9 @@
 import type { DockviewGroupPanel } from "dockview";
+import { commandMenuEntry } from "../../commands/menuEntry";
 import { commands } from "../../commands/registry";
 import type { MenuItem } from "../../ui/contextMenu";
-import { dockApi, hidePanel, splitActive, toggleMaximize } from "../dock";
-import { closeGroup, requestPaneClose } from "../paneClose";
+import { dockApi, hidePanel } from "../dock";
+import { closeGroup } from "../paneClose";
 
 // The actions of tabs and group headers: what the buttons and menus run.
 
@@ -25,43 +26,37 @@ export function isMaximized(): boolean {
   return dockApi()?.hasMaximizedGroup() ?? false;
 }
 
-function activate(paneId: string): void {
+/** Makes a pane the active one, as the pane commands act on the active pane. */
+export function activatePane(paneId: string): void {
   dockApi()?.getPanel(paneId)?.api.setActive();
 }
 
+// The menus run the pane commands through the registry, so a command's `when` holds here too.
 export function tabMenu(paneId: string): MenuItem[] {
   const panel = dockApi()?.getPanel(paneId);
+  const target = { paneId };
+  const float = commandMenuEntry("zuvo.pane.float", "Float", target);
   return [
-    { label: "Close", shortcut: chordOf("zuvo.pane.close"), run: () => void requestPaneClose(paneId) },
-    { label: "Split Right", shortcut: chordOf("zuvo.pane.splitRight"), run: () => splitActive("right", paneId) },
-    { label: "Split Down", shortcut: chordOf("zuvo.pane.splitDown"), run: () => splitActive("below", paneId) },
-    { label: "Float", disabled: !panel || panel.group.api.location.type === "floating", run: () => panel && floatGroup(panel.group) },
-    {
-      label: isMaximized() ? "Restore Layout" : "Maximize",
-      shortcut: chordOf("zuvo.pane.maximize"),
-      run: () => {
-        activate(paneId);
-        toggleMaximize();
-      },
-    },
+    commandMenuEntry("zuvo.pane.close", "Close", target),
+    commandMenuEntry("zuvo.pane.splitRight", "Split Right", target),
+    commandMenuEntry("zuvo.pane.splitDown", "Split Down", target),
+    { ...float, disabled: float.disabled || !panel || panel.group.api.location.type === "floating" },
+    commandMenuEntry("zuvo.pane.maximize", isMaximized() ? "Restore Layout" : "Maximize", target),
   ];
 }
 
 export function groupMenu(group: DockviewGroupPanel, narrow: boolean): MenuItem[] {
-  const focus = () => group.activePanel?.api.setActive();
   const items: MenuItem[] = [];
   if (narrow) {
+    const active = group.activePanel;
+    const entry = (id: string, label: string) => {
+      const item = commandMenuEntry(id, label, active ? { paneId: active.id } : undefined);
+      return active ? item : { ...item, disabled: true };
+    };
     items.push(
-      { label: "Split Right", shortcut: chordOf("zuvo.pane.splitRight"), run: () => group.activePanel && splitActive("right", group.activePanel.id) },
-      { label: "Split Down", shortcut: chordOf("zuvo.pane.splitDown"), run: () => group.activePanel && splitActive("below", group.activePanel.id) },
-      {
-        label: isMaximized() ? "Restore Layout" : "Maximize",
-        shortcut: chordOf("zuvo.pane.maximize"),
-        run: () => {
-          focus();
-          toggleMaximize();
-        },
-      },
+      entry("zuvo.pane.splitRight", "Split Right"),
+      entry("zuvo.pane.splitDown", "Split Down"),
+      entry("zuvo.pane.maximize", isMaximized() ? "Restore Layout" : "Maximize"),
       "separator",
     );
   }
