@@ -3,9 +3,9 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PANEL_GROUP_ID, setDockApi } from "../src/dock/dock";
 import { registerPaneCloser } from "../src/dock/paneClose";
-import { GroupActionsRenderer } from "../src/dock/tabs/GroupActions";
-import { PaneTabRenderer } from "../src/dock/tabs/PaneTab";
-import { groupMenu } from "../src/dock/tabs/tabActions";
+import { GroupActionsRenderer } from "../src/dock/GroupActions";
+import { PaneTabRenderer } from "../src/dock/PaneTab";
+import { groupMenu } from "../src/dock/tabActions";
 
 vi.setConfig({ testTimeout: 30_000 });
 

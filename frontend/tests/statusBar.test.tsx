@@ -9,12 +9,12 @@ vi.mock("../src/ipc/api", () => {
 });
 import { commands } from "../src/commands/registry";
 import { docStates } from "../src/documents/docState";
-import { problemsStore, type Problem } from "../src/documents/problems/problems";
+import { problemsStore, type Problem } from "../src/documents/problems";
 import { sessionsStore } from "../src/sessions/useSessions";
 import type { SessionView } from "../src/sessions/types";
 import { uiStore } from "../src/ui/useUi";
-import { EditorItems } from "../src/workbench/status/EditorItems";
-import { BrandItem, ProblemsItem, SessionsItem } from "../src/workbench/status/WorkbenchItems";
+import { EditorItems } from "../src/workbench/EditorItems";
+import { BrandItem, ProblemsItem, SessionsItem } from "../src/workbench/WorkbenchItems";
 
 // The status bar items drawn into a page for a given picture of the stores.
 

@@ -7,8 +7,8 @@ import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { requestPaneClose } from "./paneClose";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
-import { GroupActionsRenderer } from "./tabs/GroupActions";
-import { PaneTabRenderer } from "./tabs/PaneTab";
+import { GroupActionsRenderer } from "./GroupActions";
+import { PaneTabRenderer } from "./PaneTab";
 import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.

@@ -34,7 +34,7 @@ export function installDocumentViews(): void {
   installed = true;
   registerPaneContent("editor", lazyPane(() => import("./EditorPane")));
   registerPaneTab("editor", editorTab);
-  registerPaneContent("problems", lazyPane(() => import("./problems/ProblemsPane")));
+  registerPaneContent("problems", lazyPane(() => import("./ProblemsPane")));
   commands.register(fileCommands());
 
   onWorkspaceChanged(() => releaseDocs({ discardDirty: true }));

@@ -6,7 +6,7 @@ import type { TextFile } from "../ipc/types";
 import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { watchMarkers } from "./problems/problems";
+import { watchMarkers } from "./problems";
 import { monacoModelFactory, type DocModel, type ModelFactory } from "./docModel";
 import { dropDocView, docStates, setDocView, type Conflict } from "./docState";
 

@@ -1,7 +1,7 @@
 import { ShieldCheck, ShieldX } from "lucide-react";
-import { EditorItems } from "./status/EditorItems";
-import { BrandItem, ProblemsItem, SessionsItem } from "./status/WorkbenchItems";
-import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "./status/StatusItems";
+import { EditorItems } from "./EditorItems";
+import { BrandItem, ProblemsItem, SessionsItem } from "./WorkbenchItems";
+import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "./StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
 

@@ -2,7 +2,7 @@ import { agentCommands } from "../agents/agentCommands";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel, togglePanelMaximized } from "../dock/dock";
 import { closeActivePane, requestPaneClose } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
-import { activatePane, floatGroup } from "../dock/tabs/tabActions";
+import { activatePane, floatGroup } from "../dock/tabActions";
 import { openTerminal } from "../terminal/openTerminal";
 import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "./activityIcons";

@@ -1,10 +1,10 @@
 import { AlertTriangle, CircleX, Info } from "lucide-react";
 import { useEffect } from "react";
-import { openFile } from "../openFile";
-import { baseName, parentPath, relativePath } from "../../base/pathKeys";
-import { firstRoot } from "../../workspace/workspaceStore";
+import { openFile } from "./openFile";
+import { baseName, parentPath, relativePath } from "../base/pathKeys";
+import { firstRoot } from "../workspace/workspaceStore";
 import { useProblems, watchMarkers } from "./problems";
-import "../../panes/tool.css";
+import "../styles/tool.css";
 
 // The problems of the workspace, errors first; a click opens the file at the problem.
 

@@ -1,5 +1,5 @@
-import { loadMonaco } from "../../components/loaders";
-import { createStore, useStore } from "../../store/store";
+import { loadMonaco } from "../components/loaders";
+import { createStore, useStore } from "../store/store";
 
 // The problems that language tools report, errors first, then by path and line.
 

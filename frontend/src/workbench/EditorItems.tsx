@@ -1,8 +1,8 @@
-import { docStates } from "../../documents/docState";
-import { commands } from "../../commands/registry";
-import { useRegistryVersion } from "../../commands/useRegistry";
-import { useStore } from "../../store/store";
-import { cursorText } from "../../base/format";
+import { docStates } from "../documents/docState";
+import { commands } from "../commands/registry";
+import { useRegistryVersion } from "../commands/useRegistry";
+import { useStore } from "../store/store";
+import { cursorText } from "../base/format";
 import { runFromStatus } from "./WorkbenchItems";
 
 // The cursor facts of the code editor that reported last: position, indentation, encoding, line

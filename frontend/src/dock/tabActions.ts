@@ -1,9 +1,9 @@
 import type { DockviewGroupPanel } from "dockview";
-import { commandMenuEntry } from "../../commands/menuEntry";
-import { commands } from "../../commands/registry";
-import type { MenuItem } from "../../ui/contextMenu";
-import { dockApi, hidePanel } from "../dock";
-import { closeGroup } from "../paneClose";
+import { commandMenuEntry } from "../commands/menuEntry";
+import { commands } from "../commands/registry";
+import type { MenuItem } from "../ui/contextMenu";
+import { dockApi, hidePanel } from "./dock";
+import { closeGroup } from "./paneClose";
 
 // The actions of tabs and group headers: what the buttons and menus run.
 

@@ -1,13 +1,13 @@
 import { Bot, CircleX, SquareTerminal, TriangleAlert } from "lucide-react";
-import { commands } from "../../commands/registry";
-import { useRegistryVersion } from "../../commands/useRegistry";
-import { problemCounts, problemsStore } from "../../documents/problems/problems";
-import { sessionsStore } from "../../sessions/useSessions";
-import { useStore } from "../../store/store";
-import { notify } from "../../ui/notify";
-import { uiStore } from "../../ui/useUi";
-import { ProductMark } from "../../ui/ProductMark";
-import { problemsLabel, sessionsLabel } from "../../base/format";
+import { commands } from "../commands/registry";
+import { useRegistryVersion } from "../commands/useRegistry";
+import { problemCounts, problemsStore } from "../documents/problems";
+import { sessionsStore } from "../sessions/useSessions";
+import { useStore } from "../store/store";
+import { notify } from "../ui/notify";
+import { uiStore } from "../ui/useUi";
+import { ProductMark } from "../ui/ProductMark";
+import { problemsLabel, sessionsLabel } from "../base/format";
 import "./status.css";
 
 // The status bar's left items: the launcher, the problem counts and the running sessions.

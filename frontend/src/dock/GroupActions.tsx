@@ -2,9 +2,9 @@ import type { DockviewGroupPanel, IHeaderActionsRenderer } from "dockview";
 import { Columns2, Ellipsis, Maximize2, Minimize2, PanelBottomClose, Plus, Rows2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { commands } from "../../commands/registry";
-import { openMenuAt } from "../../ui/contextMenu";
-import { PANEL_GROUP_ID, splitActive, toggleMaximize, useDock } from "../dock";
+import { commands } from "../commands/registry";
+import { openMenuAt } from "../ui/contextMenu";
+import { PANEL_GROUP_ID, splitActive, toggleMaximize, useDock } from "./dock";
 import { chordOf, groupMenu, hideThePanel, isMaximized, NARROW_GROUP_PX } from "./tabActions";
 
 // The buttons on the right of a group's tab bar.

@@ -5,11 +5,11 @@ import {
 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { openContextMenu } from "../../ui/contextMenu";
-import { ErrorBoundary } from "../../ui/ErrorPanel";
-import { dockApi } from "../dock";
-import { requestPaneClose } from "../paneClose";
-import { paneTabLook, type DocFlags } from "../paneTabs";
+import { openContextMenu } from "../ui/contextMenu";
+import { ErrorBoundary } from "../ui/ErrorPanel";
+import { dockApi } from "./dock";
+import { requestPaneClose } from "./paneClose";
+import { paneTabLook, type DocFlags } from "./paneTabs";
 import { tabMenu } from "./tabActions";
 import "./tabs.css";
 

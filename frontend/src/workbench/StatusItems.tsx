@@ -1,14 +1,14 @@
 import { Bell, BellDot, Cpu, Radio, Save, ZoomIn } from "lucide-react";
 import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { commands } from "../../commands/registry";
-import { useRegistryVersion } from "../../commands/useRegistry";
-import { zoomPercent, zoomReset } from "../zoom";
-import { useStore } from "../../store/store";
-import { set, useSettings } from "../../settings/useSettings";
-import { openMenuAt, type MenuItem } from "../../ui/contextMenu";
-import { ui, uiStore, useUi } from "../../ui/useUi";
-import { sessionsStore } from "../../sessions/useSessions";
-import { machineLoadText, notificationLine, plural } from "../../base/format";
+import { commands } from "../commands/registry";
+import { useRegistryVersion } from "../commands/useRegistry";
+import { zoomPercent, zoomReset } from "./zoom";
+import { useStore } from "../store/store";
+import { set, useSettings } from "../settings/useSettings";
+import { openMenuAt, type MenuItem } from "../ui/contextMenu";
+import { ui, uiStore, useUi } from "../ui/useUi";
+import { sessionsStore } from "../sessions/useSessions";
+import { machineLoadText, notificationLine, plural } from "../base/format";
 
 // The status bar items of the workbench's own state: machine load, zoom, stream mode,
 // auto save and notifications.
