@@ -14,12 +14,22 @@ async function freshClient(key: string | null) {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("the command client", () => {
-  it("has one wrapper per command, 219 in all, none of them terminal_snapshot", async () => {
+  it("has one wrapper per command, 220 in all, terminal_snapshot among them", async () => {
     const { api } = await freshClient("k");
     const names = Object.values(api).flatMap((group) => Object.keys(group));
-    expect(names).toHaveLength(219);
-    expect(new Set(names).size).toBe(219);
-    expect(names).not.toContain("terminalSnapshot");
+    expect(names).toHaveLength(220);
+    expect(new Set(names).size).toBe(220);
+    expect(names).toContain("terminalSnapshot");
+  });
+
+  it("asks for a terminal's snapshot by id and hands back its text as sent", async () => {
+    const { api, fetchMock } = await freshClient("k");
+    const replay = "\u001b[1mbuild\u001b[0m ok\r\n$ ";
+    fetchMock.mockResolvedValueOnce(new Response(JSON.stringify(replay), { status: 200 }));
+    await expect(api.terminals.terminalSnapshot({ id: 7 })).resolves.toBe(replay);
+    const [url, init] = fetchMock.mock.calls[0];
+    expect(url).toBe("/ipc/terminal_snapshot");
+    expect(JSON.parse(init.body as string)).toEqual({ id: 7 });
   });
 
   it("takes the key once, removes it from the page and sends it with every call; optional arguments go as null", async () => {
