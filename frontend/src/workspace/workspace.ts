@@ -28,7 +28,7 @@ export async function askAboutUnsaved(action: Parameters<UnsavedGuard>[0]): Prom
   return true;
 }
 
-/** Parts that keep per-folder state (documents, git, explorer) reset and reload through these. */
+/** Views and stores that keep per-folder state (documents, git, explorer) reset and reload through these. */
 const resetHooks = new Set<(info: WorkspaceInfo | null) => void>();
 export function onWorkspaceChanged(hook: (info: WorkspaceInfo | null) => void): () => void {
   resetHooks.add(hook);
