@@ -5,7 +5,8 @@ import { PANEL_GROUP_ID, setDockApi } from "../../src/dock/dock";
 import { registerPaneCloser } from "../../src/dock/paneClose";
 import { GroupActionsRenderer } from "../../src/dock/GroupActions";
 import { PaneTabRenderer } from "../../src/dock/PaneTab";
-import { groupMenu } from "../../src/dock/tabActions";
+import { groupMenu, tabMenu } from "../../src/dock/tabActions";
+import { commands, type CommandTarget } from "../../src/commands/registry";
 
 vi.setConfig({ testTimeout: 30_000 });
 
@@ -131,5 +132,26 @@ describe("group header actions", () => {
     });
     expect(asked).toEqual(["d1", "d2"]);
     expect(group.panels.map((p) => p.id)).toEqual(["d2", "d3"]);
+  });
+});
+
+describe("the tab menu", () => {
+  it("runs the pane commands on the pane of its tab, not the active one, and only those whose when holds", () => {
+    const ids = ["zuvo.pane.close", "zuvo.pane.splitRight", "zuvo.pane.splitDown", "zuvo.pane.float", "zuvo.pane.maximize"];
+    const ran: [string, CommandTarget | undefined][] = [];
+    commands.register(ids.map((id) => ({ id, title: id, when: id === "zuvo.pane.splitDown" ? () => false : undefined, run: (target?: CommandTarget) => void ran.push([id, target]) })));
+    try {
+      act(() => {
+        dock.addPanel({ id: "a", component: "editor", title: "a.ts" });
+        dock.addPanel({ id: "b", component: "editor", title: "b.ts", position: { referencePanel: "a", direction: "right" } });
+      });
+      expect(dock.activePanel?.id).toBe("b");
+      const items = tabMenu("a").filter((i) => i !== "separator");
+      expect(items.map((i) => `${i.label}${i.disabled ? " (off)" : ""}`)).toEqual(["Close", "Split Right", "Split Down (off)", "Float", "Maximize"]);
+      for (const item of items) if (!item.disabled) item.run?.();
+      expect(ran).toEqual(["zuvo.pane.close", "zuvo.pane.splitRight", "zuvo.pane.float", "zuvo.pane.maximize"].map((id) => [id, { paneId: "a" }]));
+    } finally {
+      commands.unregister(ids);
+    }
   });
 });

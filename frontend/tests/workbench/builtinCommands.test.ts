@@ -1,3 +1,4 @@
+import { createDockview } from "dockview";
 import { describe, expect, it, vi } from "vitest";
 
 vi.mock("../../src/ipc/api", () => {
@@ -7,6 +8,7 @@ vi.mock("../../src/ipc/api", () => {
 });
 import { builtinCommands } from "../../src/workbench/builtin";
 import { CommandRegistry } from "../../src/commands/registry";
+import { dockStore, setDockApi } from "../../src/dock/dock";
 import { fileCommands } from "../../src/documents/fileCommands";
 import { registerSideView } from "../../src/ui/sideViews";
 import { workspaceStore } from "../../src/workspace/workspaceStore";
@@ -55,5 +57,40 @@ describe("the built-in command table", () => {
     workspaceStore.update({ info: { roots: ["/w"], name: "w" } as never });
     expect(folderCommands.filter((id) => !registry.available(id))).toEqual([]);
     workspaceStore.update({ info: null });
+  });
+});
+
+describe("pane commands run from a tab's menu", () => {
+  it("close and maximize the tab's pane, not the active one", async () => {
+    (globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    };
+    const host = document.createElement("div");
+    document.body.append(host);
+    const dock = createDockview(host, { createComponent: () => ({ element: document.createElement("div"), init: () => undefined }) });
+    dock.layout(1200, 800);
+    setDockApi(dock);
+    dockStore.update({ ready: true });
+    try {
+      for (const id of ["a", "b", "c"]) dock.addPanel({ id, component: "editor", title: id, position: id === "a" ? undefined : { referencePanel: "a", direction: "right" } });
+      const registry = new CommandRegistry();
+      registry.register(builtinCommands());
+      expect(dock.activePanel?.id).toBe("c");
+
+      expect(await registry.runById("zuvo.pane.maximize", { paneId: "a" })).toBe(true);
+      expect(dock.hasMaximizedGroup()).toBe(true);
+      expect(dock.activePanel?.id).toBe("a");
+      dock.exitMaximizedGroup();
+
+      dock.getPanel("c")!.api.setActive();
+      expect(await registry.runById("zuvo.pane.close", { paneId: "b" })).toBe(true);
+      expect(dock.panels.map((p) => p.id).sort()).toEqual(["a", "c"]);
+    } finally {
+      setDockApi(null);
+      dock.dispose();
+      host.remove();
+    }
   });
 });
