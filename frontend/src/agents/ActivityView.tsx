@@ -9,7 +9,7 @@ import { useAgentActivity } from "../sessions/useAgentActivity";
 import { stopSession, useSessions } from "../sessions/useSessions";
 import { useSettings } from "../settings/useSettings";
 import { notify } from "../ui/notify";
-import { formatBytes } from "../views/status/format";
+import { formatBytes } from "../base/format";
 import { activityCounts, clockTime, sortAgents, sortByLoad, TIMELINE_ROWS } from "./activityRules";
 import { useInstalledAgents } from "./installedAgents";
 import { quickLaunch } from "./launchAgents";
@@ -18,7 +18,7 @@ import { asStats } from "./sessionStats";
 import { Section } from "./Section";
 import { useActiveSessionId } from "./SessionsList";
 import { EngineDot, StatusIcon } from "./StatusIcon";
-import { Since } from "./useNow";
+import { Since } from "../sessions/useNow";
 import "./agents.css";
 
 // The secondary side bar's Agent Activity: who works, who needs the user, what happened, and what

@@ -1,5 +1,5 @@
 import type { WorkbenchCommand } from "../commands/registry";
-import { openToolPane } from "../panes/openToolPane";
+import { openToolPane } from "../dock/openToolPane";
 import { ui } from "../ui/useUi";
 import { firstRoot } from "../workspace/workspaceStore";
 import { currentInstalledAgents } from "./installedAgents";

@@ -1,5 +1,5 @@
 import { registerPaneContent } from "../dock/paneTypes";
-import { registerSideView } from "../workbench/sideViews";
+import { registerSideView } from "../ui/sideViews";
 import SessionsPane from "./SessionsList";
 import { WorkspacesActions, WorkspacesView } from "./WorkspacesView";
 

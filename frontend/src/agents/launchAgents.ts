@@ -1,10 +1,10 @@
 import { autoArrangeSessions, openPane, tidyLayout } from "../dock/dock";
 import { agentExtensionId, isDisabled } from "../settings/prefs";
 import { setting, settingsStore } from "../settings/useSettings";
-import { runOverrides } from "../startup/startup";
+import { runOverrides } from "../settings/runOverrides";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { baseName } from "../explorer/pathKeys";
+import { baseName } from "../base/pathKeys";
 import { decideTrust, loadTrust } from "../workspace/trust";
 import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { useSessions } from "../sessions/useSessions";

@@ -1,4 +1,4 @@
-import { formatBytes } from "../views/status/format";
+import { formatBytes } from "../base/format";
 import type { LaunchRequest, Teammate } from "./launchRequest";
 import type { LaunchSlot } from "./presets";
 import { memberLabel, objectiveRefusal, teamObjectiveMessage, type TeamMember } from "./teamObjective";

@@ -1,4 +1,4 @@
-import { formatBytes } from "../views/status/format";
+import { formatBytes } from "../base/format";
 
 // Per-session figures of the statistics answer.
 

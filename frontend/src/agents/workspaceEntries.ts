@@ -1,4 +1,4 @@
-import { baseName, isInside, pathKey } from "../explorer/pathKeys";
+import { baseName, isInside, pathKey } from "../base/pathKeys";
 
 // The entries of the Workspaces view: the open roots first, then the recent folders, each with the
 // sessions whose working folder lies inside it.

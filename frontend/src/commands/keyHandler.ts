@@ -2,23 +2,31 @@ import { isContextMenuOpen } from "../ui/contextMenu";
 import { notify } from "../ui/notify";
 import { uiStore } from "../ui/useUi";
 import { commands, keyTargetOf, type ModalState } from "./registry";
-import { settingsPage } from "../settingsEditor/settingsPageStore";
-import { quickInputStore } from "../palette/quickInputStore";
-import { WheelZoom, zoomIn, zoomOut } from "./zoom";
+import { WheelZoom } from "./wheelZoom";
 
 // The window's one key listener (capture phase) and the Ctrl+wheel zoom.
 
-export function modalState(): ModalState {
+/** What the listener needs from the views above this layer; the shell hands it in on installing. */
+export interface KeyHandlerHooks {
+  /** An extension's quick input takes the keys as the palette does. */
+  quickInputOpen(): boolean;
+  /** The page over the pane area (settings), which Escape and the close-pane chords close first. */
+  overlay: { isOpen(): boolean; close(): void };
+  zoomIn(): unknown;
+  zoomOut(): unknown;
+}
+
+export function modalState(hooks: KeyHandlerHooks): ModalState {
   const s = uiStore.get();
   if (s.dialog || s.launcher || s.teammateEditor || document.querySelector('[aria-modal="true"]')) return "modal";
-  if (s.palette || quickInputStore.get().session !== null) return "palette";
+  if (s.palette || hooks.quickInputOpen()) return "palette";
   return "none";
 }
 
 const CLOSE_PANE_IDS = new Set(["workbench.action.closeActiveEditor", "zuvo.pane.close"]);
 
-function closesSettings(e: KeyboardEvent): boolean {
-  if (!settingsPage.get().open || modalState() !== "none" || isContextMenuOpen()) return false;
+function closesOverlay(e: KeyboardEvent, hooks: KeyHandlerHooks): boolean {
+  if (!hooks.overlay.isOpen() || modalState(hooks) !== "none" || isContextMenuOpen()) return false;
   const target = keyTargetOf(e.target);
   if (target.inRecorder) return false;
   if (e.code === "Escape" && !e.ctrlKey && !e.altKey && !e.shiftKey) return true;
@@ -26,24 +34,24 @@ function closesSettings(e: KeyboardEvent): boolean {
   return decision !== null && CLOSE_PANE_IDS.has(decision.id);
 }
 
-function onKeyDown(e: KeyboardEvent): void {
-  if (closesSettings(e)) {
+function onKeyDown(e: KeyboardEvent, hooks: KeyHandlerHooks): void {
+  if (closesOverlay(e, hooks)) {
     e.preventDefault();
     e.stopPropagation();
-    settingsPage.update({ open: false });
+    hooks.overlay.close();
     return;
   }
-  const decision = commands.resolveKey(e, modalState(), keyTargetOf(e.target));
+  const decision = commands.resolveKey(e, modalState(hooks), keyTargetOf(e.target));
   if (!decision) {
     const zoomKey = e.ctrlKey && !e.altKey && !e.metaKey && !e.defaultPrevented;
     if (zoomKey && (e.key === "+" || e.key === "=")) {
       e.preventDefault();
       e.stopPropagation();
-      void zoomIn();
+      void hooks.zoomIn();
     } else if (zoomKey && e.key === "-") {
       e.preventDefault();
       e.stopPropagation();
-      void zoomOut();
+      void hooks.zoomOut();
     }
     return;
   }
@@ -63,22 +71,23 @@ async function readLayoutMap(): Promise<void> {
   }
 }
 
-export function installKeyHandler(): () => void {
+export function installKeyHandler(hooks: KeyHandlerHooks): () => void {
   const wheel = new WheelZoom();
+  const onKey = (e: KeyboardEvent) => onKeyDown(e, hooks);
   const onWheel = (e: WheelEvent) => {
     if (!e.ctrlKey || e.altKey || e.metaKey) return;
     e.preventDefault();
     const way = wheel.add(e.deltaY, e.deltaMode, performance.now());
-    if (way === "in") void zoomIn();
-    else if (way === "out") void zoomOut();
+    if (way === "in") void hooks.zoomIn();
+    else if (way === "out") void hooks.zoomOut();
   };
   const onFocus = () => void readLayoutMap();
   void readLayoutMap();
-  window.addEventListener("keydown", onKeyDown, true);
+  window.addEventListener("keydown", onKey, true);
   window.addEventListener("wheel", onWheel, { passive: false });
   window.addEventListener("focus", onFocus);
   return () => {
-    window.removeEventListener("keydown", onKeyDown, true);
+    window.removeEventListener("keydown", onKey, true);
     window.removeEventListener("wheel", onWheel);
     window.removeEventListener("focus", onFocus);
   };

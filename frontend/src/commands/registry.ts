@@ -3,6 +3,11 @@ import { chordLabel, chordOfEvent, normalizeChord, type KeyLike, type LayoutMap 
 // Every named user action of the workbench. Menus, the palette and key chords all run commands
 // through this one registry; plugins, extensions and the other views add theirs to it.
 
+/** The pane a command acts on when a tab's menu runs it; without a target it acts on the active pane. */
+export interface CommandTarget {
+  paneId: string;
+}
+
 export interface WorkbenchCommand {
   id: string;
   title: string;
@@ -10,7 +15,7 @@ export interface WorkbenchCommand {
   hidden?: boolean;
   keybinding?: string;
   when?: () => boolean;
-  run: () => unknown;
+  run: (target?: CommandTarget) => unknown;
   priority?: number;
 }
 
@@ -146,10 +151,10 @@ export class CommandRegistry {
     return !!c && (!c.when || c.when());
   }
 
-  async runById(id: string): Promise<boolean> {
+  async runById(id: string, target?: CommandTarget): Promise<boolean> {
     const c = this.commands.get(id);
     if (!c || (c.when && !c.when())) return false;
-    await c.run();
+    await c.run(target);
     return true;
   }
 

@@ -4,12 +4,11 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
-import { Dashboard } from "../agents/Dashboard";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { requestPaneClose } from "./paneClose";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
-import { GroupActionsRenderer } from "./tabs/GroupActions";
-import { PaneTabRenderer } from "./tabs/PaneTab";
+import { GroupActionsRenderer } from "./GroupActions";
+import { PaneTabRenderer } from "./PaneTab";
 import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
@@ -88,8 +87,8 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
   );
 }
 
-/** `overlay` draws over the pane area (the settings page). */
-export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
+/** `overlay` draws over the pane area (the settings page); `empty` shows while no pane is open. */
+export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; empty?: ReactNode } = {}) {
   const host = useRef<HTMLDivElement>(null);
   const panes = useStore(mountedStore, (s) => s.panes);
   const empty = useStore(mountedStore, (s) => s.panes.size === 0);
@@ -129,7 +128,7 @@ export function Canvas({ overlay }: { overlay?: ReactNode } = {}) {
   return (
     <div className="zv-canvas">
       <div ref={host} className="zv-canvas-dock" />
-      {empty && <Dashboard />}
+      {empty && whenEmpty}
       {overlay}
       {[...panes.entries()].map(([id, m]) => (
         <PaneHost key={id} mounted={m} />

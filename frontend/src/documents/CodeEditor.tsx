@@ -3,14 +3,14 @@ import { useEffect, useRef, useState } from "react";
 import { loadMonaco } from "../components/loaders";
 import { dockApi } from "../dock/dock";
 import { activeEditorStore, type FocusedCodeEditor } from "../editor/activeEditor";
-import { baseName, pathKey } from "../explorer/pathKeys";
+import { baseName, pathKey } from "../base/pathKeys";
 import { RevealButton } from "../panes/RevealButton";
 import { settingsStore } from "../settings/useSettings";
 import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
 import { setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
 import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
-import { editorOptionsFromSettings } from "./editorOptions";
+import { editorOptionsFromSettings } from "../editor/editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
 import { getDoc, onDocSaved, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
 

@@ -1,9 +1,9 @@
 import { lazy, Suspense } from "react";
 import type { PaneProps } from "../dock/paneTypes";
-import { fileIcon } from "../explorer/fileIcon";
-import { workspaceTree } from "../explorer/treeStore";
-import { relativePath, joinPath } from "../explorer/pathKeys";
-import { isPdf, mediaKind } from "../panes/media/mediaKinds";
+import { fileIcon } from "../ui/fileIcon";
+import { workspaceTree } from "../workspace/treeStore";
+import { relativePath, joinPath } from "../base/pathKeys";
+import { isPdf, mediaKind } from "../base/mediaKinds";
 import { MediaViewer } from "../panes/media/MediaViewer";
 import { uiStore } from "../ui/useUi";
 import { CodeEditor } from "./CodeEditor";

@@ -1,5 +1,5 @@
 import { registerPaneCloser } from "../dock/paneClose";
-import { pathKey } from "../explorer/pathKeys";
+import { pathKey } from "../base/pathKeys";
 import { confirmCloseDoc } from "./confirmDiscard";
 import { documentPanes, shownPaths } from "./paneDocs";
 import { disposeDoc, getDoc, isDirty } from "./registry";

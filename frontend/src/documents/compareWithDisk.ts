@@ -1,8 +1,8 @@
 import { loadMonaco } from "../components/loaders";
-import { baseName } from "../explorer/pathKeys";
+import { baseName } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { openDiffOf } from "../panes/compare/openCompare";
+import { openDiffOf } from "./openCompare";
 import { notify } from "../ui/notify";
 import { monacoModelOf } from "./docModel";
 import type { Doc } from "./registry";

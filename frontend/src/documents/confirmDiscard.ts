@@ -1,4 +1,4 @@
-import { baseName } from "../explorer/pathKeys";
+import { baseName } from "../base/pathKeys";
 import { choose } from "../ui/dialogs";
 import { dirtyDocs, saveAll, saveDoc, type Doc } from "./registry";
 

@@ -1,5 +1,5 @@
 import type * as Monaco from "monaco-editor";
-import { pathKey } from "../explorer/pathKeys";
+import { pathKey } from "../base/pathKeys";
 
 // Code editors by pane id, the last focused one, and places to reveal once a pane shows a file.
 

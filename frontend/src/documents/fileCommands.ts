@@ -1,6 +1,6 @@
 import type { WorkbenchCommand } from "../commands/registry";
-import { workspaceTree } from "../explorer/treeStore";
-import { openToolPane } from "../panes/openToolPane";
+import { workspaceTree } from "../workspace/treeStore";
+import { openToolPane } from "../dock/openToolPane";
 import { choose } from "../ui/dialogs";
 import { uiStore } from "../ui/useUi";
 import { workspaceStore } from "../workspace/workspaceStore";

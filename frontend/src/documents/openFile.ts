@@ -1,6 +1,6 @@
 import type { IDockviewPanel } from "dockview";
 import { dockApi, openPane, panelsOfType, revealPane, type Placement } from "../dock/dock";
-import { baseName, pathKey } from "../explorer/pathKeys";
+import { baseName, pathKey } from "../base/pathKeys";
 import { requestReveal, type RevealPlace } from "./editorRegistry";
 import { releaseDocs } from "./paneDocs";
 import { getDoc, isDirty } from "./registry";

@@ -1,6 +1,6 @@
 import type { IDockviewPanel } from "dockview";
 import { dockApi, panelsOfType } from "../dock/dock";
-import { baseName, isInside, pathKey, rebasePath } from "../explorer/pathKeys";
+import { baseName, isInside, pathKey, rebasePath } from "../base/pathKeys";
 import { getDoc, isDirty, releaseUnreferenced } from "./registry";
 
 // The editor and compare panes as the documents see them: which paths are shown, and the panes

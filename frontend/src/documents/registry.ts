@@ -1,12 +1,12 @@
 import { loadMonaco } from "../components/loaders";
-import { baseName, pathKey } from "../explorer/pathKeys";
+import { baseName, pathKey } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { errorMessage, isAppError, isErrorKind } from "../ipc/errors";
 import type { TextFile } from "../ipc/types";
 import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { watchMarkers } from "../panes/problems/problems";
+import { watchMarkers } from "./problems";
 import { monacoModelFactory, type DocModel, type ModelFactory } from "./docModel";
 import { dropDocView, docStates, setDocView, type Conflict } from "./docState";
 

@@ -5,10 +5,10 @@ import { api } from "../ipc/api";
 import { openTerminal } from "../terminal/openTerminal";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
-import { fileIcon } from "./fileIcon";
-import { parentPath, pathKey, relativePath } from "./pathKeys";
+import { fileIcon } from "../ui/fileIcon";
+import { parentPath, pathKey, relativePath } from "../base/pathKeys";
 import { treeRows, type TreeRow } from "./treeRows";
-import { useTree, workspaceTree } from "./treeStore";
+import { useTree, workspaceTree } from "../workspace/treeStore";
 import { lastSegment, validateNewName } from "./validateName";
 import "./explorer.css";
 

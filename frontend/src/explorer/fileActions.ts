@@ -6,8 +6,8 @@ import { errorMessage, isErrorKind } from "../ipc/errors";
 import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { baseName, isInside, joinPath, parentPath, pathKey, rebasePath } from "./pathKeys";
-import { workspaceTree } from "./treeStore";
+import { baseName, isInside, joinPath, parentPath, pathKey, rebasePath } from "../base/pathKeys";
+import { workspaceTree } from "../workspace/treeStore";
 import { splitTyped } from "./validateName";
 
 // The file actions that the explorer, the palette and the commands share. Each reports its own

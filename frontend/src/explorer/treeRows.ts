@@ -1,5 +1,5 @@
-import { baseName, pathKey } from "./pathKeys";
-import type { TreeEdit, TreeState } from "./treeStore";
+import { baseName, pathKey } from "../base/pathKeys";
+import type { TreeEdit, TreeState } from "../workspace/treeStore";
 
 // The explorer's rows, flattened from the tree in display order. Folders that were never listed
 // come back in `unlisted` so the view can queue their loads.

@@ -2,7 +2,7 @@
 // Optional arguments are always sent, as null, never left out.
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
-import type { DirEntry, FileStat, Id, RecentProject, StartupInfo, TextFile, TrustInfo, WorkspaceInfo } from "./types";
+import type { DirEntry, FileStat, Id, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
   interface Window {
@@ -91,6 +91,7 @@ export const api = {
     terminalAttach: (a: { id: Id }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("terminal_attach", (ch) => ({ ...a, onEvent: ch }), newChannel(onEvent)),
     terminalDetach: (a: { id: Id }) => call<unknown>("terminal_detach", a),
     terminalList: () => call<unknown>("terminal_list"),
+    terminalSnapshot: (a: { id: Id }) => call<TerminalSnapshot>("terminal_snapshot", a),
     terminalWrite: (a: { id: Id; data: string }) => call<unknown>("terminal_write", a),
     terminalResize: (a: { id: Id; cols: number; rows: number }) => call<unknown>("terminal_resize", a),
     terminalKill: (a: { id: Id }) => call<unknown>("terminal_kill", a),

@@ -54,3 +54,6 @@ export interface FileStat {
   mtimeMs: number;
   readonly: boolean;
 }
+
+/** What a terminal keeps of its output for replaying, as the program wrote it, control sequences included. */
+export type TerminalSnapshot = string;

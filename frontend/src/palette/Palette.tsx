@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
 import { activeEditorStore } from "../editor/activeEditor";
-import { openFileInEditor } from "../editor/openFile";
+import { openFile } from "../documents/openFile";
 import { useStore } from "../store/store";
 import { notify } from "../ui/notify";
 import { ui, useUi } from "../ui/useUi";
@@ -53,7 +53,7 @@ export function Palette() {
     if (mode === "commands") return commandRows(commands, recentCommands(), query, editor, runCommand);
     if (mode === "line") return lineRows(query, editor);
     if (!hasFolder) return [{ key: "none", label: "Open a folder to search files.", positions: [], run: () => undefined }];
-    return files ? fileRows(files.files, firstRoot(), query, openFileInEditor) : [];
+    return files ? fileRows(files.files, firstRoot(), query, (path) => openFile(path) !== null) : [];
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [palette, mode, query, files, hasFolder, editor, registryVersion]);
 

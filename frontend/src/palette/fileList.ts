@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { workspaceTree, useTree, type FileListResult } from "../explorer/treeStore";
+import { workspaceTree, useTree, type FileListResult } from "../workspace/treeStore";
 import { errorMessage } from "../ipc/errors";
 import { notify } from "../ui/notify";
 

@@ -1,8 +1,8 @@
 import { api } from "../ipc/api";
+import type { TrustState } from "../ipc/types";
 import { errorMessage, isErrorKind } from "../ipc/errors";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import { loadTrust, resetTrust } from "../workspace/trust";
 import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, type Settings, type SettingValue } from "./defs";
 import { parseJsonc } from "./jsonc";
 import { setJsoncMember } from "./jsoncEdit";
@@ -55,19 +55,25 @@ export async function loadUser(): Promise<void> {
   recompute({ user: valid, keybindings: keybindingsFrom((raw ?? {})[KEYBINDINGS_KEY]) });
 }
 
+/** A folder's trust; the workspace owns it and hands it in, as trust itself reloads these settings. */
+export interface TrustLoader {
+  load(root: string): Promise<TrustState | null>;
+  reset(): void;
+}
+
 let lastRestrictedReport = "";
 // Loads overlap (a folder switch, a trust change, the file changing on disk): only the latest lands.
 let loadSequence = 0;
 
-export async function loadWorkspace(root: string | null): Promise<void> {
+export async function loadWorkspace(root: string | null, trust: TrustLoader): Promise<void> {
   const sequence = ++loadSequence;
   if (root === null) {
-    resetTrust();
+    trust.reset();
     lastRestrictedReport = "";
     recompute({ workspace: {}, workspaceSettingsPath: null, workspaceTrusted: false });
     return;
   }
-  const trust = await loadTrust(root, true);
+  const state = await trust.load(root);
   const path = folderSettingsPath(root);
   let folder: Settings = {};
   let problem: string | null = null;
@@ -81,7 +87,7 @@ export async function loadWorkspace(root: string | null): Promise<void> {
   }
   if (sequence !== loadSequence) return;
   if (problem !== null) notify("warning", problem);
-  recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: trust === "trusted" });
+  recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: state === "trusted" });
   reportRestricted(path, settingsStore.get().ignoredWorkspaceSettings);
 }
 

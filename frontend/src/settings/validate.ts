@@ -1,4 +1,4 @@
-import { safeFontFamily } from "../theme/cssValues";
+import { safeFontFamily } from "../base/cssValues";
 import { DEFAULT_SETTINGS, DEFAULT_STRING_MAX, PROGRAM_SETTINGS, settingDef, type Settings, type SettingValue } from "./defs";
 
 /** The value when `key` is a setting and the value fits its type and limits; otherwise undefined. */
@@ -17,6 +17,11 @@ export function validateSetting(key: string, value: unknown): SettingValue | und
     case "enum":
       return typeof value === "string" && rule.values.includes(value) ? value : undefined;
   }
+}
+
+/** The editor font for a style sheet: the value when it is a safe family list, else the default. */
+export function editorFontFamily(value: unknown): string {
+  return safeFontFamily(value) ?? (DEFAULT_SETTINGS["editor.fontFamily"] as string);
 }
 
 export const KEYBINDINGS_KEY = "keybindings";

@@ -1,6 +1,7 @@
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { insideDesktopShell } from "../ipc/transport";
+import { runOverrides } from "../settings/runOverrides";
 import { loadUser, setting } from "../settings/useSettings";
 import { setThemeAttribute } from "../theme/themes";
 
@@ -8,12 +9,6 @@ export type StartupState = { kind: "loading" } | { kind: "error"; message: strin
 
 export const OUTSIDE_SHELL_MESSAGE = "ZUVOFORGE must run inside its desktop shell. Start it with: scripts/run";
 const FONT_WAIT_MS = 1000;
-
-/** Per-run overrides that the program's environment gives (terminal renderer, untrusted agents). */
-export const runOverrides: { terminalRenderer: "dom" | "webgl" | string; untrustedAgents: "ask" | "terminal" | null } = {
-  terminalRenderer: "webgl",
-  untrustedAgents: null,
-};
 
 async function waitForFont(): Promise<void> {
   const fonts = (document as Document & { fonts?: FontFaceSet }).fonts;

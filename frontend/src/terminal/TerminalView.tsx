@@ -16,7 +16,7 @@ import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
 import "./terminal.css";
-import { useNow } from "../agents/useNow";
+import { useNow } from "../sessions/useNow";
 
 // The terminal view of a session pane: header, emulator, overlays and the find bar.
 

@@ -1,12 +1,14 @@
 import { lazy, Suspense } from "react";
 import { registerPaneSplitter, setSplitWithoutPane } from "../dock/dock";
 import { registerPaneCloser } from "../dock/paneClose";
+import { registerPaneTab } from "../dock/paneTabs";
 import { registerPaneContent, type PaneProps } from "../dock/paneTypes";
 import { requestClosePane } from "./closeSessionPane";
 import { openTerminal, splitTerminal } from "./openTerminal";
+import { sessionTab } from "./sessionTab";
 
-// Wires session panes into the canvas: their content (a chunk of its own, with the emulator), the
-// questions on closing, and what splitting one opens.
+// Wires session panes into the canvas: their content (a chunk of its own, with the emulator), their
+// tab, the questions on closing, and what splitting one opens.
 
 const SessionPane = lazy(() => import("./SessionPane"));
 
@@ -24,6 +26,7 @@ export function installTerminalViews(): void {
   if (installed) return;
   installed = true;
   registerPaneContent("session", LazySessionPane);
+  registerPaneTab("session", sessionTab);
   registerPaneCloser("session", requestClosePane);
   registerPaneSplitter("session", splitTerminal);
   setSplitWithoutPane((direction) => void openTerminal(direction));

@@ -1,4 +1,4 @@
-import { isHexColor } from "./cssValues";
+import { isHexColor } from "../base/cssValues";
 import { extensionThemeStore, type LoadedTheme } from "./extensionTheme";
 
 // Lays an extension colour theme over the built-in one through the --zv- variables.

@@ -1,7 +1,7 @@
 import { api } from "../ipc/api";
 import { parseJsonc } from "../settings/jsonc";
 import { createStore } from "../store/store";
-import { isColorId } from "./cssValues";
+import { isColorId } from "../base/cssValues";
 import { normalizeUiTheme, type UiTheme } from "./themes";
 
 // Colour themes contributed by installed extensions: listing, loading (with includes) and the store

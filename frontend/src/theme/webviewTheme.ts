@@ -1,4 +1,5 @@
-import { cssVariableForId, editorFontFamily, isColorId, isSafeColor } from "./cssValues";
+import { cssVariableForId, isColorId, isSafeColor } from "../base/cssValues";
+import { editorFontFamily } from "../settings/validate";
 import type { LoadedTheme } from "./extensionTheme";
 
 // The --vscode- variables extension web views read, built from the workbench's own colours.

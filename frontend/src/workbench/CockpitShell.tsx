@@ -11,6 +11,7 @@ import { setThemeAttribute } from "../theme/themes";
 import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
 import { openWorkspace, saveSession } from "../workspace/workspace";
+import { trustLoader } from "../workspace/trust";
 import { firstRoot, useWorkspace, workspaceStore } from "../workspace/workspaceStore";
 import { ActivityBar } from "./ActivityBar";
 import { loadHiddenActivityIcons } from "./activityIcons";
@@ -18,18 +19,23 @@ import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionServices } from "../sessions/install";
-import { installKeyHandler, installWorkbenchCommands } from "../commands/install";
-import { showZoom } from "../commands/zoom";
+import { installKeyHandler, installWorkbenchCommands } from "./installCommands";
+import { showZoom } from "./zoom";
 import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
-import { installFileViews } from "../documents/installFileViews";
+import { installDocumentViews } from "../documents/install";
+import { installExplorerViews } from "../explorer/install";
+import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
+import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 
-installFileViews();
+installDocumentViews();
+installToolPanes();
+installExplorerViews();
 installTerminalViews();
 installAgentViews();
 
@@ -87,7 +93,7 @@ function useWiring(initialPath: string | null): void {
     () =>
       listenEffect<{ paths?: string[]; overflow?: boolean }>("fs-changed", (payload) => {
         const file = settingsStore.get().workspaceSettingsPath;
-        if (file && (payload?.overflow || payload?.paths?.includes(file))) void loadWorkspace(firstRoot());
+        if (file && (payload?.overflow || payload?.paths?.includes(file))) void loadWorkspace(firstRoot(), trustLoader);
       }),
     [],
   );
@@ -148,7 +154,7 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <div className="zv-main">
         <ActivityBar />
         <PrimarySideBar />
-        <Canvas overlay={<SettingsPage />} />
+        <Canvas overlay={<SettingsPage />} empty={<Dashboard />} />
         <SecondarySideBar />
       </div>
       <StatusBar />

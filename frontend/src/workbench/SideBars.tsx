@@ -4,7 +4,7 @@ import { pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { ACTIVITY_ENTRIES } from "./activityIcons";
 import { ResizeHandle } from "./ResizeHandle";
-import { sideViewActions, sideViewContent } from "./sideViews";
+import { sideViewActions, sideViewContent } from "../ui/sideViews";
 import { ActivityView } from "../agents/ActivityView";
 import { ExplorerSessions } from "../agents/ExplorerSessions";
 

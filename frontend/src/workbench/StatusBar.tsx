@@ -1,7 +1,7 @@
 import { ShieldCheck, ShieldX } from "lucide-react";
-import { EditorItems } from "../views/status/EditorItems";
-import { BrandItem, ProblemsItem, SessionsItem } from "../views/status/WorkbenchItems";
-import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "../views/status/StatusItems";
+import { EditorItems } from "./EditorItems";
+import { BrandItem, ProblemsItem, SessionsItem } from "./WorkbenchItems";
+import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "./StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
 

@@ -2,7 +2,7 @@ import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, 
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
-import { menusThatFit, refreshRecent } from "../commands/titleMenus";
+import { menusThatFit, refreshRecent } from "./titleMenus";
 import { useInstalledAgents } from "../agents/installedAgents";
 import { appWindow } from "../ipc/framework";
 import { openMenuAt, useContextMenu, type MenuItem } from "../ui/contextMenu";

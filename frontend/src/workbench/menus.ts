@@ -5,7 +5,7 @@ import { THEMES } from "../theme/themes";
 import { layoutFlags } from "../workspace/workspace";
 import { SESSION_PRESETS } from "../agents/presets";
 import { commandMenuEntry } from "../commands/menuEntry";
-import { titleMenus } from "../commands/titleMenus";
+import { titleMenus } from "./titleMenus";
 
 // The shell's own menu entries; the command registry adds its commands to these menus.
 

@@ -5,7 +5,7 @@ import { createStore, useStore } from "../store/store";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { PROGRAM_SETTINGS } from "../settings/defs";
-import { loadWorkspace } from "../settings/useSettings";
+import { loadWorkspace, type TrustLoader } from "../settings/useSettings";
 import { workspaceStore } from "./workspaceStore";
 
 export const trustStore = createStore<{ root: string | null; state: TrustState | null }>({ root: null, state: null });
@@ -45,6 +45,9 @@ export function loadTrust(root: string | null, refresh = false): Promise<TrustSt
   return promise;
 }
 
+/** What folder settings load trust with: always asked afresh, since trust may have changed. */
+export const trustLoader: TrustLoader = { load: (root) => loadTrust(root, true), reset: resetTrust };
+
 /** Hooks for the parts that react to a trust change (language servers). */
 const trustChangeHooks = new Set<() => void>();
 export function onTrustChanged(hook: () => void): () => void {
@@ -61,7 +64,7 @@ export async function decideTrust(trusted: boolean): Promise<boolean> {
     notify("error", `Could not change workspace trust: ${errorMessage(error)}`);
     return false;
   }
-  await loadWorkspace(workspaceStore.get().info?.roots[0] ?? null);
+  await loadWorkspace(workspaceStore.get().info?.roots[0] ?? null, trustLoader);
   for (const hook of trustChangeHooks) hook();
   notify(
     "info",

@@ -8,6 +8,7 @@ import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { uiStore } from "../ui/useUi";
 import { buildLayoutDocument, parseLayoutDocument } from "./layoutDoc";
+import { trustLoader } from "./trust";
 import { workspaceStore } from "./workspaceStore";
 
 // Opening and closing folders, and the pane layout saved per folder.
@@ -27,7 +28,7 @@ export async function askAboutUnsaved(action: Parameters<UnsavedGuard>[0]): Prom
   return true;
 }
 
-/** Parts that keep per-folder state (documents, git, explorer) reset and reload through these. */
+/** Views and stores that keep per-folder state (documents, git, explorer) reset and reload through these. */
 const resetHooks = new Set<(info: WorkspaceInfo | null) => void>();
 export function onWorkspaceChanged(hook: (info: WorkspaceInfo | null) => void): () => void {
   resetHooks.add(hook);
@@ -134,7 +135,7 @@ export async function openWorkspace(paths: string[]): Promise<WorkspaceInfo | nu
     workspaceStore.set({ info, expanded: [] });
     setClosedHistoryKey(info.roots[0] ?? null);
     for (const hook of resetHooks) hook(info);
-    await loadWorkspace(info.roots[0] ?? null);
+    await loadWorkspace(info.roots[0] ?? null, trustLoader);
     await restoreSavedLayout();
     return info;
   } finally {
@@ -153,7 +154,7 @@ export async function closeWorkspace(): Promise<void> {
     workspaceStore.set({ info: null, expanded: [] });
     setClosedHistoryKey(null);
     for (const hook of resetHooks) hook(null);
-    await loadWorkspace(null);
+    await loadWorkspace(null, trustLoader);
   } finally {
     layoutFlags.busy--;
   }

@@ -2,7 +2,7 @@ import type * as Monaco from "monaco-editor";
 import { useEffect, useRef, useState } from "react";
 import { loadMonaco } from "../../components/loaders";
 import type { PaneProps } from "../../dock/paneTypes";
-import { editorOptionsFromSettings } from "../../documents/editorOptions";
+import { editorOptionsFromSettings } from "../../editor/editorOptions";
 import { settingsStore } from "../../settings/useSettings";
 import "./compare.css";
 

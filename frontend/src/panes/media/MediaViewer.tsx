@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
-import { baseName } from "../../explorer/pathKeys";
+import { baseName } from "../../base/pathKeys";
 import { RevealButton } from "../RevealButton";
-import { formatDuration, formatMediaSize, mediaKind } from "./mediaKinds";
+import { formatDuration, formatMediaSize, mediaKind } from "../../base/mediaKinds";
 import "./media.css";
 
 // Pictures, video and sound from the workspace, served by the program's media server.

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { ui, useUi } from "../../ui/useUi";
 import { clearOutput, listedChannels, useOutput } from "./outputStore";
-import "../tool.css";
+import "../../styles/tool.css";
 
 // The output of language servers and extensions, one channel at a time; it follows new text while
 // the view is scrolled to the bottom.

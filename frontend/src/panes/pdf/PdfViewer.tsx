@@ -2,7 +2,7 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { Minus, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { loadPdf } from "../../components/loaders";
-import { baseName } from "../../explorer/pathKeys";
+import { baseName } from "../../base/pathKeys";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { RevealButton } from "../RevealButton";

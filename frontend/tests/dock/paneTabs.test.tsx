@@ -1,0 +1,157 @@
+import { createDockview, type DockviewApi } from "dockview";
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PANEL_GROUP_ID, setDockApi } from "../../src/dock/dock";
+import { registerPaneCloser } from "../../src/dock/paneClose";
+import { GroupActionsRenderer } from "../../src/dock/GroupActions";
+import { PaneTabRenderer } from "../../src/dock/PaneTab";
+import { groupMenu, tabMenu } from "../../src/dock/tabActions";
+import { commands, type CommandTarget } from "../../src/commands/registry";
+
+vi.setConfig({ testTimeout: 30_000 });
+
+// The real docking library in the page model, with the workbench's tab and group-header renderers.
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};
+
+let host: HTMLDivElement;
+let dock: DockviewApi;
+
+beforeEach(() => {
+  host = document.createElement("div");
+  document.body.append(host);
+  act(() => {
+    dock = createDockview(host, {
+      createComponent: () => ({ element: document.createElement("div"), init: () => undefined }),
+      defaultTabComponent: "zuvo",
+      createTabComponent: () => new PaneTabRenderer(),
+      createRightHeaderActionComponent: (group) => new GroupActionsRenderer(group),
+    });
+    dock.layout(1200, 800);
+    setDockApi(dock);
+  });
+});
+
+afterEach(() => {
+  act(() => {
+    setDockApi(null);
+    dock.dispose();
+  });
+  host.remove();
+});
+
+const tabOf = (id: string) => host.querySelector<HTMLElement>(`.zv-tab-host[data-pane-id="${id}"]`)!.closest<HTMLElement>(".dv-tab")!;
+const click = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true })));
+const actionLabels = (groupId: string) =>
+  [...dock.groups.find((g) => g.id === groupId)!.element.querySelectorAll<HTMLButtonElement>(".zv-group-action")].map((b) => b.getAttribute("aria-label"));
+
+describe("tabs of the bottom panel", () => {
+  it("a click on the active tab keeps the panel open; a click on another tab switches to it", () => {
+    act(() => {
+      dock.addPanel({ id: "main", component: "editor" });
+      dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: 200, minimumSize: 80 });
+      dock.addPanel({ id: "t1", component: "session", title: "bash", position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
+      dock.addPanel({ id: "t2", component: "session", title: "zsh", position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
+    });
+    const panel = dock.getGroup(PANEL_GROUP_ID)!;
+    expect(panel.activePanel?.id).toBe("t2");
+
+    // Both on the tab's own content and on its padding.
+    for (const target of [tabOf("t2").querySelector(".zv-tab-title")!, tabOf("t2")]) {
+      click(target);
+      expect(panel.api.isCollapsed()).toBe(false);
+      expect(panel.activePanel?.id).toBe("t2");
+    }
+
+    click(tabOf("t1").querySelector(".zv-tab-title")!);
+    expect(panel.activePanel?.id).toBe("t1");
+    expect(panel.api.isCollapsed()).toBe(false);
+    expect(actionLabels(PANEL_GROUP_ID)).toEqual(["New Terminal", "Maximize Panel Size", "Hide Panel"]);
+  });
+});
+
+describe("group header actions", () => {
+  function twoGroups(): void {
+    act(() => {
+      dock.addPanel({ id: "left", component: "editor", title: "a.ts" });
+      dock.addPanel({ id: "right", component: "editor", title: "b.ts", position: { referencePanel: "left", direction: "right" } });
+    });
+  }
+
+  it.each([
+    [320, ["Split right", "Split down", "Maximize", "More"]],
+    [319, ["More pane actions"]],
+  ])("a group %i pixels wide shows %j", (width, labels) => {
+    twoGroups();
+    const group = dock.getPanel("left")!.group;
+    act(() => group.api.setSize({ width }));
+    expect(group.api.width).toBe(width);
+    expect(actionLabels(group.id)).toEqual(labels);
+  });
+
+  it("follows the group's size and has none while floating", () => {
+    twoGroups();
+    const group = dock.getPanel("left")!.group;
+    act(() => group.api.setSize({ width: 200 }));
+    expect(actionLabels(group.id)).toEqual(["More pane actions"]);
+    act(() => group.api.setSize({ width: 500 }));
+    expect(actionLabels(group.id)).toHaveLength(4);
+    act(() => dock.addFloatingGroup(group, { width: 400, height: 300 }));
+    expect(dock.getPanel("left")!.group.api.location.type).toBe("floating");
+    expect(actionLabels(dock.getPanel("left")!.group.id)).toEqual([]);
+  });
+
+  it("the narrow menu leads with split and maximize; Close Group stops at the first pane the user keeps", async () => {
+    const asked: string[] = [];
+    registerPaneCloser("diff", async (pane) => {
+      asked.push(pane.id);
+      return pane.params.keep !== true;
+    });
+    act(() => {
+      dock.addPanel({ id: "d1", component: "diff", params: {} });
+      dock.addPanel({ id: "d2", component: "diff", params: { keep: true }, position: { referencePanel: "d1", direction: "within" } });
+      dock.addPanel({ id: "d3", component: "diff", params: {}, position: { referencePanel: "d1", direction: "within" } });
+    });
+    const group = dock.getPanel("d1")!.group;
+    const labels = (items: ReturnType<typeof groupMenu>) => items.map((i) => (i === "separator" ? "-" : i.label));
+    expect(labels(groupMenu(group, false))).toEqual(["Float This Group", "Close Group"]);
+    const narrow = groupMenu(group, true);
+    expect(labels(narrow)).toEqual(["Split Right", "Split Down", "Maximize", "-", "Float This Group", "Close Group"]);
+
+    const close = narrow.at(-1)!;
+    if (close === "separator") throw new Error("the menu ends with Close Group");
+    expect(close.danger).toBe(true);
+    await act(async () => {
+      close.run?.();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(asked).toEqual(["d1", "d2"]);
+    expect(group.panels.map((p) => p.id)).toEqual(["d2", "d3"]);
+  });
+});
+
+describe("the tab menu", () => {
+  it("runs the pane commands on the pane of its tab, not the active one, and only those whose when holds", () => {
+    const ids = ["zuvo.pane.close", "zuvo.pane.splitRight", "zuvo.pane.splitDown", "zuvo.pane.float", "zuvo.pane.maximize"];
+    const ran: [string, CommandTarget | undefined][] = [];
+    commands.register(ids.map((id) => ({ id, title: id, when: id === "zuvo.pane.splitDown" ? () => false : undefined, run: (target?: CommandTarget) => void ran.push([id, target]) })));
+    try {
+      act(() => {
+        dock.addPanel({ id: "a", component: "editor", title: "a.ts" });
+        dock.addPanel({ id: "b", component: "editor", title: "b.ts", position: { referencePanel: "a", direction: "right" } });
+      });
+      expect(dock.activePanel?.id).toBe("b");
+      const items = tabMenu("a").filter((i) => i !== "separator");
+      expect(items.map((i) => `${i.label}${i.disabled ? " (off)" : ""}`)).toEqual(["Close", "Split Right", "Split Down (off)", "Float", "Maximize"]);
+      for (const item of items) if (!item.disabled) item.run?.();
+      expect(ran).toEqual(["zuvo.pane.close", "zuvo.pane.splitRight", "zuvo.pane.float", "zuvo.pane.maximize"].map((id) => [id, { paneId: "a" }]));
+    } finally {
+      commands.unregister(ids);
+    }
+  });
+});

@@ -1,0 +1,186 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.setConfig({ testTimeout: 30_000 });
+
+// A session pane's terminal against a scripted back end and an emulator stand-in that, like the real
+// one, answers the queries it finds in what it draws and completes writes later.
+
+const backend = vi.hoisted(() => ({
+  terminalSpawn: vi.fn(),
+  terminalAttach: vi.fn(),
+  terminalWrite: vi.fn(),
+  terminalResize: vi.fn(),
+  terminalDetach: vi.fn(),
+  terminalKill: vi.fn(),
+  terminalRemove: vi.fn(),
+  terminalList: vi.fn(),
+}));
+
+vi.mock("../../src/ipc/api", () => ({
+  api: {
+    terminals: backend,
+    chat: { agentChatList: async () => [] },
+    core: { systemStats: async () => null },
+  },
+}));
+
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
+  observe() {}
+  disconnect() {}
+};
+
+/** Bounded polling with room for a loaded machine. */
+const until = (check: () => void) => vi.waitFor(check, { timeout: 15_000, interval: 5 });
+
+class FakeTerm {
+  cols = 100;
+  rows = 30;
+  private data: ((d: string) => void)[] = [];
+  onData(f: (d: string) => void) {
+    this.data.push(f);
+  }
+  onResize() {}
+  /** What the user types. */
+  type(d: string) {
+    for (const f of this.data) f(d);
+  }
+  /** Writes handed over and not yet completed. */
+  parsing = 0;
+  write(d: string, done: () => void) {
+    // The emulator answers a cursor-position query while it parses, before the write completes.
+    if (d.includes("\x1b[6n")) this.type("\x1b[7;3R");
+    this.parsing += 1;
+    setTimeout(() => {
+      this.parsing -= 1;
+      done();
+    }, 0);
+  }
+  focus() {}
+}
+
+let term: FakeTerm;
+vi.mock("../../src/terminal/emulator", () => ({
+  createEmulator: async () => ({ term, fit: { fit() {} }, search: {}, setRenderer() {}, dispose() {} }),
+}));
+
+const { PaneTerminal, ALREADY_OPEN } = await import("../../src/terminal/paneTerminal");
+const { mapSession } = await import("../../src/terminal/sessionPaneMap");
+const { resetSessionsForTests, useSessions } = await import("../../src/sessions/useSessions");
+
+const info = (id: number, running = true) => ({ id, title: "bash", kind: "shell", running, exitCode: null, startedMs: 1, hook: null, conversationId: null });
+const written = () => backend.terminalWrite.mock.calls.map(([a]) => a.data).join("");
+const pane = (params: Record<string, unknown>, id = `p${Math.random()}`) => new PaneTerminal(id, { kind: "shell", launch: true, ...params }, document.createElement("div"));
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+beforeEach(() => {
+  vi.resetAllMocks();
+  resetSessionsForTests();
+  term = new FakeTerm();
+  backend.terminalWrite.mockResolvedValue(null);
+  backend.terminalResize.mockResolvedValue(null);
+  backend.terminalDetach.mockResolvedValue(null);
+  backend.terminalKill.mockResolvedValue(null);
+  backend.terminalRemove.mockResolvedValue(null);
+  backend.terminalList.mockResolvedValue([]);
+});
+
+/** Opens a new shell pane whose start stays in flight until `started.resolve`. */
+async function openWithStartInFlight() {
+  const started = deferred<unknown>();
+  backend.terminalSpawn.mockReturnValue(started.promise);
+  const p = pane({});
+  const opening = p.open();
+  await until(() => expect(backend.terminalSpawn).toHaveBeenCalledTimes(1));
+  return { p, opening, started };
+}
+
+describe("launching a shell", () => {
+  it("keys typed while the start is in flight reach the shell in order, then the later ones", async () => {
+    const { p, opening, started } = await openWithStartInFlight();
+    for (const key of "echo hi") term.type(key);
+    expect(backend.terminalWrite).not.toHaveBeenCalled();
+    started.resolve(info(4));
+    await opening;
+    term.type("\r");
+    await until(() => expect(written()).toBe("echo hi\r"));
+    expect(backend.terminalWrite.mock.calls.every(([a]) => a.id === 4)).toBe(true);
+    expect(p.phase.get().phase).toEqual({ kind: "live" });
+  });
+
+  it("a second start asked for while one is in flight starts nothing", async () => {
+    const { p, opening, started } = await openWithStartInFlight();
+    await p.launch(false, false);
+    started.resolve(info(9));
+    await opening;
+    expect(backend.terminalSpawn).toHaveBeenCalledTimes(1);
+    expect(p.sessionId).toBe(9);
+  });
+
+  it("a restart waits for the old session's exit, and removes it only after the new one has started", async () => {
+    const order: string[] = [];
+    backend.terminalSpawn.mockResolvedValueOnce(info(1)).mockImplementationOnce(async () => {
+      order.push("spawn 2");
+      return info(2);
+    });
+    backend.terminalRemove.mockImplementation(async ({ id }) => void order.push(`remove ${id}`));
+    const p = pane({});
+    await p.open();
+    const firstChannel = backend.terminalSpawn.mock.calls[0][1];
+    p.relaunchAfterExit(false);
+    expect(backend.terminalKill).toHaveBeenCalledWith({ id: 1 });
+    expect(backend.terminalSpawn).toHaveBeenCalledTimes(1);
+    firstChannel({ event: "exit", code: 137 });
+    await until(() => expect(order).toEqual(["spawn 2", "remove 1"]));
+    expect(p.sessionId).toBe(2);
+    expect(p.phase.get().phase).toEqual({ kind: "live" });
+  });
+});
+
+describe("attaching to a running session", () => {
+  it("drops the emulator's answers to queries in the replay; answers after it reach the program", async () => {
+    let channel: (e: unknown) => void = () => undefined;
+    backend.terminalAttach.mockImplementation(async (_args, onEvent) => {
+      channel = onEvent;
+      onEvent({ event: "replay", data: "$ old output\x1b[6n" });
+      return { meta: info(6), replay: "" };
+    });
+    const p = pane({ sessionId: 6, launch: false });
+    await p.open();
+    term.type("l");
+    await until(() => expect(written()).toBe("l"));
+    // Once the replay is drawn, a query in live output is answered as usual.
+    await until(() => expect(term.parsing).toBe(0));
+    channel({ event: "data", data: "\x1b[6n" });
+    await until(() => expect(written()).toBe("l\x1b[7;3R"));
+    expect(p.phase.get().phase).toEqual({ kind: "live" });
+    expect(backend.terminalResize).toHaveBeenCalledWith({ id: 6, cols: 100, rows: 30 });
+  });
+
+  it("a session that ends while the attach is answered shows as exited", async () => {
+    backend.terminalAttach.mockImplementation(async (_args, onEvent) => {
+      onEvent({ event: "exit", code: 3 });
+      return { meta: info(8), replay: "" };
+    });
+    const p = pane({ sessionId: 8, launch: false });
+    await p.open();
+    expect(p.phase.get().phase).toEqual({ kind: "exited", code: 3 });
+    expect(useSessions.find(8)).toMatchObject({ running: false, exitCode: 3 });
+  });
+
+  it.each([
+    ["already shown in another pane", 31, (id: number) => mapSession(id, "other-pane"), { kind: "error", message: ALREADY_OPEN }, 0],
+    ["gone from the back end", 32, () => backend.terminalAttach.mockRejectedValue({ kind: "Terminal", message: "no terminal session" }), { kind: "disconnected" }, 1],
+    ["failing otherwise", 33, () => backend.terminalAttach.mockRejectedValue({ kind: "Internal", message: "bridge down" }), { kind: "error", message: "bridge down" }, 1],
+  ])("a session %s", async (_name, id, arrange, phase, attaches) => {
+    arrange(id);
+    const p = pane({ sessionId: id, launch: false });
+    await p.open();
+    expect(p.phase.get().phase).toEqual(phase);
+    expect(backend.terminalAttach).toHaveBeenCalledTimes(attaches);
+});
+});
