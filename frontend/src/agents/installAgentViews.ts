@@ -2,14 +2,11 @@ import { registerPaneContent } from "../dock/paneTypes";
 import { registerSideView } from "../ui/sideViews";
 import SessionsPane from "./SessionsList";
 import { WorkspacesActions, WorkspacesView } from "./WorkspacesView";
+import { once } from "../base/once";
 
 // Wires the agent views into the workbench: the sessions pane and the Workspaces side view.
 
-let installed = false;
-
-export function installAgentViews(): void {
-  if (installed) return;
-  installed = true;
+export const installAgentViews = once((): void => {
   registerPaneContent("sessions", SessionsPane);
   registerSideView("workspaces", WorkspacesView, WorkspacesActions);
-}
+});

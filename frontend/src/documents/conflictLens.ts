@@ -1,5 +1,6 @@
 import type * as Monaco from "monaco-editor";
 import { acceptEdit, CONFLICT_OPENING, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
+import { once } from "../base/once";
 
 // Conflict blocks in code editors: coloured parts with their labels, and lenses above each block
 // that accept one side as one undoable edit.
@@ -27,11 +28,7 @@ export function acceptConflict(monaco: typeof Monaco, uri: string, start: number
   return true;
 }
 
-let installed = false;
-
-export function installConflictLens(monaco: typeof Monaco): void {
-  if (installed) return;
-  installed = true;
+export const installConflictLens = once((monaco: typeof Monaco): void => {
   monaco.editor.registerCommand(ACCEPT_CONFLICT, (_accessor, uri: string, start: number, choice: ConflictChoice) => acceptConflict(monaco, uri, start, choice));
   monaco.languages.registerCodeLensProvider("*", {
     provideCodeLenses(model) {
@@ -43,7 +40,7 @@ export function installConflictLens(monaco: typeof Monaco): void {
       return { lenses, dispose: () => undefined };
     },
   });
-}
+});
 
 /** Keeps an editor's conflict colours up to date; returns the clean-up. */
 export function decorateConflicts(monaco: typeof Monaco, editor: Monaco.editor.IStandaloneCodeEditor): () => void {

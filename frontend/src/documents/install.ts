@@ -11,6 +11,7 @@ import { fileCommands } from "./fileCommands";
 import { keepPreviewOnEdit } from "./openFile";
 import { releaseDocs } from "./paneDocs";
 import { saveOnFocusChange, setOnEdited } from "./registry";
+import { once } from "../base/once";
 
 // Wires the documents and their panes into the workbench: pane contents, the file commands,
 // workspace switches and unsaved-work questions.
@@ -27,11 +28,7 @@ function releaseOnPaneClose(): void {
   hook();
 }
 
-let installed = false;
-
-export function installDocumentViews(): void {
-  if (installed) return;
-  installed = true;
+export const installDocumentViews = once((): void => {
   registerPaneContent("editor", lazyPane(() => import("./EditorPane")));
   registerPaneTab("editor", editorTab);
   registerPaneContent("problems", lazyPane(() => import("./ProblemsPane")));
@@ -43,4 +40,4 @@ export function installDocumentViews(): void {
   releaseOnPaneClose();
   setOnEdited((doc) => keepPreviewOnEdit(doc.path));
   window.addEventListener("blur", () => saveOnFocusChange());
-}
+});

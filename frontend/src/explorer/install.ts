@@ -7,6 +7,7 @@ import { workspaceTree } from "../workspace/treeStore";
 import { onWorkspaceChanged } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { ExplorerView } from "./ExplorerView";
+import { once } from "../base/once";
 
 // Wires the explorer into the workbench: its pane and side view, the tree following the workspace
 // and the file system, and the expanded folders kept with the workspace.
@@ -35,11 +36,7 @@ function syncExpanded(): void {
   });
 }
 
-let installed = false;
-
-export function installExplorerViews(): void {
-  if (installed) return;
-  installed = true;
+export const installExplorerViews = once((): void => {
   registerPaneContent("explorer", ExplorerView);
   registerSideView("explorer", ExplorerView);
 
@@ -47,4 +44,4 @@ export function installExplorerViews(): void {
   onWorkspaceChanged((info) => workspaceTree.setInfo(info));
   syncExpanded();
   void listen<{ paths?: string[]; overflow?: boolean }>("fs-changed", applyFsChanged);
-}
+});

@@ -1,13 +1,10 @@
 import { lazyPane } from "../dock/lazyPane";
 import { registerPaneContent } from "../dock/paneTypes";
+import { once } from "../base/once";
 
 // Wires the tool panes that need nothing but their parameters into the canvas.
 
-let installed = false;
-
-export function installToolPanes(): void {
-  if (installed) return;
-  installed = true;
+export const installToolPanes = once((): void => {
   registerPaneContent("diff", lazyPane(() => import("./compare/ComparePane")));
   registerPaneContent("output", lazyPane(() => import("./output/OutputPane")));
-}
+});

@@ -6,6 +6,7 @@ import { registerPaneContent, type PaneProps } from "../dock/paneTypes";
 import { requestClosePane } from "./closeSessionPane";
 import { openTerminal, splitTerminal } from "./openTerminal";
 import { sessionTab } from "./sessionTab";
+import { once } from "../base/once";
 
 // Wires session panes into the canvas: their content (a chunk of its own, with the emulator), their
 // tab, the questions on closing, and what splitting one opens.
@@ -20,14 +21,10 @@ function LazySessionPane(props: PaneProps) {
   );
 }
 
-let installed = false;
-
-export function installTerminalViews(): void {
-  if (installed) return;
-  installed = true;
+export const installTerminalViews = once((): void => {
   registerPaneContent("session", LazySessionPane);
   registerPaneTab("session", sessionTab);
   registerPaneCloser("session", requestClosePane);
   registerPaneSplitter("session", splitTerminal);
   setSplitWithoutPane((direction) => void openTerminal(direction));
-}
+});

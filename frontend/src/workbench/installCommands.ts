@@ -5,15 +5,12 @@ import { commands } from "../commands/registry";
 import { quickInputStore } from "../palette/quickInputStore";
 import { settingsPage } from "../settingsEditor/settingsPageStore";
 import { zoomIn, zoomOut } from "./zoom";
+import { once } from "../base/once";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
 
-let installed = false;
-
-export function installWorkbenchCommands(): void {
-  if (installed) return;
-  installed = true;
+export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
   let last = settingsStore.get().keybindings;
   commands.setOverrides(last);
@@ -23,7 +20,7 @@ export function installWorkbenchCommands(): void {
     last = next;
     commands.setOverrides(next);
   });
-}
+});
 
 /** The window's key listener, with the palette, the settings page and zoom of this workbench. */
 export function installKeyHandler(): () => void {
