@@ -1,4 +1,5 @@
 #include "agents/agent_launch.hpp"
+#include "app/app_state.hpp"
 #include "commands/areas.hpp"
 
 namespace zuvo::commands {

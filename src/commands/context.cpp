@@ -1,5 +1,7 @@
 #include "commands/context.hpp"
 
+#include "app/app_state.hpp"
+
 #include <charconv>
 #include <strings.h>
 

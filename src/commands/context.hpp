@@ -15,9 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/channel.hpp"
+
+namespace zuvo {
+struct AppState;
+}
 
 namespace zuvo::commands {
 

@@ -1,20 +1,17 @@
 // The file commands of the editor and explorer. Every path passes the path rule before the disk is
 // touched; the disk work runs on the runtime's threads, never on the main thread.
-#include <exception>
-
+#include "app/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
+#include "filesystem/entry_at_path.hpp"
 #include "filesystem/list_dir.hpp"
 #include "filesystem/move_entry.hpp"
 #include "filesystem/open_external.hpp"
-#include "filesystem/remove_path.hpp"
-#include "filesystem/rename_entry.hpp"
 #include "filesystem/reveal.hpp"
 #include "filesystem/text_file.hpp"
-#include "filesystem/trash.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::commands {
@@ -22,7 +19,6 @@ namespace zuvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
-using workspace::Roots;
 
 Reply path_reply(const Result<fs::path>& path) {
   if (!path) return Reply::error(path.error());
@@ -51,13 +47,6 @@ Reply path_command(CommandContext& ctx) {
   }));
 }
 
-// An existing entry (a link writes its target), else a new file under a real parent.
-Result<fs::path> write_target(Roots roots, const std::string& path) {
-  auto existing = workspace::resolve_in_workspace(roots, path);
-  if (existing || existing.error().kind() != ErrorKind::NotFound) return existing;
-  return workspace::resolve_new_path(roots, path);
-}
-
 Reply fs_write_text(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto content = ctx.arg<std::string>("content");
@@ -68,26 +57,15 @@ Reply fs_write_text(CommandContext& ctx) {
   }
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&]() -> Result<filesystem::FileStat> {
-    auto target = write_target(*roots, path);
-    if (!target) return fail(target.error());
-    return filesystem::write_text_file(*target, content, encoding, expected);
-  }));
+  return reply(blocking_task([&] { return filesystem::write_text_at(*roots, path, content, encoding, expected); }));
 }
-
-
-
 
 Reply fs_rename(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto new_name = ctx.arg<std::string>("newName");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  return path_reply(blocking_task([&]() -> Result<fs::path> {
-    auto source = workspace::resolve_in_workspace_nofollow(*roots, path);
-    if (!source) return source;
-    return filesystem::rename_entry(*roots, *source, new_name);
-  }));
+  return path_reply(blocking_task([&] { return filesystem::rename_at(*roots, path, new_name); }));
 }
 
 Reply fs_delete(CommandContext& ctx) {
@@ -95,14 +73,7 @@ Reply fs_delete(CommandContext& ctx) {
   auto permanent = ctx.arg<bool>("permanent");
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return Reply::error(roots.error());
-  auto deleted = blocking_task([&]() -> Result<fs::path> {
-    auto entry = workspace::resolve_in_workspace_nofollow(*roots, path);
-    if (!entry) return entry;
-    if (workspace::is_root(*roots, *entry)) return fail(CommandError::invalid_input("cannot delete a workspace root"));
-    auto removed = permanent ? filesystem::remove_path(*entry) : filesystem::move_to_trash(*entry);
-    if (!removed) return fail(removed.error());
-    return entry;
-  });
+  auto deleted = blocking_task([&] { return filesystem::delete_at(*roots, path, permanent); });
   if (!deleted) return Reply::error(deleted.error());
   audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
                   workspace::path_text(*deleted));

@@ -1,5 +1,6 @@
-#include "db/audit_log.hpp"
+#include "app/app_state.hpp"
 #include "commands/areas.hpp"
+#include "db/audit_log.hpp"
 #include "terminals/program_lookup.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "terminals/terminal_spawn.hpp"

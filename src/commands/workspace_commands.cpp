@@ -1,4 +1,5 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
+#include "app/app_state.hpp"
 #include "commands/areas.hpp"
 #include "workspace/recent.hpp"
 #include "workspace/sessions.hpp"

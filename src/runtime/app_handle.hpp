@@ -1,6 +1,6 @@
 // The application handle: what the desktop framework gives the program on Windows (managed state,
 // events, the main thread, the runtime for commands, the invoke key), built by `run` before setup.
-// Background threads hold a shared_ptr to it and look AppState up when they need it.
+// The commands layer looks AppState up through it; subsystems never see the whole.
 #pragma once
 
 #include <atomic>
