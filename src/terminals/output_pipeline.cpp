@@ -107,13 +107,19 @@ struct Batch {
   bool ended = false;
 };
 
-// The first chunk without limit, then whatever arrives within the window, up to the size limit.
-std::optional<Batch> gather(BoundedQueue<std::string>& chunks) {
+// The first chunk without limit, then more up to the size limit. After a quiet spell (nothing sent
+// for the batch window) only what is already queued joins it, so a lone echo goes out at once.
+// Otherwise the batch grows while output keeps coming: each next chunk must follow within the idle
+// gap, and the batch closes at the window's end, so a flood goes out in few large batches.
+std::optional<Batch> gather(BoundedQueue<std::string>& chunks, std::chrono::steady_clock::time_point last_sent) {
   Batch batch;
   if (chunks.receive(batch.text) == BoundedQueue<std::string>::Status::Closed) return std::nullopt;
-  auto deadline = std::chrono::steady_clock::now() + kBatchWindow;
+  auto now = std::chrono::steady_clock::now();
+  const bool quiet = now - last_sent >= kBatchWindow;
+  const auto window_end = now + kBatchWindow;
   std::string chunk;
   while (batch.text.size() < kBatchLimit) {
+    auto deadline = quiet ? now : std::min(window_end, std::chrono::steady_clock::now() + kBatchIdleGap);
     auto status = chunks.receive(chunk, deadline);
     if (status == BoundedQueue<std::string>::Status::Timeout) break;
     if (status == BoundedQueue<std::string>::Status::Closed) {
@@ -164,8 +170,9 @@ void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCal
 void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
                        std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback) {
   std::string held_tail;
+  auto last_sent = std::chrono::steady_clock::now() - kBatchWindow;
   for (;;) {
-    auto batch = gather(pipes->chunks);
+    auto batch = gather(pipes->chunks, last_sent);
     if (!batch) break;
     stamp_output(*session);
     std::string replies;
@@ -185,6 +192,7 @@ void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr
       if (output.observer) send_terminal_event(*output.observer, TerminalEvent::output(batch->text));
       if (output.attached) send_terminal_event(*output.attached, TerminalEvent::output(std::move(batch->text)));
     }
+    last_sent = std::chrono::steady_clock::now();
     if (!replies.empty()) (void)master->write_all(replies, std::chrono::milliseconds(100));
     if (batch->ended) break;
   }

@@ -23,6 +23,8 @@ namespace zuvo::terminals {
 inline constexpr std::size_t kReadBuffer = 16384;
 inline constexpr std::size_t kChunkCapacity = 1024;
 inline constexpr std::chrono::milliseconds kBatchWindow{8};
+// Output that pauses this long counts as having stopped coming, and its batch goes out.
+inline constexpr std::chrono::microseconds kBatchIdleGap{500};
 inline constexpr std::size_t kBatchLimit = 65536;
 inline constexpr std::uint64_t kOwnOutputGapMs = 401;
 inline constexpr std::chrono::seconds kExitCodeWait{5};
