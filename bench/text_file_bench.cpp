@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "../tests/support/temp_folder.hpp"
+#include "common/utf8.hpp"
 #include "filesystem/fd_io.hpp"
 #include "filesystem/text_file.hpp"
 
@@ -79,10 +80,25 @@ void BM_SaveReference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
+// The UTF-8 check on its own, as reading uses it, beside the byte-at-a-time check.
+void BM_Utf8Check(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(is_valid_utf8(f.text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
+}
+
+void BM_Utf8CheckScalar(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(is_valid_utf8_scalar(f.text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
+}
+
 BENCHMARK(BM_ReadTextFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTextFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckScalar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuvo

@@ -1,5 +1,7 @@
 #include "common/utf8.hpp"
 
+#include "common/utf8_simd.hpp"
+
 namespace zuvo {
 
 DecodedChar decode_utf8_at(std::string_view text, std::size_t offset) {
@@ -32,7 +34,7 @@ DecodedChar decode_utf8_at(std::string_view text, std::size_t offset) {
   return {code, need, true, false};
 }
 
-bool is_valid_utf8(std::string_view text) {
+bool is_valid_utf8_scalar(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   auto continuation = [&](std::size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
@@ -71,6 +73,12 @@ bool is_valid_utf8(std::string_view text) {
     }
   }
   return true;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  // Below one block the vector check's set-up costs more than it saves.
+  if (text.size() >= 16 && utf8_simd_available()) return is_valid_utf8_simd(text);
+  return is_valid_utf8_scalar(text);
 }
 
 std::string repair_utf8(std::string_view text) {

@@ -22,6 +22,8 @@ struct DecodedChar {
 
 DecodedChar decode_utf8_at(std::string_view text, std::size_t offset);
 bool is_valid_utf8(std::string_view text);
+// The byte-at-a-time check, for short texts and machines without the vector instructions.
+bool is_valid_utf8_scalar(std::string_view text);
 // The one repair of text that must be UTF-8: each invalid sequence (its maximal subpart) becomes
 // U+FFFD, as the front end's decoder does.
 std::string repair_utf8(std::string_view text);

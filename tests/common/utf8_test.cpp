@@ -1,8 +1,10 @@
 #include "common/utf8.hpp"
+#include "common/utf8_simd.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -51,6 +53,38 @@ TEST(Utf8Validation, AgreesWithGLibOnRandomBytes) {
     valid_seen += expected;
   }
   EXPECT_GT(valid_seen, 1000);  // the draw must reach the valid side too
+}
+
+TEST(Utf8Validation, LongTextsAgreeWithGLibWhereverTheyBreak) {
+  // Valid texts of edge characters, then one byte replaced or the text cut, so that every kind of
+  // fault lands at every position of the sixteen-byte blocks and across their borders.
+  const char* characters[] = {"a", "~", "\x7F", "\xC2\x80", "\xDF\xBF", "\xC3\xA9", "\xE0\xA0\x80",
+                              "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBF", "\xE2\x9C\x93",
+                              "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF0\x9F\x98\x80"};
+  const unsigned char faults[] = {'a', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                  0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::size_t> pick_char(0, std::size(characters) - 1), pick_fault(0, sizeof faults - 1),
+      count(0, 60);
+  int invalid_seen = 0;
+  for (int round = 0; round < 50'000; ++round) {
+    std::string text;
+    for (auto n = count(random); n > 0; --n) text += characters[pick_char(random)];
+    if (round % 3 == 1 && !text.empty()) {
+      text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random)] =
+          static_cast<char>(faults[pick_fault(random)]);
+    } else if (round % 3 == 2 && !text.empty()) {
+      text.resize(std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random));
+    }
+    bool expected = g_utf8_validate_len(text.data(), text.size(), nullptr);
+    ASSERT_EQ(is_valid_utf8_scalar(text), expected) << "round " << round;
+    if (utf8_simd_available()) {
+      ASSERT_EQ(is_valid_utf8_simd(text), expected) << "round " << round;
+    }
+    ASSERT_EQ(is_valid_utf8(text), expected) << "round " << round;
+    invalid_seen += !expected;
+  }
+  EXPECT_GT(invalid_seen, 5000);
 }
 
 }  // namespace
