@@ -25,6 +25,14 @@ Reply path_reply(const Result<fs::path>& path) {
   return Reply::success(workspace::path_text(*path));
 }
 
+// `work` on the open workspace's roots, off the caller's thread; NoWorkspace without a workspace.
+template <typename Work>
+auto on_roots(CommandContext& ctx, Work work) -> decltype(work(workspace::Roots())) {
+  auto roots = ctx.state().workspace.require_roots();
+  if (!roots) return fail(roots.error());
+  return blocking_task([&] { return work(*roots); });
+}
+
 filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
   auto name = ctx.arg<std::string>("encoding");
   auto encoding = filesystem::parse_encoding(name);
@@ -38,10 +46,8 @@ filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
 template <auto Resolve, auto Operation>
 Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&]() -> decltype(Operation(fs::path())) {
-    auto resolved = Resolve(*roots, path);
+  return reply(on_roots(ctx, [&](workspace::Roots roots) -> decltype(Operation(fs::path())) {
+    auto resolved = Resolve(roots, path);
     if (!resolved) return fail(resolved.error());
     return Operation(*resolved);
   }));
@@ -55,25 +61,23 @@ Reply fs_write_text(CommandContext& ctx) {
   if (content.size() > filesystem::kTextFileLimit) {
     return Reply::error(CommandError::too_large(path, content.size(), filesystem::kTextFileLimit));
   }
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&] { return filesystem::write_text_at(*roots, path, content, encoding, expected); }));
+  return reply(on_roots(ctx, [&](workspace::Roots roots) {
+    return filesystem::write_text_at(roots, path, content, encoding, expected);
+  }));
 }
 
 Reply fs_rename(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto new_name = ctx.arg<std::string>("newName");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return path_reply(blocking_task([&] { return filesystem::rename_at(*roots, path, new_name); }));
+  return path_reply(
+      on_roots(ctx, [&](workspace::Roots roots) { return filesystem::rename_at(roots, path, new_name); }));
 }
 
 Reply fs_delete(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto permanent = ctx.arg<bool>("permanent");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  auto deleted = blocking_task([&] { return filesystem::delete_at(*roots, path, permanent); });
+  auto deleted =
+      on_roots(ctx, [&](workspace::Roots roots) { return filesystem::delete_at(roots, path, permanent); });
   if (!deleted) return Reply::error(deleted.error());
   audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
                   workspace::path_text(*deleted));
@@ -83,17 +87,14 @@ Reply fs_delete(CommandContext& ctx) {
 Reply fs_copy_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return path_reply(blocking_task([&] { return filesystem::copy_into(*roots, path, dest_dir); }));
+  return path_reply(
+      on_roots(ctx, [&](workspace::Roots roots) { return filesystem::copy_into(roots, path, dest_dir); }));
 }
 
 Reply fs_move_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  auto moved = blocking_task([&] { return filesystem::move_into(*roots, path, dest_dir); });
+  auto moved = on_roots(ctx, [&](workspace::Roots roots) { return filesystem::move_into(roots, path, dest_dir); });
   if (!moved) return Reply::error(moved.error());
   auto to = workspace::path_text(moved->to);
   audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
