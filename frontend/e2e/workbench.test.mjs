@@ -66,6 +66,9 @@ describe("workbench", () => {
       assert.equal(await page.locator(".zv-trust-banner").count(), 0);
       assert.equal(await page.evaluate(() => "__ZUVO_INVOKE_KEY__" in window && window.__ZUVO_INVOKE_KEY__ !== undefined), false);
       assert.equal(await page.title(), "ZUVOFORGE");
+      // Views still to come have no button: a click on one would open a blank side bar.
+      const bar = page.getByRole("navigation", { name: "Activity Bar" });
+      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Workspaces"]);
     });
   });
 
@@ -83,11 +86,11 @@ describe("workbench", () => {
       await page.locator(".zv-toast", { hasText: "Folder trusted" }).first().waitFor({ timeout: 10_000 });
       assert.ok((await toastTexts(page)).some((t) => t.startsWith("Folder trusted")));
 
-      await page.getByRole("button", { name: "Source Control" }).click();
+      await page.getByRole("button", { name: "Workspaces" }).click();
       await page.waitForTimeout(1200); // the layout is saved 800 ms after the last change
       await page.reload();
       await page.waitForSelector("[data-shell=ready]");
-      await page.waitForSelector(".zv-sidebar[data-view=scm]", { timeout: 10_000 });
+      await page.waitForSelector(".zv-sidebar[data-view=workspaces]", { timeout: 10_000 });
       assert.equal(await page.locator(".zv-trust-banner").count(), 0, "trust was remembered");
       // The File menu lists the open folder among the recent ones, disabled.
       const name = folder.split("/").pop();
@@ -143,28 +146,30 @@ describe("workbench", () => {
       assert.equal(await page.locator(".zv-palette-title").innerText(), "Show or hide activity bar icons");
       assert.equal(await input.getAttribute("placeholder"), "Pick an icon to show or hide it; Escape when done");
       const row = (label) => page.locator(".zv-palette-row", { hasText: label }).first();
-      assert.match(await row("Source Control").innerText(), /shown/);
-      await input.type("source control");
+      // Only the views that exist are offered.
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Source Control" }).count(), 0);
+      assert.match(await row("Workspaces").innerText(), /shown/);
+      await input.type("workspaces");
       await page.keyboard.press("Enter");
       // The picker comes back for the next icon until Escape.
       await input.waitFor();
-      assert.match(await row("Source Control").innerText(), /hidden/);
-      await input.type("memory");
-      await page.keyboard.press("Enter");
-      await input.waitFor();
+      assert.match(await row("Workspaces").innerText(), /hidden/);
       await page.keyboard.press("Escape");
       await input.waitFor({ state: "detached" });
-      assert.equal(await bar(page).getByRole("button", { name: "Source Control" }).count(), 0);
-      assert.equal(await bar(page).getByRole("button", { name: "Memory" }).count(), 0);
+      assert.equal(await bar(page).getByRole("button", { name: "Workspaces" }).count(), 0);
       // The context menu shows the same state and brings one back.
       await bar(page).getByRole("button", { name: "Explorer" }).click({ button: "right" });
-      assert.equal(await page.getByRole("menuitemcheckbox", { name: "Memory" }).getAttribute("aria-checked"), "false");
-      await page.getByRole("menuitemcheckbox", { name: "Memory" }).click();
-      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
+      assert.equal(await page.getByRole("menuitemcheckbox", { name: "Workspaces" }).getAttribute("aria-checked"), "false");
+      assert.equal(await page.getByRole("menuitem", { name: "Show All Icons" }).count(), 1);
+      await page.getByRole("menuitemcheckbox", { name: "Workspaces" }).click();
+      await bar(page).getByRole("button", { name: "Workspaces" }).waitFor();
+      await bar(page).getByRole("button", { name: "Workspaces" }).click({ button: "right" });
+      await page.getByRole("menuitemcheckbox", { name: "Explorer" }).click();
+      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Explorer"]'));
     });
     await withProgram({ dataDir }, async ({ page }) => {
-      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
-      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Source Control"]'));
+      await bar(page).getByRole("button", { name: "Workspaces" }).waitFor();
+      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Explorer"]'));
     });
   });
 
