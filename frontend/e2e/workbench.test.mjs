@@ -111,6 +111,28 @@ describe("workbench", () => {
     });
   });
 
+  it("shows the whole trust banner with its buttons in windows 1440 and 1024 px wide", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") } }, async ({ page }) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      for (const [width, height] of [[1440, 900], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        const shown = await banner.evaluate((el) => {
+          const text = el.querySelector(".zv-trust-text");
+          const box = el.getBoundingClientRect();
+          const inside = (r) => r.left >= box.left && r.right <= box.right + 0.5 && r.top >= box.top && r.bottom <= box.bottom + 0.5 && r.width > 0;
+          return {
+            clipped: text.scrollWidth > text.clientWidth || text.scrollHeight > text.clientHeight || !inside(text.getBoundingClientRect()),
+            buttons: [...el.querySelectorAll("button")].filter((b) => inside(b.getBoundingClientRect()) && b.scrollWidth <= b.clientWidth).map((b) => b.textContent),
+          };
+        });
+        assert.deepEqual(shown, { clipped: false, buttons: ["Trust this folder", "Stay in Restricted Mode"] }, `at ${width} px`);
+      }
+      await page.screenshot({ path: join(SHOTS, "trust-banner-1024.png") });
+    });
+  });
+
   it("switches the theme from the nested Manage menu, recolours the shell, and keeps the choice over a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const dataDir = tempDir("zuvo-e2e-");
@@ -173,9 +195,22 @@ describe("workbench", () => {
     });
   });
 
-  it("makes the active pane fail on request and brings it back with Reload pane", async (t) => {
+  it("offers Simulate Pane Error only to a program started in developer mode", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      await runFromPalette(page, "open audit log");
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
+      await page.keyboard.press("Control+Shift+P");
+      await page.getByRole("textbox", { name: "Palette input" }).type("developer");
+      await page.locator(".zv-palette-row", { hasText: "Reload Window" }).first().waitFor();
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Simulate Pane Error" }).count(), 0);
+      await page.keyboard.press("Escape");
+    });
+  });
+
+  it("makes the active pane fail on request and brings it back with Reload pane", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_DEVELOPER: "1" } }, async ({ page }) => {
       await runFromPalette(page, "open audit log");
       await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
       await runFromPalette(page, "simulate pane error");
