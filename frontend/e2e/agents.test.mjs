@@ -62,6 +62,11 @@ describe("agents", () => {
         await page.setViewportSize({ width, height });
         assert.deepEqual(await nameLines(), [["New Claude Code", 1], ["New Codex CLI", 1], ["New Gemini CLI", 1]], `at ${width} px`);
       }
+      // A column squeezed by wide side bars (or long recent folders) cuts the details, not the names.
+      await dashboard.locator("[data-block=Agents]").evaluate((el) => (el.style.width = "240px"));
+      assert.deepEqual(await nameLines(), [["New Claude Code", 1], ["New Codex CLI", 1], ["New Gemini CLI", 1]], "in a 240 px column");
+      await dashboard.locator("[data-block=Agents]").evaluate((el) => (el.style.width = ""));
+      await page.setViewportSize({ width: 1400, height: 860 });
 
       await dashboard.locator("[data-agent=gemini]").click();
       await page.locator(".zv-agent-card").first().waitFor({ timeout: 20_000 });
