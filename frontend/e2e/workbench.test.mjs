@@ -275,7 +275,8 @@ describe("workbench", () => {
 
   it("asks a failed pane's questions before closing it, and brings a closed pane back", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: shellAndAgentEnv() }, async ({ page }, program) => {
+    // Developer mode makes the pane fail on request.
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ...shellAndAgentEnv(), ZUVO_DEVELOPER: "1" } }, async ({ page }, program) => {
       await page.getByRole("button", { name: "Toggle Panel" }).click();
       await page.locator(".zv-session-pane").waitFor({ timeout: 15_000 });
       await until(async () => (await callCommand(program.bridge, "terminal_list")).body?.some?.((s) => s.running), "a running shell", 15_000);
