@@ -50,6 +50,23 @@ describe("agents", () => {
       const presets = await dashboard.locator("[data-block=Agents] .zv-dash-presets").innerText();
       for (const line of ["Solo: 1 agent", "Pair: 2 agents", "Trio: 3 agents", "Workbench: 4 agents", "Swarm: several agents on one objective"]) assert.ok(presets.includes(line), line);
       await page.screenshot({ path: "/tmp/agents-dashboard.png" });
+      // Each name stays on one line, however narrow the window.
+      const nameLines = () =>
+        dashboard.locator("[data-block=Agents] .zv-dash-link[data-agent] > span").evaluateAll((spans) =>
+          spans.filter((s) => s.textContent.startsWith("New ")).map((s) => {
+            const range = document.createRange();
+            range.selectNodeContents(s);
+            return [s.textContent, new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size];
+          }));
+      for (const [width, height] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        assert.deepEqual(await nameLines(), [["New Claude Code", 1], ["New Codex CLI", 1], ["New Gemini CLI", 1]], `at ${width} px`);
+      }
+      // A column squeezed by wide side bars (or long recent folders) cuts the details, not the names.
+      await dashboard.locator("[data-block=Agents]").evaluate((el) => (el.style.width = "240px"));
+      assert.deepEqual(await nameLines(), [["New Claude Code", 1], ["New Codex CLI", 1], ["New Gemini CLI", 1]], "in a 240 px column");
+      await dashboard.locator("[data-block=Agents]").evaluate((el) => (el.style.width = ""));
+      await page.setViewportSize({ width: 1400, height: 860 });
 
       await dashboard.locator("[data-agent=gemini]").click();
       await page.locator(".zv-agent-card").first().waitFor({ timeout: 20_000 });

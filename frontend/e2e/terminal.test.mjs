@@ -153,6 +153,41 @@ describe("terminal panes", () => {
     });
   });
 
+  it("offers to keep running in the background only while the program can, and says a refusal once", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withTerminalProgram(async ({ page }, program) => {
+      await openTerminal(page);
+      const dialog = page.getByRole("dialog");
+      const askToClose = async () => {
+        const emitted = await callCommand(program.bridge, "plugin:event|emit", { event: "window-close-requested", payload: null });
+        assert.equal(emitted.ok, true, JSON.stringify(emitted.body));
+        await dialog.getByText("Sessions still running").waitFor();
+        return dialog.getByRole("button").allInnerTexts();
+      };
+      assert.deepEqual(await askToClose(), ["Cancel", "Stop and Close", "Keep Running in Background"]);
+      // Headless, the program has no window to hide and no tray to bring it back from.
+      await dialog.getByRole("button", { name: "Keep Running in Background" }).click();
+      const refusal = page.locator(".zv-toast-message", { hasText: /keep running in the background/i });
+      await refusal.first().waitFor();
+      assert.equal(await refusal.count(), 1);
+      assert.match(await refusal.innerText(), /^ZUVOFORGE could not keep running in the background: [^:]+$/);
+      // The question comes back without the choice that failed, and stays so for this run.
+      await dialog.getByText("1 terminal running (bash) will stop.", { exact: false }).waitFor();
+      assert.deepEqual(await dialog.getByRole("button").allInnerTexts(), ["Cancel", "Stop and Close"]);
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(await askToClose(), ["Cancel", "Stop and Close"]);
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.equal((await terminalList(program.bridge))[0].running, true, "cancel keeps the terminal");
+      await page.keyboard.press("Control+Shift+P");
+      await page.keyboard.type("close");
+      await page.locator(".zv-palette-row", { hasText: "Close Folder" }).first().waitFor();
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Close Window, Keep Sessions Running" }).count(), 0);
+      await page.keyboard.press("Escape");
+    });
+  });
+
   it("asks before quitting while a terminal runs, and opening the same session twice is refused", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withTerminalProgram(async ({ page }, program) => {

@@ -66,6 +66,9 @@ describe("workbench", () => {
       assert.equal(await page.locator(".zv-trust-banner").count(), 0);
       assert.equal(await page.evaluate(() => "__ZUVO_INVOKE_KEY__" in window && window.__ZUVO_INVOKE_KEY__ !== undefined), false);
       assert.equal(await page.title(), "ZUVOFORGE");
+      // Views still to come have no button: a click on one would open a blank side bar.
+      const bar = page.getByRole("navigation", { name: "Activity Bar" });
+      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Workspaces"]);
     });
   });
 
@@ -83,11 +86,11 @@ describe("workbench", () => {
       await page.locator(".zv-toast", { hasText: "Folder trusted" }).first().waitFor({ timeout: 10_000 });
       assert.ok((await toastTexts(page)).some((t) => t.startsWith("Folder trusted")));
 
-      await page.getByRole("button", { name: "Source Control" }).click();
+      await page.getByRole("button", { name: "Workspaces" }).click();
       await page.waitForTimeout(1200); // the layout is saved 800 ms after the last change
       await page.reload();
       await page.waitForSelector("[data-shell=ready]");
-      await page.waitForSelector(".zv-sidebar[data-view=scm]", { timeout: 10_000 });
+      await page.waitForSelector(".zv-sidebar[data-view=workspaces]", { timeout: 10_000 });
       assert.equal(await page.locator(".zv-trust-banner").count(), 0, "trust was remembered");
       // The File menu lists the open folder among the recent ones, disabled.
       const name = folder.split("/").pop();
@@ -105,6 +108,28 @@ describe("workbench", () => {
       const toast = page.locator(".zv-toast-error").first();
       await toast.waitFor({ timeout: 10_000 });
       assert.match(await toast.innerText(), /^Could not open folder: /);
+    });
+  });
+
+  it("shows the whole trust banner with its buttons in windows 1440 and 1024 px wide", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") } }, async ({ page }) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      for (const [width, height] of [[1440, 900], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        const shown = await banner.evaluate((el) => {
+          const text = el.querySelector(".zv-trust-text");
+          const box = el.getBoundingClientRect();
+          const inside = (r) => r.left >= box.left && r.right <= box.right + 0.5 && r.top >= box.top && r.bottom <= box.bottom + 0.5 && r.width > 0;
+          return {
+            clipped: text.scrollWidth > text.clientWidth || text.scrollHeight > text.clientHeight || !inside(text.getBoundingClientRect()),
+            buttons: [...el.querySelectorAll("button")].filter((b) => inside(b.getBoundingClientRect()) && b.scrollWidth <= b.clientWidth).map((b) => b.textContent),
+          };
+        });
+        assert.deepEqual(shown, { clipped: false, buttons: ["Trust this folder", "Stay in Restricted Mode"] }, `at ${width} px`);
+      }
+      await page.screenshot({ path: join(SHOTS, "trust-banner-1024.png") });
     });
   });
 
@@ -143,34 +168,49 @@ describe("workbench", () => {
       assert.equal(await page.locator(".zv-palette-title").innerText(), "Show or hide activity bar icons");
       assert.equal(await input.getAttribute("placeholder"), "Pick an icon to show or hide it; Escape when done");
       const row = (label) => page.locator(".zv-palette-row", { hasText: label }).first();
-      assert.match(await row("Source Control").innerText(), /shown/);
-      await input.type("source control");
+      // Only the views that exist are offered.
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Source Control" }).count(), 0);
+      assert.match(await row("Workspaces").innerText(), /shown/);
+      await input.type("workspaces");
       await page.keyboard.press("Enter");
       // The picker comes back for the next icon until Escape.
       await input.waitFor();
-      assert.match(await row("Source Control").innerText(), /hidden/);
-      await input.type("memory");
-      await page.keyboard.press("Enter");
-      await input.waitFor();
+      assert.match(await row("Workspaces").innerText(), /hidden/);
       await page.keyboard.press("Escape");
       await input.waitFor({ state: "detached" });
-      assert.equal(await bar(page).getByRole("button", { name: "Source Control" }).count(), 0);
-      assert.equal(await bar(page).getByRole("button", { name: "Memory" }).count(), 0);
+      assert.equal(await bar(page).getByRole("button", { name: "Workspaces" }).count(), 0);
       // The context menu shows the same state and brings one back.
       await bar(page).getByRole("button", { name: "Explorer" }).click({ button: "right" });
-      assert.equal(await page.getByRole("menuitemcheckbox", { name: "Memory" }).getAttribute("aria-checked"), "false");
-      await page.getByRole("menuitemcheckbox", { name: "Memory" }).click();
-      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
+      assert.equal(await page.getByRole("menuitemcheckbox", { name: "Workspaces" }).getAttribute("aria-checked"), "false");
+      assert.equal(await page.getByRole("menuitem", { name: "Show All Icons" }).count(), 1);
+      await page.getByRole("menuitemcheckbox", { name: "Workspaces" }).click();
+      await bar(page).getByRole("button", { name: "Workspaces" }).waitFor();
+      await bar(page).getByRole("button", { name: "Workspaces" }).click({ button: "right" });
+      await page.getByRole("menuitemcheckbox", { name: "Explorer" }).click();
+      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Explorer"]'));
     });
     await withProgram({ dataDir }, async ({ page }) => {
-      await bar(page).getByRole("button", { name: "Memory" }).waitFor();
-      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Source Control"]'));
+      await bar(page).getByRole("button", { name: "Workspaces" }).waitFor();
+      await page.waitForFunction(() => !document.querySelector('nav[aria-label="Activity Bar"] button[aria-label="Explorer"]'));
+    });
+  });
+
+  it("offers Simulate Pane Error only to a program started in developer mode", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      await runFromPalette(page, "open audit log");
+      await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
+      await page.keyboard.press("Control+Shift+P");
+      await page.getByRole("textbox", { name: "Palette input" }).type("developer");
+      await page.locator(".zv-palette-row", { hasText: "Reload Window" }).first().waitFor();
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Simulate Pane Error" }).count(), 0);
+      await page.keyboard.press("Escape");
     });
   });
 
   it("makes the active pane fail on request and brings it back with Reload pane", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_DEVELOPER: "1" } }, async ({ page }) => {
       await runFromPalette(page, "open audit log");
       await page.locator(".zv-audit").waitFor({ timeout: 5_000 });
       await runFromPalette(page, "simulate pane error");
@@ -235,7 +275,8 @@ describe("workbench", () => {
 
   it("asks a failed pane's questions before closing it, and brings a closed pane back", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: shellAndAgentEnv() }, async ({ page }, program) => {
+    // Developer mode makes the pane fail on request.
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ...shellAndAgentEnv(), ZUVO_DEVELOPER: "1" } }, async ({ page }, program) => {
       await page.getByRole("button", { name: "Toggle Panel" }).click();
       await page.locator(".zv-session-pane").waitFor({ timeout: 15_000 });
       await until(async () => (await callCommand(program.bridge, "terminal_list")).body?.some?.((s) => s.running), "a running shell", 15_000);

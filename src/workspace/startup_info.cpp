@@ -1,6 +1,7 @@
 #include "workspace/startup_info.hpp"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "common/utf8.hpp"
 #include "workspace/paths.hpp"
@@ -32,6 +33,7 @@ void to_json(nlohmann::ordered_json& out, const StartupInfo& info) {
   out["platform"] = info.platform;
   out["terminalRenderer"] = optional_text(info.terminal_renderer);
   out["untrustedAgents"] = optional_text(info.untrusted_agents);
+  out["developer"] = info.developer;
 }
 
 void PendingOpenPath::set(std::optional<std::string> path) {
@@ -52,6 +54,8 @@ StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::pa
   info.platform = "linux";
   info.terminal_renderer = env_word("ZUVO_TERMINAL_RENDERER", "dom", "webgl");
   info.untrusted_agents = env_word("ZUVO_UNTRUSTED_AGENTS", "ask", "terminal");
+  const char* developer = std::getenv("ZUVO_DEVELOPER");
+  info.developer = developer != nullptr && std::string_view(developer) == "1";
   return info;
 }
 

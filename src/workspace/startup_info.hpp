@@ -1,5 +1,5 @@
 // What the front end asks for first: the path handed over at start (once), the data folder, the
-// version and platform, and two start-up switches from the environment.
+// version and platform, and the start-up switches from the environment.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,9 @@ struct StartupInfo {
   std::string platform;
   std::optional<std::string> terminal_renderer;
   std::optional<std::string> untrusted_agents;
+  // ZUVO_DEVELOPER is "1": the commands that exist to try the program's own failure paths are
+  // offered. A user's palette does not carry them.
+  bool developer = false;
 };
 
 void to_json(nlohmann::ordered_json& out, const StartupInfo& info);

@@ -142,12 +142,18 @@ TEST(WorkspaceCommands, SessionsAndStartupInfo) {
                                                         {"version", "0.17.2"},
                                                         {"platform", "linux"},
                                                         {"terminalRenderer", nullptr},
-                                                        {"untrustedAgents", "terminal"}})
+                                                        {"untrustedAgents", "terminal"},
+                                                        {"developer", false}})
                                     .dump());
   ::setenv("ZUVO_TERMINAL_RENDERER", "webgl", 1);
+  ::setenv("ZUVO_DEVELOPER", "1", 1);
   auto second = fixture.run("app_startup_info");
   EXPECT_EQ(second.value["openPath"], nullptr);
   EXPECT_EQ(second.value["terminalRenderer"], "webgl");
+  EXPECT_EQ(second.value["developer"], true);
+  ::setenv("ZUVO_DEVELOPER", "yes", 1);
+  EXPECT_EQ(fixture.run("app_startup_info").value["developer"], false);
+  ::unsetenv("ZUVO_DEVELOPER");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ function AgentsBlock({ detected, installed }: { detected: AgentInfo[] | null; in
       {installed.map((a) => (
         <button key={a.id} type="button" className="zv-dash-link" data-agent={a.id} onClick={() => void quickLaunch(a)}>
           <EngineDot agentId={a.id} />
-          <span>New {a.name}</span>
+          <span className="zv-dash-name">New {a.name}</span>
           <span className="zv-faint">{versionText(a.version)} · {signInText(a.auth)}</span>
         </button>
       ))}

@@ -9,6 +9,7 @@ export interface StartupInfo {
   platform: string;
   terminalRenderer: string | null;
   untrustedAgents: string | null;
+  developer: boolean;
 }
 
 export interface WorkspaceInfo {

@@ -1,5 +1,4 @@
 import { dirtyDocs, saveAll } from "../documents/registry";
-import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { listen } from "../ipc/events";
 import { appWindow } from "../ipc/framework";
@@ -7,6 +6,7 @@ import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { saveSession } from "../workspace/workspace";
+import { canKeepRunningInBackground, keepRunningInBackground } from "./backgroundMode";
 import { sessionsStore, useSessions } from "./useSessions";
 import type { SessionView } from "./types";
 
@@ -33,15 +33,6 @@ async function runningSessions(): Promise<SessionView[]> {
   return sessionsStore.get().sessions.filter((s) => s.running);
 }
 
-async function toBackground(): Promise<void> {
-  await saveSession();
-  try {
-    await api.core.appToBackground();
-  } catch (error) {
-    notify("error", `Could not keep running in the background: ${errorMessage(error)}`);
-  }
-}
-
 /** Unsaved editor files: true to go on closing. */
 async function settleUnsaved(): Promise<boolean> {
   const dirty = dirtyDocs();
@@ -56,6 +47,35 @@ async function settleUnsaved(): Promise<boolean> {
   return answer === "discard";
 }
 
+/** The close question; without background mode it offers only to stop them. */
+function askAboutClosing(count: string, titles: string): Promise<string | null> {
+  if (!canKeepRunningInBackground()) {
+    return choose("Sessions still running", `${count} running (${titles}) will stop. The pane layout is saved and they can be started again.`, [
+      { label: "Cancel", value: "cancel" },
+      { label: "Stop and Close", value: "stop", primary: true, danger: true },
+    ]);
+  }
+  return choose(
+    "Sessions still running",
+    `${count} running (${titles}). They can keep working with the window closed: ZUVOFORGE's icon in the notification area, or starting ZUVOFORGE again, brings it back. Or stop them and close ZUVOFORGE; the pane layout is saved and they can be started again.`,
+    [
+      { label: "Cancel", value: "cancel" },
+      { label: "Stop and Close", value: "stop", danger: true },
+      { label: "Keep Running in Background", value: "background", primary: true },
+    ],
+  );
+}
+
+/** How closing goes on: "background" has hidden the window; "stop" closes; anything else stays. */
+async function decideClose(count: string, titles: string): Promise<string | null> {
+  const policy = setting<string>("window.closeWhileRunning");
+  if (policy === "stop") return "stop";
+  let choice = policy === "keepRunning" && canKeepRunningInBackground() ? "background" : await askAboutClosing(count, titles);
+  // A refusal is said in its toast; the question comes back without the choice that failed.
+  if (choice === "background" && !(await keepRunningInBackground())) choice = canKeepRunningInBackground() ? null : await askAboutClosing(count, titles);
+  return choice;
+}
+
 let quitting = false;
 
 export async function requestQuit(reason: QuitReason): Promise<void> {
@@ -66,23 +86,7 @@ export async function requestQuit(reason: QuitReason): Promise<void> {
     if (running.length > 0) {
       const { count, titles } = runningSummary(running);
       if (reason === "close") {
-        const policy = setting<string>("window.closeWhileRunning");
-        const choice =
-          policy === "keepRunning"
-            ? "background"
-            : policy === "stop"
-              ? "stop"
-              : await choose(
-                  "Sessions still running",
-                  `${count} running (${titles}). They can keep working with the window closed: ZUVOFORGE's icon in the notification area, or starting ZUVOFORGE again, brings it back. Or stop them and close ZUVOFORGE; the pane layout is saved and they can be started again.`,
-                  [
-                    { label: "Cancel", value: "cancel" },
-                    { label: "Stop and Close", value: "stop", danger: true },
-                    { label: "Keep Running in Background", value: "background", primary: true },
-                  ],
-                );
-        if (choice === "background") return await toBackground();
-        if (choice !== "stop") return;
+        if ((await decideClose(count, titles)) !== "stop") return;
       } else {
         const choice = await choose("Quit ZUVOFORGE?", `${count} running (${titles}) will stop. The pane layout is saved and they can be started again.`, [
           { label: "Cancel", value: "cancel" },

@@ -26,6 +26,7 @@ async function run(): Promise<StartupState> {
     const info = await api.workspace.appStartupInfo();
     runOverrides.terminalRenderer = info.terminalRenderer ?? (setting<string>("terminal.gpuAcceleration") === "off" ? "dom" : "webgl");
     runOverrides.untrustedAgents = info.untrustedAgents === "ask" || info.untrustedAgents === "terminal" ? info.untrustedAgents : null;
+    runOverrides.developer = info.developer === true;
     let initialPath = info.openPath;
     if (initialPath === null && setting<boolean>("workbench.restoreSession") === true) {
       const recent = await api.workspace.recentList();

@@ -117,10 +117,12 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
 
   const isAgent = params.kind === "agent";
   const canResumeById = isAgent && !!agent?.resumeById && !!params.conversationId;
+  // Counted once detection has said whether the agent can resume, so the toast knows which can.
+  const agentsKnown = useSessions((s) => s.agents !== null);
   useEffect(() => {
-    if (!pane || phase.kind !== "disconnected" || !canResumeById) return;
-    return offerResume(id, title || agent?.name || "Agent", () => void pane.launch(true, true));
-  }, [pane, phase.kind, canResumeById, id, title, agent?.name]);
+    if (!pane || phase.kind !== "disconnected" || !isAgent || !agentsKnown) return;
+    return offerResume(id, title || agent?.name || "Agent", canResumeById ? () => void pane.launch(true, true) : null);
+  }, [pane, phase.kind, isAgent, agentsKnown, canResumeById, id, title, agent?.name]);
 
   const badge = statusBadge(phase, record, session, now);
   const heading = isAgent ? (params.profileId ? `${title} · ${agent?.name ?? params.agentId}` : (agent?.name ?? session?.title ?? title)) : (session?.title ?? title);

@@ -1,9 +1,8 @@
 import type { WorkbenchCommand } from "../commands/registry";
 import { dockApi } from "../dock/dock";
-import { saveSession } from "../workspace/workspace";
-import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { resumeAllCommand, resumeOfferStore } from "../sessions/resumeOffer";
+import { canKeepRunningInBackground, keepRunningInBackground } from "../sessions/backgroundMode";
+import { resumeAllCommand, resumeWaiting } from "../sessions/resumeOffer";
 import { sessionsStore, stopSession, useSessions } from "../sessions/useSessions";
 import { confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
@@ -35,16 +34,12 @@ async function stopAll(): Promise<void> {
   void useSessions.refresh();
 }
 
-async function keepRunning(): Promise<void> {
-  await saveSession();
-  await api.core.appToBackground().catch((error) => notify("error", `Could not keep running in the background: ${errorMessage(error)}`));
-}
-
 export function terminalCommands(): WorkbenchCommand[] {
   return [
-    { id: "zuvo.window.keepRunning", title: "Close Window, Keep Sessions Running", category: "ZUVOFORGE", when: () => running().length > 0, run: keepRunning },
+    { id: "zuvo.window.keepRunning", title: "Close Window, Keep Sessions Running", category: "ZUVOFORGE", when: () => running().length > 0 && canKeepRunningInBackground(),
+      run: () => void keepRunningInBackground() },
     { id: "zuvo.agent.stopActive", title: "Stop Process in Active Pane", category: "Agents", when: activeSessionPane, run: stopActive },
-    { id: "zuvo.agent.resumeAll", title: "Resume All Agents", category: "Agents", when: () => resumeOfferStore.get().offers.size > 0, run: resumeAllCommand },
+    { id: "zuvo.agent.resumeAll", title: "Resume All Agents", category: "Agents", when: resumeWaiting, run: resumeAllCommand },
     { id: "zuvo.agent.stopAll", title: "Stop All Agents", category: "Agents", when: () => runningAgents().length > 0, run: stopAll },
     { id: "workbench.action.terminal.new", title: "New Terminal", category: "Terminal", keybinding: "ctrl+shift+`", run: () => void openTerminal("panel") },
     { id: "workbench.action.createTerminalEditor", title: "New Terminal in Editor Area", category: "Terminal", run: () => void openTerminal("auto") },

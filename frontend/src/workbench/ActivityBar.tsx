@@ -2,7 +2,7 @@ import { CircleUser, Settings } from "lucide-react";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { openContextMenu, openMenuAt, type MenuItem } from "../ui/contextMenu";
 import { ui, useUi } from "../ui/useUi";
-import { ACTIVITY_ENTRIES, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
+import { availableActivityEntries, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
 import { currentInstalledAgents } from "../agents/installedAgents";
 import { useSessions } from "../sessions/useSessions";
 import { accountsMenu } from "./agentMenus";
@@ -21,16 +21,17 @@ export function ActivityBar() {
   const running = useSessions((s) => s.sessions.filter((session) => session.running).length);
   const badges: Record<string, string | null> = { workspaces: badgeText(running) };
 
-  const shown = ACTIVITY_ENTRIES.filter((e) => !hidden.includes(e.id));
+  const entries = availableActivityEntries();
+  const shown = entries.filter((e) => !hidden.includes(e.id));
   // Hiding icons must not leave the bar without a button in the tab order.
   const focusAt = Math.max(0, Math.min(focusIndex, shown.length - 1));
   const menu = (): MenuItem[] => {
-    const items: MenuItem[] = ACTIVITY_ENTRIES.map((e) => ({
+    const items: MenuItem[] = entries.map((e) => ({
       label: e.label,
       checked: !hidden.includes(e.id),
       run: () => toggleActivityIcon(e.id),
     }));
-    if (hidden.length > 0) items.push("separator", { label: "Show All Icons", run: showAllActivityIcons });
+    if (shown.length < entries.length) items.push("separator", { label: "Show All Icons", run: showAllActivityIcons });
     return items;
   };
   const onKey = (e: KeyboardEvent) => {

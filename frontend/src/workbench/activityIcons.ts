@@ -2,6 +2,7 @@ import { Blocks, Brain, Bug, Files, GitBranch, Layers, Rocket, Search, Users } f
 import { getPref, setPref } from "../settings/prefs";
 import { createStore, useStore } from "../store/store";
 import { pick } from "../ui/dialogs";
+import { sideViewContent } from "../ui/sideViews";
 
 // Which activity bar entries the user has hidden: read once at start, written on every change.
 
@@ -16,6 +17,11 @@ export const ACTIVITY_ENTRIES = [
   { id: "memory", label: "Memory", command: "zuvo.view.memory", needsFolder: false, icon: Brain },
   { id: "extensions", label: "Extensions", command: "workbench.view.extensions", needsFolder: false, icon: Blocks },
 ] as const;
+
+/** The entries whose view exists: a button for a view not built yet would open a blank side bar. */
+export function availableActivityEntries(): (typeof ACTIVITY_ENTRIES)[number][] {
+  return ACTIVITY_ENTRIES.filter((e) => sideViewContent(e.id) !== undefined);
+}
 
 const HIDDEN_PREF = "activityBar.hidden";
 
@@ -53,7 +59,7 @@ export async function customizeActivityBar(): Promise<void> {
   for (;;) {
     const { hidden } = activityIconsStore.get();
     const chosen = await pick(
-      ACTIVITY_ENTRIES.map((e) => ({ id: e.id, label: e.label, detail: hidden.includes(e.id) ? "hidden" : "shown" })),
+      availableActivityEntries().map((e) => ({ id: e.id, label: e.label, detail: hidden.includes(e.id) ? "hidden" : "shown" })),
       "Pick an icon to show or hide it; Escape when done",
       { title: "Show or hide activity bar icons" },
     );

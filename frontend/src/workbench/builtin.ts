@@ -9,6 +9,7 @@ import { customizeActivityBar } from "./activityIcons";
 import { sideViewContent } from "../ui/sideViews";
 import { openAuditLog } from "../views/audit/openAuditLog";
 import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
+import { runOverrides } from "../settings/runOverrides";
 import { set, setting } from "../settings/useSettings";
 import { THEMES } from "../theme/themes";
 import { pick } from "../ui/dialogs";
@@ -134,7 +135,8 @@ export function builtinCommands(): WorkbenchCommand[] {
 
 
     { id: "workbench.action.reloadWindow", title: "Reload Window", category: "Developer", run: async () => (await askAboutUnsaved("reload")) && location.reload() },
-    { id: "zuvo.developer.simulatePaneError", title: "Simulate Pane Error (checks the error view of the active pane)", category: "Developer", when: panesOpen,
+    { id: "zuvo.developer.simulatePaneError", title: "Simulate Pane Error (checks the error view of the active pane)", category: "Developer",
+      when: () => runOverrides.developer && panesOpen(),
       run: () => {
         const active = dockApi()?.activePanel;
         if (active) simulatePaneFailure(active.id);

@@ -4,7 +4,7 @@ import { useSettings } from "../settings/useSettings";
 import { decideTrust, TRUST_CONSEQUENCE, useTrust } from "./trust";
 import { useWorkspace } from "./workspaceStore";
 
-/** A one-line bar under the title bar while the open folder is not trusted. */
+/** A bar under the title bar while the open folder is not trusted. */
 export default function TrustBanner() {
   const root = useWorkspace((s) => s.info?.roots[0] ?? null);
   const trustRoot = useTrust((s) => s.root);

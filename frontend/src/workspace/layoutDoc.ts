@@ -1,3 +1,4 @@
+import { sideViewContent } from "../ui/sideViews";
 import { clampRightDockWidth, type UiState } from "../ui/useUi";
 
 // The layout document saved per folder: canvas, explorer and side bars.
@@ -13,7 +14,6 @@ export interface LayoutDocument {
   explorerSessions: boolean;
 }
 
-const BUILT_IN_VIEWS = new Set(["explorer", "search", "scm", "debug", "workspaces", "team", "vantor", "memory", "extensions"]);
 const PLUGIN_VIEW = /^plugin:[a-z0-9.-]+\/[\w.-]+$/;
 
 export function buildLayoutDocument(layout: unknown, expanded: string[], ui: UiState): LayoutDocument {
@@ -27,11 +27,11 @@ export function buildLayoutDocument(layout: unknown, expanded: string[], ui: UiS
   };
 }
 
-/** A saved side bar view, or "explorer" when it is none this version shows. */
+/** A saved side bar view, or "explorer" when it is none this version shows (a view not built yet would be blank). */
 export function savedSidebarView(value: unknown): string {
   if (value === "sessions") return "workspaces";
   if (typeof value !== "string") return "explorer";
-  if (BUILT_IN_VIEWS.has(value) || PLUGIN_VIEW.test(value)) return value;
+  if (sideViewContent(value) !== undefined || PLUGIN_VIEW.test(value)) return value;
   return "explorer";
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { offerResume, resumeAllCommand, resumeOfferStore } from "../../src/sessions/resumeOffer";
+import { offerResume, resumeAllCommand, resumeOfferStore, resumeWaiting } from "../../src/sessions/resumeOffer";
 import { uiStore } from "../../src/ui/useUi";
 
 // Restored agent panes that can continue their conversation: one toast offers them all.
@@ -52,6 +52,31 @@ describe("the resume offer", () => {
     vi.advanceTimersByTime(5000);
     expect(offerToast()).toBeUndefined();
     expect(resumeOfferStore.get().offers.size).toBe(1);
+  });
+
+  it("counts every pane whose agent is not running, and resumes those that have a conversation", async () => {
+    const resumed: string[] = [];
+    offerResume("d1", "Claude Code", () => resumed.push("d1"));
+    offerResume("d2", "Codex CLI", null);
+    vi.advanceTimersByTime(2500);
+    const toast = offerToast()!;
+    expect(toast.message).toBe("2 agents from your last session are not running.");
+    expect(toast.detail).toBe("Claude Code. Resuming continues each pane's conversation where it stopped. Codex CLI: no conversation to resume; start it again in its pane.");
+    expect(resumeWaiting()).toBe(true);
+    toast.actions![0].run();
+    await vi.runAllTimersAsync();
+    expect(resumed).toEqual(["d1"]);
+    expect(resumeWaiting()).toBe(false);
+    expect(offerToast()).toBeUndefined();
+
+    // Panes that can only start anew are still counted, without a button that would do nothing.
+    offerResume("e1", "Gemini CLI", null);
+    offerResume("e2", "Aider", null);
+    vi.advanceTimersByTime(2500);
+    expect(offerToast()).toMatchObject({ message: "2 agents from your last session are not running.", detail: "Gemini CLI, Aider: no conversation to resume; start them again in their panes." });
+    expect(offerToast()!.actions!.map((a) => a.label)).toEqual(["Not Now"]);
+    resumeAllCommand();
+    expect(toasts().at(-1)).toBe("No agent is waiting to be resumed.");
   });
 
   it("the command reports how many it resumed", () => {

@@ -1,7 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { restoreLayout, unknownPaneTypes } from "../../src/dock/dock";
+import { registerSideView } from "../../src/ui/sideViews";
 import { initialUi } from "../../src/ui/useUi";
 import { buildLayoutDocument, parseLayoutDocument, savedSidebarView } from "../../src/workspace/layoutDoc";
+
+// The views this build has; "search" and "debug" stay unbuilt.
+for (const id of ["scm", "workspaces", "memory"]) registerSideView(id, () => null);
 
 describe("the layout document", () => {
   it("round-trips the side bars and the canvas layout", () => {
@@ -27,7 +31,7 @@ describe("the layout document", () => {
 
   it("keeps only side bar views this version shows", () => {
     const cases: [unknown, string][] = [
-      ["sessions", "workspaces"], ["memory", "memory"], ["plugin:my.plugin-1/view_2", "plugin:my.plugin-1/view_2"],
+      ["sessions", "workspaces"], ["memory", "memory"], ["search", "explorer"], ["debug", "explorer"], ["plugin:my.plugin-1/view_2", "plugin:my.plugin-1/view_2"],
       ["plugin:Bad/view", "explorer"], ["plugin:p/v;x", "explorer"], [7, "explorer"], ["", "explorer"],
     ];
     for (const [value, expected] of cases) expect(savedSidebarView(value), String(value)).toBe(expected);
