@@ -153,6 +153,44 @@ describe("terminal panes", () => {
     });
   });
 
+  it("takes the keyboard when it opens, by its chord and from the palette, so typing never reaches the editor", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withTerminalProgram(async ({ page }, program, folder) => {
+      const file = join(folder, "pager.txt");
+      const before = readFileSync(file, "utf8");
+      const editor = page.locator(`.zv-editor-pane[data-path="${file}"]`);
+      const typeIntoEditor = async () => {
+        await editor.locator(".view-lines").click();
+        await until(async () => page.evaluate(() => !!document.activeElement?.closest(".monaco-editor")), "the editor to have the keyboard");
+      };
+      await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+      await editor.locator(".view-lines").getByText("pager-line-001").waitFor({ timeout: 20_000 });
+
+      const routes = [
+        { label: "chord", open: () => page.keyboard.press("Control+Shift+Backquote") },
+        {
+          label: "palette",
+          open: async () => {
+            await page.keyboard.press("Control+Shift+P");
+            await page.keyboard.type("New Terminal in Editor Area");
+            await page.keyboard.press("Enter");
+          },
+        },
+      ];
+      for (const [index, route] of routes.entries()) {
+        await typeIntoEditor();
+        await route.open();
+        const pane = page.locator(".zv-session-pane").nth(index);
+        await pane.locator(".xterm").waitFor({ timeout: 10_000 });
+        await page.keyboard.type(`echo opened-by-${route.label}-$((6*7))`);
+        await page.keyboard.press("Enter");
+        await until(async () => (await pane.locator(".xterm-rows").innerText()).includes(`opened-by-${route.label}-42`), `the keys typed after the ${route.label} to reach the new terminal`);
+      }
+      assert.equal(readFileSync(file, "utf8"), before);
+      assert.equal(await page.locator(".zv-tab-dirty").count(), 0, "the editor took no keys");
+    });
+  });
+
   it("offers to keep running in the background only while the program can, and says a refusal once", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withTerminalProgram(async ({ page }, program) => {

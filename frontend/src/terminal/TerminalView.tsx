@@ -89,16 +89,23 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   useEffect(() => {
     const p = new PaneTerminal(id, initialParams, host.current!);
     setPane(p);
-    void p.open().then(() => {
-      if (p.emulator) installKeys(p, () => setFindOpen(true));
-    });
-    const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
     const panel = dockApi()?.getPanel(id);
-    const off = panel?.api.onDidActiveChange((e) => {
-      if (!e.isActive) return;
+    // The active pane takes the keyboard, unless it has it already or a dialog or menu holds it. A
+    // new pane is active before its terminal exists, so it asks again once the terminal can take keys
+    // (keys typed while its program starts wait for it).
+    const takeFocus = () => {
+      if (!panel?.api.isActive) return;
       const focused = document.activeElement;
       if (focused && (host.current?.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
       p.focus();
+    };
+    void p.open(() => {
+      installKeys(p, () => setFindOpen(true));
+      takeFocus();
+    });
+    const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
+    const off = panel?.api.onDidActiveChange((e) => {
+      if (e.isActive) takeFocus();
     });
     return () => {
       off?.dispose();

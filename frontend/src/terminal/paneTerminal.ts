@@ -75,7 +75,8 @@ export class PaneTerminal {
     if (!this.disposed) this.phase.set({ phase });
   }
 
-  async open(): Promise<void> {
+  /** Makes the terminal and attaches or starts its session; `ready` runs once the terminal can take keys. */
+  async open(ready?: () => void): Promise<void> {
     const params = this.params();
     this.emulator = await createEmulator(this.container, { agentCursor: false });
     if (this.disposed) {
@@ -89,6 +90,7 @@ export class PaneTerminal {
     this.container.dataset.rows = String(term.rows);
     this.resizeObserver = new ResizeObserver(() => this.scheduleFit());
     this.resizeObserver.observe(this.container);
+    ready?.();
     if (params.sessionId != null) await this.attach(params.sessionId);
     else if (params.launch) {
       updateParams(this.paneId, await withRememberedLaunch(params as unknown as Record<string, unknown>));
