@@ -13,7 +13,6 @@ namespace zuvo::agents {
 
 namespace {
 
-
 CommandError refuse(std::string text) { return CommandError::invalid_input(std::move(text)); }
 
 std::string named(const AgentCatalogueEntry& entry, std::string_view rest) {

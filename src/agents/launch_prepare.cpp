@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t kRunTaskMaxChars = 2000;
 
-bool blank(const std::string& text) { return trim(to_u32(text)).empty(); }
-
 Result<db::Database*> database(const LaunchContext& launch) {
   if (!launch.db) return fail(CommandError::internal("the database is not open"));
   return launch.db.get();
@@ -157,7 +155,7 @@ Result<LaunchPlan> agent_launch_prepare(const LaunchContext& launch, const Launc
   plan.options.task = request.task;
   plan.options.mode = request.mode;
   plan.options.effort = request.effort;
-  if (request.model && !blank(*request.model)) {
+  if (request.model && !is_blank(*request.model)) {
     plan.options.model = request.model;
   } else if (*profile) {
     plan.options.model = (*profile)->model;

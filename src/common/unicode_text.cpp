@@ -32,6 +32,8 @@ std::u32string_view trim_end(std::u32string_view text) {
 
 std::u32string_view trim(std::u32string_view text) { return trim_end(trim_start(text)); }
 
+bool is_blank(std::string_view utf8) { return trim(to_u32(utf8)).empty(); }
+
 std::u32string to_lower(std::u32string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -13,6 +13,8 @@ bool is_white_space(char32_t c);
 std::u32string_view trim_start(std::u32string_view text);
 std::u32string_view trim_end(std::u32string_view text);
 std::u32string_view trim(std::u32string_view text);
+// Empty or only white space.
+bool is_blank(std::string_view utf8);
 std::u32string to_lower(std::u32string_view text);
 // Every white-space character removed.
 std::u32string non_space_chars(std::u32string_view text);

@@ -28,17 +28,32 @@ constexpr std::uint8_t kOverlong4 = 1 << 6;   // F0 80..8F
 constexpr std::uint8_t kTwoConts = 1 << 7;    // a continuation after a continuation (valid inside 3- and 4-byte forms)
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
-__attribute__((target("ssse3"))) inline __m128i table(std::uint8_t v0, std::uint8_t v1, std::uint8_t v2,
-                                                      std::uint8_t v3, std::uint8_t v4, std::uint8_t v5,
-                                                      std::uint8_t v6, std::uint8_t v7, std::uint8_t v8,
-                                                      std::uint8_t v9, std::uint8_t v10, std::uint8_t v11,
-                                                      std::uint8_t v12, std::uint8_t v13, std::uint8_t v14,
-                                                      std::uint8_t v15) {
-  return _mm_setr_epi8(static_cast<char>(v0), static_cast<char>(v1), static_cast<char>(v2), static_cast<char>(v3),
-                       static_cast<char>(v4), static_cast<char>(v5), static_cast<char>(v6), static_cast<char>(v7),
-                       static_cast<char>(v8), static_cast<char>(v9), static_cast<char>(v10), static_cast<char>(v11),
-                       static_cast<char>(v12), static_cast<char>(v13), static_cast<char>(v14),
-                       static_cast<char>(v15));
+// Indexed by the high nibble of the first byte, its low nibble, and the high nibble of the second.
+alignas(16) constexpr std::uint8_t kByte1High[16] = {
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr std::uint8_t kByte1Low[16] = {
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+    kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000};
+alignas(16) constexpr std::uint8_t kByte2High[16] = {
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort};
+// The largest byte that may stand at each place of a block's end without leaving a sequence open.
+alignas(16) constexpr std::uint8_t kLastFitting[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+
+__attribute__((target("ssse3"))) inline __m128i load(const std::uint8_t (&table)[16]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
 }
 
 struct Checker {
@@ -55,29 +70,10 @@ struct Checker {
       return;
     }
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i byte_1_high_table =
-        table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
-              kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-              kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-    const __m128i byte_1_low_table =
-        table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-              kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
-              kCarry | kTooLarge | kTooLarge1000);
-    const __m128i byte_2_high_table =
-        table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
-
     const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
-    const __m128i byte_1_high = _mm_shuffle_epi8(byte_1_high_table, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble));
-    const __m128i byte_1_low = _mm_shuffle_epi8(byte_1_low_table, _mm_and_si128(prev1, nibble));
-    const __m128i byte_2_high = _mm_shuffle_epi8(byte_2_high_table, _mm_and_si128(_mm_srli_epi16(input, 4), nibble));
+    const __m128i byte_1_high = _mm_shuffle_epi8(load(kByte1High), _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble));
+    const __m128i byte_1_low = _mm_shuffle_epi8(load(kByte1Low), _mm_and_si128(prev1, nibble));
+    const __m128i byte_2_high = _mm_shuffle_epi8(load(kByte2High), _mm_and_si128(_mm_srli_epi16(input, 4), nibble));
     const __m128i special = _mm_and_si128(_mm_and_si128(byte_1_high, byte_1_low), byte_2_high);
 
     // Third and fourth bytes of a sequence must be continuations; there two continuations in a row
@@ -90,21 +86,16 @@ struct Checker {
     error = _mm_or_si128(error, _mm_xor_si128(must_continue, special));
 
     // A lead among the last three bytes that its sequence does not fit behind.
-    const __m128i last_fitting = table(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0xF0 - 1, 0xE0 - 1, 0xC0 - 1);
-    previous_incomplete = _mm_subs_epu8(input, last_fitting);
+    previous_incomplete = _mm_subs_epu8(input, load(kLastFitting));
     previous = input;
   }
 
-  __attribute__((target("ssse3"))) bool has_error() const {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) != 0xFFFF;
-  }
-
+  bool has_error() const { return any_set(error); }
   // At the end of the text: an error, or a sequence left open.
-  __attribute__((target("ssse3"))) bool failed() const {
-    const __m128i all = _mm_or_si128(error, previous_incomplete);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF;
-  }
+  bool failed() const { return any_set(_mm_or_si128(error, previous_incomplete)); }
+
+ private:
+  static bool any_set(__m128i bits) { return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF; }
 };
 
 }  // namespace

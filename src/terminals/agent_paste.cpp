@@ -45,7 +45,7 @@ std::size_t common_suffix(std::u32string_view a, std::u32string_view b) {
 std::size_t option_end(const ScreenSnapshot& snapshot, std::size_t row) {
   for (std::size_t i = row + 1; i < snapshot.rows.size(); ++i) {
     const auto& text = snapshot.rows[i];
-    if (trim(to_u32(text)).empty() || screen_row_is_rule(text) || !text.starts_with(' ')) return i;
+    if (is_blank(text) || screen_row_is_rule(text) || !text.starts_with(' ')) return i;
   }
   return snapshot.rows.size();
 }

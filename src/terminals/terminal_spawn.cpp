@@ -17,14 +17,12 @@ constexpr std::size_t kMaxArgBytes = 32768;
 constexpr std::size_t kMaxEnv = 512;
 constexpr std::size_t kMaxTitleChars = 120;
 
-bool blank(const std::string& text) { return trim(to_u32(text)).empty(); }
-
 bool valid_variable_name(const std::string& name) {
   return !name.empty() && name.find('=') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 std::string spawn_title(const std::optional<std::string>& title, const std::string& program) {
-  if (title && !blank(*title)) {
+  if (title && !is_blank(*title)) {
     auto chars = to_u32(*title);
     if (chars.size() > kMaxTitleChars) chars.resize(kMaxTitleChars);
     return to_utf8(chars);
@@ -39,7 +37,7 @@ Result<TerminalInfo> terminal_spawn(const std::shared_ptr<TerminalRegistry>& reg
                                     std::atomic<std::uint32_t>& last_id, SpawnRequest request, TerminalSink sink,
                                     const AuditWrite& audit) {
   std::erase_if(request.env, [](const auto& entry) { return !valid_variable_name(entry.first); });
-  std::string program = request.shell && !blank(*request.shell) ? *request.shell : default_shell_program();
+  std::string program = request.shell && !is_blank(*request.shell) ? *request.shell : default_shell_program();
   std::vector<std::string> program_args = request.args ? std::move(*request.args) : default_shell_args(program);
   bool too_long = std::any_of(program_args.begin(), program_args.end(),
                               [](const std::string& arg) { return arg.size() > kMaxArgBytes; });
