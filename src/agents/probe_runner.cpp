@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +15,8 @@
 #include <fmt/format.h>
 
 #include "common/utf8.hpp"
-#include "platform/proc.hpp"
+#include "platform/spawn.hpp"
 #include "platform/unique_fd.hpp"
-
-extern char** environ;
 
 namespace zuvo::agents {
 
@@ -57,56 +54,6 @@ struct OutputStream {
   }
 };
 
-struct Pipe {
-  UniqueFd read_end;
-  UniqueFd write_end;
-};
-
-std::expected<Pipe, int> make_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
-  Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
-  ::fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK);
-  return pipe;
-}
-
-// Starts the program as the leader of a new session (and so of its own process group) with the
-// null device on its standard input and the two pipes on its output streams.
-std::expected<pid_t, int> spawn_probe(const std::string& path, const std::vector<std::string>& args, int null_fd,
-                                      int out_fd, int err_fd) {
-  std::vector<std::string> argv_text;
-  argv_text.reserve(args.size() + 1);
-  argv_text.push_back(path);
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_adddup2(&actions, null_fd, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  ::posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  // Signals this program ignores (SIGPIPE) or blocks must not reach the probe that way.
-  sigset_t defaults, mask;
-  ::sigfillset(&defaults);
-  ::sigdelset(&defaults, SIGKILL);
-  ::sigdelset(&defaults, SIGSTOP);
-  ::sigemptyset(&mask);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setsigmask(&attributes, &mask);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = 0;
-  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(error);
-  return pid;
-}
-
 // The exit code once the child has ended (and is reaped), none while it runs; an error number when
 // it cannot be asked.
 std::expected<std::optional<int>, int> poll_exit(pid_t pid) {
@@ -121,13 +68,9 @@ std::expected<std::optional<int>, int> poll_exit(pid_t pid) {
   }
 }
 
-// The whole process group of the probe and every descendant it had: a helper that left the group
-// is still among the recorded ones.
+// The probe's session and every descendant it had, then the probe itself reaped.
 void kill_probe_tree(pid_t pid) {
-  const std::array roots{pid};
-  auto records = platform::descendants_of(platform::read_process_table(), roots);
-  ::kill(-pid, SIGKILL);
-  platform::kill_recorded(records);
+  platform::kill_session_tree(pid);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
@@ -154,40 +97,34 @@ std::string probe_timeout_text(std::chrono::milliseconds limit) {
 std::expected<ProbeOutput, std::string> run_with_timeout(const std::filesystem::path& program,
                                                          const std::vector<std::string>& args,
                                                          const ProbeLimits& limits) {
-  UniqueFd null_device(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (!null_device) return std::unexpected(os_error_text(errno));
-  auto out_pipe = make_pipe();
-  if (!out_pipe) return std::unexpected(os_error_text(out_pipe.error()));
-  auto err_pipe = make_pipe();
-  if (!err_pipe) return std::unexpected(os_error_text(err_pipe.error()));
-
-  auto pid = spawn_probe(program.string(), args, null_device.get(), out_pipe->write_end.get(),
-                         err_pipe->write_end.get());
-  if (!pid) return std::unexpected(os_error_text(pid.error()));
-  out_pipe->write_end.reset();
-  err_pipe->write_end.reset();
-  null_device.reset();
-
-  OutputStream out{std::move(out_pipe->read_end), {}};
-  OutputStream err{std::move(err_pipe->read_end), {}};
+  auto child = platform::spawn_piped(platform::PipedSpawnRequest{.program = program.string(),
+                                                                .path = program.string(),
+                                                                .args = args,
+                                                                .env = platform::current_environment(),
+                                                                .pipe_stdin = false});
+  if (!child) return std::unexpected(os_error_text(child.error()));
+  for (auto* fd : {&child->stdout_fd, &child->stderr_fd}) ::fcntl(fd->get(), F_SETFL, O_NONBLOCK);
+  const pid_t pid = child->pid;
+  OutputStream out{std::move(child->stdout_fd), {}};
+  OutputStream err{std::move(child->stderr_fd), {}};
   std::array<OutputStream*, 2> streams{&out, &err};
   auto drain_all = [&] {
     for (auto* stream : streams) stream->drain(limits.output_bytes);
   };
-  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
   const auto start = Clock::now();
   const auto deadline = start + limits.time_limit;
   std::optional<int> exit_code;
   while (true) {
-    auto ended = poll_exit(*pid);
+    auto ended = poll_exit(pid);
     if (!ended) return std::unexpected(os_error_text(ended.error()));
     if (*ended) {
       exit_code = **ended;
       break;
     }
     if (Clock::now() > deadline) {
-      kill_probe_tree(*pid);
+      kill_probe_tree(pid);
       return std::unexpected(probe_timeout_text(limits.time_limit));
     }
     wait_for_activity(streams, pidfd.get(), deadline + std::chrono::milliseconds(1));

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/proc.hpp"
 #include "platform/unique_fd.hpp"
+
+extern char** environ;
 
 namespace zuvo::platform {
 
@@ -33,9 +36,17 @@ void close_all_at_exec(int max_fd) {
   for (int fd = 3; fd < max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// What the child's standard streams become: the pty slave for all three, or one descriptor each.
+struct ChildStreams {
+  int tty = -1;
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
 // Everything below runs in the forked child: async-signal-safe calls only, no allocation.
-[[noreturn]] void child_exec(const char* path, char* const* argv, char* const* envp, const char* cwd, int tty,
-                             int report, int max_fd) {
+[[noreturn]] void child_exec(const char* path, char* const* argv, char* const* envp, const char* cwd,
+                             ChildStreams streams, int report, int max_fd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
@@ -44,12 +55,19 @@ void close_all_at_exec(int max_fd) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
   report = above_standard_streams(report);
-  tty = above_standard_streams(tty);
+  int targets[3] = {streams.in, streams.out, streams.err};
+  if (streams.tty >= 0) {
+    streams.tty = above_standard_streams(streams.tty);
+    targets[0] = targets[1] = targets[2] = streams.tty;
+  } else {
+    for (int& fd : targets) fd = above_standard_streams(fd);
+  }
   int error = 0;
-  if (::setsid() < 0 || ::ioctl(tty, TIOCSCTTY, 0) < 0) error = errno;
+  if (::setsid() < 0) error = errno;
+  if (!error && streams.tty >= 0 && ::ioctl(streams.tty, TIOCSCTTY, 0) < 0) error = errno;
   if (!error) {
     for (int fd = 0; fd < 3; ++fd) {
-      if (::dup2(tty, fd) < 0) error = errno;
+      if (::dup2(targets[fd], fd) < 0) error = errno;
     }
   }
   if (!error && cwd[0] != '\0' && ::chdir(cwd) < 0) error = errno;
@@ -63,26 +81,26 @@ void close_all_at_exec(int max_fd) {
   ::_exit(127);
 }
 
-}  // namespace
-
-std::expected<pid_t, std::string> spawn_in_pty(const SpawnRequest& request) {
+// Forks and execs; the pid once execve has succeeded, else the system's error number.
+std::expected<pid_t, int> fork_exec(const std::string& program, const std::string& path,
+                                            const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                            const std::vector<std::string>& env, ChildStreams streams) {
   // Prepared before the fork: the child must not allocate.
-  std::string path = request.path;
   std::vector<std::string> argv_text;
-  argv_text.reserve(request.args.size() + 1);
-  argv_text.push_back(request.program);
-  argv_text.insert(argv_text.end(), request.args.begin(), request.args.end());
+  argv_text.reserve(args.size() + 1);
+  argv_text.push_back(program);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = request.env;
+  std::vector<std::string> env_text = env;
   std::vector<char*> envp;
   for (auto& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string cwd = request.cwd.string();
+  std::string cwd_text = cwd.string();
 
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(errno);
   UniqueFd report_read(pipe_fds[0]);
   UniqueFd report_write(pipe_fds[1]);
 
@@ -92,9 +110,9 @@ std::expected<pid_t, std::string> spawn_in_pty(const SpawnRequest& request) {
                    : 1 << 16;
 
   pid_t pid = ::fork();
-  if (pid < 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (pid < 0) return std::unexpected(errno);
   if (pid == 0) {
-    child_exec(path.c_str(), argv.data(), envp.data(), cwd.c_str(), request.tty, report_write.get(), max_fd);
+    child_exec(path.c_str(), argv.data(), envp.data(), cwd_text.c_str(), streams, report_write.get(), max_fd);
   }
 
   report_write.reset();
@@ -105,9 +123,72 @@ std::expected<pid_t, std::string> spawn_in_pty(const SpawnRequest& request) {
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof error)) {
     reap_child(pid);
-    return std::unexpected(std::string(std::strerror(error)));
+    return std::unexpected(error);
   }
   return pid;
+}
+
+// A close-on-exec pipe: read end, write end.
+std::expected<std::pair<UniqueFd, UniqueFd>, int> cloexec_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
+  return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+}  // namespace
+
+std::expected<pid_t, std::string> spawn_in_pty(const SpawnRequest& request) {
+  auto pid = fork_exec(request.program, request.path, request.args, request.cwd, request.env,
+                       ChildStreams{.tty = request.tty});
+  if (!pid) return std::unexpected(std::string(std::strerror(pid.error())));
+  return *pid;
+}
+
+std::expected<PipedChild, int> spawn_piped(const PipedSpawnRequest& request) {
+  UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!null_device) return std::unexpected(errno);
+  PipedChild child;
+  ChildStreams streams{.in = null_device.get(), .out = null_device.get(), .err = null_device.get()};
+  // The child's ends close in this process when the locals go; the parent's ends are kept.
+  UniqueFd child_in, child_out, child_err;
+  if (request.pipe_stdin) {
+    auto pipe = cloexec_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    child_in = std::move(pipe->first);
+    child.stdin_fd = std::move(pipe->second);
+    streams.in = child_in.get();
+  }
+  if (request.pipe_stdout) {
+    auto pipe = cloexec_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    child.stdout_fd = std::move(pipe->first);
+    child_out = std::move(pipe->second);
+    streams.out = child_out.get();
+  }
+  if (request.pipe_stderr) {
+    auto pipe = cloexec_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    child.stderr_fd = std::move(pipe->first);
+    child_err = std::move(pipe->second);
+    streams.err = child_err.get();
+  }
+  auto pid = fork_exec(request.program, request.path, request.args, request.cwd, request.env, streams);
+  if (!pid) return std::unexpected(pid.error());
+  child.pid = *pid;
+  return child;
+}
+
+std::vector<std::string> current_environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
+  return env;
+}
+
+void kill_session_tree(pid_t leader) {
+  const pid_t roots[] = {leader};
+  auto records = descendants_of(read_process_table(), roots);
+  ::kill(-leader, SIGKILL);
+  kill_recorded(records);
 }
 
 bool wait_child_exit(pid_t pid) {

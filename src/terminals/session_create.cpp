@@ -11,7 +11,6 @@
 #include "terminals/program_lookup.hpp"
 #include "terminals/utf8_chunker.hpp"
 
-extern char** environ;
 
 namespace zuvo::terminals {
 
@@ -54,8 +53,7 @@ bool holds_nul(const TerminalOptions& options) {
 
 std::vector<std::string> terminal_environment(
     const std::vector<std::pair<std::string, std::optional<std::string>>>& entries) {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
+  std::vector<std::string> env = platform::current_environment();
   set_variable(env, "TERM", "xterm-256color");
   set_variable(env, "COLORTERM", "truecolor");
   set_variable(env, "TERM_PROGRAM", "zuvo-code");
