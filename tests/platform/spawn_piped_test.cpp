@@ -69,8 +69,12 @@ TEST(SpawnPiped, FailuresToStartAreKnownAtOnce) {
     std::string cwd;
     int error;
   };
+  const std::string not_executable = ::testing::TempDir() + "/spawn-piped-data.txt";
+  const int fd = ::open(not_executable.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
   for (const auto& c : {Case{"/nonexistent/program", "", ENOENT}, Case{"/bin/sh", "/nonexistent-folder", ENOENT},
-                        Case{"/etc/hostname", "", EACCES}}) {
+                        Case{not_executable, "", EACCES}}) {
     auto child = spawn_piped(PipedSpawnRequest{.program = "x", .path = c.path, .cwd = c.cwd});
     ASSERT_FALSE(child) << c.path;
     EXPECT_EQ(child.error(), c.error) << c.path;
