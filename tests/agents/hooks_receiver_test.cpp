@@ -174,6 +174,8 @@ TEST(HooksReceiver, RefusesWhatIsNotAHookCallFromThisMachine) {
        "HTTP/1.1 431 Request Header Fields Too Large"},
       {"closed in the middle of a line", fmt::format("POST /hook/Stop HTTP/1.1\r\nHost: 127.0"),
        "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"blank line before the request line", "\r\n" + base("POST", "/hook/Stop", auth + "Content-Length: 0\r\n"),
+       "HTTP/1.1 400 Bad Request"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(status_of(round_trip(r.port, c.request)), c.status) << c.name;
