@@ -11,6 +11,7 @@
 
 #include "agents/hooks_receiver_connection.hpp"
 #include "agents/hooks_receiver_payload.hpp"
+#include "runtime/loopback_http.hpp"
 
 namespace zuvo::agents {
 
@@ -23,6 +24,7 @@ using loopback::http_header_value;
 using loopback::http_host_is_loopback;
 
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+constexpr auto kGatePatience = std::chrono::milliseconds(1000);
 constexpr std::string_view kHookPrefix = "/hook/";
 
 // An unsigned 64-bit decimal number with an optional leading plus sign and nothing else.
@@ -56,11 +58,20 @@ struct HooksReceiver::Shared {
 
 namespace {
 
+// A connection and its place at the gate; the place goes first, so the gate never shuts a
+// descriptor that has been closed and reused.
+struct HookConnection {
+  tcp::socket socket;
+  loopback::ConnectionGate::Ticket ticket;
+};
+
 // Reads, checks and answers one request; the first failed check answers and ends it. The body is
 // read only after every header check has passed.
-void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::HookSink>& sink,
+void hook_request_handle(HookConnection& connection, const std::shared_ptr<terminals::HookSink>& sink,
                          const HookReceiverLimits& limits, std::uint16_t port) {
+  auto& socket = connection.socket;
   const int fd = socket.native_handle();
+  if (!loopback::wait_for_request_head(fd, limits.header_bytes, limits.first_request_timeout)) return;
   if (!set_timeouts(fd, limits.io_timeout)) return;
   auto respond = [&](std::string_view status) { loopback::http_respond(socket, status); };
 
@@ -71,6 +82,7 @@ void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::Ho
     if (head_error == HookConnectionReader::HeadError::TooLarge) respond("431 Request Header Fields Too Large");
     return;
   }
+  if (head->empty()) return respond("400 Bad Request");  // a blank first line: no request line at all
 
   std::string_view request_line = head->front();
   auto words_start = request_line.find_first_not_of(" \t");
@@ -92,6 +104,7 @@ void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::Ho
   auto authorization = http_header_value(*head, "authorization");
   auto token = authorization ? http_bearer_token(std::move(*authorization)) : std::nullopt;
   if (!token || token->empty() || !sink->hook_token_valid(*token)) return respond("401 Unauthorized");
+  if (!connection.ticket.pass()) return;  // closed for room meanwhile
 
   if (http_header_value(*head, "transfer-encoding")) return respond("411 Length Required");
   auto length_text = http_header_value(*head, "content-length");
@@ -116,7 +129,7 @@ void hook_request_handle(tcp::socket socket, const std::shared_ptr<terminals::Ho
 HooksReceiver::HooksReceiver(std::shared_ptr<Shared> shared, std::uint16_t port)
     : shared_(std::move(shared)),
       port_(port),
-      cap_(shared_->limits.max_connections),
+      gate_({shared_->limits.max_connections, shared_->limits.max_waiting, shared_->limits.max_waiting}),
       workers_("zuvo-hook", shared_->limits.worker_idle_life) {}
 
 std::expected<std::shared_ptr<HooksReceiver>, std::string> HooksReceiver::start(
@@ -162,11 +175,12 @@ void HooksReceiver::accept_loop() {
       if (!shared_->stopping) std::this_thread::sleep_for(kAcceptRetryPause);
       continue;
     }
-    auto slot = cap_.try_enter();
-    if (!slot) continue;  // too many at once: the socket closes without an answer
-    // Without a thread the job is dropped, and with it the socket (closed without an answer) and the slot.
-    workers_.run([socket = std::move(socket), slot = std::move(*slot), shared = shared_]() mutable {
-      hook_request_handle(std::move(socket), shared->sink, shared->limits, shared->port);
+    // Shutting the socket down wakes its thread at once, wherever it waits.
+    auto ticket = gate_.enter([fd = socket.native_handle()] { ::shutdown(fd, SHUT_RDWR); }, kGatePatience);
+    if (!ticket) continue;  // every place held by callers with a token: closed without an answer
+    // Without a thread the job is dropped, and with it the connection (closed without an answer).
+    workers_.run([connection = HookConnection{std::move(socket), std::move(*ticket)}, shared = shared_]() mutable {
+      hook_request_handle(connection, shared->sink, shared->limits, shared->port);
     });
   }
 }

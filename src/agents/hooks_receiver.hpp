@@ -13,14 +13,18 @@
 #include <thread>
 
 #include "agents/hook_workers.hpp"
-#include "runtime/loopback_http.hpp"
+#include "runtime/connection_gate.hpp"
 #include "terminals/hook_state.hpp"
 
 namespace zuvo::agents {
 
 struct HookReceiverLimits {
   std::size_t max_connections = 64;
-  std::chrono::milliseconds io_timeout{10'000};  // every read and write of a connection
+  // A connection that has not shown a valid token is closed to make room for a new one when this
+  // many wait (or every place is taken); its whole request head must come within the time-out.
+  std::size_t max_waiting = 64;
+  std::chrono::milliseconds first_request_timeout{5'000};
+  std::chrono::milliseconds io_timeout{10'000};  // every read and write of a connection after that
   std::size_t header_bytes = 16 * 1024;
   std::size_t body_kept_bytes = 8 * 1024 * 1024;  // larger bodies are read and dropped
   std::size_t body_max_bytes = 64 * 1024 * 1024;
@@ -39,7 +43,7 @@ class HooksReceiver {
   ~HooksReceiver();
 
   std::uint16_t port() const { return port_; }
-  std::size_t open_connections() const { return cap_.open(); }
+  std::size_t open_connections() const { return gate_.open(); }
   // Threads serving connections now or waiting for the next one.
   std::size_t serving_threads() const { return workers_.threads(); }
 
@@ -50,7 +54,7 @@ class HooksReceiver {
 
   std::shared_ptr<Shared> shared_;
   std::uint16_t port_;
-  loopback::ConnectionCap cap_;
+  loopback::ConnectionGate gate_;
   HookWorkers workers_;
   std::thread accept_thread_;
 };

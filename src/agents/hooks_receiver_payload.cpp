@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json_depth.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::agents {
@@ -165,8 +166,9 @@ terminals::HookEvent hook_payload_read(std::string event, const std::optional<st
   terminals::HookEvent hook;
   hook.name = std::move(event);
   if (!body) return hook;
-  auto parsed = json::parse(*body, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return hook;
+  auto bounded = json_parse_bounded(*body);
+  if (!bounded || !bounded->is_object()) return hook;
+  const auto& parsed = *bounded;
 
   auto cwd = hook_json_text(parsed, "cwd");
   hook.session_id = hook_json_text(parsed, "session_id");

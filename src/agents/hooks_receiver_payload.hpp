@@ -18,8 +18,8 @@ constexpr std::size_t kHookEventNameMax = 40;
 // 1 to 40 ASCII letters or digits.
 bool hook_event_name_valid(std::string_view name);
 
-// The event named `event` built from `body`; a missing body, one that is not JSON or whose top
-// level is not an object gives an event with only its name.
+// The event named `event` built from `body`; a missing body, one that is not JSON (or nests deeper
+// than kJsonDepthMax) or whose top level is not an object gives an event with only its name.
 terminals::HookEvent hook_payload_read(std::string event, const std::optional<std::string>& body);
 
 // The value of `key` when it is a string that is not blank, without white space at its ends.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -23,9 +24,11 @@
 
 #include "app/app_state.hpp"
 #include "background/background_mode.hpp"
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 #include "platform/random.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/connection_gate.hpp"
 #include "runtime/invoke_key.hpp"
 
 namespace zuvo {
@@ -43,6 +46,8 @@ constexpr milliseconds kConnectLimit{500};
 constexpr milliseconds kAnswerLimit{5000};
 constexpr milliseconds kSendLimit{2000};
 constexpr milliseconds kKnockReadLimit{2000};
+constexpr std::size_t kKnocksAtOnce = 8;
+constexpr milliseconds kGatePatience{1000};
 
 // Set when the program is closing; every knock reads it. Process-wide by design: the window's
 // destruction and the exit handler set it, the listener thread reads it.
@@ -53,7 +58,8 @@ struct Knock {
   std::optional<std::string> path;
 };
 
-// Parses JSON whose top-level object must not repeat a key; none when it does not parse.
+// Parses JSON whose top-level object must not repeat a key; none when it does not parse or nests
+// too deep.
 std::optional<nlohmann::json> parse_strict(std::string_view text) {
   std::set<std::string> keys;
   bool repeated = false;
@@ -63,9 +69,9 @@ std::optional<nlohmann::json> parse_strict(std::string_view text) {
     }
     return true;
   };
-  auto json = nlohmann::json::parse(text, callback, /*allow_exceptions=*/false);
-  if (json.is_discarded() || repeated) return std::nullopt;
-  return json;
+  auto json = json_parse_bounded(text, callback);
+  if (!json || repeated) return std::nullopt;
+  return std::move(*json);
 }
 
 template <typename T>
@@ -168,7 +174,42 @@ UniqueFd connect_loopback(std::uint16_t port, milliseconds limit) {
   return fd;
 }
 
-void serve_knocks(UniqueFd listener, std::string token, std::weak_ptr<App> weak_app) {
+// What the listening thread shares with the threads that read knocks.
+struct KnockServer {
+  std::string token;
+  std::weak_ptr<App> app;
+  std::mutex answering;  // knocks are read side by side but answered one at a time
+  loopback::ConnectionGate gate{{kKnocksAtOnce, kKnocksAtOnce, kKnocksAtOnce}};
+};
+
+// A knock's connection and its place at the gate; the place goes first, so the gate never shuts a
+// descriptor that has been closed and reused.
+struct KnockConnection {
+  UniqueFd fd;
+  loopback::ConnectionGate::Ticket ticket;
+};
+
+void answer_knock(KnockServer& server, KnockConnection& connection) {
+  auto line = read_line(connection.fd.get(), kKnockLineMax, kKnockReadLimit);
+  if (!line) return;
+  auto knock = knock_parse(trim_ascii_space(*line));
+  if (!knock || !secret_equal(knock->token, server.token)) return;  // no answer at all
+  if (!connection.ticket.pass()) return;
+  std::lock_guard lock(server.answering);
+  auto app = server.app.lock();
+  if (app_closing.load() || !app || app->exiting()) {
+    send_all(connection.fd.get(), "closing\n", kSendLimit);
+    return;
+  }
+  // The running copy comes to the front (out of the background too) before it opens the path.
+  if (auto state = app->state()) background::leave_background(background_context(app, state));
+  if (knock->path && !trim_ascii_space(*knock->path).empty()) app->emit("app-open-path", *knock->path);
+  send_all(connection.fd.get(), "ok\n", kSendLimit);
+}
+
+// Every knock is read on its own thread, so connections that say nothing (at most kKnocksAtOnce,
+// the oldest closed for a newcomer, each for at most kKnockReadLimit) never hold up a real one.
+void serve_knocks(UniqueFd listener, std::shared_ptr<KnockServer> server) {
   ::pthread_setname_np(::pthread_self(), "zuvo-instance");
   while (true) {
     UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -177,19 +218,17 @@ void serve_knocks(UniqueFd listener, std::string token, std::weak_ptr<App> weak_
       if (errno != EINTR) std::this_thread::sleep_for(milliseconds(50));
       continue;
     }
-    auto line = read_line(connection.get(), kKnockLineMax, kKnockReadLimit);
-    if (!line) continue;
-    auto knock = knock_parse(trim_ascii_space(*line));
-    if (!knock || !secret_equal(knock->token, token)) continue;  // no answer at all
-    auto app = weak_app.lock();
-    if (app_closing.load() || !app || app->exiting()) {
-      send_all(connection.get(), "closing\n", kSendLimit);
-      continue;
+    // Shutting the socket down wakes its reader at once.
+    auto ticket = server->gate.enter([fd = connection.get()] { ::shutdown(fd, SHUT_RDWR); }, kGatePatience);
+    if (!ticket) continue;
+    try {
+      std::thread([server, knock = KnockConnection{std::move(connection), std::move(*ticket)}]() mutable {
+        ::pthread_setname_np(::pthread_self(), "zuvo-knock");
+        answer_knock(*server, knock);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the connection closes unanswered with the dropped state.
     }
-    // The running copy comes to the front (out of the background too) before it opens the path.
-    if (auto state = app->state()) background::leave_background(background_context(app, state));
-    if (knock->path && !trim_ascii_space(*knock->path).empty()) app->emit("app-open-path", *knock->path);
-    send_all(connection.get(), "ok\n", kSendLimit);
   }
 }
 
@@ -271,7 +310,7 @@ void instance_listen(const AppPtr& app, const std::filesystem::path& data_dir) {
   UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   auto address = loopback_address(0);
   if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener.get(), 16) != 0) {
+      ::listen(listener.get(), SOMAXCONN) != 0) {
     std::cerr << "zuvo: no listener for a second start: " << std::strerror(errno) << '\n';
     return;
   }
@@ -285,7 +324,10 @@ void instance_listen(const AppPtr& app, const std::filesystem::path& data_dir) {
     return;
   }
   try {
-    std::thread(serve_knocks, std::move(listener), std::move(instance.token), std::weak_ptr<App>(app)).detach();
+    auto server = std::make_shared<KnockServer>();
+    server->token = std::move(instance.token);
+    server->app = app;
+    std::thread(serve_knocks, std::move(listener), std::move(server)).detach();
   } catch (const std::system_error&) {
     // No thread: the listener closes with the dropped state and second starts go on as first starts.
   }

@@ -30,10 +30,11 @@ std::optional<Instance> instance_read(const std::filesystem::path& data_dir);
 bool instance_knock(const Instance& instance, const std::optional<std::string>& path);
 
 // The running copy's side: clears the closing flag, binds 127.0.0.1:0, writes instance.json (0600,
-// through "instance.json.<pid>" and a rename) and starts the thread "zuvo-instance", which serves
-// one knock at a time for the life of the process: a valid knock is answered "closing" once the
-// program is closing, else "ok" after emitting "app-open-path" for a path that is not blank. Failures
-// are written to standard error; the program runs on without a listener.
+// through "instance.json.<pid>" and a rename) and starts the thread "zuvo-instance", which takes
+// knocks for the life of the process. Each is read on a thread of its own within 2 s (at most 8
+// at once, the oldest closed for a newcomer) and answered one at a time: a valid knock gets
+// "closing" once the program is closing, else "ok" after emitting "app-open-path" for a path that
+// is not blank. Failures are written to standard error; the program runs on without a listener.
 void instance_listen(const AppPtr& app, const std::filesystem::path& data_dir);
 
 // Marks the program as closing and removes instance.json when it names this process.

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
 
 #include "bridge/http_connection.hpp"
@@ -13,7 +15,11 @@ using asio::ip::tcp;
 
 void BridgeCore::track(const std::shared_ptr<Closable>& connection) const {
   std::lock_guard lock(connections_mutex);
-  std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+  // Swept only when it has doubled, so a flood of connections costs a constant amount each.
+  if (connections.size() >= connections_sweep_at) {
+    std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+    connections_sweep_at = std::max<std::size_t>(64, 2 * connections.size());
+  }
   connections.push_back(connection);
 }
 
@@ -30,6 +36,8 @@ Result<std::unique_ptr<Bridge>> Bridge::start(std::shared_ptr<App> app, std::sha
   core->assets = std::move(options.assets);
   core->limits = options.limits;
   core->key = app->invoke_key();
+  core->gate.emplace(loopback::ConnectionGate::Limits{SIZE_MAX, options.limits.waiting_connections,
+                                                      options.limits.waiting_connections});
 
   boost::system::error_code ec;
   auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(*core->io));
@@ -42,6 +50,7 @@ Result<std::unique_ptr<Bridge>> Bridge::start(std::shared_ptr<App> app, std::sha
   core->origin = "http://127.0.0.1:" + std::to_string(core->port);
 
   bridge->core_ = core;
+  bridge->accept_pause_ = std::make_unique<asio::steady_timer>(acceptor->get_executor());
   bridge->acceptor_ = std::move(acceptor);
   app->set_event_hub(core->hub);
   bridge->accept();
@@ -62,13 +71,20 @@ void Bridge::set_framework_host(std::shared_ptr<FrameworkHost> host) { core_->fr
 void Bridge::accept() {
   acceptor_->async_accept(asio::make_strand(*core_->io), [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
-    if (!ec) {
-      // Answers and frames go out as single writes; a small tail after a partial write must not
-      // wait for the client's acknowledgement.
-      boost::system::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<HttpConnection>(core_, std::move(socket))->start();
+    if (ec) {
+      // Out of descriptors, say: the same failure would come back at once and spin an io thread.
+      accept_pause_->expires_after(std::chrono::milliseconds(20));
+      accept_pause_->async_wait([this](boost::system::error_code wait_ec) {
+        if (!wait_ec && acceptor_->is_open()) accept();
+      });
+      return;
     }
+    // Answers and frames go out as single writes; a small tail after a partial write must not
+    // wait for the client's acknowledgement.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto connection = std::make_shared<HttpConnection>(core_, std::move(socket));
+    if (auto ticket = core_->gate->enter(connection->closer())) connection->start(std::move(*ticket));
     accept();
   });
 }
@@ -85,6 +101,7 @@ void Bridge::stop() {
   asio::post(acceptor_->get_executor(), [this, &closed] {
     boost::system::error_code ignored;
     acceptor_->close(ignored);
+    accept_pause_->cancel();
     closed.set_value();
   });
   closed.get_future().wait();
@@ -101,6 +118,7 @@ void Bridge::stop() {
   threads_.clear();
   // Handlers still queued (a lingering read, say) own their connections, which own the core that
   // owns the io_context: destroying the context here releases them instead of leaking the cycle.
+  accept_pause_.reset();
   acceptor_.reset();
   core_->io.reset();
 }

@@ -54,6 +54,7 @@ class Bridge {
 
   std::shared_ptr<BridgeCore> core_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  std::unique_ptr<boost::asio::steady_timer> accept_pause_;  // on the acceptor's strand
   std::vector<std::thread> threads_;
   bool stopped_ = false;
 };

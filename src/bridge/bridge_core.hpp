@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "bridge/page_hub.hpp"
 #include "common/boost.hpp"
 #include "commands/dispatcher.hpp"
+#include "runtime/connection_gate.hpp"
 
 namespace zuvo::bridge {
 
@@ -28,6 +30,10 @@ struct BridgeLimits {
   std::size_t unclaimed_channel_bytes = 16u << 20;
   std::chrono::milliseconds key_timeout{10'000};
   std::chrono::milliseconds idle_timeout{120'000};
+  // A connection that has not shown the key (asset requests never do) waits at most this long for
+  // each request head, and is closed to make room for a new one once this many such wait.
+  std::chrono::milliseconds first_request_timeout{5'000};
+  std::size_t waiting_connections = 128;
 };
 
 // A connection the bridge can close when it stops.
@@ -57,8 +63,12 @@ struct BridgeCore {
   mutable std::mutex gate_mutex;
   bool gate_open = true;
 
+  // Connections without the key: capped, the oldest closed for a newcomer (no cap on those with it).
+  std::optional<loopback::ConnectionGate> gate;
+
   mutable std::mutex connections_mutex;
   mutable std::vector<std::weak_ptr<Closable>> connections;
+  mutable std::size_t connections_sweep_at = 64;  // the list is swept of ended ones when it grows to this
 
   void track(const std::shared_ptr<Closable>& connection) const;
   // Runs `work` on `executor` unless the bridge has stopped.

@@ -9,6 +9,7 @@
 #include "bridge/percent_decode.hpp"
 #include "bridge/request_guard.hpp"
 #include "bridge/wire.hpp"
+#include "common/json_depth.hpp"
 
 namespace zuvo::bridge {
 
@@ -38,7 +39,17 @@ HttpConnection::HttpConnection(std::shared_ptr<const BridgeCore> core, boost::as
   stream_.socket().non_blocking(true, ignored);
 }
 
-void HttpConnection::start() {
+loopback::ConnectionGate::Close HttpConnection::closer() {
+  // Only posts: the gate calls this with its lock held, where the connection must not end.
+  return [executor = executor_, weak = weak_from_this()] {
+    boost::asio::post(executor, [weak] {
+      if (auto self = weak.lock()) self->shut();
+    });
+  };
+}
+
+void HttpConnection::start(loopback::ConnectionGate::Ticket ticket) {
+  ticket_.emplace(std::move(ticket));
   core_->track(shared_from_this());
   boost::asio::dispatch(executor_, [self = shared_from_this()] { self->read_header(); });
 }
@@ -62,7 +73,7 @@ void HttpConnection::read_header() {
   // The size is judged after the checks, against the limit of the command the header names.
   // (Boost 1.74 compares the length against an empty limit as exceeded, so no boost::none here.)
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(core_->limits.idle_timeout);
+  stream_.expires_after(keyed_ ? core_->limits.idle_timeout : core_->limits.first_request_timeout);
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
 }
@@ -87,6 +98,11 @@ void HttpConnection::on_header(beast::error_code ec) {
     if (auto refusal = check_command_request(view, core_->port, core_->key)) {
       return answer(refusal->status, std::move(refusal->body), kJson, false);
     }
+    if (!keyed_) {
+      if (!ticket_->pass()) return stream_.close();  // closed for room a moment ago
+      keyed_ = true;
+    }
+    stream_.expires_after(core_->limits.idle_timeout);  // for the body, however large
     if (request.method() != http::verb::post) return answer(405, refusal_text("commands are sent with POST"), kJson, false);
     if (!command) return answer(400, refusal_text("the command name is not valid"), kJson, false);
     std::uint64_t limit = name == "chat_file_put" ? core_->limits.raw_body_bytes : core_->limits.json_body_bytes;
@@ -146,9 +162,12 @@ void HttpConnection::run_command(const std::string& command) {
   if (command == "chat_file_put") {
     invocation.raw_body = std::move(request.body());
   } else if (!request.body().empty()) {
-    auto args = nlohmann::json::parse(request.body(), nullptr, false);
-    if (args.is_discarded()) return answer(400, refusal_text("the request body is not JSON"), kJson, keep_alive_);
-    invocation.args = std::move(args);
+    auto args = json_parse_bounded(request.body());
+    if (!args && args.error() == JsonRefusal::TooDeep) {
+      return answer(400, json_text(json_too_deep("the request body").to_json()), kJson, keep_alive_);
+    }
+    if (!args) return answer(400, refusal_text("the request body is not JSON"), kJson, keep_alive_);
+    invocation.args = std::move(*args);
   }
 
   // The command may take long; the connection waits for it without a deadline.
@@ -165,7 +184,9 @@ void HttpConnection::upgrade() {
     if (ec) return self->stream_.close();
     self->upgraded_ = true;
     auto socket = std::make_shared<PageSocket>(self->core_, std::move(self->stream_));
-    socket->accept(self->parser_->release());
+    auto ticket = std::move(*self->ticket_);
+    self->ticket_.reset();
+    socket->accept(self->parser_->release(), std::move(ticket));
   });
 }
 

@@ -14,7 +14,9 @@ namespace zuvo::bridge {
 class HttpConnection final : public Closable, public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(std::shared_ptr<const BridgeCore> core, boost::asio::ip::tcp::socket socket);
-  void start();
+  // How the bridge's gate closes the connection to make room while it has not shown the key.
+  loopback::ConnectionGate::Close closer();
+  void start(loopback::ConnectionGate::Ticket ticket);
   void shut() override;
 
  private:
@@ -47,6 +49,9 @@ class HttpConnection final : public Closable, public std::enable_shared_from_thi
   std::string drain_;
   bool keep_alive_ = false;
   unsigned version_ = 11;
+  // Empty once the connection became a page socket, which then holds it.
+  std::optional<loopback::ConnectionGate::Ticket> ticket_;
+  bool keyed_ = false;  // a request showed the key: later requests get the long idle time-out
 
   // While a command runs the connection has no operation pending, so the thread that finishes the
   // command may write the answer itself instead of waking an io thread for it; only the socket's

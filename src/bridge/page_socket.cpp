@@ -18,8 +18,17 @@ PageSocket::~PageSocket() {
   if (auto page = page_.exchange(0)) core_->hub->remove_page(page);
 }
 
-void PageSocket::accept(beast::http::request<beast::http::string_body> request) {
+void PageSocket::accept(beast::http::request<beast::http::string_body> request,
+                        loopback::ConnectionGate::Ticket ticket) {
   core_->track(shared_from_this());
+  ticket_.emplace(std::move(ticket));
+  // Only posts: the gate calls this with its lock held, where the socket must not end.
+  auto closer = [executor = ws_.get_executor(), weak = weak_from_this()] {
+    boost::asio::post(executor, [weak] {
+      if (auto self = weak.lock()) self->fail();
+    });
+  };
+  if (!ticket_->set_close(std::move(closer))) return fail();
   beast::get_lowest_layer(ws_).expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(core_->limits.socket_message_bytes);
@@ -53,6 +62,7 @@ void PageSocket::handle(std::string_view text) {
   if (!authenticated_) {
     auto* key = message ? std::get_if<page_message::Key>(&*message) : nullptr;
     if (!key || !secret_equal(key->key, core_->key)) return fail();
+    if (!ticket_->pass()) return fail();
     authenticated_ = true;
     key_timer_.cancel();
     page_ = core_->hub->add_page(weak_from_this());

@@ -15,7 +15,9 @@ class PageSocket final : public PageSink, public Closable, public std::enable_sh
  public:
   PageSocket(std::shared_ptr<const BridgeCore> core, boost::beast::tcp_stream stream);
   ~PageSocket() override;
-  void accept(boost::beast::http::request<boost::beast::http::string_body> request);
+  // `ticket`: the connection's place at the bridge's gate, given up for good once the key came.
+  void accept(boost::beast::http::request<boost::beast::http::string_body> request,
+              loopback::ConnectionGate::Ticket ticket);
   void deliver(OutFrame frame) override;
   void shut() override;
 
@@ -31,6 +33,7 @@ class PageSocket final : public PageSink, public Closable, public std::enable_sh
   boost::beast::flat_buffer read_buffer_;
   boost::asio::steady_timer key_timer_;
   bool authenticated_ = false;  // io strand only
+  std::optional<loopback::ConnectionGate::Ticket> ticket_;
   std::atomic<PageId> page_{0};
 
   std::mutex mutex_;

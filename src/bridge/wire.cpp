@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "bridge/json_writer.hpp"
+#include "common/json_depth.hpp"
 
 namespace zuvo::bridge {
 
@@ -63,8 +64,9 @@ std::string binary_channel_frame(std::uint32_t channel, std::uint32_t index, std
 }
 
 std::optional<PageMessage> parse_page_message(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  auto parsed = json_parse_bounded(text);
+  if (!parsed || !parsed->is_object() || parsed->size() != 1) return std::nullopt;
+  const auto& value = *parsed;
   auto first = value.begin();
   const std::string& name = first.key();
   const nlohmann::json& member = first.value();

@@ -1,5 +1,9 @@
 #include "db/settings_store.hpp"
 
+#include <iostream>
+
+#include "common/json_depth.hpp"
+
 namespace zuvo {
 
 Result<nlohmann::json> settings_read_scope(db::Connection& connection, std::string_view scope) {
@@ -11,8 +15,14 @@ Result<nlohmann::json> settings_read_scope(db::Connection& connection, std::stri
     auto more = statement->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) return out;
-    auto value = nlohmann::json::parse(statement->column_text(1), nullptr, /*allow_exceptions=*/false);
-    if (!value.is_discarded()) out[statement->column_text(0)] = std::move(value);
+    auto key = statement->column_text(0);
+    auto value = json_parse_bounded(statement->column_text(1));
+    if (value) {
+      out[key] = std::move(*value);
+    } else if (value.error() == JsonRefusal::TooDeep) {
+      // Left in the table: a later write replaces it, nothing is lost by reading around it.
+      std::cerr << "settings: " << json_too_deep(std::string(scope) + "." + key).message() << "; it is left out\n";
+    }
   }
 }
 

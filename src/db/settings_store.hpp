@@ -13,7 +13,7 @@
 namespace zuvo {
 
 // The whole scope as an object, keys in ascending byte order. A row whose value is not valid JSON
-// is left out. Native readers take a failed read as an empty object, so their defaults apply.
+// is left out, and so is one nested more than kJsonDepthMax deep (with a line on standard error). Native readers take a failed read as an empty object, so their defaults apply.
 Result<nlohmann::json> settings_read_scope(db::Connection& connection, std::string_view scope);
 
 // Stores `value` as compact JSON, or deletes the key when there is no value (or it is null, which

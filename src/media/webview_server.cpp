@@ -12,12 +12,41 @@
 
 #include "media/webview_connection.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/connection_gate.hpp"
+#include "runtime/loopback_http.hpp"
 
 namespace zuvo::media {
 
 namespace {
 
+using loopback::ConnectionGate;
+
+// As much as a connection reads for one request head.
+constexpr std::size_t kHeadBytes = 32 * 1024;
+constexpr auto kGatePatience = std::chrono::milliseconds(1000);
+
+// What the accepting threads (IPv4 and IPv6) share.
+struct Accepting {
+  explicit Accepting(std::shared_ptr<WebviewServer> s)
+      : server(std::move(s)),
+        gate({server->options.max_connections, server->options.max_waiting, server->options.max_waiting}) {}
+  std::shared_ptr<WebviewServer> server;
+  ConnectionGate gate;
+};
+
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A connection proves itself by sending a whole request head in time; until then it may be closed
+// to make room, and its place is given back before its descriptor is closed.
+void serve(const Accepting& accepting, int socket, ConnectionGate::Ticket ticket) {
+  const auto& options = accepting.server->options;
+  if (!loopback::wait_for_request_head(socket, kHeadBytes, options.first_request_timeout) || !ticket.pass()) {
+    { auto released = std::move(ticket); }
+    ::close(socket);
+    return;
+  }
+  media_server_conn(*accepting.server, socket);
+}
 
 std::expected<platform::UniqueFd, std::error_code> listen_on(bool ipv6, std::uint16_t port) {
   platform::UniqueFd fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -42,7 +71,7 @@ std::expected<platform::UniqueFd, std::error_code> listen_on(bool ipv6, std::uin
   return fd;
 }
 
-void webview_http_accept(const std::shared_ptr<WebviewServer>& server, int listener) {
+void webview_http_accept(const std::shared_ptr<Accepting>& accepting, int listener) {
   while (true) {
     int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) {
@@ -50,29 +79,28 @@ void webview_http_accept(const std::shared_ptr<WebviewServer>& server, int liste
       if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    if (server->connections.fetch_add(1) >= server->options.max_connections) {
-      server->connections.fetch_sub(1);
+    // Shutting the socket down wakes its thread at once, wherever it waits.
+    auto ticket = accepting->gate.enter([socket] { ::shutdown(socket, SHUT_RDWR); }, kGatePatience);
+    if (!ticket) {
       ::close(socket);
       continue;
     }
     try {
-      std::thread([server, socket] {
+      std::thread([accepting, socket, ticket = std::move(*ticket)]() mutable {
         ::pthread_setname_np(::pthread_self(), "webview-http-c");
-        media_server_conn(*server, socket);
-        server->connections.fetch_sub(1);
+        serve(*accepting, socket, std::move(ticket));
       }).detach();
     } catch (const std::system_error&) {
-      ::close(socket);
-      server->connections.fetch_sub(1);
+      ::close(socket);  // the ticket went with the thread's state
     }
   }
 }
 
-bool start_accepting(const std::shared_ptr<WebviewServer>& server, platform::UniqueFd listener) {
+bool start_accepting(const std::shared_ptr<Accepting>& accepting, platform::UniqueFd listener) {
   try {
-    std::thread([server, fd = listener.get()] {
+    std::thread([accepting, fd = listener.get()] {
       ::pthread_setname_np(::pthread_self(), "webview-http");
-      webview_http_accept(server, fd);
+      webview_http_accept(accepting, fd);
     }).detach();
   } catch (const std::system_error&) {
     return false;
@@ -98,8 +126,9 @@ std::expected<std::uint16_t, std::error_code> webview_http_start(RequestHandler 
   server->cross_origin = cross_origin;
   server->port = ntohs(bound.sin_port);
   server->options = options;
-  if (!start_accepting(server, std::move(*listener))) return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
-  if (auto v6 = listen_on(true, server->port)) start_accepting(server, std::move(*v6));
+  auto accepting = std::make_shared<Accepting>(server);
+  if (!start_accepting(accepting, std::move(*listener))) return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+  if (auto v6 = listen_on(true, server->port)) start_accepting(accepting, std::move(*v6));
   return server->port;
 }
 

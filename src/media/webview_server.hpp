@@ -34,6 +34,10 @@ struct WebviewServerOptions {
   // A client that stops reading is cut off after this long without progress.
   std::chrono::milliseconds send_timeout{30000};
   std::size_t max_connections = 256;
+  // A connection whose whole first request head has not come is closed to make room for a new one
+  // when this many wait (or every place is taken), and in any case after the time-out.
+  std::size_t max_waiting = 128;
+  std::chrono::milliseconds first_request_timeout{5000};
 };
 
 // Listens on 127.0.0.1 (and [::1] with the same port when possible); answers the port.

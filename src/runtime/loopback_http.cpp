@@ -1,6 +1,9 @@
 #include "runtime/loopback_http.hpp"
 
 #include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <fmt/format.h>
 
@@ -159,12 +162,46 @@ std::optional<std::string> http_bearer_token(std::string value) {
   return std::string(trim_ascii_space(std::string_view(value).substr(kScheme.size())));
 }
 
-std::optional<ConnectionCap::Slot> ConnectionCap::try_enter() {
-  auto open = state_->open.load();
-  do {
-    if (open >= state_->max_open) return std::nullopt;
-  } while (!state_->open.compare_exchange_weak(open, open + 1));
-  return Slot(state_);
+namespace {
+
+bool holds_whole_head(std::string_view bytes) {
+  auto start = bytes.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return false;
+  bytes.remove_prefix(start);
+  return bytes.find("\n\n") != std::string_view::npos || bytes.find("\n\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool wait_for_request_head(int fd, std::size_t max_bytes, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  std::string peeked(max_bytes, '\0');
+  bool ready = false;
+  std::optional<std::size_t> seen;  // what the last look found, once poll said there was more
+  while (true) {
+    ssize_t got = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0) break;
+    if (got < 0 && errno != EAGAIN && errno != EINTR) break;
+    auto have = static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    // Readable without more bytes: the peer ended its side after part of a head, which the
+    // server's reading answers as it does any short request.
+    if (have == max_bytes || have == seen || holds_whole_head(std::string_view(peeked.data(), have))) {
+      ready = true;
+      break;
+    }
+    // Wake only when more than what was seen has arrived, so a trickle costs one look per packet.
+    int more = static_cast<int>(have + 1);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &more, sizeof more);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd entry{fd, POLLIN, 0};
+    int polled = ::poll(&entry, 1, static_cast<int>(left));
+    if (polled < 0 && errno != EINTR) break;
+    seen = polled > 0 ? std::optional(have) : std::nullopt;
+  }
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+  return ready;
 }
 
 }  // namespace zuvo::loopback

@@ -1,8 +1,7 @@
 // Shared parts of the small HTTP/1.1 servers on 127.0.0.1 (agents' hooks, browser tools, voice):
 // each reads one request per connection, checks who sends it, answers once and closes.
 //
-// A server thread typically does:
-//   auto slot = cap.try_enter();                    // too many open connections: close at once
+// A server thread typically does (its admission: connection_gate.hpp):
 //   auto request = http_read_request(socket, limits);
 //   if (!request) { if (request.error().status) http_respond(socket, *request.error().status); return; }
 //   auto host = http_header_value(request->head_lines, "host");
@@ -13,11 +12,9 @@
 // server's thread.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,37 +70,11 @@ bool http_host_is_loopback(std::uint16_t port, std::string host);
 // The trimmed rest after exactly "Bearer "; may be empty.
 std::optional<std::string> http_bearer_token(std::string value);
 
-// Caps the connections a server serves at once. Slots are shared with the threads that serve them.
-class ConnectionCap {
- public:
-  struct State {
-    explicit State(std::size_t max) : max_open(max) {}
-    const std::size_t max_open;
-    std::atomic<std::size_t> open{0};
-  };
-
-  class Slot {
-   public:
-    Slot(Slot&& other) noexcept : state_(std::move(other.state_)) {}
-    Slot& operator=(Slot&&) = delete;
-    ~Slot() {
-      if (state_) state_->open.fetch_sub(1);
-    }
-
-   private:
-    friend class ConnectionCap;
-    explicit Slot(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    std::shared_ptr<State> state_;
-  };
-
-  explicit ConnectionCap(std::size_t max_open) : state_(std::make_shared<State>(max_open)) {}
-
-  // A slot while fewer than the cap are open; none otherwise.
-  std::optional<Slot> try_enter();
-  std::size_t open() const { return state_->open.load(); }
-
- private:
-  std::shared_ptr<State> state_;
-};
+// Waits until the kernel holds a whole request head for the socket `fd` without reading anything:
+// after any blank lines that lead it, lines up to an empty one ("\n\n" or "\n\r\n"); or `max_bytes`
+// bytes, or a head the peer ended early, both of which the server's own reading then refuses.
+// False when the peer closes without a byte, on an error, or when `limit` passes first: a silent
+// or trickling client holds no thread for longer than that.
+bool wait_for_request_head(int fd, std::size_t max_bytes, std::chrono::milliseconds limit);
 
 }  // namespace zuvo::loopback

@@ -1,5 +1,6 @@
 #include "workspace/sessions.hpp"
 
+#include "common/json_depth.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::workspace {
@@ -37,6 +38,8 @@ std::optional<std::string> json_syntax_error(const std::string& text) {
 
 Status session_save(const WorkspaceState& workspace, db::Database& database, const std::string& session) {
   if (session.size() > kSessionLimit) return fail(CommandError::invalid_input("session state too large"));
+  // Stored documents keep to the nesting limit of every JSON the program takes in.
+  if (!json_depth_within(session)) return fail(json_too_deep("the session"));
   if (auto reason = json_syntax_error(session)) {
     return fail(CommandError::invalid_input("session is not valid JSON: " + *reason));
   }

@@ -174,6 +174,8 @@ TEST(HooksReceiver, RefusesWhatIsNotAHookCallFromThisMachine) {
        "HTTP/1.1 431 Request Header Fields Too Large"},
       {"closed in the middle of a line", fmt::format("POST /hook/Stop HTTP/1.1\r\nHost: 127.0"),
        "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"blank line before the request line", "\r\n" + base("POST", "/hook/Stop", auth + "Content-Length: 0\r\n"),
+       "HTTP/1.1 400 Bad Request"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(status_of(round_trip(r.port, c.request)), c.status) << c.name;
@@ -209,18 +211,50 @@ TEST(HooksReceiver, LargeBodiesAreDroppedAndShortOnesClosedSilently) {
 
 TEST(HooksReceiver, HoldsItsConnectionCap) {
   Receiver r;
-  std::vector<UniqueFd> idle;
-  for (int i = 0; i < 64; ++i) idle.push_back(connect_to(r.port));
-  ASSERT_TRUE(terminals::testing::eventually([&] { return r.receiver->open_connections() == 64; }));
+  // 64 callers that showed their token and still send their bodies hold every place.
+  std::vector<UniqueFd> busy;
+  for (int i = 0; i < 64; ++i) {
+    busy.push_back(connect_to(r.port));
+    send_all(busy.back().get(), fmt::format("POST /hook/Stop HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n"
+                                            "Content-Length: 100\r\n\r\n",
+                                            r.port, kToken));
+  }
+  ASSERT_TRUE(terminals::testing::eventually([&] { return r.sink->token_checks() == 64; }));
+  EXPECT_EQ(r.receiver->open_connections(), 64u);
 
-  // The 65th is closed at once, without an answer.
+  // The 65th is closed without an answer.
   auto extra = connect_to(r.port);
   send_all(extra.get(), "POST /hook/Stop HTTP/1.1\r\n");
   EXPECT_EQ(read_all(extra.get()), "");
 
-  idle.clear();
+  busy.clear();
   ASSERT_TRUE(terminals::testing::eventually([&] { return r.receiver->open_connections() == 0; }));
   EXPECT_EQ(status_of(r.post("/hook/Stop", "{}")), "HTTP/1.1 200 OK");
+}
+
+// Whether the peer has closed `fd`, reading at most one byte: a time-out says it has not.
+bool closed_by_server(int fd) {
+  char byte;
+  return ::recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST(HooksReceiver, IdleConnectionsNeverKeepOutARealPost) {
+  Receiver r;
+  std::vector<UniqueFd> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(connect_to(r.port));
+  EXPECT_EQ(status_of(r.post("/hook/Stop", R"({"session_id":"s"})")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.sink->applied().size(), 1u);
+  EXPECT_TRUE(closed_by_server(idle.front().get()));  // the oldest made room
+  EXPECT_LE(r.receiver->open_connections(), 64u);
+
+  // One that says nothing is closed after the first request's time-out, even with room to spare.
+  HookReceiverLimits limits;
+  limits.first_request_timeout = 300ms;
+  auto quick = HooksReceiver::start(r.sink, limits).value();
+  auto silent = connect_to(quick->port());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(closed_by_server(silent.get()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST(HookPayload, FieldsAndDoingText) {
@@ -265,7 +299,8 @@ TEST(HookPayload, FieldsAndDoingText) {
   EXPECT_FALSE(event.is_subagent);
   EXPECT_TRUE(hook_payload_read("Stop", R"({"agent_id":false})").is_subagent);
 
-  for (std::string body : {"not json", "[1,2]", "{} x"}) {
+  std::string deep = R"({"session_id":"s","tool_input":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  for (std::string body : {std::string("not json"), std::string("[1,2]"), std::string("{} x"), deep}) {
     auto only_name = hook_payload_read("Stop", body);
     EXPECT_EQ(only_name.name, "Stop");
     EXPECT_FALSE(only_name.session_id || only_name.tool_name || only_name.reason) << body;

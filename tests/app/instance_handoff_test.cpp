@@ -19,9 +19,10 @@
 
 #include "app/data_folder.hpp"
 #include "app/instance.hpp"
+#include "platform/unique_fd.hpp"
+#include "support/program_child.hpp"
 #include "support/temp_folder.hpp"
 
-extern char** environ;
 
 namespace zuvo {
 namespace {
@@ -29,72 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using platform::UniqueFd;
+using testing::Program;
 using testing::TempFolder;
-
-// `zuvoforge --headless [args]` on a data folder; its standard error goes to a file. Killed and
-// reaped at the end whatever happens.
-class Program {
- public:
-  Program(const fs::path& data_dir, std::vector<std::string> args, const fs::path& stderr_path)
-      : stderr_path_(stderr_path) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view entry(*e);
-      if (!entry.starts_with("ZUVO_DATA_DIR=") && !entry.starts_with("ZUVO_OPEN_PATH=")) env.emplace_back(entry);
-    }
-    env.push_back("ZUVO_DATA_DIR=" + data_dir.string());
-    args.insert(args.begin(), {ZUVO_BINARY_PATH, "--headless"});
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (!exit_code_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-
-  // The exit code once it ended within `limit`; none while it still runs.
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!exit_code_) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return exit_code_;
-  }
-  std::optional<int> stop() {
-    ::kill(pid_, SIGTERM);
-    return wait(20s);
-  }
-  std::string stderr_text() const {
-    std::ifstream file(stderr_path_);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
- private:
-  fs::path stderr_path_;
-  pid_t pid_ = -1;
-  std::optional<int> exit_code_;
-};
 
 // Waits until instance.json names `pid` and the headless copy has written bridge.json: that copy
 // is running, listening and done with its start-up writes to the data folder.
@@ -217,6 +155,26 @@ TEST(InstanceHandoff, ClosingCopyLetsTheNextStartIn) {
   ASSERT_TRUE(wait_for_listener(running.dir.path(), next.pid())) << next.stderr_text();
   EXPECT_TRUE(running.hub->events.empty());
   EXPECT_EQ(next.stop(), 0) << next.stderr_text();
+}
+
+TEST(InstanceHandoff, SilentConnectionsNeverKeepOutAKnock) {
+  InProcessCopy running;
+  auto instance = instance_read(running.dir.path());
+  ASSERT_TRUE(instance);
+  std::vector<UniqueFd> silent;
+  for (int i = 0; i < 100; ++i) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(instance->port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    silent.push_back(std::move(fd));
+  }
+  EXPECT_TRUE(instance_knock(*instance, "/work/flooded"));
+  std::lock_guard lock(running.hub->mutex_);
+  ASSERT_EQ(running.hub->events.size(), 1u);
+  EXPECT_EQ(running.hub->events[0].second, "\"/work/flooded\"");
 }
 
 TEST(InstanceHandoff, StaleInstanceFileIsReplaced) {

@@ -86,6 +86,24 @@ TEST(SettingsStore, ScopesReadWholeInByteOrderAndSkipBrokenRows) {
   EXPECT_EQ(testing::query_int(connection, "SELECT count(*) FROM settings WHERE key IN ('gone', 'null-deletes')"), 0);
 }
 
+TEST(SettingsStore, RowNestedTooDeepIsLeftOutWithAWordAndKept) {
+  TempFolder folder;
+  auto connection = db_open(folder / "zuvo.db").value();
+  ASSERT_TRUE(settings_write(connection, "prefs", "kept", 1));
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  auto insert = connection.prepare("INSERT INTO settings VALUES ('prefs', 'deep', ?1, 1)").value();
+  ASSERT_TRUE(insert.bind(1, deep).run());
+
+  ::testing::internal::CaptureStderr();
+  auto prefs = settings_read_scope(connection, "prefs");
+  auto said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(prefs);
+  EXPECT_EQ(prefs->dump(), R"({"kept":1})");
+  EXPECT_NE(said.find("invalid input: prefs.deep is nested more than 512 levels deep"), std::string::npos) << said;
+  // The row itself is untouched.
+  EXPECT_EQ(testing::query_text(connection, "SELECT value FROM settings WHERE key = 'deep'"), deep);
+}
+
 TEST(SettingsCommands, UserSettingsPreferencesAndTheHotkeyChord) {
   TempFolder folder;
   auto app = testing::app_with_database(folder / "zuvo.db");

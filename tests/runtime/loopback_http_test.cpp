@@ -154,19 +154,54 @@ TEST(LoopbackHttp, HeaderHostAndBearerRules) {
   for (const auto& c : bearers) EXPECT_EQ(http_bearer_token(c.value), c.token) << c.value;
 }
 
-TEST(LoopbackHttp, ConnectionCapCountsSlots) {
-  ConnectionCap cap(2);
-  auto first = cap.try_enter();
-  auto second = cap.try_enter();
-  ASSERT_TRUE(first && second);
-  EXPECT_FALSE(cap.try_enter());
-  EXPECT_EQ(cap.open(), 2u);
-  first.reset();
-  EXPECT_EQ(cap.open(), 1u);
-  auto moved = std::move(*second);
-  second.reset();  // a moved-from slot gives nothing back
-  EXPECT_EQ(cap.open(), 1u);
-  EXPECT_TRUE(cap.try_enter());
+TEST(LoopbackHttp, WaitForRequestHeadHoldsNoSilentClient) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string sent;
+    bool end_sending;  // the client shuts its sending side after `sent`
+    bool ready;
+  };
+  const Case cases[] = {
+      {"whole head", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false, true},
+      {"bare line feeds", "GET / HTTP/1.1\nHost: x\n\n", false, true},
+      {"silent", "", false, false},
+      {"half a head, then silence", "GET / HTTP/1.1\r\nHost:", false, false},
+      {"only blank lines", "\r\n\r\n\r\n", false, false},
+      {"half a head, then the end", "GET / HTTP/1.1\r\nHost:", true, true},
+      {"closed at once", "", true, false},
+      {"over the limit without an end", std::string(300, 'x'), false, true},
+  };
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  for (const auto& c : cases) {
+    tcp::socket client(io), server(io);
+    client.connect(acceptor.local_endpoint());
+    acceptor.accept(server);
+    if (!c.sent.empty()) asio::write(client, asio::buffer(c.sent));
+    if (c.end_sending) client.shutdown(tcp::socket::shutdown_send);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_request_head(server.native_handle(), 256, 300ms), c.ready) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
+    // Nothing was taken from the socket.
+    if (c.ready && !c.sent.empty()) {
+      std::string read(c.sent.size(), '\0');
+      asio::read(server, asio::buffer(read));
+      EXPECT_EQ(read, c.sent) << c.name;
+    }
+  }
+
+  // A head that comes a byte at a time is waited for.
+  tcp::socket client(io), server(io);
+  client.connect(acceptor.local_endpoint());
+  acceptor.accept(server);
+  std::jthread trickle([&] {
+    for (char c : std::string("GET / HTTP/1.1\r\n\r\n")) {
+      asio::write(client, asio::buffer(&c, 1));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  EXPECT_TRUE(wait_for_request_head(server.native_handle(), 256, 20s));
 }
 
 }  // namespace

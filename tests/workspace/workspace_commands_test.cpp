@@ -133,6 +133,11 @@ TEST(WorkspaceCommands, SessionsAndStartupInfo) {
   EXPECT_EQ(fixture.run("workspace_session_load").value, layout);
   ASSERT_TRUE(fixture.run("workspace_session_save", {{"session", exact}}).ok);
   EXPECT_EQ(fixture.run("workspace_session_load").value, exact);
+  // A layout nested past the limit is refused and the saved one stays.
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  EXPECT_EQ(message(fixture.run("workspace_session_save", {{"session", deep}})),
+            "invalid input: the session is nested more than 512 levels deep");
+  EXPECT_EQ(fixture.run("workspace_session_load").value, exact);
 
   ::setenv("ZUVO_TERMINAL_RENDERER", "WEBGL", 1);
   ::setenv("ZUVO_UNTRUSTED_AGENTS", "terminal", 1);
