@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "../tests/support/temp_folder.hpp"
 #include "common/utf8.hpp"
+#include "filesystem/entry_at_path.hpp"
 #include "filesystem/fd_io.hpp"
 #include "filesystem/text_file.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace zuvo {
 namespace {
@@ -28,7 +31,8 @@ std::string sample_text() {
 
 struct Fixture {
   TempFolder folder;
-  std::filesystem::path file = folder / "big.txt";
+  std::vector<std::filesystem::path> roots{std::filesystem::canonical(folder.path())};
+  std::filesystem::path file = roots.front() / "big.txt";
   std::string text = sample_text();
   Fixture() {
     platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -44,7 +48,7 @@ Fixture& fixture() {
 void BM_ReadTextFile(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
-    auto read = filesystem::read_text_file(f.file);
+    auto read = filesystem::read_text_at(f.roots, f.file.native());
     if (!read) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read->content.data());
   }

@@ -70,6 +70,7 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  start.page_origin = (*bridge)->origin();
   auto outcome = setup(app, start);
   if (!outcome) return outcome.error().code;
   if (windowed) {

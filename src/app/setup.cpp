@@ -105,6 +105,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
   state->open_path.set(open_path);
+  state->media.page_origin = start.page_origin;
   {
     // 8.7. The first sample of the process statistics.
     std::lock_guard stats_lock(state->stats.mutex);

@@ -13,6 +13,7 @@ namespace zuvo {
 struct StartArgs {
   std::vector<std::string> args;  // after the program's path
   bool headless = false;
+  std::string page_origin;  // the bridge's, for the media server's cross-origin answers
 };
 
 // Ends start-up early with an exit code (a hand-off that was taken, a declined database).

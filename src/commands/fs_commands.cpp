@@ -7,7 +7,6 @@
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
 #include "filesystem/entry_at_path.hpp"
-#include "filesystem/list_dir.hpp"
 #include "filesystem/move_entry.hpp"
 #include "filesystem/open_external.hpp"
 #include "filesystem/reveal.hpp"
@@ -40,6 +39,13 @@ filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
     ctx.fail_arg("encoding", "unknown variant `" + name + "`, expected one of `utf8`, `utf8bom`, `utf16le`, `utf16be`");
   }
   return *encoding;
+}
+
+// A command on one path as the page names it.
+template <auto Operation>
+Reply named_path_command(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  return reply(on_roots(ctx, [&](workspace::Roots roots) { return Operation(roots, path); }));
 }
 
 // A command on one path: the path rule `Resolve`, then `Operation` on what it gives.
@@ -120,10 +126,10 @@ Reply shell_open_external(CommandContext& ctx) {
 }
 
 constexpr Binding kBindings[] = {
-    {"fs_read_text", path_command<workspace::resolve_in_workspace, filesystem::read_text_file>},
+    {"fs_read_text", named_path_command<filesystem::read_text_at>},
     {"fs_write_text", fs_write_text},
-    {"fs_stat", path_command<workspace::resolve_in_workspace, filesystem::file_stat>},
-    {"fs_list_dir", path_command<workspace::resolve_in_workspace, filesystem::list_dir>},
+    {"fs_stat", named_path_command<filesystem::stat_at>},
+    {"fs_list_dir", named_path_command<filesystem::list_dir_at>},
     {"fs_create_dir", path_command<workspace::resolve_new_path, filesystem::create_dir>},
     {"fs_create_file", path_command<workspace::resolve_new_path, filesystem::create_file>},
     {"fs_rename", fs_rename},

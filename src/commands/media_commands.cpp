@@ -10,7 +10,7 @@ namespace {
 Reply media_url(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto& state = ctx.state();
-  return reply(media::media_url(state.media, state.data_dir, state.workspace.roots(), path));
+  return reply(media::media_url(state.media, state.data_dir, state.workspace, path));
 }
 
 }  // namespace

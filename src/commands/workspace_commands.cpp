@@ -1,6 +1,7 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
+#include "media/media_registry.hpp"
 #include "workspace/recent.hpp"
 #include "workspace/sessions.hpp"
 #include "workspace/startup_info.hpp"
@@ -14,12 +15,16 @@ namespace {
 Reply workspace_open(CommandContext& ctx) {
   auto paths = ctx.arg<std::vector<std::string>>("paths");
   auto& state = ctx.state();
-  return reply(workspace::workspace_open(ctx.app(), state.workspace, *state.db, state.watcher_slot, paths));
+  auto opened = workspace::workspace_open(ctx.app(), state.workspace, *state.db, state.watcher_slot, paths);
+  // The workspace that was open is closed now: its media URLs stop serving.
+  if (opened) media::forget_workspace_media(state.media);
+  return reply(opened);
 }
 
 Reply workspace_close(CommandContext& ctx) {
   auto& state = ctx.state();
   workspace::workspace_close(state.workspace, state.watcher_slot);
+  media::forget_workspace_media(state.media);
   return Reply::success();
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/utf8.hpp"
 #include "filesystem/fd_io.hpp"
+#include "filesystem/open_beneath.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {
@@ -22,9 +23,12 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-Result<std::vector<std::string>> folder_names(const fs::path& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+Result<std::vector<std::string>> folder_names(workspace::Roots roots, const fs::path& folder) {
+  auto opened = open_in_roots(roots, folder, OpenFor::Listing);
+  if (!opened) return fail(opened.error());
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened->fd.get()));
   if (!dir) return fail(io_error_at_errno(errno, folder));
+  opened->fd.release();  // closed with the listing
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -62,8 +66,8 @@ std::expected<void, int> copy_bytes(int from, int to) {
   }
 }
 
-Status copy_regular_file(const fs::path& source, const fs::path& target) {
-  auto opened = open_regular_for_reading(source);
+Status copy_regular_file(workspace::Roots roots, const fs::path& source, const fs::path& target) {
+  auto opened = open_in_roots(roots, source, OpenFor::Reading);
   if (!opened) return fail(opened.error());
   platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                 opened->info.st_mode & 0777));
@@ -72,6 +76,25 @@ Status copy_regular_file(const fs::path& source, const fs::path& target) {
     return fail(io_error_at_errno(copied.error(), source));
   }
   return {};
+}
+
+// The real path of the file a link inside the copy points to: refused when the link is broken,
+// leads to a folder or leads out of every root.
+Result<fs::path> linked_file(const fs::path& item, workspace::Roots roots) {
+  auto shown = workspace::path_text(item);
+  auto linked_folder = [&] { return fail(CommandError::invalid_input("refusing to copy linked folder: " + shown)); };
+  std::error_code error;
+  auto real = fs::canonical(item, error);
+  if (error) return fail(CommandError::invalid_input("refusing to copy broken link: " + shown));
+  if (!workspace::containing_root(roots, real)) {
+    // Nothing outside is opened; the kind only picks the words of the refusal.
+    if (fs::is_directory(real, error)) return linked_folder();
+    return fail(CommandError::invalid_input("refusing to copy " + shown + ": it links to a file outside the workspace"));
+  }
+  auto target = open_in_roots(roots, real, OpenFor::Metadata);
+  if (!target) return fail(target.error());
+  if (S_ISDIR(target->info.st_mode)) return linked_folder();
+  return real;
 }
 
 }  // namespace
@@ -93,20 +116,12 @@ Status check_copy_links(const fs::path& item, workspace::Roots roots) {
   struct stat own {};
   if (::lstat(item.c_str(), &own) != 0) return fail(io_error_at_errno(errno, item));
   if (S_ISLNK(own.st_mode)) {
-    auto shown = workspace::path_text(item);
-    std::error_code error;
-    auto real = fs::canonical(item, error);
-    if (error) return fail(CommandError::invalid_input("refusing to copy broken link: " + shown));
-    if (fs::is_directory(real, error)) {
-      return fail(CommandError::invalid_input("refusing to copy linked folder: " + shown));
-    }
-    if (!workspace::containing_root(roots, real)) {
-      return fail(CommandError::invalid_input("refusing to copy " + shown + ": it links to a file outside the workspace"));
-    }
+    auto linked = linked_file(item, roots);
+    if (!linked) return fail(linked.error());
     return {};
   }
   if (!S_ISDIR(own.st_mode)) return {};
-  auto names = folder_names(item);
+  auto names = folder_names(roots, item);
   if (!names) return fail(names.error());
   for (const auto& name : *names) {
     if (auto checked = check_copy_links(item / name, roots); !checked) return checked;
@@ -114,22 +129,20 @@ Status check_copy_links(const fs::path& item, workspace::Roots roots) {
   return {};
 }
 
-Status copy_tree(const fs::path& source, const fs::path& target) {
+Status copy_tree(workspace::Roots roots, const fs::path& source, const fs::path& target) {
   struct stat own {};
   if (::lstat(source.c_str(), &own) != 0) return fail(io_error_at_errno(errno, source));
   if (S_ISLNK(own.st_mode)) {
-    struct stat pointed {};
-    if (::stat(source.c_str(), &pointed) == 0 && S_ISDIR(pointed.st_mode)) {
-      return fail(CommandError::invalid_input("refusing to copy linked folder: " + workspace::path_text(source)));
-    }
-    return copy_regular_file(source, target);
+    auto linked = linked_file(source, roots);
+    if (!linked) return fail(linked.error());
+    return copy_regular_file(roots, *linked, target);
   }
-  if (!S_ISDIR(own.st_mode)) return copy_regular_file(source, target);
+  if (!S_ISDIR(own.st_mode)) return copy_regular_file(roots, source, target);
   if (::mkdir(target.c_str(), (own.st_mode & 0777) | S_IRWXU) != 0) return fail(io_error_at_errno(errno, target));
-  auto names = folder_names(source);
+  auto names = folder_names(roots, source);
   if (!names) return fail(names.error());
   for (const auto& name : *names) {
-    if (auto copied = copy_tree(source / name, target / name); !copied) return copied;
+    if (auto copied = copy_tree(roots, source / name, target / name); !copied) return copied;
   }
   return {};
 }
@@ -139,12 +152,12 @@ Result<fs::path> copy_into(workspace::Roots roots, std::string_view path, std::s
   if (!source) return source;
   auto folder = workspace::resolve_in_workspace(roots, dest_dir);
   if (!folder) return folder;
-  struct stat folder_info {};
-  if (::stat(folder->c_str(), &folder_info) != 0) return fail(io_error_at_errno(errno, *folder));
-  if (!S_ISDIR(folder_info.st_mode)) return fail(CommandError::invalid_input("destination is not a folder"));
-  struct stat source_info {};
-  if (::stat(source->c_str(), &source_info) != 0) return fail(io_error_at_errno(errno, *source));
-  bool source_is_folder = S_ISDIR(source_info.st_mode);
+  auto folder_entry = open_in_roots(roots, *folder, OpenFor::Metadata);
+  if (!folder_entry) return fail(folder_entry.error());
+  if (!S_ISDIR(folder_entry->info.st_mode)) return fail(CommandError::invalid_input("destination is not a folder"));
+  auto source_entry = open_in_roots(roots, *source, OpenFor::Metadata);
+  if (!source_entry) return fail(source_entry.error());
+  bool source_is_folder = S_ISDIR(source_entry->info.st_mode);
   if (source_is_folder && workspace::path_is_inside(*folder, *source)) {
     return fail(CommandError::invalid_input("cannot copy a folder into itself"));
   }
@@ -159,7 +172,7 @@ Result<fs::path> copy_into(workspace::Roots roots, std::string_view path, std::s
     fs::path target = *folder / copy_candidate(name, source_is_folder, index);
     struct stat taken {};
     if (::lstat(target.c_str(), &taken) == 0) continue;
-    auto copied = copy_tree(*source, target);
+    auto copied = copy_tree(roots, *source, target);
     if (copied) return target;
     if (copied.error().kind() == ErrorKind::AlreadyExists &&
         copied.error().detail() == workspace::path_text(target)) {

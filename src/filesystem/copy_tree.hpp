@@ -19,9 +19,11 @@ std::string copy_candidate(const std::string& name, bool is_folder, unsigned ind
 // a folder, a link to a file outside every root.
 Status check_copy_links(const std::filesystem::path& item, workspace::Roots roots);
 
-// Copies a file (a link's content) or a folder tree to `target`, which must not exist: folders are
-// made with mkdir(2) and files opened O_CREAT|O_EXCL, so nothing that exists is ever overwritten.
-Status copy_tree(const std::filesystem::path& source, const std::filesystem::path& target);
+// Copies a file (a link's content) or a folder tree inside `roots` to `target`, which must not
+// exist: folders are made with mkdir(2) and files opened O_CREAT|O_EXCL, so nothing that exists is
+// ever overwritten. Every file and folder read is opened with open_in_roots, so a link swapped in
+// after check_copy_links is never followed out of the roots.
+Status copy_tree(workspace::Roots roots, const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The explorer's paste after a copy: answers the copy's path.
 Result<std::filesystem::path> copy_into(workspace::Roots roots, std::string_view path, std::string_view dest_dir);

@@ -6,6 +6,24 @@
 
 namespace zuvo::filesystem {
 
+Result<TextFile> read_text_at(workspace::Roots roots, std::string_view path) {
+  auto opened = open_in_workspace(roots, path, OpenFor::Reading);
+  if (!opened) return fail(opened.error());
+  return read_text_file(*opened);
+}
+
+Result<FileStat> stat_at(workspace::Roots roots, std::string_view path) {
+  auto opened = open_in_workspace(roots, path, OpenFor::Metadata);
+  if (!opened) return fail(opened.error());
+  return file_stat_from(opened->path, opened->info);
+}
+
+Result<std::vector<FolderEntry>> list_dir_at(workspace::Roots roots, std::string_view path) {
+  auto opened = open_in_workspace(roots, path, OpenFor::Listing);
+  if (!opened) return fail(opened.error());
+  return list_dir(std::move(*opened));
+}
+
 Result<FileStat> write_text_at(workspace::Roots roots, std::string_view path, std::string_view content,
                                TextEncoding encoding, std::optional<std::uint64_t> expected_mtime_ms) {
   auto target = workspace::resolve_in_workspace(roots, path);

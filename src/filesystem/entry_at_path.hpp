@@ -7,12 +7,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/command_error.hpp"
+#include "filesystem/list_dir.hpp"
 #include "filesystem/text_file.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {
+
+// Reads a file (a link inside the workspace reads its target) through open_in_workspace.
+Result<TextFile> read_text_at(workspace::Roots roots, std::string_view path);
+// The FileStat of an entry (a link inside the workspace gives its target's), from its descriptor.
+Result<FileStat> stat_at(workspace::Roots roots, std::string_view path);
+// The entries of a folder opened through open_in_workspace.
+Result<std::vector<FolderEntry>> list_dir_at(workspace::Roots roots, std::string_view path);
 
 // Writes an existing entry (a link writes its target), else a new file under a real parent.
 Result<FileStat> write_text_at(workspace::Roots roots, std::string_view path, std::string_view content,

@@ -1,23 +1,11 @@
 #include "filesystem/fd_io.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "workspace/paths.hpp"
+#include <algorithm>
 
 namespace zuvo::filesystem {
-
-Result<OpenedFile> open_regular_for_reading(const std::filesystem::path& path) {
-  OpenedFile file;
-  file.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!file.fd) return fail(io_error_at_errno(errno, path));
-  if (::fstat(file.fd.get(), &file.info) != 0) return fail(io_error_at_errno(errno, path));
-  if (!S_ISREG(file.info.st_mode)) {
-    return fail(CommandError::invalid_input("not a regular file: " + workspace::path_text(path)));
-  }
-  return file;
-}
 
 std::expected<std::string, int> read_up_to(int fd, std::size_t limit, std::size_t size_hint) {
   std::string out;

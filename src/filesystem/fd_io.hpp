@@ -1,26 +1,12 @@
-// Whole-buffer reads and writes on descriptors, and opening a file for reading only when it is a
-// regular file (a named pipe or device in a workspace must never block a command).
+// Whole-buffer reads and writes on descriptors.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <expected>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-
-#include "common/command_error.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {
-
-struct OpenedFile {
-  platform::UniqueFd fd;
-  struct stat info {};
-};
-
-// O_NONBLOCK keeps open(2) of a FIFO from waiting for a writer; fstat then refuses anything that
-// is not a regular file with InvalidInput "not a regular file: <path>".
-Result<OpenedFile> open_regular_for_reading(const std::filesystem::path& path);
 
 // Reads up to `limit` bytes from the current offset (EINTR retried); errno on failure.
 // `size_hint` (the size fstat reported) sizes the buffer.

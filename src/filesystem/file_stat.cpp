@@ -23,27 +23,15 @@ std::uint64_t mtime_ms_of(const struct stat& info) {
 
 bool is_readonly_mode(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-Result<struct stat> stat_path(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail(io_error_at_errno(errno, path));
-  return info;
-}
-
-Result<struct stat> lstat_path(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return fail(io_error_at_errno(errno, path));
-  return info;
-}
-
 FileStat file_stat_from(const std::filesystem::path& path, const struct stat& info) {
   return FileStat{workspace::path_text(path), static_cast<std::uint64_t>(info.st_size), mtime_ms_of(info),
                   S_ISDIR(info.st_mode), is_readonly_mode(info)};
 }
 
 Result<FileStat> file_stat(const std::filesystem::path& path) {
-  auto info = stat_path(path);
-  if (!info) return fail(info.error());
-  return file_stat_from(path, *info);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail(io_error_at_errno(errno, path));
+  return file_stat_from(path, info);
 }
 
 }  // namespace zuvo::filesystem

@@ -30,13 +30,9 @@ std::uint64_t mtime_ms_of(const struct stat& info);
 // test never asks access(2).
 bool is_readonly_mode(const struct stat& info);
 
-// stat(2) following links; io_error_at on failure.
-Result<struct stat> stat_path(const std::filesystem::path& path);
-// lstat(2): the entry itself.
-Result<struct stat> lstat_path(const std::filesystem::path& path);
-
 FileStat file_stat_from(const std::filesystem::path& path, const struct stat& info);
-// The FileStat of a path, links followed.
+// The FileStat of an entry this program has just written, links followed (an entry a page names
+// goes through stat_at).
 Result<FileStat> file_stat(const std::filesystem::path& path);
 
 }  // namespace zuvo::filesystem

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/utf8.hpp"
 #include "filesystem/file_stat.hpp"
@@ -38,15 +37,11 @@ void to_json(nlohmann::ordered_json& out, const FolderEntry& entry) {
   out["mtimeMs"] = entry.mtime_ms;
 }
 
-Result<std::vector<FolderEntry>> list_dir(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(io_error_at_errno(errno, folder));
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-  if (!dir) {
-    int error = errno;
-    ::close(fd);
-    return fail(io_error_at_errno(error, folder));
-  }
+Result<std::vector<FolderEntry>> list_dir(OpenedEntry opened) {
+  const std::filesystem::path& folder = opened.path;
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened.fd.get()));
+  if (!dir) return fail(io_error_at_errno(errno, folder));
+  const int fd = opened.fd.release();  // closed with the listing
   std::vector<Sortable> entries;
   // readdir reports a failure by returning null with errno set; the listing ends there rather
   // than retrying an error that may repeat forever.

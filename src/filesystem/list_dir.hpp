@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
+#include "filesystem/open_beneath.hpp"
 
 namespace zuvo::filesystem {
 
@@ -24,8 +25,8 @@ struct FolderEntry {
 // {"name", "path", "kind", "isSymlink", "size", "mtimeMs"} in this order.
 void to_json(nlohmann::ordered_json& out, const FolderEntry& entry);
 
-// `folder` is a real path that passed the path rule; ".git" is left out. An entry whose target
-// cannot be read (a dangling link) is listed as a file of size 0 and time 0.
-Result<std::vector<FolderEntry>> list_dir(const std::filesystem::path& folder);
+// `folder` was opened for listing; ".git" is left out. An entry whose target cannot be read (a
+// dangling link) is listed as a file of size 0 and time 0.
+Result<std::vector<FolderEntry>> list_dir(OpenedEntry folder);
 
 }  // namespace zuvo::filesystem

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "filesystem/copy_tree.hpp"
+#include "filesystem/open_beneath.hpp"
 #include "filesystem/remove_path.hpp"
 #include "filesystem/rename_entry.hpp"
 
@@ -19,7 +20,7 @@ Status move_across_file_systems(workspace::Roots roots, const fs::path& source, 
     return fail(CommandError::invalid_input("cannot move a link to another drive: " + workspace::path_text(source)));
   }
   if (auto checked = check_copy_links(source, roots); !checked) return checked;
-  if (auto copied = copy_tree(source, target); !copied) return copied;
+  if (auto copied = copy_tree(roots, source, target); !copied) return copied;
   return remove_path(source);
 }
 
@@ -31,9 +32,9 @@ Result<MovedEntry> move_into(workspace::Roots roots, std::string_view path, std:
   if (workspace::is_root(roots, *source)) return fail(CommandError::invalid_input("cannot move a root"));
   auto folder = workspace::resolve_in_workspace(roots, dest_dir);
   if (!folder) return fail(folder.error());
-  struct stat folder_info {};
-  if (::stat(folder->c_str(), &folder_info) != 0) return fail(io_error_at_errno(errno, *folder));
-  if (!S_ISDIR(folder_info.st_mode)) return fail(CommandError::invalid_input("destination is not a folder"));
+  auto folder_entry = open_in_roots(roots, *folder, OpenFor::Metadata);
+  if (!folder_entry) return fail(folder_entry.error());
+  if (!S_ISDIR(folder_entry->info.st_mode)) return fail(CommandError::invalid_input("destination is not a folder"));
   if (!source->has_filename() || *source == source->root_path()) {
     return fail(CommandError::invalid_input("cannot move a root"));
   }

@@ -10,6 +10,7 @@
 
 #include "filesystem/fd_io.hpp"
 #include "filesystem/no_replace.hpp"
+#include "platform/unique_fd.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {
@@ -110,19 +111,14 @@ std::string temporary_name_for(const fs::path& path) {
                      random[2], random[3]);
 }
 
-Result<TextFile> read_text_file(const fs::path& path) {
-  auto seen = stat_path(path);
-  if (!seen) return fail(seen.error());
-  if (S_ISDIR(seen->st_mode)) return fail(is_a_folder(path));
-  auto size = static_cast<std::uint64_t>(seen->st_size);
+Result<TextFile> read_text_file(const OpenedEntry& file) {
+  const fs::path& path = file.path;
+  auto size = static_cast<std::uint64_t>(file.info.st_size);
   if (size > kTextFileLimit) return fail(CommandError::too_large(workspace::path_text(path), size, kTextFileLimit));
-  auto opened = open_regular_for_reading(path);
-  if (!opened) return fail(opened.error());
-  auto bytes = read_up_to(opened->fd.get(), kTextFileLimit + 1, size);
+  auto bytes = read_up_to(file.fd.get(), kTextFileLimit + 1, size);
   if (!bytes) return fail(io_error_at_errno(bytes.error(), path));
   if (bytes->size() > kTextFileLimit) {
-    return fail(CommandError::too_large(workspace::path_text(path), static_cast<std::uint64_t>(opened->info.st_size),
-                                        kTextFileLimit));
+    return fail(CommandError::too_large(workspace::path_text(path), size, kTextFileLimit));
   }
   auto decoded = decode_text(std::move(*bytes));
   if (!decoded) {
@@ -131,7 +127,7 @@ Result<TextFile> read_text_file(const fs::path& path) {
   }
   bool crlf = decoded->text.find("\r\n") != std::string::npos;
   return TextFile{workspace::path_text(path), std::move(decoded->text), decoded->encoding, crlf, size,
-                  mtime_ms_of(*seen)};
+                  mtime_ms_of(file.info)};
 }
 
 Result<FileStat> write_text_file(const fs::path& path, std::string_view content, TextEncoding encoding,

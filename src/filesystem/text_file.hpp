@@ -13,6 +13,7 @@
 
 #include "common/command_error.hpp"
 #include "filesystem/file_stat.hpp"
+#include "filesystem/open_beneath.hpp"
 #include "filesystem/text_codec.hpp"
 
 namespace zuvo::filesystem {
@@ -31,8 +32,8 @@ struct TextFile {
 // {"path", "content", "encoding", "eol": "crlf"|"lf", "size", "mtimeMs"} in this order.
 void to_json(nlohmann::ordered_json& out, const TextFile& file);
 
-// The path has passed the path rule already. Size and time are those seen before the read.
-Result<TextFile> read_text_file(const std::filesystem::path& path);
+// The bytes of a file opened for reading; size and time are those of its descriptor before the read.
+Result<TextFile> read_text_file(const OpenedEntry& file);
 
 struct WriteHooks {
   // Runs after the temporary file is complete and before it replaces the target; tests use it to

@@ -1,7 +1,6 @@
 #include "media/media_registry.hpp"
 
 #include <openssl/rand.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/utf8.hpp"
+#include "filesystem/open_beneath.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::media {
@@ -58,17 +58,20 @@ std::optional<std::string_view> media_mime(const std::filesystem::path& path) {
 }
 
 WebResponse media_handler(MediaFiles& files, std::string_view label) {
-  std::filesystem::path path;
+  MediaFile file;
   {
     std::lock_guard lock(files.lock);
     auto found = files.by_id.find(std::string(label));
     if (found == files.by_id.end()) return text_response(404, "no such file");
-    path = found->second;
+    file = found->second;
   }
-  auto type = media_mime(path);
-  struct stat info {};
-  if (!type || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return text_response(404, "not found");
-  return {200, std::string(*type), FileBody{path, static_cast<std::uint64_t>(info.st_size)}};
+  auto type = media_mime(file.path);
+  auto opened = filesystem::open_beneath(file.base, file.path, filesystem::OpenFor::Reading);
+  if (!type || !opened || opened->info.st_dev != file.dev || opened->info.st_ino != file.ino) {
+    return text_response(404, "not found");
+  }
+  auto size = static_cast<std::uint64_t>(opened->info.st_size);
+  return {200, std::string(*type), FileBody{std::move(opened->fd), size}};
 }
 
 std::string media_url_name(const std::filesystem::path& path) {
@@ -87,18 +90,41 @@ std::string media_url_name(const std::filesystem::path& path) {
   return encoded;
 }
 
-Result<std::string> media_url(MediaRegistry& registry, const std::filesystem::path& data_dir,
-                              const std::optional<std::vector<std::filesystem::path>>& roots, std::string_view path) {
-  std::filesystem::path resolved;
-  if (auto stored = workspace::regular_file_inside(data_dir / "chats" / "files", path)) {
-    resolved = std::move(*stored);
-  } else if (!roots) {
-    return fail(CommandError::no_workspace());
-  } else {
-    auto inside = workspace::resolve_in_workspace(*roots, path);
-    if (!inside) return fail(inside.error());
-    resolved = std::move(*inside);
+namespace {
+
+// The file `path` names, as it is now: from the chat file store, else from the open workspace.
+Result<MediaFile> find_media_file(const std::filesystem::path& data_dir,
+                                  const std::optional<std::vector<std::filesystem::path>>& roots,
+                                  std::string_view path) {
+  auto store = data_dir / "chats" / "files";
+  if (auto stored = workspace::regular_file_inside(store, path)) {
+    std::error_code error;
+    auto base = std::filesystem::canonical(store, error);
+    if (error) return fail(io_error_at(error, store));
+    auto opened = filesystem::open_beneath(base, *stored, filesystem::OpenFor::Metadata);
+    if (!opened) return fail(opened.error());
+    return MediaFile{std::move(base), std::move(*stored), opened->info.st_dev, opened->info.st_ino, false};
   }
+  if (!roots) return fail(CommandError::no_workspace());
+  auto opened = filesystem::open_in_workspace(*roots, path, filesystem::OpenFor::Metadata);
+  if (!opened) return fail(opened.error());
+  auto root = workspace::containing_root(*roots, opened->path);
+  if (!root) return fail(CommandError::outside_workspace(std::string(path)));
+  return MediaFile{std::move(*root), std::move(opened->path), opened->info.st_dev, opened->info.st_ino, true};
+}
+
+}  // namespace
+
+Result<std::string> media_url(MediaRegistry& registry, const std::filesystem::path& data_dir,
+                              const workspace::WorkspaceState& workspace, std::string_view path) {
+  std::uint64_t epoch;
+  {
+    std::lock_guard order_lock(registry.order_lock);
+    epoch = registry.workspace_epoch;
+  }
+  auto found = find_media_file(data_dir, workspace.roots(), path);
+  if (!found) return fail(found.error());
+  const std::filesystem::path resolved = found->path;
   if (!media_mime(resolved)) {
     return fail(CommandError::invalid_input(workspace::path_text(resolved) +
                                             " is not an image, a video, a sound file or a PDF"));
@@ -110,7 +136,7 @@ Result<std::string> media_url(MediaRegistry& registry, const std::filesystem::pa
     if (!registry.port) {
       auto started = webview_http_start(
           [files = registry.files](std::string_view label, std::string_view) { return media_handler(*files, label); },
-          true);
+          true, {.page_origin = registry.page_origin});
       if (!started) return fail(CommandError::io(started.error()));
       registry.port = *started;
     }
@@ -120,22 +146,39 @@ Result<std::string> media_url(MediaRegistry& registry, const std::filesystem::pa
   std::string id;
   {
     std::lock_guard order_lock(registry.order_lock);
+    // The workspace closed while the path was looked at: its files are no longer served.
+    if (found->of_workspace && registry.workspace_epoch != epoch) {
+      return fail(CommandError::outside_workspace(std::string(path)));
+    }
     auto known = std::find_if(registry.order.begin(), registry.order.end(),
                               [&](const auto& entry) { return entry.first == resolved; });
+    std::lock_guard files_lock(registry.files->lock);
     if (known != registry.order.end()) {
       id = known->second;
     } else {
       id = new_media_id();
-      std::lock_guard files_lock(registry.files->lock);
       if (registry.order.size() >= kMaxRegistrations) {
         registry.files->by_id.erase(registry.order.front().second);
         registry.order.pop_front();
       }
-      registry.files->by_id.emplace(id, resolved);
       registry.order.emplace_back(resolved, id);
     }
+    registry.files->by_id.insert_or_assign(id, std::move(*found));
   }
   return fmt::format("http://{}.localhost:{}/{}", id, port, media_url_name(resolved));
+}
+
+void forget_workspace_media(MediaRegistry& registry) {
+  std::lock_guard order_lock(registry.order_lock);
+  ++registry.workspace_epoch;
+  std::lock_guard files_lock(registry.files->lock);
+  auto& by_id = registry.files->by_id;
+  std::erase_if(registry.order, [&](const auto& entry) {
+    auto found = by_id.find(entry.second);
+    if (found == by_id.end() || !found->second.of_workspace) return false;
+    by_id.erase(found);
+    return true;
+  });
 }
 
 }  // namespace zuvo::media

@@ -1,6 +1,5 @@
 #include "media/webview_connection.hpp"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -167,13 +166,7 @@ std::optional<std::string> host_label(const Request& request, std::uint16_t port
 
 class Connection {
  public:
-  Connection(const WebviewServer& server, int socket) : server_(server), socket_(socket), reader_(socket) {
-    extra_ = server.cross_origin ? "Cross-Origin-Resource-Policy: cross-origin\r\n"
-                                   "Access-Control-Allow-Origin: *\r\n"
-                                   "Content-Security-Policy: sandbox; default-src 'none'\r\n"
-                                   "X-Content-Type-Options: nosniff\r\n"
-                                 : "Cross-Origin-Resource-Policy: same-origin\r\n";
-  }
+  Connection(const WebviewServer& server, int socket) : server_(server), socket_(socket), reader_(socket) {}
 
   void serve() {
     if (!set_timeout(socket_, SO_RCVTIMEO, server_.options.receive_timeout)) return;
@@ -186,7 +179,21 @@ class Connection {
   }
 
  private:
+  // The server's extra header set; the page's own origin alone is let read across origins.
+  std::string extra_headers(const Request& request) const {
+    if (!server_.cross_origin) return "Cross-Origin-Resource-Policy: same-origin\r\n";
+    std::string extra = "Cross-Origin-Resource-Policy: cross-origin\r\n";
+    auto origin = request.header("origin");
+    if (origin && !server_.options.page_origin.empty() && *origin == server_.options.page_origin) {
+      extra += fmt::format("Access-Control-Allow-Origin: {}\r\nVary: Origin\r\n", *origin);
+    }
+    // Every answer, whatever its type: an SVG, a PDF or anything else that can carry script runs
+    // none of it when opened on its own.
+    return extra + "Content-Security-Policy: sandbox; default-src 'none'\r\nX-Content-Type-Options: nosniff\r\n";
+  }
+
   bool answer(const Request& request) {
+    extra_ = extra_headers(request);
     if (request.method != "GET" && request.method != "HEAD") {
       return write_bytes(text_response(405, "only GET and HEAD"));
     }
@@ -236,10 +243,9 @@ class Connection {
       length = bytes->last - bytes->first + 1;
       extra += fmt::format("Content-Range: bytes {}-{}/{}\r\n", bytes->first, bytes->last, file.size);
     }
-    // Only a regular file is ever read: a FIFO or device put in a file's place must not hang us.
-    platform::UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Only a regular file is ever read: a FIFO or device handed over must not hang us.
     struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!file.fd || ::fstat(file.fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
       if (!write_head(404, kPlain, 11, extra_)) return false;
       return head_only_ || send_all("cannot read");
     }
@@ -248,7 +254,7 @@ class Connection {
     char buffer[kChunk];
     std::uint64_t offset = first;
     while (length > 0) {
-      ssize_t got = ::pread(fd.get(), buffer, std::min<std::uint64_t>(length, sizeof buffer), static_cast<off_t>(offset));
+      ssize_t got = ::pread(file.fd.get(), buffer, std::min<std::uint64_t>(length, sizeof buffer), static_cast<off_t>(offset));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;  // the file ended before what was announced
       if (!send_all(std::string_view(buffer, static_cast<std::size_t>(got)))) return false;

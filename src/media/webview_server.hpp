@@ -6,17 +6,18 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "platform/unique_fd.hpp"
+
 namespace zuvo::media {
 
 struct FileBody {
-  std::filesystem::path path;
+  platform::UniqueFd fd;   // opened and checked by the handler; the server reads this and nothing else
   std::uint64_t size = 0;  // measured by the handler; exactly this much (or a range of it) is sent
 };
 
@@ -38,6 +39,9 @@ struct WebviewServerOptions {
   // when this many wait (or every place is taken), and in any case after the time-out.
   std::size_t max_waiting = 128;
   std::chrono::milliseconds first_request_timeout{5000};
+  // With cross-origin headers, the one page origin whose scripts may read the answers
+  // (Access-Control-Allow-Origin); empty: none may.
+  std::string page_origin;
 };
 
 // Listens on 127.0.0.1 (and [::1] with the same port when possible); answers the port.

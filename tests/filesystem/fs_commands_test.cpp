@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/open_external.hpp"
@@ -211,6 +213,41 @@ TEST(FsCommands, ReadWriteListAndStat) {
   EXPECT_EQ(created.value["size"], 0);
 }
 
+TEST(FsCommands, AReadRacedByALinkSwapNeverLeavesTheWorkspace) {
+  Tree tree;
+  testing::WorkspaceApp fixture;
+  fixture.open({tree.root});
+  const std::string path = tree.r + "/race.txt";
+  write_file(tree.root / "race.txt", "inside");
+  std::atomic<bool> stop{false};
+  // Swaps race.txt between a file of the workspace and a link to a file outside it, each by one
+  // rename, so the name always exists.
+  std::thread swapper([&] {
+    for (unsigned i = 0; !stop; ++i) {
+      if (i % 2 == 0) {
+        fs::create_symlink(tree.outside / "secret.txt", tree.root / ".link");
+        fs::rename(tree.root / ".link", tree.root / "race.txt");
+      } else {
+        write_file(tree.root / ".file", "inside");
+        fs::rename(tree.root / ".file", tree.root / "race.txt");
+      }
+    }
+  });
+  int read_inside = 0;
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    auto answer = fixture.run("fs_read_text", {{"path", path}});
+    if (answer.ok) {
+      ++read_inside;
+      EXPECT_EQ(answer.value["content"], "inside") << "attempt " << attempt;
+    } else {
+      EXPECT_EQ(message(answer), "path is outside the open workspace: " + path) << "attempt " << attempt;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(read_inside, 0);
+}
+
 TEST(FsCommands, CreateRenameCopyMoveDelete) {
   Tree tree;
   testing::WorkspaceApp fixture;
@@ -290,14 +327,15 @@ TEST(FsCommands, NothingIsOverwrittenBetweenCheckAndAct) {
   auto moved_folder = move_entry_no_replace(dir / "folder", dir / "theirs.txt");
   ASSERT_FALSE(moved_folder);
   EXPECT_EQ(moved_folder.error().kind(), ErrorKind::AlreadyExists);
-  auto copied = copy_tree(dir / "mine.txt", dir / "theirs.txt");
+  const std::vector<fs::path> roots{dir.path()};
+  auto copied = copy_tree(roots, dir / "mine.txt", dir / "theirs.txt");
   ASSERT_FALSE(copied);
   EXPECT_EQ(copied.error().message(), "already exists: " + (dir / "theirs.txt").string());
   fs::create_directory(dir / "taken");
-  EXPECT_EQ(copy_tree(dir / "folder", dir / "taken").error().kind(), ErrorKind::AlreadyExists);
+  EXPECT_EQ(copy_tree(roots, dir / "folder", dir / "taken").error().kind(), ErrorKind::AlreadyExists);
   // A link planted where the copy goes is not written through.
   fs::create_symlink(dir / "theirs.txt", dir / "planted");
-  EXPECT_EQ(copy_tree(dir / "mine.txt", dir / "planted").error().kind(), ErrorKind::AlreadyExists);
+  EXPECT_EQ(copy_tree(roots, dir / "mine.txt", dir / "planted").error().kind(), ErrorKind::AlreadyExists);
   EXPECT_EQ(read_file(dir / "mine.txt"), "mine");
   EXPECT_EQ(read_file(dir / "theirs.txt"), "theirs");
   EXPECT_TRUE(fs::is_empty(dir / "taken"));

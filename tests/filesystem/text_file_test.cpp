@@ -6,6 +6,7 @@
 #include <future>
 #include <sys/stat.h>
 
+#include "filesystem/entry_at_path.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace zuvo::filesystem {
@@ -14,6 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
+
+// Reads as fs_read_text does, with the file's folder as the one root.
+Result<TextFile> read_text(const fs::path& path) {
+  const std::vector<fs::path> roots{path.parent_path()};
+  return read_text_at(roots, path.string());
+}
 
 std::string with_zero_at(std::size_t offset) {
   std::string bytes(offset + 10, 'a');
@@ -80,12 +87,12 @@ TEST(TextFile, ReadsWithinTheRules) {
   fs::create_directory(dir / "folder");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 
-  auto crlf = read_text_file(dir / "crlf.txt");
+  auto crlf = read_text(dir / "crlf.txt");
   ASSERT_TRUE(crlf);
   EXPECT_TRUE(crlf->crlf);
   EXPECT_EQ(crlf->size, 7u);
-  EXPECT_FALSE(read_text_file(dir / "cr.txt")->crlf);
-  EXPECT_EQ(read_text_file(dir / "limit.txt")->size, kTextFileLimit);
+  EXPECT_FALSE(read_text(dir / "cr.txt")->crlf);
+  EXPECT_EQ(read_text(dir / "limit.txt")->size, kTextFileLimit);
 
   struct Case {
     std::string name;
@@ -102,7 +109,7 @@ TEST(TextFile, ReadsWithinTheRules) {
       {"pipe", "invalid input: not a regular file: " + d + "/pipe"},
   };
   for (const auto& c : refusals) {
-    auto read = std::async(std::launch::async, [&] { return read_text_file(dir / c.name); });
+    auto read = std::async(std::launch::async, [&] { return read_text(dir / c.name); });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
     auto result = read.get();
     ASSERT_FALSE(result) << c.name;
@@ -115,7 +122,7 @@ TEST(TextFile, SavesAtomicallyAndRefusesConflicts) {
   const fs::path script = dir / "run.sh";
   write_file(script, "#!/bin/sh\n");
   ::chmod(script.c_str(), 0751);
-  auto loaded = read_text_file(script);
+  auto loaded = read_text(script);
   ASSERT_TRUE(loaded);
 
   // Each encoding's bytes on disk, and the executable bits kept.
@@ -135,7 +142,7 @@ TEST(TextFile, SavesAtomicallyAndRefusesConflicts) {
     ASSERT_TRUE(saved) << saved.error().message();
     EXPECT_EQ(read_file(script), c.bytes);
     mtime = saved->mtime_ms;
-    auto reread = read_text_file(script);
+    auto reread = read_text(script);
     EXPECT_EQ(reread->encoding, c.encoding);
     EXPECT_EQ(reread->content, "h\xC3\xA9\r\n\xF0\x9F\x98\x80");
   }

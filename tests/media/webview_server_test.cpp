@@ -35,11 +35,14 @@ struct Served {
     ::mkfifo((tree / "fifo").c_str(), 0600);
     auto started = webview_http_start(
         [root = tree.root()](std::string_view label, std::string_view path) -> WebResponse {
+          auto file = [](const std::filesystem::path& at, std::uint64_t size) {
+            return FileBody{platform::UniqueFd(::open(at.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), size};
+          };
           if (path == "/echo") return text_response(200, std::string(label) + "|" + std::string(path));
-          if (path == "/empty") return {200, "application/octet-stream", FileBody{root / "empty.bin", 0}};
-          if (path == "/fifo") return {200, "application/octet-stream", FileBody{root / "fifo", 10}};
-          if (path == "/big") return {200, "application/octet-stream", FileBody{root / "big.bin", 256u << 20}};
-          return {200, "image/png", FileBody{root / "ten.bin", 10}};
+          if (path == "/empty") return {200, "application/octet-stream", file(root / "empty.bin", 0)};
+          if (path == "/fifo") return {200, "application/octet-stream", file(root / "fifo", 10)};
+          if (path == "/big") return {200, "application/octet-stream", file(root / "big.bin", 256u << 20)};
+          return {200, "image/png", file(root / "ten.bin", 10)};
         },
         true, options);
     EXPECT_TRUE(started);
@@ -95,7 +98,7 @@ TEST(WebviewServer, HeadsMethodsAndHosts) {
   auto get = get_client.get(request("GET", port));
   ASSERT_TRUE(get);
   EXPECT_EQ(get->head, "Content-Type: image/png\r\nContent-Length: 10\r\nCache-Control: no-store\r\n"
-                       "Cross-Origin-Resource-Policy: cross-origin\r\nAccess-Control-Allow-Origin: *\r\n"
+                       "Cross-Origin-Resource-Policy: cross-origin\r\n"
                        "Content-Security-Policy: sandbox; default-src 'none'\r\nX-Content-Type-Options: nosniff\r\n"
                        "Accept-Ranges: bytes\r\nConnection: keep-alive\r\n");
   HttpClient head_client(port);
@@ -138,13 +141,50 @@ TEST(WebviewServer, HeadsMethodsAndHosts) {
   EXPECT_TRUE(misdirected_head.send("GET /echo HTTP/1.1\r\nHost: m1.localhost:" + std::to_string(port) + "\r\n\r\n"));
   EXPECT_EQ(misdirected_head.read()->body, "m1|/echo");  // no stray content was sent after the HEAD answer
 
-  // A FIFO in a file's place is never opened for reading: the answer comes at once.
+  // A FIFO handed over in a file's place is never read: the answer comes at once.
   HttpClient fifo(port);
   auto not_regular = fifo.get(request("GET", port, "", "/fifo"));
   ASSERT_TRUE(not_regular);
   EXPECT_EQ(not_regular->status_line, "HTTP/1.1 404 Not Found");
   EXPECT_EQ(not_regular->body, "cannot read");
   EXPECT_FALSE(not_regular->has("Accept-Ranges: bytes"));
+}
+
+TEST(WebviewServer, OnlyThePageOriginMayReadAcrossOrigins) {
+  const std::string page = "http://127.0.0.1:4242";
+  Served served({.page_origin = page});
+  const std::uint16_t port = served.port;
+  struct Case {
+    std::string origin_header;  // empty: none sent
+    bool allowed;
+  };
+  const Case cases[] = {
+      {page, true},
+      {"", false},
+      {"http://127.0.0.1:4243", false},
+      {"http://evil.example", false},
+      {"null", false},
+      {"*", false},
+      {page + "/", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* target : {"/x.png", "/echo"}) {
+      HttpClient client(port);
+      std::string extra = c.origin_header.empty() ? "" : "Origin: " + c.origin_header + "\r\n";
+      auto answer = client.get(request("GET", port, extra, target));
+      ASSERT_TRUE(answer) << c.origin_header;
+      EXPECT_EQ(answer->has("Access-Control-Allow-Origin: " + page), c.allowed) << c.origin_header << " " << target;
+      EXPECT_EQ(answer->head.find("Access-Control-Allow-Origin: *"), std::string::npos);
+      EXPECT_EQ(answer->head.find("Access-Control-Allow-Origin") != std::string::npos, c.allowed);
+      EXPECT_TRUE(answer->has("Content-Security-Policy: sandbox; default-src 'none'")) << target;
+    }
+  }
+  // A server started without a page origin lets no page read across origins.
+  Served closed;
+  HttpClient client(closed.port);
+  auto answer = client.get(request("GET", closed.port, "Origin: " + page + "\r\n"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->head.find("Access-Control-Allow-Origin"), std::string::npos);
 }
 
 TEST(WebviewServer, KeepAliveAndClosing) {
