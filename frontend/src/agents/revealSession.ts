@@ -27,6 +27,7 @@ export function revealSession(session: SessionView): void {
     title: session.title,
     cwd: session.cwd,
     sessionId: session.id,
+    sessionStartedMs: session.startedMs,
     launch: false,
     profileId: session.profileId,
     conversationId: session.conversationId,

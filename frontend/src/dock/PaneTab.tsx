@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { openContextMenu } from "../ui/contextMenu";
 import { ErrorBoundary } from "../ui/ErrorPanel";
-import { dockApi } from "./dock";
+import { dockApi, refreshTabOverflow } from "./dock";
 import { requestPaneClose } from "./paneClose";
 import { paneTabLook, type DocFlags } from "./paneTabs";
 import { tabMenu } from "./tabActions";
@@ -73,9 +73,11 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
   );
 }
 
-function TabView({ id, subscribe, read }: { id: string; subscribe: (f: () => void) => () => void; read: () => TabState }) {
+function TabView({ id, subscribe, read, host }: { id: string; subscribe: (f: () => void) => () => void; read: () => TabState; host: HTMLElement }) {
   const [state, setState] = useState(read);
   useEffect(() => subscribe(() => setState(read())), [subscribe, read]);
+  // The tab's width is known only now that its title is drawn.
+  useEffect(() => refreshTabOverflow(host), [host, state.title]);
   return (
     <ErrorBoundary
       name={`Tab ${id}`}
@@ -134,7 +136,7 @@ export class PaneTabRenderer implements ITabRenderer {
       return () => listeners.delete(l);
     };
     this.root = createRoot(this.element);
-    this.root.render(<TabView id={api.id} subscribe={subscribe} read={read} />);
+    this.root.render(<TabView id={api.id} subscribe={subscribe} read={read} host={this.element} />);
   }
 
   dispose(): void {

@@ -13,7 +13,21 @@ function split(total: number, parts: number): number[] {
   return Array.from({ length: parts }, (_, i) => (i === parts - 1 ? total - each * (parts - 1) : each));
 }
 
-export function balancedArrangement(n: number, width: number, height: number): Arrangement {
+/** The smallest cell a pane gets from an arrangement: a terminal of about 40 columns and 8 rows. */
+export const READABLE_CELL = { width: 320, height: 180 };
+
+export interface CellMinimum {
+  width: number;
+  height: number;
+}
+
+/**
+ * The arrangement of n cells, or null when `min` is given and no grid of n cells keeps every cell at
+ * least that large (one cell is always allowed: the user made the canvas that small).
+ */
+export function balancedArrangement(n: number, width: number, height: number): Arrangement;
+export function balancedArrangement(n: number, width: number, height: number, min?: CellMinimum): Arrangement | null;
+export function balancedArrangement(n: number, width: number, height: number, min?: CellMinimum): Arrangement | null {
   const w = Math.max(1, Math.round(width));
   const h = Math.max(1, Math.round(height));
   let rowsCount = 1;
@@ -22,6 +36,7 @@ export function balancedArrangement(n: number, width: number, height: number): A
     for (let c = 1; c <= n; c++) {
       const r = Math.ceil(n / c);
       if ((r - 1) * c >= n) continue;
+      if (min && (Math.floor(w / c) < min.width || Math.floor(h / r) < min.height)) continue;
       const aspect = (w / h) * (r / c);
       const cost = Math.abs(Math.log(aspect / 1.3)) + 0.35 * (r * c - n);
       if (cost < best) {
@@ -29,6 +44,7 @@ export function balancedArrangement(n: number, width: number, height: number): A
         rowsCount = r;
       }
     }
+    if (best === Number.POSITIVE_INFINITY) return null;
   }
   const rows = Array.from({ length: rowsCount }, (_, i) => Math.floor(n / rowsCount) + (i < n % rowsCount ? 1 : 0));
   const rowHeights = split(h, rowsCount);
@@ -38,4 +54,26 @@ export function balancedArrangement(n: number, width: number, height: number): A
     rowHeights,
     widths: rows.map((count) => split(w, count)),
   };
+}
+
+/** The most cells (at most n) that a canvas holds at the minimum size, with their arrangement. */
+export function readableArrangement(n: number, width: number, height: number, min: CellMinimum = READABLE_CELL): Arrangement {
+  for (let k = n; k > 1; k--) {
+    const a = balancedArrangement(k, width, height, min);
+    if (a) return a;
+  }
+  return balancedArrangement(1, width, height);
+}
+
+/**
+ * Where "auto" puts a new pane beside a group of the given size: to the right of a wide group, below
+ * a tall one, the other way when that half would be too small to read, and as a tab when both would.
+ */
+export function autoSplitDirection(width: number, height: number, min: CellMinimum = READABLE_CELL): "right" | "below" | "within" {
+  const wideEnough = width / 2 >= min.width;
+  const tallEnough = height / 2 >= min.height;
+  const preferred = width > height ? "right" : "below";
+  if (preferred === "right" ? wideEnough : tallEnough) return preferred;
+  if (preferred === "right" ? tallEnough : wideEnough) return preferred === "right" ? "below" : "right";
+  return "within";
 }

@@ -1,7 +1,8 @@
 import type { DockviewApi, DockviewGroupPanel, IDockviewPanel, SerializedDockview } from "dockview";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import { balancedArrangement } from "./balanced";
+import { arrangeUnits, groupsInOrder, resetUnits, tidyUnits, type GroupState } from "./arrange";
+import { autoSplitDirection } from "./balanced";
 import { isPaneType, newPaneId, paneTypeOffered, RENDER_WHEN_HIDDEN, type PaneType } from "./paneTypes";
 
 export const PANEL_GROUP_ID = "zuvo-panel";
@@ -39,6 +40,12 @@ let lastGridGroup: string | null = null;
 let canvasSize = { width: 0, height: 0 };
 const closed = new Map<string, Omit<Pane, "id">[]>();
 let closedKey = "";
+// While tidy or reset loads the rebuilt grid, panes leave and come back: that is no closing.
+let rearranging = false;
+// The panel keeps its share of the canvas height over window resizes, as the user last set it; the
+// canvas and panel heights of the last fit tell a user's change from a resize.
+let panelShare: number | null = null;
+let lastFit = { canvas: 0, panel: 0 };
 
 export function dockApi(): DockviewApi | null {
   return dock;
@@ -71,12 +78,15 @@ export function setDockApi(api: DockviewApi | null): void {
   }
   api.onDidAddPanel((panel) => applyRenderingRule(panel));
   api.onDidRemovePanel(() => {
-    if (api.getEdgeGroup("bottom") && panelPanes().length === 0) hidePanel();
+    if (!rearranging && api.getEdgeGroup("bottom") && panelPanes().length === 0) hidePanel();
   });
   api.onDidActiveGroupChange((group) => {
     if (group && isGridGroup(group)) lastGridGroup = group.id;
   });
-  api.onDidLayoutChange(() => bump());
+  api.onDidLayoutChange(() => {
+    notePanelShare();
+    bump();
+  });
   api.onDidActivePanelChange(() => bump());
   api.onDidMaximizedGroupChange(() => bump());
   api.onDidLayoutFromJSON(panelHeaderOnTop);
@@ -88,6 +98,15 @@ function panelHeaderOnTop(): void {
   dock?.getEdgeGroup("bottom")?.setHeaderPosition("top");
 }
 
+/**
+ * The docking library counts hidden tabs when a tab strip changes size, not when a tab's own title
+ * is drawn or its group is rebuilt; a scroll event makes it count again (and drop a stale marker).
+ */
+export function refreshTabOverflow(within?: Element | null): void {
+  const root = within?.closest(".dv-tabs-container") ? [within.closest(".dv-tabs-container")!] : document.querySelectorAll(".dv-tabs-container");
+  for (const strip of root) strip.dispatchEvent(new Event("scroll"));
+}
+
 function applyRenderingRule(panel: IDockviewPanel): void {
   const type = panel.view.contentComponent;
   panel.api.setRenderer(isPaneType(type) && RENDER_WHEN_HIDDEN.has(type) ? "always" : "onlyWhenVisible");
@@ -95,6 +114,18 @@ function applyRenderingRule(panel: IDockviewPanel): void {
 
 export function setCanvasSize(width: number, height: number): void {
   canvasSize = { width, height };
+}
+
+/**
+ * The pane in front of the editor area: the active pane unless it lies in the bottom panel, then
+ * the active pane of the grid group that was active last.
+ */
+export function activeGridPaneId(): string | null {
+  if (!dock) return null;
+  const active = dock.activePanel;
+  if (active && active.group.id !== PANEL_GROUP_ID) return active.id;
+  const last = lastGridGroup ? dock.groups.find((g) => g.id === lastGridGroup) : undefined;
+  return (last ?? gridGroups()[0])?.activePanel?.id ?? null;
 }
 
 function targetGroup(): DockviewGroupPanel | undefined {
@@ -133,7 +164,9 @@ function showPanel(): void {
   const wasHidden = !dock.isEdgeGroupVisible("bottom");
   dock.setEdgeGroupVisible("bottom", true);
   const height = group.height;
-  if (height < PANEL_MIN_HEIGHT || (wasHidden && Math.abs(height - panelHeight) > 1)) group.setSize({ height: panelHeight });
+  // A window made smaller while the panel was hidden leaves the grid its share.
+  const wanted = canvasSize.height > 0 ? Math.max(PANEL_MIN_HEIGHT, Math.min(panelHeight, canvasSize.height - gridMinimumHeight())) : panelHeight;
+  if (height < PANEL_MIN_HEIGHT || (wasHidden && Math.abs(height - wanted) > 1)) group.setSize({ height: wanted });
   bump();
 }
 
@@ -163,7 +196,7 @@ export function openPane(
     dock.addPanel({ ...base, position: { referenceGroup: targetGroup()!, direction: "within" } });
   } else if (placement === "auto") {
     const group = largestGridGroup()!;
-    dock.addPanel({ ...base, position: { referenceGroup: group, direction: group.api.width > group.api.height ? "right" : "below" } });
+    dock.addPanel({ ...base, position: { referenceGroup: group, direction: autoSplitDirection(group.api.width, group.api.height) } });
   } else {
     dock.addPanel({ ...base, position: { referenceGroup: targetGroup()!, direction: placement } });
   }
@@ -242,17 +275,37 @@ export function togglePanelMaximized(): void {
   const group = dock.getEdgeGroup("bottom");
   if (!group) return;
   // The canvas size includes the panel: what the grid must keep is taken from the whole.
-  const largest = Math.max(PANEL_DEFAULT_HEIGHT, (canvasSize.height || dock.height) - Math.max(120, dock.minimumHeight));
+  const largest = Math.max(PANEL_DEFAULT_HEIGHT, (canvasSize.height || dock.height) - gridMinimumHeight());
   group.setSize({ height: Math.abs(group.height - largest) <= 4 ? PANEL_DEFAULT_HEIGHT : largest });
   bump();
 }
 
+function gridMinimumHeight(): number {
+  return Math.max(120, dock?.minimumHeight ?? 0);
+}
+
+/** A panel height changed while the canvas kept its size: the user set it, and its share follows. */
+function notePanelShare(): void {
+  const group = dock?.getEdgeGroup("bottom");
+  if (!dock || !group || !dock.isEdgeGroupVisible("bottom") || canvasSize.height <= 0) return;
+  if (canvasSize.height === lastFit.canvas && Math.abs(group.height - lastFit.panel) <= 1) return;
+  if (canvasSize.height === lastFit.canvas || lastFit.canvas === 0) panelShare = group.height / canvasSize.height;
+  lastFit = { canvas: canvasSize.height, panel: group.height };
+}
+
+/** Wanted panel height for a canvas height: its share, kept between its minimum and what leaves the grid its own. */
+export function panelHeightFor(share: number, canvasHeight: number, gridMinimum: number): number {
+  return Math.max(PANEL_MIN_HEIGHT, Math.min(Math.round(share * canvasHeight), canvasHeight - gridMinimum));
+}
+
+/** On every canvas resize: the panel keeps its share of the height, so growing back restores it. */
 export function fitPanelToCanvas(): void {
   const group = dock?.getEdgeGroup("bottom");
-  if (!dock || !group || !dock.isEdgeGroupVisible("bottom")) return;
-  const gridMin = Math.max(120, dock.minimumHeight);
-  const allowed = canvasSize.height - gridMin;
-  if (group.height > allowed) group.setSize({ height: Math.max(PANEL_MIN_HEIGHT, allowed) });
+  if (!dock || !group || !dock.isEdgeGroupVisible("bottom") || canvasSize.height <= 0) return;
+  panelShare ??= group.height / (lastFit.canvas || canvasSize.height);
+  const height = panelHeightFor(panelShare, canvasSize.height, gridMinimumHeight());
+  if (Math.abs(group.height - height) > 1) group.setSize({ height });
+  lastFit = { canvas: canvasSize.height, panel: group.height };
 }
 
 export function revealPane(id: string): void {
@@ -262,37 +315,53 @@ export function revealPane(id: string): void {
   pane.api.setActive();
 }
 
-/** Rebuilds the grid as a balanced arrangement of its panes, keeping the panes themselves. */
-export function tidyLayout(): void {
+type UnitRule = (groups: GroupState[], isSession: (paneId: string) => boolean) => GroupState[];
+
+/**
+ * Loads the grid rebuilt from its groups (and, for a reset, the floating ones) by `rule`, over the
+ * live panes. A load that fails puts the layout back as it was.
+ */
+function rearrange(rule: UnitRule, withFloating: boolean): void {
   if (!dock) return;
-  const panes = gridGroups().flatMap((g) => g.panels);
-  if (panes.length < 2) return;
   if (dock.hasMaximizedGroup()) dock.exitMaximizedGroup();
-  const layout = balancedArrangement(panes.length, canvasSize.width || dock.width, canvasSize.height || dock.height);
-  let index = 0;
-  let rowHead: IDockviewPanel | null = null;
-  for (let r = 0; r < layout.rows.length; r++) {
-    let previous: IDockviewPanel | null = null;
-    for (let c = 0; c < layout.rows[r]; c++) {
-      const pane = panes[index++];
-      if (r === 0 && c === 0) {
-        if (pane.group.panels.length > 1) pane.api.moveTo({ group: pane.group, position: "left" });
-      } else if (c === 0) {
-        pane.api.moveTo({ group: rowHead!.group, position: "bottom" });
-      } else {
-        pane.api.moveTo({ group: previous!.group, position: "right" });
-      }
-      if (c === 0) rowHead = pane;
-      previous = pane;
-    }
-  }
-  index = 0;
-  for (let r = 0; r < layout.rows.length; r++) {
-    for (let c = 0; c < layout.rows[r]; c++) {
-      panes[index++].group.api.setSize({ width: layout.widths[r][c], height: layout.rowHeights[r] });
-    }
+  const saved = dock.toJSON();
+  const floating = withFloating ? (saved.floatingGroups ?? []).flatMap((f) => (f.grid ? groupsInOrder(f.grid.root) : f.data ? [f.data] : [])) : [];
+  const groups = [...groupsInOrder(saved.grid.root), ...floating] as GroupState[];
+  const isSession = (id: string) => saved.panels[id]?.contentComponent === "session";
+  const units = rule(groups, isSession);
+  if (units.length === 0) return;
+  const width = saved.grid.width || canvasSize.width || dock.width;
+  const height = saved.grid.height || canvasSize.height || dock.height;
+  const active = dock.activePanel?.id;
+  const activeUnit = units.find((u) => active !== undefined && u.views.includes(active));
+  const next = {
+    ...saved,
+    grid: arrangeUnits(units, width, height),
+    floatingGroups: withFloating ? [] : saved.floatingGroups,
+    activeGroup: activeUnit?.id ?? (saved.activeGroup === PANEL_GROUP_ID ? PANEL_GROUP_ID : units[0].id),
+  };
+  if (activeUnit && active) activeUnit.activeView = active;
+  rearranging = true;
+  try {
+    dock.fromJSON(next as SerializedDockview, { reuseExistingPanels: true });
+  } catch (error) {
+    dock.fromJSON(saved, { reuseExistingPanels: true });
+    notify("error", `Could not arrange the panes: ${error instanceof Error ? error.message : String(error)}`);
+  } finally {
+    rearranging = false;
   }
   bump();
+  requestAnimationFrame(() => refreshTabOverflow());
+}
+
+/**
+ * Rebuilds the grid as a balanced arrangement: a group's tabs stay together (the editors stay one
+ * group), each session pane gets a cell, and no cell is made smaller than a readable terminal.
+ */
+export function tidyLayout(): void {
+  if (!dock) return;
+  if (gridGroups().flatMap((g) => g.panels).length < 2) return;
+  rearrange(tidyUnits, false);
 }
 
 export function autoArrangeSessions(): void {
@@ -300,12 +369,17 @@ export function autoArrangeSessions(): void {
   if (groups.length >= 2 && groups.every((g) => g.panels.every((p) => p.view.contentComponent === "session"))) tidyLayout();
 }
 
+/**
+ * The default layout again: no maximised group, the panel hidden at its usual height, floating
+ * panes back in the grid, the panes that are not sessions in one group and each session in a cell.
+ */
 export function resetDockLayout(): void {
   if (!dock) return;
   if (dock.hasMaximizedGroup()) dock.exitMaximizedGroup();
   hidePanel();
   panelHeight = PANEL_DEFAULT_HEIGHT;
-  tidyLayout();
+  panelShare = null;
+  rearrange(resetUnits, true);
 }
 
 export function focusAdjacentGroup(step: 1 | -1): void {

@@ -1,4 +1,5 @@
 import { lazy, Suspense, type ComponentType } from "react";
+import { PaneLoading } from "../ui/PaneLoading";
 import type { PaneProps } from "./paneTypes";
 
 /** Pane content that loads as a chunk of its own the first time a pane of its type shows. */
@@ -6,7 +7,7 @@ export function lazyPane(load: () => Promise<{ default: ComponentType<PaneProps>
   const Lazy = lazy(load);
   return function LazyPane(props: PaneProps) {
     return (
-      <Suspense fallback={null}>
+      <Suspense fallback={<PaneLoading />}>
         <Lazy {...props} />
       </Suspense>
     );

@@ -1,14 +1,15 @@
 import type * as Monaco from "monaco-editor";
 import { useEffect, useRef, useState } from "react";
 import { loadMonaco } from "../components/loaders";
-import { dockApi } from "../dock/dock";
+import { activeGridPaneId, dockApi, dockStore } from "../dock/dock";
 import { activeEditorStore, type FocusedCodeEditor } from "../editor/activeEditor";
 import { baseName, pathKey } from "../base/pathKeys";
 import { RevealButton } from "../panes/RevealButton";
+import { PaneLoading } from "../ui/PaneLoading";
 import { settingsStore } from "../settings/useSettings";
 import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
-import { setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
+import { docStates, setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
 import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
 import { editorOptionsFromSettings } from "../editor/editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
@@ -56,13 +57,14 @@ function asFocusedEditor(editor: Monaco.editor.IStandaloneCodeEditor): FocusedCo
   };
 }
 
-function cursorOf(editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
+function cursorOf(paneId: string, editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
   const model = editor.getModel();
   const position = editor.getPosition();
   if (!model || !position) return;
   const selected = (editor.getSelections() ?? []).reduce((n, s) => n + model.getValueLengthInRange(s), 0);
   const options = model.getOptions();
   setCursorStatus({
+    paneId,
     line: position.lineNumber,
     column: position.column,
     selected,
@@ -113,13 +115,18 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         editor.onDidFocusEditorText(() => {
           setFocusedEditor(paneId);
           activeEditorStore.set({ editor: focused });
-          cursorOf(editor, current());
+          cursorOf(paneId, editor, current());
         }),
         editor.onDidBlurEditorText(() => saveOnFocusChange()),
       ];
       // The status bar follows the last focused editor: its selection, its options, its line
       // ending, and the encoding a save may have changed.
-      const status = () => focusedEditor() === editor && cursorOf(editor, current());
+      const status = () => focusedEditor() === editor && cursorOf(paneId, editor, current());
+      // A tab brought to the front reports its cursor even before it has the keyboard.
+      const inFront = () => {
+        if (activeGridPaneId() === paneId && docStates.get().cursor?.paneId !== paneId) cursorOf(paneId, editor, current());
+      };
+      cleanups.push(dockStore.subscribe(inFront));
       subs.push(
         editor.onDidChangeCursorSelection(status),
         editor.onDidChangeModelOptions(status),
@@ -155,6 +162,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         editor.setModel(monacoModelOf(opened.model));
         const state = viewStates.current.get(opened.key);
         if (state) editor.restoreViewState(state);
+        if (activeGridPaneId() === paneId) cursorOf(paneId, editor, opened);
         const reveal = takePendingReveal(paneId, path);
         if (reveal) applyReveal(editor, reveal);
         else if (dockApi()?.activePanel?.id === paneId && (!document.activeElement || document.activeElement === document.body || host.current?.contains(document.activeElement))) editor.focus();
@@ -176,7 +184,8 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
     <div className="zv-code-editor">
       <ConflictBar path={path} doc={doc} />
       <div className="zv-code-editor-host" ref={host} style={{ visibility: failure ? "hidden" : "visible" }} />
-      {loadingDoc && !failure && <div className="zv-editor-overlay">Loading…</div>}
+      {/* The first editor also waits for the editor itself to load. */}
+      {(loadingDoc || !ready) && !failure && <PaneLoading />}
       {failure && (
         <div className="zv-editor-error" role="alert">
           <p>{LOAD_ERRORS[failure.kind] ?? "The file could not be opened."}</p>

@@ -7,6 +7,7 @@ import { isPdf, mediaKind } from "../base/mediaKinds";
 import { MediaViewer } from "../panes/media/MediaViewer";
 import { uiStore } from "../ui/useUi";
 import { CodeEditor } from "./CodeEditor";
+import { PaneLoading } from "../ui/PaneLoading";
 import "./editor.css";
 
 const PdfViewer = lazy(() => import("../panes/pdf/PdfViewer").then((m) => ({ default: m.PdfViewer })));
@@ -48,7 +49,7 @@ export default function EditorPane({ id, params }: PaneProps) {
   const path = typeof params.path === "string" ? params.path : "";
   if (!path) return <div className="zv-pane-message">No file.</div>;
   const body = isPdf(path) ? (
-    <Suspense fallback={null}>
+    <Suspense fallback={<PaneLoading />}>
       <PdfViewer path={path} />
     </Suspense>
   ) : mediaKind(path) ? (

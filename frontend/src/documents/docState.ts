@@ -11,6 +11,8 @@ export interface DocView {
 }
 
 export interface CursorStatus {
+  /** The pane of the editor that reported it: the status bar shows it only while that pane is in front. */
+  paneId: string;
   line: number;
   column: number;
   selected: number;

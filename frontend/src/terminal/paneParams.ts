@@ -9,6 +9,11 @@ export interface SessionParams {
   cwd: string | null;
   shell: string | null;
   sessionId: number | null;
+  /**
+   * When that session started. Session ids start at 1 again with every run of the program, so a
+   * restored pane attaches only to the session with both its id and its start time.
+   */
+  sessionStartedMs?: number | null;
   launch: boolean;
   resume: boolean;
   task?: string | null;

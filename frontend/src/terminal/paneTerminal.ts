@@ -35,6 +35,17 @@ const SETTLE_FRAMES = 10;
 
 export const ALREADY_OPEN = "This session is already open in another pane.";
 
+/** Whether the program runs a session with this id that started at this time. */
+async function sessionStartedAt(id: number, startedMs: number): Promise<boolean> {
+  try {
+    const sessions = (await api.terminals.terminalList()) as TerminalInfo[];
+    return sessions.some((s) => s.id === id && s.startedMs === startedMs);
+  } catch {
+    // Without the list the attach itself decides, as it did before stamps.
+    return true;
+  }
+}
+
 export class PaneTerminal {
   readonly phase: Store<{ phase: Phase }> = createStore({ phase: { kind: "starting" } as Phase });
   emulator: Emulator | null = null;
@@ -91,7 +102,7 @@ export class PaneTerminal {
     this.resizeObserver = new ResizeObserver(() => this.scheduleFit());
     this.resizeObserver.observe(this.container);
     ready?.();
-    if (params.sessionId != null) await this.attach(params.sessionId);
+    if (params.sessionId != null) await this.attach(params.sessionId, params.sessionStartedMs ?? null);
     else if (params.launch) {
       updateParams(this.paneId, await withRememberedLaunch(params as unknown as Record<string, unknown>));
       await this.launch(this.params().resume, false);
@@ -157,7 +168,19 @@ export class PaneTerminal {
     }
   }
 
-  private async attach(id: number): Promise<void> {
+  /** The pane's session is gone (it ended with the program that ran it): forget its id. */
+  private forgetSession(): void {
+    updateParams(this.paneId, { sessionId: null, sessionStartedMs: null });
+    this.setPhase({ kind: "disconnected" });
+  }
+
+  private async attach(id: number, startedMs: number | null): Promise<void> {
+    // An id saved by an earlier run may now name another session: the start time tells them apart.
+    if (startedMs !== null && !(await sessionStartedAt(id, startedMs))) {
+      if (!this.disposed) this.forgetSession();
+      return;
+    }
+    if (this.disposed) return;
     if (!mapSession(id, this.paneId)) {
       this.setPhase({ kind: "error", message: ALREADY_OPEN });
       return;
@@ -183,7 +206,7 @@ export class PaneTerminal {
       if (session.running) this.sendSize();
     } catch (error) {
       unmapSession(id, this.paneId);
-      if (isErrorKind(error, "Terminal")) this.setPhase({ kind: "disconnected" });
+      if (isErrorKind(error, "Terminal")) this.forgetSession();
       else this.setPhase({ kind: "error", message: errorMessage(error) });
     } finally {
       this.launching = false;
@@ -247,6 +270,7 @@ export class PaneTerminal {
       useSessions.upsert(info as SessionView);
       updateParams(this.paneId, {
         sessionId: info.id,
+        sessionStartedMs: info.startedMs,
         agentId: info.agentId ?? params.agentId,
         launch: false,
         resume: false,

@@ -4,14 +4,16 @@ import { useRegistryVersion } from "../commands/useRegistry";
 import { useStore } from "../store/store";
 import { cursorText } from "../base/format";
 import { runFromStatus } from "./WorkbenchItems";
+import { activeGridPaneId, useDock } from "../dock/dock";
 
-// The cursor facts of the code editor that reported last: position, indentation, encoding, line
-// ends and language.
+// The cursor facts of the code editor in front: position, indentation, encoding, line ends and
+// language. A picture, a PDF or an agent in front has none, so the items go.
 
 export function EditorItems() {
   useRegistryVersion();
   const cursor = useStore(docStates, (s) => s.cursor);
-  if (!cursor) return null;
+  useDock((s) => s.version);
+  if (!cursor || cursor.paneId !== activeGridPaneId()) return null;
   return (
     <>
       <button type="button" className="zv-status-item" data-status="cursor" title={commands.titleWithChord("Go to Line/Column", "workbench.action.gotoLine")}

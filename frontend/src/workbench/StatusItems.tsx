@@ -39,7 +39,7 @@ export function MachineLoadItem() {
   }, []);
   const text = machineLoadText(stats);
   return (
-    <span ref={ref} className="zv-status-item zv-status-static" hidden={!wide || text === null}
+    <span ref={ref} className="zv-status-item zv-status-static zv-status-load" hidden={!wide || text === null}
       title="Machine CPU · memory in use · ZUVO's own memory (per agent: Agent Activity → Resources)">
       <Cpu size={13} /> {text}
     </span>

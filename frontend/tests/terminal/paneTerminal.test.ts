@@ -58,6 +58,18 @@ class FakeTerm {
   focus() {}
 }
 
+// The panes' params as the dock keeps them.
+const saved = vi.hoisted(() => new Map<string, Record<string, unknown>>());
+vi.mock("../../src/terminal/paneParams", async (original) => {
+  const real = await original<typeof import("../../src/terminal/paneParams")>();
+  return {
+    ...real,
+    readParams: (id: string, fallback: Record<string, unknown>) => ({ ...real.newSessionParams(), ...(saved.get(id) ?? fallback) }),
+    updateParams: (id: string, patch: Record<string, unknown>) => void saved.set(id, { ...(saved.get(id) ?? {}), ...patch }),
+    setPaneTitle: () => undefined,
+  };
+});
+
 let term: FakeTerm;
 vi.mock("../../src/terminal/emulator", () => ({
   createEmulator: async () => ({ term, fit: { fit() {} }, search: {}, setRenderer() {}, dispose() {} }),
@@ -69,7 +81,10 @@ const { resetSessionsForTests, useSessions } = await import("../../src/sessions/
 
 const info = (id: number, running = true) => ({ id, title: "bash", kind: "shell", running, exitCode: null, startedMs: 1, hook: null, conversationId: null });
 const written = () => backend.terminalWrite.mock.calls.map(([a]) => a.data).join("");
-const pane = (params: Record<string, unknown>, id = `p${Math.random()}`) => new PaneTerminal(id, { kind: "shell", launch: true, ...params }, document.createElement("div"));
+const pane = (params: Record<string, unknown>, id = `p${Math.random()}`) => {
+  saved.set(id, { kind: "shell", launch: true, ...params });
+  return new PaneTerminal(id, { kind: "shell", launch: true, ...params }, document.createElement("div"));
+};
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -79,6 +94,7 @@ function deferred<T>() {
 
 beforeEach(() => {
   vi.resetAllMocks();
+  saved.clear();
   resetSessionsForTests();
   term = new FakeTerm();
   backend.terminalWrite.mockResolvedValue(null);
@@ -183,4 +199,40 @@ describe("attaching to a running session", () => {
     expect(p.phase.get().phase).toEqual(phase);
     expect(backend.terminalAttach).toHaveBeenCalledTimes(attaches);
 });
+});
+
+describe("a restored pane and the ids of a new run", () => {
+  const started = (id: number, startedMs: number) => ({ ...info(id), startedMs });
+
+  it("remembers when its session started", async () => {
+    backend.terminalSpawn.mockResolvedValue(started(3, 1700));
+    const p = pane({});
+    await p.open();
+    expect(saved.get(p.paneId)).toMatchObject({ sessionId: 3, sessionStartedMs: 1700, launch: false });
+  });
+
+  it.each([
+    // name, id, sessions the program runs now, attaches, phase, whether the pane keeps the id
+    ["attaches to its own session", 41, [started(41, 1700)], 1, "live", true],
+    ["leaves another run's session with its id alone and forgets the id", 42, [started(42, 9999)], 0, "disconnected", false],
+    ["forgets the id when no session has it", 43, [], 0, "disconnected", false],
+  ])("%s", async (_name, id, running, attaches, phase, keeps) => {
+    backend.terminalList.mockResolvedValue(running);
+    backend.terminalAttach.mockResolvedValue({ meta: started(id, 1700), replay: "" });
+    const p = pane({ sessionId: id, sessionStartedMs: 1700, launch: false });
+    await p.open();
+    expect(backend.terminalAttach).toHaveBeenCalledTimes(attaches);
+    expect(p.phase.get().phase.kind).toBe(phase);
+    expect(saved.get(p.paneId)!.sessionId ?? null).toBe(keeps ? id : null);
+    // The session that now has the id stays free for the pane that shows it.
+    expect(mapSession(id, "its-own-pane")).toBe(!keeps);
+  });
+
+  it("forgets the id of a session the back end no longer has", async () => {
+    backend.terminalAttach.mockRejectedValue({ kind: "Terminal", message: "no terminal session" });
+    const p = pane({ sessionId: 12, launch: false });
+    await p.open();
+    expect(p.phase.get().phase).toEqual({ kind: "disconnected" });
+    expect(saved.get(p.paneId)!.sessionId).toBeNull();
+  });
 });

@@ -7,7 +7,11 @@ vi.mock("../../src/ipc/api", () => {
   const group = new Proxy({}, { get: () => pending });
   return { api: new Proxy({}, { get: () => group }), call: pending };
 });
+// The pane in front of the editor area, as the dock would report it.
+const front = vi.hoisted(() => ({ pane: null as string | null }));
+vi.mock("../../src/dock/dock", async (original) => ({ ...(await original<typeof import("../../src/dock/dock")>()), activeGridPaneId: () => front.pane }));
 import { commands } from "../../src/commands/registry";
+import { dockStore } from "../../src/dock/dock";
 import { docStates } from "../../src/documents/docState";
 import { problemsStore, type Problem } from "../../src/documents/problems";
 import { sessionsStore } from "../../src/sessions/useSessions";
@@ -74,12 +78,20 @@ describe("status bar items", () => {
     expect(uiStore.get()).toMatchObject({ sidebarVisible: true, sidebarView: "workspaces" });
   });
 
-  it("shows the cursor facts only once an editor reported them", () => {
+  it("shows the cursor facts only once an editor reported them, and only while its pane is in front", () => {
+    front.pane = "editor-a";
     draw(<EditorItems />);
     expect(host.textContent).toBe("");
-    act(() => docStates.update({ cursor: { line: 3, column: 7, selected: 0, language: "typescript", eol: "CRLF", encoding: "UTF-8", indent: "Spaces: 2" } }));
+    act(() => docStates.update({ cursor: { paneId: "editor-a", line: 3, column: 7, selected: 0, language: "typescript", eol: "CRLF", encoding: "UTF-8", indent: "Spaces: 2" } }));
     expect([...host.querySelectorAll(".zv-status-item")].map((e) => e.textContent)).toEqual(["Ln 3, Col 7", "Spaces: 2", "UTF-8", "CRLF", "typescript"]);
-    act(() => docStates.update({ cursor: { line: 3, column: 7, selected: 12, language: "typescript", eol: "LF", encoding: "UTF-8", indent: "Spaces: 2" } }));
+    act(() => docStates.update({ cursor: { paneId: "editor-a", line: 3, column: 7, selected: 12, language: "typescript", eol: "LF", encoding: "UTF-8", indent: "Spaces: 2" } }));
+    expect(button("cursor").textContent).toBe("Ln 3, Col 7 (12 selected)");
+    // A picture or PDF comes to the front: the text editor's facts are not about it.
+    front.pane = "editor-picture";
+    act(() => dockStore.set((s) => ({ ...s, version: s.version + 1 })));
+    expect(host.textContent).toBe("");
+    front.pane = "editor-a";
+    act(() => dockStore.set((s) => ({ ...s, version: s.version + 1 })));
     expect(button("cursor").textContent).toBe("Ln 3, Col 7 (12 selected)");
   });
 
