@@ -246,7 +246,7 @@ export function ExplorerView() {
   return (
     <div className="zv-explorer">
       <div className="zv-explorer-head">
-        <span className="zv-explorer-name" title={visibleText(roots.join("\n"))}>{visibleText(state.info?.name ?? "")}</span>
+        <span className="zv-explorer-name" title={roots.map(visibleText).join("\n")}>{visibleText(state.info?.name ?? "")}</span>
         <button type="button" className="zv-icon-btn" title="New File" aria-label="New File" onClick={() => startNew("new-file", selected)}><FilePlus size={15} /></button>
         <button type="button" className="zv-icon-btn" title="New Folder" aria-label="New Folder" onClick={() => startNew("new-folder", selected)}><FolderPlus size={15} /></button>
         <button type="button" className="zv-icon-btn" title="Refresh Explorer" aria-label="Refresh Explorer" onClick={() => void workspaceTree.refresh(null)}><RefreshCw size={15} /></button>
