@@ -258,4 +258,54 @@ describe("terminal panes", () => {
       assert.equal(await page.locator(".zv-session-pane[data-phase=live]").count(), 1, "the first pane stays attached");
     });
   });
+  it("opens links in its output only on Ctrl+click and only through the checked opener, never window.open", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withTerminalProgram(async ({ page }) => {
+      const opened = [];
+      await page.route("**/ipc/shell_open_external", async (route) => {
+        opened.push(JSON.parse(route.request().postData() ?? "{}").url);
+        await route.fulfill({ status: 200, contentType: "application/json", body: "null" });
+      });
+      await page.evaluate(() => {
+        window.__pageOpens = 0;
+        window.open = () => ((window.__pageOpens += 1), null);
+        window.confirm = () => ((window.__pageOpens += 1), true);
+      });
+      await openTerminal(page);
+      await run(page, "clear; printf '\\033]8;;http://example.invalid/marked\\033\\\\marked-link\\033]8;;\\033\\\\ and http://example.invalid/plain\\n'");
+      await until(async () => (await rows(page)).includes("marked-link and http://example.invalid/plain"), "the links in the output");
+
+      // The middle of some text on screen, found through the row's text node.
+      const pointAt = (text) =>
+        page.evaluate((wanted) => {
+          const walker = document.createTreeWalker(document.querySelector(".zv-session-pane .xterm-rows"), NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const at = node.data.indexOf(wanted);
+            if (at < 0) continue;
+            const range = document.createRange();
+            range.setStart(node, at);
+            range.setEnd(node, at + wanted.length);
+            const box = range.getBoundingClientRect();
+            return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+          }
+          return null;
+        }, text);
+      const hint = page.locator('.zv-session-pane [title^="Ctrl+click to open"]');
+      for (const [text, url] of [["marked-link", "http://example.invalid/marked"], ["example.invalid/plain", "http://example.invalid/plain"]]) {
+        const point = await until(() => pointAt(text), `${text} on screen`);
+        await page.mouse.move(point.x - 3, point.y);
+        await page.mouse.move(point.x, point.y);
+        await until(async () => (await hint.count()) === 1 && (await hint.getAttribute("title")) === `Ctrl+click to open ${url}`, `the hint over ${text}`);
+        await page.mouse.click(point.x, point.y);
+        await sleep(300);
+        assert.deepEqual(opened, [], `a plain click on ${text} opens nothing`);
+        await page.keyboard.down("Control");
+        await page.mouse.click(point.x, point.y);
+        await page.keyboard.up("Control");
+        await until(() => opened.length === 1, `Ctrl+click on ${text} to reach the opener`);
+        assert.deepEqual(opened.splice(0), [url]);
+      }
+      assert.equal(await page.evaluate(() => window.__pageOpens), 0, "neither window.open nor confirm was used");
+    });
+  });
 });

@@ -29,6 +29,15 @@ std::string quoted_text(std::string_view text) {
   return out + "\"";
 }
 
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : code_points(text)) {
+    if (!is_control(c)) append_utf8(out, c);
+  }
+  return out;
+}
+
 bool secret_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;

@@ -28,6 +28,10 @@ constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
 // as U+FFFD), as error messages show a name or key that may hold anything.
 std::string quoted_text(std::string_view text);
 
+// `text` without its control characters (C0, DEL and C1; invalid bytes as U+FFFD), for a line the
+// system shows outside the page, such as the window's title.
+std::string without_controls(std::string_view text);
+
 // Compares two secrets in time independent of where they differ.
 bool secret_equal(std::string_view a, std::string_view b);
 

@@ -55,7 +55,7 @@ std::string ScreenModel::feed(std::string_view text) {
   replies_.clear();
   modes_.track(text);
   text = skip_.shorten(text, rows_, cols_, shortened_);
-  text = repeat_guard_.filter(text, guarded_);
+  text = vterm_guard_.filter(text, guarded_);
   vterm_input_write(vt_, text.data(), text.size());
   return std::move(replies_);
 }

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "terminals/input_modes.hpp"
-#include "terminals/repeat_guard.hpp"
 #include "terminals/scroll_off_skip.hpp"
+#include "terminals/vterm_guard.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -61,7 +61,7 @@ class ScreenModel {
   std::string replies_;
   ScrollOffSkip skip_;
   std::string shortened_;
-  RepeatGuard repeat_guard_;
+  VtermGuard vterm_guard_;
   std::string guarded_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "common/text.hpp"
 #include "window/gtk_dialogs.hpp"
 
 namespace zuvo::window {
@@ -59,7 +60,10 @@ class GtkFrameworkHost final : public FrameworkHost {
     }
   }
 
-  void set_title(const std::string& title) override { if (auto w = gtk()) gtk_window_set_title(w, title.c_str()); }
+  // The title carries file names: their control characters would reach the window manager as is.
+  void set_title(const std::string& title) override {
+    if (auto w = gtk()) gtk_window_set_title(w, without_controls(title).c_str());
+  }
   std::string title() override {
     auto w = gtk();
     const char* text = w ? gtk_window_get_title(w) : nullptr;

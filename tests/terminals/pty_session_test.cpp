@@ -285,6 +285,25 @@ TEST(TerminalSession, CursorQueriesAreAnsweredOnceByTheRightSide) {
   EXPECT_TRUE(pane.wait_for_text("Z"));
 }
 
+TEST(TerminalSession, StatusStringRequestsNeverStopTheScreenModel) {
+  // Requests the screen library cannot report (one ended by ST, one by BEL) between letters, with
+  // no pane attached (the screen model answers queries) and with one (the pane does). The sanitizer
+  // build stopped the whole process on the first.
+  Terminals terminals;
+  const std::string script = "printf 'a\\033P$q\"p\\033\\\\b\\033P$qx\\007c'; sleep 30";
+  EventLog pane;
+  for (EventLog* log : {static_cast<EventLog*>(nullptr), &pane}) {
+    SCOPED_TRACE(log ? "attached" : "unattached");
+    auto info = terminals.start("sh", {"-c", script}, log);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(eventually([&] {
+      auto screen = terminal_screen(*terminals.registry, info->id);
+      return screen && !screen->empty() && screen->front() == "abc";
+    }));
+  }
+  EXPECT_NE(pane.data().find("\x1bP$q\"p\x1b\\"), std::string::npos) << "the pane gets the program's own bytes";
+}
+
 TEST(TerminalSession, KillLeavesNothingBehind) {
   Terminals terminals;
   std::vector<std::string> audit;

@@ -12,6 +12,7 @@
 #include "runtime/framework_host.hpp"
 #include "support/temp_folder.hpp"
 #include "window/display_child.hpp"
+#include "window/gtk_framework_host.hpp"
 
 namespace zuvo::window {
 namespace {
@@ -138,6 +139,23 @@ TEST_F(MainWindowOnDisplay, CloseGoesToThePageOnlyWhileItListens) {
     CHILD_CHECK(pump_until([&] { return !window->alive(); }), "without a listener the window goes");
     CHILD_CHECK(app->exiting(), "the program ends with its window");
     CHILD_CHECK(hub->close_requests() == 1, "nobody is asked in vain");
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// A title the page sets carries file names; their control characters never reach the window manager.
+TEST_F(MainWindowOnDisplay, TitleLeavesOutControlCharacters) {
+  int code = testing::run_on_display(xvfb_->display(), [&] {
+    auto app = App::create({.main_thread_inline = true, .runtime_threads = 1});
+    MainWindowOptions options;
+    options.page.origin = "http://127.0.0.1:9";
+    options.page.invoke_key = app->invoke_key();
+    options.page.data_dir = web_data_.path();
+    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
+    auto host = make_framework_host(window);
+    host->set_title("evil\x1b]0;x\x07\x1b[2J\xC2\x9B.txt \xE2\x80\x94 ZUVOFORGE");
+    CHILD_CHECK(host->title() == "evil]0;x[2J.txt \xE2\x80\x94 ZUVOFORGE", "no control character in the title");
     return 0;
   });
   EXPECT_EQ(code, 0);

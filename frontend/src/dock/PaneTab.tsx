@@ -5,6 +5,7 @@ import {
 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
+import { visibleText } from "../base/visibleText";
 import { openContextMenu } from "../ui/contextMenu";
 import { ErrorBoundary } from "../ui/ErrorPanel";
 import { dockApi, refreshTabOverflow } from "./dock";
@@ -51,8 +52,8 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
       onContextMenu={(e) => openContextMenu(e, tabMenu(id))}
     >
       <span className="zv-tab-icon">{icon}</span>
-      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}${conflict ? " zv-tab-conflict" : ""}`} title={look?.tooltip?.(params) ?? title}>
-        {title}
+      <span className={`zv-tab-title${params.preview === true ? " zv-tab-preview" : ""}${conflict ? " zv-tab-conflict" : ""}`} title={visibleText(look?.tooltip?.(params) ?? title)}>
+        {visibleText(title)}
       </span>
       {Mark && <Mark params={params} />}
       <button
@@ -83,7 +84,7 @@ function TabView({ id, subscribe, read, host }: { id: string; subscribe: (f: () 
       name={`Tab ${id}`}
       fallback={() => (
         <span className="zv-tab zv-tab-failed" title="This tab could not be shown">
-          {state.title || "Pane"}
+          {visibleText(state.title) || "Pane"}
         </span>
       )}
     >

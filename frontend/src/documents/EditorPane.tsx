@@ -4,6 +4,7 @@ import { fileIcon } from "../ui/fileIcon";
 import { workspaceTree } from "../workspace/treeStore";
 import { relativePath, joinPath } from "../base/pathKeys";
 import { isPdf, mediaKind } from "../base/mediaKinds";
+import { visibleText } from "../base/visibleText";
 import { MediaViewer } from "../panes/media/MediaViewer";
 import { uiStore } from "../ui/useUi";
 import { CodeEditor } from "./CodeEditor";
@@ -37,7 +38,7 @@ function Breadcrumbs({ path }: { path: string }) {
             }}
           >
             {i === segments.length - 1 && <FileIconOf name={segment} />}
-            {segment}
+            {visibleText(segment)}
           </button>
         );
       })}

@@ -7,6 +7,7 @@ import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
 import { fileIcon } from "../ui/fileIcon";
 import { parentPath, pathKey, relativePath } from "../base/pathKeys";
+import { visibleText } from "../base/visibleText";
 import { treeRows, type TreeRow } from "./treeRows";
 import { useTree, workspaceTree } from "../workspace/treeStore";
 import { lastSegment, validateNewName } from "./validateName";
@@ -245,7 +246,7 @@ export function ExplorerView() {
   return (
     <div className="zv-explorer">
       <div className="zv-explorer-head">
-        <span className="zv-explorer-name" title={roots.join("\n")}>{state.info?.name ?? ""}</span>
+        <span className="zv-explorer-name" title={roots.map(visibleText).join("\n")}>{visibleText(state.info?.name ?? "")}</span>
         <button type="button" className="zv-icon-btn" title="New File" aria-label="New File" onClick={() => startNew("new-file", selected)}><FilePlus size={15} /></button>
         <button type="button" className="zv-icon-btn" title="New Folder" aria-label="New Folder" onClick={() => startNew("new-folder", selected)}><FolderPlus size={15} /></button>
         <button type="button" className="zv-icon-btn" title="Refresh Explorer" aria-label="Refresh Explorer" onClick={() => void workspaceTree.refresh(null)}><RefreshCw size={15} /></button>
@@ -313,7 +314,7 @@ export function ExplorerView() {
               >
                 <span className="zv-tree-twistie">{row.isDir ? open ? <ChevronDown size={14} /> : <ChevronRight size={14} /> : null}</span>
                 <Icon size={14} className="zv-tree-icon" />
-                <span className="zv-tree-name">{row.name}</span>
+                <span className="zv-tree-name">{visibleText(row.name)}</span>
               </div>
             );
           })}

@@ -60,12 +60,14 @@ export function parseJsonc(text: string): unknown {
   const blank = (t: Token) => {
     for (let k = t.start; k < t.end; k++) if (chars[k] !== "\n") chars[k] = " ";
   };
-  tokens.forEach((t, index) => {
+  // One pass: a comma is dropped when the next significant token closes its object or array.
+  let comma: Token | null = null;
+  for (const t of tokens) {
     if (t.kind === "comment") blank(t);
-    if (t.kind === "punct" && text[t.start] === ",") {
-      const next = tokens.slice(index + 1).find(significant);
-      if (next && next.kind === "punct" && (text[next.start] === "}" || text[next.start] === "]")) blank(t);
-    }
-  });
+    if (!significant(t)) continue;
+    const c = text[t.start];
+    if (comma && t.kind === "punct" && (c === "}" || c === "]")) blank(comma);
+    comma = t.kind === "punct" && c === "," ? t : null;
+  }
   return JSON.parse(chars.join(""));
 }

@@ -9,6 +9,9 @@ import { setJsoncMember } from "./jsoncEdit";
 import { keybindingsFrom, KEYBINDINGS_KEY, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "./validate";
 
 export const FOLDER_SETTINGS_FILE = ".zuvo/settings.json";
+// A folder's settings file is the repository's to write: a longer one is refused, not parsed.
+export const FOLDER_SETTINGS_LIMIT = 1024 * 1024; // characters
+const TOO_LARGE = "the file is larger than 1 MB";
 
 export interface SettingsState {
   user: Settings;
@@ -78,8 +81,7 @@ export async function loadWorkspace(root: string | null, trust: TrustLoader): Pr
   let folder: Settings = {};
   let problem: string | null = null;
   try {
-    const file = await api.workspace.fsReadText({ path });
-    const { valid, invalid } = sanitizeSettings(parseJsonc(file.content));
+    const { valid, invalid } = sanitizeSettings(parseJsonc(await readFolderFile(path)));
     folder = valid;
     if (invalid.length > 0) problem = `Ignored invalid workspace settings: ${invalid.join(", ")}`;
   } catch (error) {
@@ -89,6 +91,12 @@ export async function loadWorkspace(root: string | null, trust: TrustLoader): Pr
   if (problem !== null) notify("warning", problem);
   recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: state === "trusted" });
   reportRestricted(path, settingsStore.get().ignoredWorkspaceSettings);
+}
+
+async function readFolderFile(path: string): Promise<string> {
+  const { content } = await api.workspace.fsReadText({ path });
+  if (content.length > FOLDER_SETTINGS_LIMIT) throw new Error(TOO_LARGE);
+  return content;
 }
 
 function reportRestricted(path: string, ignored: string[]): void {

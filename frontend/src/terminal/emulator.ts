@@ -1,9 +1,8 @@
 import type { ITheme, Terminal } from "@xterm/xterm";
 import { loadXterm } from "../components/loaders";
 import { api } from "../ipc/api";
-import { errorMessage } from "../ipc/errors";
 import { setting } from "../settings/useSettings";
-import { notify } from "../ui/notify";
+import { openTerminalLink, terminalLinks } from "./terminalLinks";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one).
@@ -54,6 +53,7 @@ export interface Emulator {
 
 export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean } = {}): Promise<Emulator> {
   const x = await loadXterm();
+  const links = terminalLinks(container);
   const term = new x.Terminal({
     fontFamily: setting<string>("terminal.fontFamily") || "monospace",
     fontSize: setting<number>("terminal.fontSize") || 13,
@@ -64,6 +64,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
     theme: terminalTheme(),
     allowProposedApi: true,
     rescaleOverlappingGlyphs: true,
+    linkHandler: links.linkHandler,
   });
   const fit = new x.FitAddon();
   const search = new x.SearchAddon();
@@ -71,11 +72,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.loadAddon(search);
   term.loadAddon(new x.Unicode11Addon());
   term.unicode.activeVersion = "11";
-  term.loadAddon(
-    new x.WebLinksAddon((_event, url) => {
-      void api.workspace.shellOpenExternal({ url }).catch((error) => notify("error", `Could not open link: ${errorMessage(error)}`));
-    }),
-  );
+  term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;

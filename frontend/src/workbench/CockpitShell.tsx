@@ -1,5 +1,6 @@
 import { lazy, Suspense, useEffect } from "react";
 import { Canvas } from "../dock/Canvas";
+import { visibleText } from "../base/visibleText";
 import { exposeComponentLoaders } from "../components/loaders";
 import { dockApi, dockStore, useDock } from "../dock/dock";
 import { listenEffect } from "../ipc/events";
@@ -103,7 +104,7 @@ function useWiring(initialPath: string | null): void {
   const folder = useWorkspace((s) => s.info?.name ?? null);
   useEffect(() => {
     const active = dockApi()?.activePanel?.title ?? null;
-    const title = [active, folder, "ZUVOFORGE"].filter(Boolean).join(" — ");
+    const title = visibleText([active, folder, "ZUVOFORGE"].filter(Boolean).join(" — "));
     document.title = title;
     void appWindow.setTitle(title).catch(() => undefined);
   }, [version, folder]);

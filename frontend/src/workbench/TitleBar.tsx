@@ -1,5 +1,6 @@
 import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, SquareTerminal, X } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
+import { visibleText } from "../base/visibleText";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
 import { menusThatFit, refreshRecent } from "./titleMenus";
@@ -92,7 +93,7 @@ function CommandCenter({ name }: { name: string | null }) {
     : commands.titleWithChord("Show All Commands", "workbench.action.showCommands");
   return (
     <button type="button" className="zv-command-center" data-version={version} title={title} aria-label={title} data-chord={showAll ?? undefined} onClick={() => ui.openPalette(name ? "files" : "commands")}>
-      {name ?? "ZUVOFORGE"}
+      {name === null ? "ZUVOFORGE" : visibleText(name)}
     </button>
   );
 }

@@ -51,6 +51,13 @@ const actionLabels = (groupId: string) =>
   [...dock.groups.find((g) => g.id === groupId)!.element.querySelectorAll<HTMLButtonElement>(".zv-group-action")].map((b) => b.getAttribute("aria-label"));
 
 describe("tabs of the bottom panel", () => {
+  it("shows a right-to-left override in a title as an escape, in the text and the tip", () => {
+    act(() => void dock.addPanel({ id: "rlo", component: "editor", title: "evil\u202Etxt.exe" }));
+    const title = tabOf("rlo").querySelector<HTMLElement>(".zv-tab-title")!;
+    expect(title.textContent).toBe("evil\\u202Etxt.exe");
+    expect(title.title).toBe("evil\\u202Etxt.exe");
+  });
+
   it("a click on the active tab keeps the panel open; a click on another tab switches to it", () => {
     act(() => {
       dock.addPanel({ id: "main", component: "editor" });

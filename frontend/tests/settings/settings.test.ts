@@ -56,6 +56,15 @@ describe("the settings table", () => {
     expect(() => parseJsonc('{"a": 1 "b": 2}')).toThrow(SyntaxError);
     expect(() => parseJsonc('{"a": /* open')).toThrow(SyntaxError);
   });
+
+  it("reads a file of 240,000 commas in one pass", () => {
+    // Each comma once looked at every token after it: this file took minutes.
+    const items = Array.from({ length: 240_000 }, (_, i) => (i % 3 === 0 ? "/* c */ 1" : "1"));
+    const parsed = parseJsonc(`{"a": [${items.join(",")}, // last\n], "b": {"c": 2,},}`) as { a: number[]; b: object };
+    expect(parsed.a).toHaveLength(240_000);
+    expect(parsed.a.every((n) => n === 1)).toBe(true);
+    expect(parsed.b).toEqual({ c: 2 });
+  });
 });
 
 describe("editing the folder settings file in place", () => {

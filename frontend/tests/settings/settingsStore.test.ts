@@ -53,6 +53,16 @@ describe("folder settings", () => {
     expect(toasts()).toHaveLength(3); // the restricted notice is not repeated for the same file and keys
   });
 
+  it("refuses a folder file over 1 MB with a warning and opens with the folder layer empty", async () => {
+    const huge = `{"editor.tabSize": 2, "x": "${"a".repeat(1024 * 1024)}"}`;
+    const { settings, trustLoader, toasts } = await setup(huge, "trusted");
+    await settings.loadWorkspace("/w", trustLoader);
+    const s = settings.settingsStore.get();
+    expect(s.workspace).toEqual({});
+    expect(s.workspaceSettingsPath).toBe("/w/.zuvo/settings.json");
+    expect(toasts()).toEqual(["Could not read .zuvo/settings.json: the file is larger than 1 MB"]);
+  });
+
   it("drops a folder's font list that would end a style rule, and keeps the user's", async () => {
     const { settings, trustLoader, toasts } = await setup('{ "terminal.fontFamily": "x; } body { display: none } .a {", "editor.fontFamily": "\'Fira Code\', monospace" }', "undecided");
     await settings.set("user", "terminal.fontFamily", "'Hack', monospace");
