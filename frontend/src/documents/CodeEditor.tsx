@@ -10,7 +10,7 @@ import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
 import { setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
 import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
-import { editorOptionsFromSettings } from "../editor/editorOptions";
+import { editorOptionsFor } from "../editor/editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
 import { getDoc, onDocSaved, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
 
@@ -56,6 +56,8 @@ function asFocusedEditor(editor: Monaco.editor.IStandaloneCodeEditor): FocusedCo
   };
 }
 
+const sizeOf = (model: Monaco.editor.ITextModel | null) => (model ? { lines: model.getLineCount(), chars: model.getValueLength() } : null);
+
 function cursorOf(editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
   const model = editor.getModel();
   const position = editor.getPosition();
@@ -89,7 +91,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
     void loadMonaco().then(({ monaco }) => {
       if (disposed || !host.current) return;
       installConflictLens(monaco);
-      const editor = monaco.editor.create(host.current, { ...editorOptionsFromSettings(), model: null });
+      const editor = monaco.editor.create(host.current, { ...editorOptionsFor(null), model: null });
       editorRef.current = editor;
       const current = () => getDoc(pathRef.current);
       // An action rather than a command: commands added to several editors all land on the last one.
@@ -127,7 +129,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
       );
       cleanups.push(() => subs.forEach((s) => s.dispose()));
       cleanups.push(onDocSaved(status));
-      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings())));
+      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFor(sizeOf(editor.getModel())))));
       setReady(true);
     });
     return () => {
@@ -152,7 +154,10 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         if (!live) return;
         setDoc(opened);
         setLoadingDoc(false);
-        editor.setModel(monacoModelOf(opened.model));
+        const model = monacoModelOf(opened.model);
+        // Options first, so a large file is never laid out with the heavy ones.
+        editor.updateOptions(editorOptionsFor(sizeOf(model)));
+        editor.setModel(model);
         const state = viewStates.current.get(opened.key);
         if (state) editor.restoreViewState(state);
         const reveal = takePendingReveal(paneId, path);
