@@ -5,7 +5,7 @@ import "./styles/base.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { takeInvokeKey } from "./ipc/transport";
-import { markStartup } from "./startup/marks";
+import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
 
 markStartup("script");

@@ -12,7 +12,7 @@ export type TreeRow =
   | { kind: "status"; key: string; depth: number; text: string; error: boolean }
   | { kind: "edit"; key: string; depth: number; edit: TreeEdit; isDir: boolean; initial: string };
 
-type Part =
+type Segment =
   | { start: number; row: TreeRow }
   | { start: number; folder: string; entries: readonly DirEntry[]; from: number; to: number; depth: number };
 
@@ -34,25 +34,25 @@ function entryRow(entry: DirEntry, depth: number): TreeRow {
 
 export class TreeRowList {
   constructor(
-    private readonly parts: readonly Part[],
+    private readonly segments: readonly Segment[],
     readonly length: number,
   ) {}
 
-  private partAt(index: number): Part | undefined {
+  private segmentAt(index: number): Segment | undefined {
     let lo = 0;
-    let hi = this.parts.length - 1;
+    let hi = this.segments.length - 1;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
-      if (this.parts[mid].start <= index) lo = mid;
+      if (this.segments[mid].start <= index) lo = mid;
       else hi = mid - 1;
     }
-    return this.parts[lo];
+    return this.segments[lo];
   }
 
   at(index: number): TreeRow | undefined {
     if (index < 0 || index >= this.length) return undefined;
-    const part = this.partAt(index)!;
-    return "row" in part ? part.row : entryRow(part.entries[part.from + index - part.start], part.depth);
+    const segment = this.segmentAt(index)!;
+    return "row" in segment ? segment.row : entryRow(segment.entries[segment.from + index - segment.start], segment.depth);
   }
 
   slice(start: number, end: number): TreeRow[] {
@@ -68,19 +68,19 @@ export class TreeRowList {
   /** The row of the entry (or its rename row) with this key, or -1. */
   indexOfKey(key: string): number {
     const parent = parentPath(key);
-    for (const part of this.parts) {
-      if ("row" in part) {
-        if ((part.row.kind === "entry" && part.row.key === key) || (part.row.kind === "edit" && part.row.key === `edit:${key}`)) return part.start;
-      } else if (part.folder === parent) {
-        const at = positionIn(part.entries, key);
-        if (at !== undefined && at >= part.from && at < part.to) return part.start + at - part.from;
+    for (const segment of this.segments) {
+      if ("row" in segment) {
+        if ((segment.row.kind === "entry" && segment.row.key === key) || (segment.row.kind === "edit" && segment.row.key === `edit:${key}`)) return segment.start;
+      } else if (segment.folder === parent) {
+        const at = positionIn(segment.entries, key);
+        if (at !== undefined && at >= segment.from && at < segment.to) return segment.start + at - segment.from;
       }
     }
     return -1;
   }
 
   indexOfEdit(): number {
-    return this.parts.find((p) => "row" in p && p.row.kind === "edit")?.start ?? -1;
+    return this.segments.find((p) => "row" in p && p.row.kind === "edit")?.start ?? -1;
   }
 
   /** The nearest entry row from `index` on in the direction given, or null. */
@@ -99,7 +99,7 @@ export interface TreeRows {
 }
 
 export function treeRows(state: TreeState): TreeRows {
-  const parts: Part[] = [];
+  const segments: Segment[] = [];
   let length = 0;
   const unlisted: string[] = [];
   const roots = state.info?.roots.map(pathKey) ?? [];
@@ -112,12 +112,12 @@ export function treeRows(state: TreeState): TreeRows {
     marked.set(parent, [...(marked.get(parent) ?? []), key]);
   }
   const push = (row: TreeRow) => {
-    parts.push({ start: length, row });
+    segments.push({ start: length, row });
     length += 1;
   };
   const span = (folder: string, entries: readonly DirEntry[], from: number, to: number, depth: number) => {
     if (to <= from) return;
-    parts.push({ start: length, folder, entries, from, to, depth });
+    segments.push({ start: length, folder, entries, from, to, depth });
     length += to - from;
   };
 
@@ -156,5 +156,5 @@ export function treeRows(state: TreeState): TreeRows {
       push({ kind: "entry", key: root, path: root, name: baseName(root), depth: 0, isDir: true, isSymlink: false, isRoot: true });
       if (state.expanded[root]) content(root, 1);
     }
-  return { rows: new TreeRowList(parts, length), unlisted };
+  return { rows: new TreeRowList(segments, length), unlisted };
 }

@@ -5,7 +5,7 @@ import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { ProductMark } from "../ui/ProductMark";
 import { ToastHost } from "../ui/ToastHost";
 import { askAboutUnsaved, markWindowFailed } from "../workspace/workspace";
-import { markStartup } from "./marks";
+import { markStartup } from "../base/startupMarks";
 import { startup, type StartupState } from "./startup";
 
 // The shell's code is fetched and run while the start-up commands are on their way, not after.

@@ -4,7 +4,7 @@ import { insideDesktopShell } from "../ipc/transport";
 import { runOverrides } from "../settings/runOverrides";
 import { loadUser, setting } from "../settings/useSettings";
 import { setThemeAttribute } from "../theme/themes";
-import { markStartup } from "./marks";
+import { markStartup } from "../base/startupMarks";
 
 export type StartupState = { kind: "loading" } | { kind: "error"; message: string } | { kind: "ready"; initialPath: string | null };
 

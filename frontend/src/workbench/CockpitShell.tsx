@@ -25,7 +25,7 @@ import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
-import { markStartup } from "../startup/marks";
+import { markStartup } from "../base/startupMarks";
 import { installDocumentViews } from "../documents/install";
 import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
