@@ -1,5 +1,5 @@
 import { loadMonaco } from "../components/loaders";
-import { baseName, pathKey } from "../base/pathKeys";
+import { baseName, isInside, pathKey } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { errorMessage, isAppError, isErrorKind } from "../ipc/errors";
 import type { TextFile } from "../ipc/types";
@@ -140,8 +140,13 @@ export function readAhead(path: string): void {
   const read = api.workspace.fsReadText({ path });
   read.catch(() => undefined);
   earlyReads.set(key, read);
-  void loadMonaco().catch(() => undefined);
+  if (!factory) void loadMonaco().catch(() => undefined);
   setTimeout(() => earlyReads.get(key) === read && earlyReads.delete(key), EARLY_READ_MS);
+}
+
+/** Reads taken ahead of a change on disk under `paths` (every one when null) are read again. */
+export function forgetEarlyReads(paths: readonly string[] | null): void {
+  for (const key of [...earlyReads.keys()]) if (paths === null || paths.some((p) => isInside(key, p))) earlyReads.delete(key);
 }
 
 function takeRead(path: string): Promise<TextFile> {
