@@ -34,8 +34,8 @@ export function editorOptionsFromSettings(): Monaco.editor.IEditorOptions & Mona
 }
 
 // A file this large opens with the features off that walk the whole text again and again (sticky
-// lines, bracket pair colours and guides, highlighting every match of the word or selection); the
-// editor stays quick to open and to type in.
+// lines, bracket pair colours and guides, highlighting every match of the word or selection) or
+// copy all of it to a worker (links, colour swatches); the editor stays quick to open and to type in.
 const LARGE_TEXT_LINES = 50_000;
 const LARGE_TEXT_CHARS = 5 * 1024 * 1024;
 
@@ -54,5 +54,7 @@ export function editorOptionsFor(size: { lines: number; chars: number } | null):
     guides: { ...options.guides, bracketPairs: false },
     occurrencesHighlight: "off",
     selectionHighlight: false,
+    links: false,
+    colorDecorators: false,
   };
 }
