@@ -34,9 +34,30 @@ if (existsSync(dist)) {
 const staticPath = html.match(/<link[^>]+rel="stylesheet"[^>]+href="([^"]+)"/)?.[1] ?? entryPath;
 await probe.stop();
 
+// Where the time went, from the page's own timeline: navigation, the entry script, the start-up
+// commands (by resource timing, so any build shows them), the shell's chunk and the page's marks.
+async function breakdown(page) {
+  return page.evaluate(() => {
+    const at = {};
+    const nav = performance.getEntriesByType("navigation")[0];
+    at["page loaded"] = nav.responseEnd;
+    for (const r of performance.getEntriesByType("resource")) {
+      const name = new URL(r.name).pathname.replace(/^\/assets\/([A-Za-z]+)-[^.]+/, "$1").replace(/^\/ipc\//, "");
+      if (/^(index|CockpitShell)\.js$|^(settings_get_user|app_startup_info|recent_list)$/.test(name) && at[`${name} done`] === undefined) {
+        at[`${name} asked`] = r.startTime;
+        at[`${name} done`] = r.responseEnd;
+      }
+    }
+    for (const m of performance.getEntriesByType("mark")) if (m.name.startsWith("zuvo:")) at[m.name] = m.startTime;
+    at["shell seen"] = performance.now();
+    return at;
+  });
+}
+
 const browser = await launchBrowser();
 const shell = [];
 const floor = [];
+const steps = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   // Reference first: a fresh context fetching one static file of the same program.
@@ -51,6 +72,7 @@ for (let i = 0; i < runs; i++) {
   const { page, context } = await openWorkbench(browser, restart.bridge);
   await page.waitForSelector("[data-shell=ready]");
   shell.push(Date.now() - restart.readyAt);
+  steps.push(await breakdown(page));
   await context.close();
   await restart.stop();
 }
@@ -61,3 +83,8 @@ const stats = (xs) => {
 };
 console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
+const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const rows = names.map((n) => [n, median(steps.map((s) => s[n]).filter((v) => v !== undefined))]).sort((a, b) => a[1] - b[1]);
+console.log("page timeline, ms after navigation start (median):");
+for (const [n, v] of rows) console.log(`  ${v.toFixed(0).padStart(6)}  ${n}`);

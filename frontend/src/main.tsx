@@ -5,7 +5,10 @@ import "./styles/base.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { takeInvokeKey } from "./ipc/transport";
+import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
+
+markStartup("script");
 
 // The key the window injected is taken before anything else runs, and removed from the page.
 takeInvokeKey();

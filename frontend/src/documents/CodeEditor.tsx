@@ -11,7 +11,7 @@ import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
 import { docStates, setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
 import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
-import { editorOptionsFromSettings } from "../editor/editorOptions";
+import { editorOptionsFor } from "../editor/editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
 import { getDoc, onDocSaved, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
 
@@ -57,6 +57,8 @@ function asFocusedEditor(editor: Monaco.editor.IStandaloneCodeEditor): FocusedCo
   };
 }
 
+const sizeOf = (model: Monaco.editor.ITextModel | null) => (model ? { lines: model.getLineCount(), chars: model.getValueLength() } : null);
+
 function cursorOf(paneId: string, editor: Monaco.editor.IStandaloneCodeEditor, doc: Doc | undefined): void {
   const model = editor.getModel();
   const position = editor.getPosition();
@@ -91,7 +93,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
     void loadMonaco().then(({ monaco }) => {
       if (disposed || !host.current) return;
       installConflictLens(monaco);
-      const editor = monaco.editor.create(host.current, { ...editorOptionsFromSettings(), model: null });
+      const editor = monaco.editor.create(host.current, { ...editorOptionsFor(null), model: null });
       editorRef.current = editor;
       const current = () => getDoc(pathRef.current);
       // An action rather than a command: commands added to several editors all land on the last one.
@@ -134,7 +136,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
       );
       cleanups.push(() => subs.forEach((s) => s.dispose()));
       cleanups.push(onDocSaved(status));
-      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings())));
+      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFor(sizeOf(editor.getModel())))));
       setReady(true);
     });
     return () => {
@@ -159,7 +161,10 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         if (!live) return;
         setDoc(opened);
         setLoadingDoc(false);
-        editor.setModel(monacoModelOf(opened.model));
+        const model = monacoModelOf(opened.model);
+        // Options first, so a large file is never laid out with the heavy ones.
+        editor.updateOptions(editorOptionsFor(sizeOf(model)));
+        editor.setModel(model);
         const state = viewStates.current.get(opened.key);
         if (state) editor.restoreViewState(state);
         if (activeGridPaneId() === paneId) cursorOf(paneId, editor, opened);

@@ -8,9 +8,36 @@ import { once } from "../base/once";
 export const ACCEPT_CONFLICT = "zuvo.merge.acceptConflict";
 const DECORATE_DELAY_MS = 120;
 
+// Whether a model has a conflict opening line, known per model version. A file without one stays
+// known as such through an edit when no line the edit touched opens a block, so typing in a large
+// file never searches all of it again; anything else searches again on the next question.
+const known = new WeakMap<Monaco.editor.ITextModel, { version: number; has: boolean }>();
+const followed = new WeakSet<Monaco.editor.ITextModel>();
+
+function follow(model: Monaco.editor.ITextModel): void {
+  if (followed.has(model)) return;
+  followed.add(model);
+  model.onDidChangeContent((e) => {
+    const before = known.get(model);
+    known.delete(model);
+    if (!before || before.has || e.isFlush || e.changes.length !== 1 || before.version !== e.versionId - 1) return;
+    const change = e.changes[0];
+    const first = change.range.startLineNumber;
+    const last = Math.min(model.getLineCount(), first + change.text.split("\n").length - 1);
+    for (let line = first; line <= last; line++) if (CONFLICT_OPENING.test(model.getLineContent(line))) return;
+    known.set(model, { version: e.versionId, has: false });
+  });
+}
+
 /** Whether some line opens a conflict block; the model searches line by line, without copying the text. */
 export function modelHasConflicts(model: Monaco.editor.ITextModel): boolean {
-  return model.findNextMatch(CONFLICT_OPENING.source, { lineNumber: 1, column: 1 }, true, true, null, false) !== null;
+  const version = model.getVersionId();
+  const cached = known.get(model);
+  if (cached?.version === version) return cached.has;
+  const has = model.findNextMatch(CONFLICT_OPENING.source, { lineNumber: 1, column: 1 }, true, true, null, false) !== null;
+  known.set(model, { version, has });
+  follow(model);
+  return has;
 }
 
 function blocksOf(model: Monaco.editor.ITextModel) {

@@ -3,7 +3,8 @@ import { dockApi, openPane, panelsOfType, revealPane, type Placement } from "../
 import { baseName, pathKey } from "../base/pathKeys";
 import { requestReveal, type RevealPlace } from "./editorRegistry";
 import { releaseDocs } from "./paneDocs";
-import { getDoc, isDirty } from "./registry";
+import { isPdf, mediaKind } from "../base/mediaKinds";
+import { getDoc, isDirty, readAhead } from "./registry";
 
 // Opening files into editor panes: an existing pane is brought forward, a preview pane is reused
 // while its document is clean, and new panes join the editors as tabs.
@@ -24,6 +25,7 @@ function editorShowing(path: string): IDockviewPanel | undefined {
 
 export function openFile(path: string, options: OpenFileOptions = {}): string | null {
   const preview = options.preview === true;
+  if (!isPdf(path) && !mediaKind(path)) readAhead(path);
   const title = baseName(path);
   let paneId: string | null = null;
   const existing = editorShowing(path);

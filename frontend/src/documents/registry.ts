@@ -1,5 +1,5 @@
 import { loadMonaco } from "../components/loaders";
-import { baseName, pathKey } from "../base/pathKeys";
+import { baseName, isInside, pathKey } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { errorMessage, isAppError, isErrorKind } from "../ipc/errors";
 import type { TextFile } from "../ipc/types";
@@ -48,6 +48,10 @@ export interface SaveOptions {
 
 const docs = new Map<string, Doc>();
 const loading = new Map<string, Promise<Doc>>();
+// Reads started before the editor asks for them, kept only briefly: a read carries the mtime it
+// saw, so a change on disk since is still caught by the save that follows.
+const earlyReads = new Map<string, Promise<TextFile>>();
+const EARLY_READ_MS = 5000;
 const savedListeners = new Set<(doc: Doc) => void>();
 let onEdited: ((doc: Doc) => void) | null = null;
 let factory: ModelFactory | null = null;
@@ -126,10 +130,36 @@ function makeDoc(path: string, model: DocModel, encoding: Encoding, mtimeMs: num
   return doc;
 }
 
+/**
+ * Starts reading a file whose editor is about to open, so the transfer runs while the pane's code
+ * and the code editor load; `openDoc` takes the read over.
+ */
+export function readAhead(path: string): void {
+  const key = pathKey(path);
+  if (docs.has(key) || loading.has(key) || earlyReads.has(key)) return;
+  const read = api.workspace.fsReadText({ path });
+  read.catch(() => undefined);
+  earlyReads.set(key, read);
+  if (!factory) void loadMonaco().catch(() => undefined);
+  setTimeout(() => earlyReads.get(key) === read && earlyReads.delete(key), EARLY_READ_MS);
+}
+
+/** Reads taken ahead of a change on disk under `paths` (every one when null) are read again. */
+export function forgetEarlyReads(paths: readonly string[] | null): void {
+  for (const key of [...earlyReads.keys()]) if (paths === null || paths.some((p) => isInside(key, p))) earlyReads.delete(key);
+}
+
+function takeRead(path: string): Promise<TextFile> {
+  const key = pathKey(path);
+  const early = earlyReads.get(key);
+  earlyReads.delete(key);
+  return early ?? api.workspace.fsReadText({ path });
+}
+
 async function load(path: string): Promise<Doc> {
   let file: TextFile;
   try {
-    file = await api.workspace.fsReadText({ path });
+    file = await takeRead(path);
   } catch (error) {
     throw new OpenError(errorMessage(error), isAppError(error) ? String(error.kind) : "Unknown");
   }

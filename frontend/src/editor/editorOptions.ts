@@ -32,3 +32,29 @@ export function editorOptionsFromSettings(): Monaco.editor.IEditorOptions & Mona
     glyphMargin: true,
   };
 }
+
+// A file this large opens with the features off that walk the whole text again and again (sticky
+// lines, bracket pair colours and guides, highlighting every match of the word or selection) or
+// copy all of it to a worker (links, colour swatches); the editor stays quick to open and to type in.
+const LARGE_TEXT_LINES = 50_000;
+const LARGE_TEXT_CHARS = 5 * 1024 * 1024;
+
+export function isLargeText(size: { lines: number; chars: number }): boolean {
+  return size.lines >= LARGE_TEXT_LINES || size.chars >= LARGE_TEXT_CHARS;
+}
+
+/** The settings' options, lightened for a large file. */
+export function editorOptionsFor(size: { lines: number; chars: number } | null): Monaco.editor.IEditorOptions & Monaco.editor.IGlobalEditorOptions {
+  const options = editorOptionsFromSettings();
+  if (!size || !isLargeText(size)) return options;
+  return {
+    ...options,
+    stickyScroll: { enabled: false },
+    bracketPairColorization: { enabled: false },
+    guides: { ...options.guides, bracketPairs: false },
+    occurrencesHighlight: "off",
+    selectionHighlight: false,
+    links: false,
+    colorDecorators: false,
+  };
+}

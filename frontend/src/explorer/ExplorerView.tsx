@@ -162,17 +162,18 @@ export function ExplorerView() {
   };
   // The selection scrolls into view when it changes.
   useEffect(() => {
-    scrollIntoView(rows.findIndex((r) => r.kind === "entry" && r.key === state.selection));
+    scrollIntoView(state.selection === null ? -1 : rows.indexOfKey(state.selection));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [state.selection]);
   // So does an inline edit: only drawn rows exist, and its input must be there to take the keys.
   useEffect(() => {
-    if (state.edit) scrollIntoView(rows.findIndex((r) => r.kind === "edit"));
+    if (state.edit) scrollIntoView(rows.indexOfEdit());
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [state.edit, rows.length]);
 
-  const entries = rows.filter((r): r is EntryRow => r.kind === "entry");
-  const selected = entries.find((r) => r.key === state.selection) ?? null;
+  const at = state.selection === null ? -1 : rows.indexOfKey(state.selection);
+  const selectedRow = rows.at(at);
+  const selected = selectedRow?.kind === "entry" ? selectedRow : null;
   const cut = new Set(state.clipboard?.mode === "cut" ? state.clipboard.paths.map(pathKey) : []);
 
   const onRowClick = (e: MouseEvent, row: EntryRow) => {
@@ -186,16 +187,16 @@ export function ExplorerView() {
 
   const onKey = (e: KeyboardEvent) => {
     if (state.edit) return;
-    const at = selected ? entries.indexOf(selected) : -1;
+    const from = selected ? at : -1;
     const key = e.key;
     const ctrl = e.ctrlKey || e.metaKey;
     let handled = true;
-    if (key === "ArrowDown") workspaceTree.select(entries[Math.min(entries.length - 1, at + 1)]?.key ?? null);
-    else if (key === "ArrowUp") workspaceTree.select(entries[at < 0 ? 0 : Math.max(0, at - 1)]?.key ?? null);
+    if (key === "ArrowDown") workspaceTree.select((rows.entryFrom(from + 1, 1) ?? rows.entryFrom(rows.length - 1, -1))?.key ?? null);
+    else if (key === "ArrowUp") workspaceTree.select((from < 0 ? rows.entryFrom(0, 1) : (rows.entryFrom(from - 1, -1) ?? rows.entryFrom(0, 1)))?.key ?? null);
     else if (key === "ArrowRight" && selected?.isDir) {
       if (!state.expanded[selected.key]) void workspaceTree.expand(selected.key);
       else {
-        const next = entries[at + 1];
+        const next = rows.entryFrom(from + 1, 1);
         if (next && parentPath(next.key) === selected.key) workspaceTree.select(next.key);
       }
     } else if (key === "ArrowLeft" && selected) {

@@ -1,5 +1,5 @@
 import { pathKey, isInside } from "../base/pathKeys";
-import { allDocs, handleDiskChange } from "../documents/registry";
+import { allDocs, forgetEarlyReads, handleDiskChange } from "../documents/registry";
 import { registerPaneContent } from "../dock/paneTypes";
 import { listen } from "../ipc/events";
 import { registerSideView } from "../ui/sideViews";
@@ -17,6 +17,7 @@ export function applyFsChanged(payload: { paths?: string[]; overflow?: boolean }
   const overflow = payload?.overflow === true;
   const paths = Array.isArray(payload?.paths) ? payload.paths.filter((p): p is string => typeof p === "string") : [];
   void workspaceTree.refresh(overflow ? null : paths);
+  forgetEarlyReads(overflow ? null : paths);
   for (const doc of allDocs()) if (overflow || paths.some((p) => isInside(doc.path, p))) void handleDiskChange(doc.path);
 }
 

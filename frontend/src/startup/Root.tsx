@@ -5,9 +5,19 @@ import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { ProductMark } from "../ui/ProductMark";
 import { ToastHost } from "../ui/ToastHost";
 import { askAboutUnsaved, markWindowFailed } from "../workspace/workspace";
+import { markStartup } from "../base/startupMarks";
 import { startup, type StartupState } from "./startup";
 
-const CockpitShell = lazy(() => import("../workbench/CockpitShell"));
+// The shell's code is fetched and run while the start-up commands are on their way, not after.
+let shellModule: Promise<typeof import("../workbench/CockpitShell")> | null = null;
+function loadShell() {
+  shellModule ??= import("../workbench/CockpitShell").then((module) => {
+    markStartup("shell-module");
+    return module;
+  });
+  return shellModule;
+}
+const CockpitShell = lazy(loadShell);
 
 function Loading() {
   return (
@@ -20,7 +30,11 @@ function Loading() {
 function Screen() {
   const [state, setState] = useState<StartupState>({ kind: "loading" });
   useEffect(() => {
-    void startup().then(setState);
+    void startup().then((next) => {
+      markStartup("startup-done");
+      setState(next);
+    });
+    void loadShell().catch(() => undefined);
   }, []);
   if (state.kind === "loading") return <Loading />;
   if (state.kind === "error")

@@ -26,6 +26,7 @@ import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
+import { markStartup } from "../base/startupMarks";
 import { installDocumentViews } from "../documents/install";
 import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
@@ -146,6 +147,7 @@ function useWiring(initialPath: string | null): void {
 
 export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
   useWiring(initialPath);
+  useEffect(() => markStartup("shell-drawn"), []);
   return (
     <div className="zv-shell" data-shell="ready">
       <TitleBar />

@@ -49,6 +49,7 @@ interface Disk {
   inflight: number;
   maxInflight: number;
   stats: number;
+  reads: number;
 }
 
 async function setup(settings: Record<string, string | number | boolean> = {}) {
@@ -63,6 +64,7 @@ async function setup(settings: Record<string, string | number | boolean> = {}) {
     inflight: 0,
     maxInflight: 0,
     stats: 0,
+    reads: 0,
   };
   let clock = 1000;
   vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
@@ -74,6 +76,7 @@ async function setup(settings: Record<string, string | number | boolean> = {}) {
     const file = disk.files.get(path);
     switch (command) {
       case "fs_read_text":
+        disk.reads++;
         return file ? ok({ content: file.content, encoding: "utf16le", eol: file.content.includes("\r\n") ? "crlf" : "lf", size: 1, mtimeMs: file.mtimeMs }) : fail("NotFound", "not found");
       case "fs_stat":
         disk.stats++;
@@ -211,5 +214,26 @@ describe("the save chain", { timeout: 30_000 }, () => {
     expect(registry.isDirty(moved)).toBe(true);
     expect(docStates.get().docs["/w/other/e.txt"].dirty).toBe(true);
     expect(doc.model.isDisposed()).toBe(true);
+  });
+
+  it("takes over a read started before the editor asks, unless the file changed on disk since", async () => {
+    const { registry, disk, flush } = await setup();
+    disk.files.set("/w/a.txt", { content: "first", mtimeMs: 500 });
+    disk.files.set("/w/b.txt", { content: "first", mtimeMs: 500 });
+    registry.readAhead("/w/a.txt");
+    registry.readAhead("/w/b.txt");
+    registry.readAhead("/w/a.txt");
+    await flush();
+    expect(disk.reads).toBe(2);
+    disk.files.set("/w/b.txt", { content: "second", mtimeMs: 600 });
+    registry.forgetEarlyReads(["/w/b.txt"]);
+    const a = await registry.openDoc("/w/a.txt");
+    const b = await registry.openDoc("/w/b.txt");
+    expect(disk.reads).toBe(3);
+    expect([a.model.getValue(), a.mtimeMs]).toEqual(["first", 500]);
+    expect([b.model.getValue(), b.mtimeMs]).toEqual(["second", 600]);
+    // An open document is never read ahead again.
+    registry.readAhead("/w/a.txt");
+    expect(disk.reads).toBe(3);
   });
 });

@@ -86,7 +86,7 @@ describe("the workspace tree store", () => {
     expect(names(store, "/v")).toEqual(["new.txt", "gone"]);
 
     await Promise.all([store.expand("/v/gone"), disk.settle()]);
-    const rows = treeRows(store.get()).rows;
+    const rows = treeRows(store.get()).rows.toArray();
     expect(rows.map((r) => (r.kind === "entry" ? r.name : r.kind === "status" ? `[${r.text}]` : "edit"))).toEqual(["new.txt", "gone", "[not found: /v/gone]"]);
   });
 
@@ -103,7 +103,8 @@ describe("the workspace tree store", () => {
     await reveal;
     expect(disk.calls).toEqual(["/w", "/w/a", "/w/a/b"]);
     expect(store.get().selection).toBe("/w/a/b/c.ts");
-    const { rows, unlisted } = treeRows(store.get());
+    const { rows: list, unlisted } = treeRows(store.get());
+    const rows = list.toArray();
     expect(rows.map((r) => (r.kind === "entry" ? `${r.depth}:${r.name}` : r.kind))).toEqual(["0:w", "1:a", "2:b", "3:c.ts", "0:v", "status"]);
     expect(unlisted).toEqual(["/v"]);
     store.collapseAll();
@@ -134,7 +135,7 @@ describe("the workspace tree store", () => {
     await disk.settle();
     expect(store.get().edit).toEqual({ kind: "new-folder", parent: "/v" });
     expect(store.get().expanded["/v"]).toBe(true);
-    const rows = treeRows(store.get()).rows.filter((r) => r.key.includes("/v"));
+    const rows = treeRows(store.get()).rows.toArray().filter((r) => r.key.includes("/v"));
     expect(rows.map((r) => (r.kind === "entry" ? r.name : r.kind))).toEqual(["v", "edit", "old.txt"]);
   });
 });
