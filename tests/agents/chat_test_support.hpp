@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,45 +31,50 @@ using zuvo::testing::ScopedEnvVar;
 
 inline fs::path fake_agent(const char* name) { return fs::path(ZUVO_SOURCE_DIR) / "tests/fixtures/agents/bin" / name; }
 
-// Every event a session delivers, in order, as the JSON the chat view receives.
+// Every event a session delivers, in order, as the JSON the chat view receives. Its sinks share
+// the record, so an event that comes after the test's end still lands somewhere alive.
 class EventLog {
  public:
   ChatSink sink() {
-    return [this](ChatEvent event) { add(to_json(event).dump()); };
+    return [state = state_](ChatEvent event) { state->add(to_json(event).dump()); };
   }
   ChatObserver observer() {
-    return [this](const ChatEvent& event) { add(to_json(event).dump()); };
+    return [state = state_](const ChatEvent& event) { state->add(to_json(event).dump()); };
   }
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    changed_.notify_all();
-  }
+  void add(std::string line) { state_->add(std::move(line)); }
   std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
+    std::lock_guard lock(state_->mutex);
+    return state_->lines;
   }
   // Waits until a delivered event contains `text`; false after the limit.
   bool wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] {
-      for (const auto& line : lines_) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] {
+      for (const auto& line : state_->lines) {
         if (line.find(text) != std::string::npos) return true;
       }
       return false;
     });
   }
   std::size_t count(const std::string& text) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     std::size_t n = 0;
-    for (const auto& line : lines_) n += line.find(text) != std::string::npos;
+    for (const auto& line : state_->lines) n += line.find(text) != std::string::npos;
     return n;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    void add(std::string line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(std::move(line));
+      changed.notify_all();
+    }
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 struct ChatWorld {

@@ -15,7 +15,7 @@ struct ModelCase {
   const char* name;
   const char* config;  // nullptr: no file
   const char* cache;   // nullptr: no file
-  const char* expected;
+  std::string expected;
 };
 
 TEST(CodexModels, ListByConfigAndCache) {
@@ -36,11 +36,11 @@ TEST(CodexModels, ListByConfigAndCache) {
   const std::vector<ModelCase> cases = {
       {"nothing", nullptr, nullptr, R"({"commands":[],"effort":null,"models":[)" "" R"({"description":"Default model · the one Codex picks","displayName":"Default","value":"default"}],"sandbox":null})"},
       {"cache sorted stably, unusable entries left out", "", cache,
-       (std::string(R"({"commands":[],"effort":null,"models":[)") + default_none + "," + entries + R"(],"sandbox":null})").c_str()},
+       (std::string(R"({"commands":[],"effort":null,"models":[)") + default_none + "," + entries + R"(],"sandbox":null})")},
       {"configured model known to the cache, quoted with a comment",
        "model = \"gpt-b\" # mine\nsandbox_mode = 'read-only'\nmodel_reasoning_effort = minimal\n", cache,
        (std::string(R"({"commands":[],"effort":"minimal","models":[{"description":"B · the model your Codex config sets","displayName":"Default","supportedEffortLevels":["low","high"],"value":"default"},)") +
-        entries + R"(],"sandbox":"read-only"})").c_str()},
+        entries + R"(],"sandbox":"read-only"})")},
       {"configured model unknown, damaged cache", "model=alpha-2\r\nsandbox_mode = Read-Only\nmodel_reasoning_effort = x-high\n", "{not json",
        R"({"commands":[],"effort":null,"models":[{"description":"alpha-2 · the model your Codex config sets","displayName":"Default","supportedEffortLevels":null,"value":"default"}],"sandbox":null})"},
       {"keys under a table or only a prefix are not read",

@@ -95,7 +95,10 @@ TEST(CodexSession, QueuedMessagesRunInOrderAndResumeTheConversation) {
   EXPECT_EQ(info->state, ChatState::Working);
   EXPECT_TRUE(info->pid.has_value());
   for (auto text : {"a", "b", "c"}) ASSERT_TRUE(stream_session_send(world.registry, 1, text, {}));
-  ASSERT_TRUE(wait_until([&] { return world.prompts().size() == 4 && world.info(1).state == ChatState::Idle; }));
+  ASSERT_TRUE(wait_until([&] {
+    auto now = world.info(1);
+    return world.prompts().size() == 4 && now.state == ChatState::Idle && !now.pid;
+  }));
   EXPECT_EQ(world.prompts(), (std::vector<std::string>{"[Plan mode] note\n\nfirst", "[Plan mode] note\n\na",
                                                        "[Plan mode] note\n\nb", "[Plan mode] note\n\nc"}));
   auto conversation = world.info(1).conversation_id.value();

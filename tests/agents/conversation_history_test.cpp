@@ -27,13 +27,18 @@ std::vector<std::string> dumped(const std::vector<json>& values) {
   return out;
 }
 
-// A file of `size` bytes or more: lines of `line` repeated, with a multi-byte character right where a
-// 24 MiB tail begins.
-void write_big(const fs::path& file, const std::string& line, std::uint64_t size) {
+// A file of at least `size` bytes made of `line` repeated, ended by one padding line sized so that
+// the 24 MiB tail begins at byte `inside` of a line: inside a multi-byte character.
+void write_big(const fs::path& file, const std::string& line, std::uint64_t size, std::size_t inside) {
   std::ofstream out(file, std::ios::binary);
   std::string block;
   while (block.size() < (1 << 20)) block += line;
-  for (std::uint64_t written = 0; written < size; written += block.size()) out << block;
+  std::uint64_t written = 0;
+  for (; written < size; written += block.size()) out << block;
+  const std::uint64_t tail = 24ull << 20;
+  std::uint64_t pad = (inside + line.size() - (written - tail) % line.size()) % line.size();
+  while (pad < 10) pad += line.size();
+  out << "{\"p\":\"" << std::string(pad - 9, 'p') << "\"}\n";
 }
 
 struct ClaudeFixture : ::testing::Test {
@@ -133,7 +138,7 @@ TEST_F(ClaudeFixture, BrokenUtf8IsAnIoErrorButTheCutFirstLineIsSkipped) {
   EXPECT_EQ(broken.error().detail(), "stream did not contain valid UTF-8");
 
   // 30 MiB of lines, each with a three-byte character, so the 24 MiB cut falls inside lines.
-  write_big(file, "{\"type\":\"assistant\",\"t\":\"\xE2\x82\xAC\xE2\x82\xAC\"}\n", 30ull << 20);
+  write_big(file, "{\"type\":\"assistant\",\"t\":\"\xE2\x82\xAC\xE2\x82\xAC\"}\n", 30ull << 20, 27);
   auto tail = transcript_read_claude(config, cwd, kId, std::nullopt);
   ASSERT_TRUE(tail) << tail.error().message();
   EXPECT_EQ(tail->size(), 4000u);
@@ -168,7 +173,7 @@ TEST_F(OwnRecord, LastFourThousandAndTheTwentyFourMebibyteTail) {
   EXPECT_EQ(values.front()["n"], 501);
   EXPECT_EQ(values.back()["n"], 4500);
 
-  write_big(file, "{\"t\":\"\xE2\x82\xAC\"}\n", 30ull << 20);
+  write_big(file, "{\"t\":\"\xE2\x82\xAC\"}\n", 30ull << 20, 7);
   auto tail = transcript_read_own(file, std::nullopt);
   ASSERT_TRUE(tail) << tail.error().message();
   EXPECT_EQ(tail->size(), 4000u);

@@ -52,7 +52,7 @@ TEST(StreamSession, HandshakeIdsAcrossSessionsAndTheFirstTaskAfterTheAnswer) {
     ASSERT_TRUE(started);
     EXPECT_TRUE(started->last_input_ms.has_value());
     ASSERT_TRUE(second.wait_for(R"({"event":"state","state":"working"})"));
-    ASSERT_TRUE(second.wait_for(R"("type":"result")"));
+    ASSERT_TRUE(second.wait_for(R"("type":"result")")) << ::testing::PrintToString(second.lines());
     EXPECT_TRUE(second.wait_for(R"({"event":"state","state":"idle"})"));
   }
   auto inputs = world.inputs();
@@ -150,6 +150,7 @@ TEST(StreamSession, HugeLineComesInPiecesAndAnExitCarriesItsCode) {
   EXPECT_EQ(exits.load(), 1);
   auto session = stream_session_get(world.registry, 1).value();
   EXPECT_EQ(stream_json_send_user(*session, "more", {}).error().message(), "terminal: the agent is not running");
+  stream_detach_sink(*session->shared);
   EXPECT_EQ(stream_session_get(world.registry, 7).error().message(), "terminal: no agent session 7");
 }
 
@@ -245,10 +246,17 @@ TEST(StreamSession, StopDoesNotWaitBehindAWriteTheAgentNoLongerReads) {
   ASSERT_TRUE(events.wait_for(R"({"event":"state","state":"idle"})"));
   auto session = stream_session_get(world.registry, 1).value();
   Status sent;
+  // The stop must come while the writer holds the input, blocked on the full pipe.
+  auto writing = [&] {
+    std::unique_lock lock(session->process_mutex, std::try_to_lock);
+    return !lock.owns_lock();
+  };
   std::thread sender([&] {
     sent = stream_json_send_user(*session, "look", {ChatAttachment{"image/png", std::string(10 << 20, 'A'), {}, {}}});
   });
+  ASSERT_TRUE(wait_until(writing));
   std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(writing());
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(stream_session_stop(world.registry, 1));
   auto took = std::chrono::steady_clock::now() - start;
