@@ -262,12 +262,18 @@ Status stream_answer_permission(ChatSession& session, const std::string& request
       !written) {
     return written;
   }
-  bool none_open;
   {
     std::lock_guard lock(shared.pending_mutex);
-    none_open = shared.pending.empty();
+    if (!shared.pending.empty()) return {};
   }
-  if (none_open) stream_set_state(shared, ChatState::Working);
+  // Only a session still waiting for answers goes back to work: the agent may already have
+  // finished the turn (a result moved it to "idle") before this line runs.
+  {
+    std::lock_guard lock(shared.info_mutex);
+    if (shared.info.state != ChatState::NeedsAnswer) return {};
+    shared.info.state = ChatState::Working;
+  }
+  stream_emit(shared, ChatEvent::state_change(ChatState::Working), false);
   return {};
 }
 

@@ -53,7 +53,8 @@ Status stream_control_request(ChatRegistry& registry, std::uint32_t id, nlohmann
 std::string permission_response_line(std::string_view request_id, const nlohmann::json& request, bool allow,
                                      bool always, const std::optional<std::string>& message);
 // Takes the open request out of `pending` (InvalidInput "that question is no longer open" when it
-// is not there), writes its answer and, once none is open, moves the session to "working".
+// is not there), writes its answer and, once none is open, moves a session that still waits for
+// answers to "working".
 Status stream_answer_permission(ChatSession& session, const std::string& request_id, bool allow, bool always,
                                 const std::optional<std::string>& message);
 

@@ -69,7 +69,6 @@ TEST(ChatRegistry, ReplayKeepsTheLast5000KeptEvents) {
 
 TEST(ChatRegistry, AnAttachInTheMiddleNeitherLosesNorRepeats) {
   SessionShared shared;
-  std::vector<int> seen;
   std::thread emitter([&] {
     for (int i = 0; i < 10000; ++i) stream_emit(shared, ChatEvent::message(i), true);
   });
@@ -77,13 +76,15 @@ TEST(ChatRegistry, AnAttachInTheMiddleNeitherLosesNorRepeats) {
     std::lock_guard lock(shared.events_mutex);
     if (shared.events.replay.size() >= 2000) break;
   }
-  for (const auto& event : stream_attach_sink(shared, [&seen](ChatEvent event) {
-         seen.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
-       })) {
-    seen.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
-  }
+  std::vector<int> live;  // filled by the sink, on the emitter's thread
+  auto replay = stream_attach_sink(shared, [&live](ChatEvent event) {
+    live.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
+  });
   emitter.join();
-  // The replay held the last 5000 at the attach; from its first event on, every number once.
+  std::vector<int> seen;
+  for (const auto& event : replay) seen.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
+  seen.insert(seen.end(), live.begin(), live.end());
+  // The replay held the last events at the attach; from its first on, every number once.
   ASSERT_FALSE(seen.empty());
   for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1);
   EXPECT_EQ(seen.back(), 9999);

@@ -147,7 +147,7 @@ TEST(StreamSession, HugeLineComesInPiecesAndAnExitCarriesItsCode) {
   EXPECT_FALSE(info.running);
   EXPECT_EQ(info.exit_code, 3);
   EXPECT_EQ(info.state, ChatState::Exited);
-  EXPECT_EQ(exits.load(), 1);
+  EXPECT_TRUE(wait_until([&] { return exits.load() == 1; }));
   auto session = stream_session_get(world.registry, 1).value();
   EXPECT_EQ(stream_json_send_user(*session, "more", {}).error().message(), "terminal: the agent is not running");
   stream_detach_sink(*session->shared);
@@ -194,7 +194,8 @@ TEST(StreamSession, PermissionAnswersInterruptAndModeChange) {
 
   // Interrupt mid-turn, then a mode change: both are control requests the agent answers.
   ASSERT_TRUE(stream_json_send_user(*session, "wait", {}));
-  ASSERT_TRUE(wait_until([&] { return world.info(1).state == ChatState::Working; }));
+  EXPECT_EQ(world.info(1).state, ChatState::Working);
+  ASSERT_TRUE(events.wait_for(R"("text":"wait")"));  // the agent's echo: its turn has begun
   ASSERT_TRUE(stream_control_request(world.registry, 1, {{"subtype", "interrupt"}}));
   ASSERT_TRUE(events.wait_for("[Request interrupted by user]"));
   EXPECT_TRUE(wait_until([&] { return world.info(1).state == ChatState::Idle; }));
@@ -227,7 +228,7 @@ TEST(StreamSession, StopKillsTheAgentAndItsGrandchildOnce) {
   pid_t grandchild = 0;
   std::ifstream(world.pidfile) >> grandchild;
   ASSERT_TRUE(stream_session_stop(world.registry, 1));
-  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":137})"));
+  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":137})")) << ::testing::PrintToString(events.lines());
   EXPECT_TRUE(world.wait_exited(1));
   EXPECT_TRUE(process_gone(static_cast<pid_t>(*info->pid)));
   EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
