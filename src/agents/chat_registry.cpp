@@ -66,12 +66,13 @@ Status stream_session_stop(ChatRegistry& registry, std::uint32_t id) {
     }
     return {};
   }
-  // The input is closed only when no writer holds it: a writer blocked on an agent that stopped
-  // reading is released by the kill instead (its write then fails).
+  // Killed first, so the exit is the kill's and not an agent ending on its own at the end of its
+  // input. The input is closed only when no writer holds it: a writer blocked on an agent that
+  // stopped reading is released by the kill instead (its write then fails).
+  if (session.child) stream_process_kill(*session.child);
   if (std::unique_lock lock(session.process_mutex, std::try_to_lock); lock && session.process) {
     session.process->stdin_fd.reset();
   }
-  if (session.child) stream_process_kill(*session.child);
   return {};
 }
 
