@@ -183,7 +183,7 @@ TEST(StreamSession, PermissionAnswersInterruptAndModeChange) {
       std::lock_guard lock(session->shared->pending_mutex);
       return session->shared->pending.count(request_id) == 1;
     }));
-    EXPECT_EQ(world.info(1).state, ChatState::NeedsAnswer);
+    EXPECT_TRUE(wait_until([&] { return world.info(1).state == ChatState::NeedsAnswer; }));
     ASSERT_TRUE(stream_answer_permission(*session, request_id, answer.allow, answer.always, std::nullopt));
     EXPECT_TRUE(wait_until([&] { return raw_inputs(world).back() == answer.line; })) << answer.line;
   }
