@@ -53,6 +53,25 @@ std::string claude_project_slug(const std::filesystem::path& folder) {
   return slug;
 }
 
+std::vector<std::filesystem::path> claude_project_folders(const std::filesystem::path& config,
+                                                          const std::filesystem::path& cwd) {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  std::filesystem::directory_iterator listing(config / "projects", error);
+  if (error) return folders;
+  for (auto it = listing; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::error_code kind_error;
+    if (it->is_symlink(kind_error) || !it->is_directory(kind_error)) continue;
+    folders.push_back(it->path());
+  }
+  auto own = claude_project_slug(cwd);
+  std::stable_partition(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
+    return ascii_iequal(folder.filename().string(), own);
+  });
+  return folders;
+}
+
 ConversationState claude_conversation_state(std::string_view agent_id, const std::filesystem::path& cwd,
                                             std::string_view conversation_id) {
   if (agent_id != "claude") return ConversationState::NotApplicable;
@@ -60,20 +79,7 @@ ConversationState claude_conversation_state(std::string_view agent_id, const std
   if (!config) return ConversationState::NotApplicable;
   if (!is_conversation_id(conversation_id)) return ConversationState::NoMessages;
 
-  std::error_code error;
-  std::filesystem::directory_iterator listing(*config / "projects", error);
-  if (error) return ConversationState::NoMessages;
-  std::vector<std::filesystem::path> folders;
-  auto own = claude_project_slug(cwd);
-  for (auto it = listing; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    std::error_code kind_error;
-    if (it->is_symlink(kind_error) || !it->is_directory(kind_error)) continue;
-    folders.push_back(it->path());
-  }
-  std::stable_partition(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
-    return ascii_iequal(folder.filename().string(), own);
-  });
+  auto folders = claude_project_folders(*config, cwd);
   auto file_name = std::string(conversation_id) + ".jsonl";
   for (const auto& folder : folders) {
     if (file_has_message(folder / file_name)) return ConversationState::HasMessages;

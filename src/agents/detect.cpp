@@ -7,6 +7,7 @@
 #include "agents/flag_check.hpp"
 #include "agents/program_search.hpp"
 #include "agents/version_check.hpp"
+#include "platform/named_thread.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::agents {
@@ -52,6 +53,7 @@ std::vector<AgentInfo> agents_detect_blocking(const ProbeLimits& limits) {
   try {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
       probes[i].thread = std::thread([&entry = catalogue[i], &slot = probes[i].info, dirs, home, limits] {
+        platform::name_this_thread("zuvo-probe-" + std::string(entry.id));
         try {
           slot = agent_probe(entry, dirs, home, limits);
         } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "agents/chat_registry.hpp"
 #include "agents/detect_info.hpp"
 #include "agents/launch_context.hpp"
 #include "background/background_mode.hpp"
@@ -64,8 +65,11 @@ struct AppState {
   // The last agent detection; launches read an agent's flag check from it.
   agents::AgentsCache agents_cache;
   SetOnce<std::uint16_t> browser_tools_port;
+  // The headless agent sessions of this run; their numbers come from `last_session_id` too.
+  std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
+  std::uint32_t next_chat_id() { return next_session_id(); }
 };
 
 // A slice that shares the whole state's lifetime.

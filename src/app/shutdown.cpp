@@ -21,6 +21,9 @@ void on_exit(const AppPtr& app) {
   // 3-5. Terminals: descendants recorded, then every program and its process session killed.
   auto terminal_survivors = terminals::kill_all_terminals(*state->terminals);
 
+  // Headless agent sessions: each one's input closed and its session killed.
+  agents::chat_sessions_stop_all(*state->chats);
+
   // 7. Recorded descendants of the terminals that outlived them.
   terminals::kill_survivors(terminal_survivors);
 

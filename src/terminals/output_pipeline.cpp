@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/named_thread.hpp"
 #include "platform/spawn.hpp"
 #include "terminals/replay.hpp"
 #include "terminals/sgr_rewrite.hpp"
@@ -201,33 +202,13 @@ void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr
   finish_session(*session, *pipes, exit_callback);
 }
 
-namespace {
-
-void name_thread(const std::string& name) {
-  // Linux allows 15 bytes.
-  ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-}
-
-template <typename Body>
-Status start_thread(std::string name, Body body) {
-  try {
-    std::thread([name = std::move(name), body = std::move(body)]() mutable {
-      name_thread(name);
-      body();
-    }).detach();
-  } catch (const std::system_error& error) {
-    return fail(CommandError::terminal(error.code().message()));
-  }
-  return {};
-}
-
-}  // namespace
+using platform::start_named_thread;
 
 Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<TerminalSession> session,
                              std::shared_ptr<PtyEndpoint> master, std::shared_ptr<TerminalRegistry> registry,
                              ExitCallback exit_callback) {
   auto pipes = std::make_shared<SessionPipes>();
-  if (auto started = start_thread(fmt::format("zuvo-tw-{}", id),
+  if (auto started = start_named_thread(fmt::format("zuvo-tw-{}", id),
                                   [pid, pipes, registry, id] { terminal_wait_loop(pid, pipes, registry, id); });
       !started) {
     // No waiter: nobody else will reap the program.
@@ -236,11 +217,11 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
     platform::reap_child(pid);
     return started;
   }
-  if (auto started = start_thread(fmt::format("zuvo-tr-{}", id), [master, pipes] { terminal_read_loop(master, pipes); });
+  if (auto started = start_named_thread(fmt::format("zuvo-tr-{}", id), [master, pipes] { terminal_read_loop(master, pipes); });
       !started) {
     return started;
   }
-  auto forwarder = start_thread(fmt::format("zuvo-tf-{}", id),
+  auto forwarder = start_named_thread(fmt::format("zuvo-tf-{}", id),
                       [session = std::move(session), master = std::move(master), pipes,
                        callback = std::move(exit_callback)]() mutable {
                         terminal_fwd_loop(std::move(session), std::move(master), std::move(pipes), std::move(callback));

@@ -1,0 +1,35 @@
+#include "agents/chat_event.hpp"
+
+namespace zuvo::agents {
+
+nlohmann::ordered_json to_json(const ChatEvent& event) {
+  nlohmann::ordered_json out;
+  std::visit(
+      [&out](const auto& variant) {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, ChatEvent::Message>) {
+          out["event"] = "message";
+          out["data"] = nlohmann::ordered_json(variant.data);
+        } else if constexpr (std::is_same_v<T, ChatEvent::Stderr>) {
+          out["event"] = "stderr";
+          out["text"] = variant.text;
+        } else if constexpr (std::is_same_v<T, ChatEvent::State>) {
+          out["event"] = "state";
+          out["state"] = chat_state_name(variant.state);
+        } else if constexpr (std::is_same_v<T, ChatEvent::Info>) {
+          out["event"] = "info";
+          out["info"] = nlohmann::ordered_json(variant.info);
+        } else {
+          out["event"] = "exit";
+          out["code"] = variant.code ? nlohmann::ordered_json(*variant.code) : nlohmann::ordered_json(nullptr);
+        }
+      },
+      event.value);
+  return out;
+}
+
+std::string compact_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace zuvo::agents

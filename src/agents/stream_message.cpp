@@ -1,0 +1,154 @@
+#include "agents/stream_message.hpp"
+
+#include "common/command_error.hpp"
+
+namespace zuvo::agents {
+
+namespace {
+
+using nlohmann::json;
+
+const std::string* text_at(const json& value, const char* key) {
+  if (!value.is_object()) return nullptr;
+  auto found = value.find(key);
+  return found != value.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+}
+
+// The next state a message asks for, or none; `open` is the number of open permission requests.
+std::optional<ChatState> next_state(const json& message, const std::string* type, std::size_t open) {
+  if (!type) return std::nullopt;
+  const bool none_open = open == 0;
+  if (*type == "system") {
+    const auto* subtype = text_at(message, "subtype");
+    const auto* state = text_at(message, "state");
+    if (!subtype || *subtype != "session_state_changed" || !state) return std::nullopt;
+    if (*state == "requires_action") return ChatState::NeedsAnswer;
+    if (!none_open) return std::nullopt;
+    if (*state == "idle") return ChatState::Idle;
+    if (*state == "running") return ChatState::Working;
+    return std::nullopt;
+  }
+  if (*type == "control_request") {
+    const auto subtype = message.value(json::json_pointer("/request/subtype"), json());
+    if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool") return ChatState::NeedsAnswer;
+    return std::nullopt;
+  }
+  if (!none_open) return std::nullopt;
+  if (*type == "result") return ChatState::Idle;
+  if (*type == "assistant" || *type == "stream_event") return ChatState::Working;
+  return std::nullopt;
+}
+
+}  // namespace
+
+HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id) {
+  HandleOutcome outcome;
+  const std::string* type = text_at(message, "type");
+  bool kept = true;
+  bool cancel = false;
+  std::optional<ChatState> next;
+  std::optional<json> info_copy;
+  {
+    std::lock_guard info_lock(shared.info_mutex);
+    std::lock_guard pending_lock(shared.pending_mutex);
+    auto& info = shared.info;
+    info.last_output_ms = static_cast<std::uint64_t>(now_ms());
+
+    if (type && *type == "control_response") {
+      const json* response = message.contains("response") ? &message["response"] : nullptr;
+      const std::string* answered = response ? text_at(*response, "request_id") : nullptr;
+      outcome.init_answer = answered && !init_request_id.empty() && *answered == init_request_id;
+    }
+    if (type) {
+      if (*type == "system") {
+        const auto* subtype = text_at(message, "subtype");
+        const auto* session_id = text_at(message, "session_id");
+        if (subtype && *subtype == "init" && session_id && !session_id->empty()) info.conversation_id = *session_id;
+        if (subtype && *subtype == "commands_changed") kept = false;
+      } else if (*type == "stream_event") {
+        kept = false;
+      } else if (*type == "control_request") {
+        const auto subtype = message.value(json::json_pointer("/request/subtype"), json());
+        const auto* request_id = text_at(message, "request_id");
+        if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool" && request_id &&
+            message.contains("request")) {
+          shared.pending[*request_id] = message["request"];
+        }
+      } else if (*type == "control_response") {
+        kept = false;
+        if (outcome.init_answer) {
+          const json& response = message["response"];
+          const auto* subtype = text_at(response, "subtype");
+          if (subtype && *subtype == "error") {
+            const auto* error = text_at(response, "error");
+            outcome.init_error = error ? *error : compact_json(response);
+            info.info.reset();
+          } else {
+            auto payload = response.find("response");
+            info.info = payload != response.end() ? std::optional<json>(*payload) : std::nullopt;
+          }
+        }
+      } else if (*type == "control_cancel_request") {
+        if (const auto* request_id = text_at(message, "request_id")) shared.pending.erase(*request_id);
+        cancel = true;
+      }
+    }
+
+    if (outcome.init_answer) {
+      if (info.state == ChatState::Starting) next = info.last_input_ms ? ChatState::Working : ChatState::Idle;
+      if (info.info) info_copy = *info.info;
+    } else {
+      next = next_state(message, type, shared.pending.size());
+    }
+  }
+  if (info_copy) {
+    stream_emit(shared, ChatEvent::info_value(std::move(*info_copy)), false);
+    outcome.info_emitted = true;
+  }
+  bool none_left = false;
+  if (cancel) {
+    std::lock_guard lock(shared.pending_mutex);
+    none_left = shared.pending.empty();
+  }
+  if (type && *type == "conversation_reset") drop_replayed_messages(shared);
+  stream_emit(shared, ChatEvent::message(std::move(message)), kept);
+  if (next) {
+    stream_set_state(shared, *next);
+  } else if (none_left) {
+    stream_set_state(shared, ChatState::Working);
+  }
+  return outcome;
+}
+
+json stream_user_content(std::string_view text, const std::vector<ChatAttachment>& attachments) {
+  json blocks = json::array();
+  for (const auto& attachment : attachments) {
+    if (attachment.media_type != "application/pdf") continue;
+    json block{{"type", "document"},
+               {"source", {{"type", "base64"}, {"media_type", "application/pdf"}, {"data", attachment.data}}}};
+    if (attachment.name) block["title"] = *attachment.name;
+    blocks.push_back(std::move(block));
+  }
+  for (const auto& attachment : attachments) {
+    if (attachment.media_type == "application/pdf") continue;
+    blocks.push_back({{"type", "image"},
+                      {"source", {{"type", "base64"}, {"media_type", attachment.media_type}, {"data", attachment.data}}}});
+  }
+  blocks.push_back({{"type", "text"}, {"text", std::string(text)}});
+  return blocks;
+}
+
+json stream_user_message(std::string_view text, const std::vector<ChatAttachment>& attachments,
+                         const std::optional<std::string>& session_id) {
+  return {{"type", "user"},
+          {"message", {{"role", "user"}, {"content", stream_user_content(text, attachments)}}},
+          {"parent_tool_use_id", nullptr},
+          {"session_id", session_id.value_or("")}};
+}
+
+std::string stream_user_line(std::string_view text, const std::vector<ChatAttachment>& attachments,
+                             const std::optional<std::string>& session_id) {
+  return compact_json(stream_user_message(text, attachments, session_id)) + "\n";
+}
+
+}  // namespace zuvo::agents

@@ -1,0 +1,288 @@
+#include "agents/stream_session.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "agents/stream_message.hpp"
+#include "common/text.hpp"
+#include "common/utf8.hpp"
+#include "platform/named_thread.hpp"
+
+namespace zuvo::agents {
+
+namespace {
+
+constexpr std::uint64_t kStderrEventLimit = 65536;
+constexpr std::size_t kLastStderrChars = 300;
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < text.size(); ++n) pos += decode_utf8_at(text, pos).length;
+  return std::string(text.substr(0, pos));
+}
+
+bool write_all(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+// The state of one session's reader thread.
+struct Reader {
+  std::shared_ptr<ChatSession> session;
+  std::string init_request_id;
+  std::optional<std::string> first_task;
+  platform::UniqueFd stdout_fd;
+  ChatExitCallback on_exit;
+
+  void handle_line(std::string_view raw) {
+    std::string text = repair_utf8(raw);
+    auto line = trim_ascii_space(text);
+    if (line.empty()) return;
+    SessionShared& shared = *session->shared;
+    auto message = nlohmann::json::parse(line, nullptr, false);
+    if (message.is_discarded()) {
+      stream_emit(shared, ChatEvent::stderr_line(std::string(line) + "\n"), true);
+      return;
+    }
+    auto outcome = stream_json_handle(shared, std::move(message), init_request_id);
+    if (!outcome.init_answer) return;
+    if (outcome.init_error) {
+      // The agent refused to start: its reason is shown and the session ends.
+      stream_emit(shared, ChatEvent::stderr_line(*outcome.init_error + "\n"), true);
+      session->child->kill();
+      return;
+    }
+    // Without a payload the agent still runs: the first task goes out with `info` left empty.
+    if (auto task = std::exchange(first_task, std::nullopt)) {
+      std::optional<std::string> conversation;
+      {
+        std::lock_guard lock(shared.info_mutex);
+        conversation = shared.info.conversation_id;
+      }
+      (void)stream_write_line(*session, stream_user_line(*task, {}, conversation));
+      std::lock_guard lock(shared.info_mutex);
+      shared.info.last_input_ms = static_cast<std::uint64_t>(now_ms());
+    }
+  }
+
+  void run() {
+    read_agent_lines(stdout_fd.get(), kOutputBuffer, kOutputLineCap, session->child.get(),
+                     [this](std::string_view line) { handle_line(line); });
+    stdout_fd.reset();
+    auto code = session->child->wait_exit();
+    SessionShared& shared = *session->shared;
+    {
+      std::lock_guard lock(session->process_mutex);
+      session->process.reset();
+    }
+    {
+      std::lock_guard lock(shared.pending_mutex);
+      shared.pending.clear();
+    }
+    {
+      std::lock_guard lock(shared.info_mutex);
+      shared.info.running = false;
+      shared.info.exit_code = code;
+      shared.info.state = ChatState::Exited;
+    }
+    stream_emit(shared, ChatEvent::state_change(ChatState::Exited), false);
+    stream_emit(shared, ChatEvent::exit(code), true);
+    if (on_exit) on_exit(code);
+  }
+};
+
+void unregister(ChatRegistry& registry, std::uint32_t id, const std::shared_ptr<ChatSession>& session) {
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.sessions.find(id);
+  if (found != registry.sessions.end() && found->second == session) registry.sessions.erase(found);
+}
+
+}  // namespace
+
+void stream_stderr_loop(SessionShared& shared, int fd) {
+  read_agent_lines(fd, kStderrBuffer, kOutputLineCap, nullptr, [&shared](std::string_view raw) {
+    std::string line = repair_utf8(raw);
+    bool emit;
+    {
+      std::lock_guard lock(shared.events_mutex);
+      auto& events = shared.events;
+      events.stderr_bytes += raw.size();
+      auto trimmed = trim_ascii_space(line);
+      if (!trimmed.empty()) events.last_stderr = first_chars(trimmed, kLastStderrChars);
+      emit = events.stderr_bytes <= kStderrEventLimit;
+    }
+    if (emit) stream_emit(shared, ChatEvent::stderr_line(std::move(line)), true);
+  });
+}
+
+Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32_t id, StreamSpawnSpec launch,
+                                             ChatSink sink) {
+  auto started = spawn_agent(launch.program, launch.args, launch.cwd, launch.env);
+  if (!started) {
+    return fail(CommandError::terminal(
+        fmt::format("could not start {}: {}", repair_utf8(launch.program.string()), std::strerror(started.error()))));
+  }
+  auto child = std::make_shared<AgentChild>(started->pid);
+  // Until the threads own the agent, any failure ends it here.
+  auto abandon = [&](const std::shared_ptr<ChatSession>& session) {
+    child->kill();
+    (void)child->wait_exit();
+    if (session) unregister(registry, id, session);
+  };
+
+  ChatSessionInfo info;
+  info.id = id;
+  info.agent_id = launch.agent_id;
+  info.title = launch.title;
+  info.cwd = repair_utf8(launch.cwd.string());
+  info.program = repair_utf8(launch.program.string());
+  info.args = launch.args;
+  info.pid = static_cast<std::uint32_t>(started->pid);
+  info.started_ms = static_cast<std::uint64_t>(now_ms());
+  info.state = ChatState::Starting;
+  info.conversation_id = launch.conversation_id;
+  info.launch_outcome = launch.launch_outcome;
+  info.profile_id = launch.profile_id;
+  info.worktree_id = launch.worktree_id;
+  if (launch.first_task) info.last_input_ms = info.started_ms;
+
+  auto shared = std::make_shared<SessionShared>();
+  shared->info = info;
+  shared->events.sink = std::move(sink);
+  shared->events.observer = std::move(launch.observer);
+  auto session = std::make_shared<ChatSession>();
+  session->shared = shared;
+  session->process.emplace(StreamProcess{std::move(started->stdin_fd)});
+  session->child = child;
+  {
+    std::lock_guard lock(registry.mutex);
+    registry.sessions[id] = session;
+  }
+
+  Reader reader{session, next_control_request_id(registry), std::move(launch.first_task),
+                std::move(started->stdout_fd), std::move(launch.on_exit)};
+  nlohmann::json initialize{{"type", "control_request"},
+                            {"request_id", reader.init_request_id},
+                            {"request", {{"subtype", "initialize"}}}};
+  if (auto written = stream_write_line(*session, compact_json(initialize) + "\n"); !written) {
+    abandon(session);
+    return fail(written.error());
+  }
+  auto stderr_fd = std::make_shared<platform::UniqueFd>(std::move(started->stderr_fd));
+  if (auto thread = platform::start_named_thread(fmt::format("zuvo-serr-{}", id),
+                                                 [shared, stderr_fd] { stream_stderr_loop(*shared, stderr_fd->get()); });
+      !thread) {
+    abandon(session);
+    return fail(thread.error());
+  }
+  auto owned = std::make_shared<Reader>(std::move(reader));
+  if (auto thread = platform::start_named_thread(fmt::format("zuvo-sread-{}", id), [owned] { owned->run(); });
+      !thread) {
+    abandon(session);
+    return fail(thread.error());
+  }
+  return info;
+}
+
+Status stream_write_line(ChatSession& session, std::string_view line) {
+  std::lock_guard lock(session.process_mutex);
+  if (!session.process || !session.process->stdin_fd) return fail(CommandError::terminal("the agent is not running"));
+  int error = 0;
+  if (!write_all(session.process->stdin_fd.get(), line, error)) {
+    return fail(CommandError::terminal(fmt::format("could not write to the agent: {}", std::strerror(error))));
+  }
+  return {};
+}
+
+Status stream_json_send_user(ChatSession& session, std::string_view text, const std::vector<ChatAttachment>& images) {
+  SessionShared& shared = *session.shared;
+  std::optional<std::string> conversation;
+  {
+    std::lock_guard lock(shared.info_mutex);
+    conversation = shared.info.conversation_id;
+  }
+  if (auto written = stream_write_line(session, stream_user_line(text, images, conversation)); !written) {
+    return written;
+  }
+  ChatState noted;
+  {
+    std::lock_guard lock(shared.info_mutex);
+    shared.info.last_input_ms = static_cast<std::uint64_t>(now_ms());
+    noted = shared.info.state;
+  }
+  if (noted == ChatState::Idle) stream_set_state(shared, ChatState::Working);
+  return {};
+}
+
+std::string permission_response_line(std::string_view request_id, const nlohmann::json& request, bool allow,
+                                     bool always, const std::optional<std::string>& message) {
+  auto field = [&request](const char* key, nlohmann::json fallback) {
+    auto found = request.is_object() ? request.find(key) : request.end();
+    return request.is_object() && found != request.end() ? *found : fallback;
+  };
+  nlohmann::json decision{{"behavior", allow ? "allow" : "deny"}, {"toolUseID", field("tool_use_id", nullptr)}};
+  if (allow) {
+    decision["updatedInput"] = field("input", nlohmann::json::object());
+    if (always && request.is_object() && request.contains("permission_suggestions")) {
+      decision["updatedPermissions"] = request["permission_suggestions"];
+    }
+  } else {
+    decision["message"] = message.value_or("The user declined this in ZUVOFORGE.");
+  }
+  nlohmann::json line{
+      {"type", "control_response"},
+      {"response", {{"subtype", "success"}, {"request_id", std::string(request_id)}, {"response", std::move(decision)}}}};
+  return compact_json(line) + "\n";
+}
+
+Status stream_answer_permission(ChatSession& session, const std::string& request_id, bool allow, bool always,
+                                const std::optional<std::string>& message) {
+  SessionShared& shared = *session.shared;
+  nlohmann::json request;
+  {
+    std::lock_guard lock(shared.pending_mutex);
+    auto found = shared.pending.find(request_id);
+    if (found == shared.pending.end()) return fail(CommandError::invalid_input("that question is no longer open"));
+    request = std::move(found->second);
+    shared.pending.erase(found);
+  }
+  if (auto written = stream_write_line(session, permission_response_line(request_id, request, allow, always, message));
+      !written) {
+    return written;
+  }
+  {
+    std::lock_guard lock(shared.pending_mutex);
+    if (!shared.pending.empty()) return {};
+  }
+  // Only a session still waiting for answers goes back to work: the agent may already have
+  // finished the turn (a result moved it to "idle") before this line runs.
+  {
+    std::lock_guard lock(shared.info_mutex);
+    if (shared.info.state != ChatState::NeedsAnswer) return {};
+    shared.info.state = ChatState::Working;
+  }
+  stream_emit(shared, ChatEvent::state_change(ChatState::Working), false);
+  return {};
+}
+
+Status stream_control_request(ChatRegistry& registry, std::uint32_t id, nlohmann::json request) {
+  auto session = stream_session_get(registry, id);
+  if (!session) return fail(session.error());
+  nlohmann::json line{
+      {"type", "control_request"}, {"request_id", next_control_request_id(registry)}, {"request", std::move(request)}};
+  return stream_write_line(**session, compact_json(line) + "\n");
+}
+
+}  // namespace zuvo::agents
