@@ -16,6 +16,7 @@
 #include "common/set_once.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
+#include "github/sign_in_state.hpp"
 #include "media/media_registry.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/hotkey_chord.hpp"
@@ -64,6 +65,8 @@ struct AppState {
   // The last agent detection; launches read an agent's flag check from it.
   agents::AgentsCache agents_cache;
   SetOnce<std::uint16_t> browser_tools_port;
+  // GitHub's device sign-in between its start and its wait.
+  github::SignInState github_sign_in;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
 };

@@ -2,7 +2,7 @@
 // Optional arguments are always sent, as null, never left out.
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
-import type { DiffText, DirEntry, FileStat, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
+import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
   interface Window {
@@ -139,13 +139,13 @@ export const api = {
     gitDiffText: (a: { staged: boolean; repoRoot?: string | null }) => call<DiffText>("git_diff_text", { ...a, repoRoot: a.repoRoot ?? null }),
     gitPush: (a: { repoRoot: string }) => call<string>("git_push", a),
     gitPull: (a: { repoRoot: string }) => call<string>("git_pull", a),
-    githubConnection: () => call<unknown>("github_connection"),
-    githubConnectStart: () => call<unknown>("github_connect_start"),
-    githubConnectWait: () => call<unknown>("github_connect_wait"),
-    githubConnectCancel: () => call<unknown>("github_connect_cancel"),
+    githubConnection: () => call<GitHubConnection>("github_connection"),
+    githubConnectStart: () => call<GitHubDeviceCode>("github_connect_start"),
+    githubConnectWait: () => call<GitHubConnection>("github_connect_wait"),
+    githubConnectCancel: () => call<null>("github_connect_cancel"),
     githubDisconnect: () => call<null>("github_disconnect"),
-    githubRepos: () => call<unknown>("github_repos"),
-    githubOverview: (a: { repoRoot: string }) => call<unknown>("github_overview", a),
+    githubRepos: () => call<GitHubRepo[]>("github_repos"),
+    githubOverview: (a: { repoRoot: string }) => call<GitHubOverview | null>("github_overview", a),
   },
   worktrees: {
     worktreeCheck: () => call<unknown>("worktree_check"),

@@ -101,3 +101,48 @@ export interface MergeSides {
   current: string | null;
   incoming: string | null;
 }
+
+export interface GitHubConnection {
+  configured: boolean;
+  connected: boolean;
+  login: string | null;
+  problem: string | null;
+}
+
+export interface GitHubDeviceCode {
+  userCode: string;
+  verificationUri: string;
+  expiresIn: number;
+}
+
+export interface GitHubRepo {
+  fullName: string;
+  description: string | null;
+  private: boolean;
+  url: string;
+}
+
+/** A pull request or an issue. */
+export interface GitHubPull {
+  number: number;
+  title: string;
+  url: string;
+  author: string;
+  draft: boolean;
+}
+
+export interface GitHubCheck {
+  name: string;
+  branch: string;
+  state: string;
+  url: string;
+}
+
+export interface GitHubOverview {
+  owner: string;
+  repo: string;
+  url: string;
+  pulls: GitHubPull[];
+  issues: GitHubPull[];
+  checks: GitHubCheck[];
+}

@@ -1,0 +1,67 @@
+// GitHub: device sign-in, the connection, the user's repositories, disconnecting, and the overview
+// of the repository behind the workspace's upstream remote.
+#include "app/app_state.hpp"
+#include "commands/areas.hpp"
+#include "commands/blocking_task.hpp"
+#include "filesystem/open_external.hpp"
+#include "github/client_id.hpp"
+#include "github/connection.hpp"
+#include "github/device_flow.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+template <typename T>
+Reply reply_or_invalid(const std::expected<T, std::string>& result) {
+  if (!result) return Reply::error(CommandError::invalid_input(result.error()));
+  return Reply::success(nlohmann::ordered_json(*result));
+}
+
+Reply github_connect_start(CommandContext& ctx) {
+  auto& sign_in = ctx.state().github_sign_in;
+  return blocking_task([&] {
+    // The answer names the page too, so a browser that does not open is not a failure.
+    auto open_page = [](const std::string& url) { (void)filesystem::open_in_browser(url); };
+    return reply_or_invalid(github::github_device_code_request(sign_in, github::github_client_id(), open_page));
+  });
+}
+
+Reply github_connect_wait(CommandContext& ctx) {
+  auto& sign_in = ctx.state().github_sign_in;
+  return blocking_task([&] {
+    github::SteadyPollClock clock;
+    return reply_or_invalid(github::github_device_poll(sign_in, github::github_client_id(), clock));
+  });
+}
+
+Reply github_connect_cancel(CommandContext& ctx) {
+  ctx.state().github_sign_in.cancel();
+  return Reply::success();
+}
+
+Reply github_connection(CommandContext&) {
+  return blocking_task([] {
+    return Reply::success(
+        nlohmann::ordered_json(github::github_user_login(github::client_id_configured(github::github_client_id()))));
+  });
+}
+
+Reply github_repos(CommandContext&) {
+  return blocking_task([] { return reply_or_invalid(github::github_repos()); });
+}
+
+Reply github_disconnect(CommandContext&) { return reply(github::github_disconnect()); }
+
+}  // namespace
+
+std::span<const Binding> github_commands() {
+  static const Binding bindings[] = {
+      {"github_connect_cancel", github_connect_cancel}, {"github_connect_start", github_connect_start},
+      {"github_connect_wait", github_connect_wait},     {"github_connection", github_connection},
+      {"github_disconnect", github_disconnect},         {"github_repos", github_repos},
+  };
+  return bindings;
+}
+
+}  // namespace zuvo::commands
