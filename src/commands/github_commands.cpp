@@ -12,27 +12,28 @@ namespace zuvo::commands {
 
 namespace {
 
+// The GitHub operations answer a text for the user on failure; the commands send it as InvalidInput.
 template <typename T>
-Reply reply_or_invalid(const std::expected<T, std::string>& result) {
-  if (!result) return Reply::error(CommandError::invalid_input(result.error()));
-  return Reply::success(nlohmann::ordered_json(*result));
+Result<nlohmann::ordered_json> invalid_on_failure(const std::expected<T, std::string>& result) {
+  if (!result) return fail(CommandError::invalid_input(result.error()));
+  return nlohmann::ordered_json(*result);
 }
 
 Reply github_connect_start(CommandContext& ctx) {
   auto& sign_in = ctx.state().github_sign_in;
-  return blocking_task([&] {
+  return reply(blocking_task([&] {
     // The answer names the page too, so a browser that does not open is not a failure.
     auto open_page = [](const std::string& url) { (void)filesystem::open_in_browser(url); };
-    return reply_or_invalid(github::github_device_code_request(sign_in, github::github_client_id(), open_page));
-  });
+    return invalid_on_failure(github::github_device_code_request(sign_in, github::github_client_id(), open_page));
+  }));
 }
 
 Reply github_connect_wait(CommandContext& ctx) {
   auto& sign_in = ctx.state().github_sign_in;
-  return blocking_task([&] {
+  return reply(blocking_task([&] {
     github::SteadyPollClock clock;
-    return reply_or_invalid(github::github_device_poll(sign_in, github::github_client_id(), clock));
-  });
+    return invalid_on_failure(github::github_device_poll(sign_in, github::github_client_id(), clock));
+  }));
 }
 
 Reply github_connect_cancel(CommandContext& ctx) {
@@ -41,14 +42,13 @@ Reply github_connect_cancel(CommandContext& ctx) {
 }
 
 Reply github_connection(CommandContext&) {
-  return blocking_task([] {
-    return Reply::success(
-        nlohmann::ordered_json(github::github_user_login(github::client_id_configured(github::github_client_id()))));
-  });
+  return reply(blocking_task([]() -> Result<nlohmann::ordered_json> {
+    return nlohmann::ordered_json(github::github_user_login(github::client_id_configured(github::github_client_id())));
+  }));
 }
 
 Reply github_repos(CommandContext&) {
-  return blocking_task([] { return reply_or_invalid(github::github_repos()); });
+  return reply(blocking_task([] { return invalid_on_failure(github::github_repos()); }));
 }
 
 Reply github_disconnect(CommandContext&) { return reply(github::github_disconnect()); }

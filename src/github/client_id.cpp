@@ -1,5 +1,7 @@
 #include "github/client_id.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "github/build_config.hpp"
 
 namespace zuvo::github {

@@ -74,7 +74,8 @@ TEST(GitHubApiGet, ClosedPortAndDeadProxy) {
     EXPECT_EQ(github_api_get("/user", "t").error(), "GitHub cannot be reached");
   }
   // Proxy variables naming that dead port are ignored: the request still reaches the fake.
-  FakeGitHub fake({{"GET /user", ok({{"login", "octo"}})}});
+  FakeGitHub fake;
+  fake.script({{"GET /user", ok({{"login", "octo"}})}});
   testing::ScopedEnvVar http_proxy("http_proxy", closed.c_str());
   testing::ScopedEnvVar https_proxy("HTTPS_PROXY", closed.c_str());
   testing::ScopedEnvVar all_proxy("ALL_PROXY", closed.c_str());
@@ -84,7 +85,8 @@ TEST(GitHubApiGet, ClosedPortAndDeadProxy) {
 }
 
 TEST(GitHubHttp, NoRedirectFollowedAndTheTimeOutHolds) {
-  FakeGitHub fake({{"GET /moved", json::array({{{"status", 302}, {"body", ""}}})},
+  FakeGitHub fake;
+  fake.script({{"GET /moved", json::array({{{"status", 302}, {"headers", {{"Location", fake.url() + "/landing"}}}}})},
                    {"GET /slow", json::array({{{"delay", 3}, {"json", 1}}})},
                    {"GET /slow-body", json::array({{{"body_delay", 3}, {"body", "[1]"}}})}});
   // A redirect is an answer of its own; nothing is fetched from where it points.
@@ -96,6 +98,7 @@ TEST(GitHubHttp, NoRedirectFollowedAndTheTimeOutHolds) {
       http_send({.method = "GET", .url = fake.url() + "/slow-body", .timeout = std::chrono::milliseconds(700)});
   EXPECT_EQ(slow_body.status, 200);
   EXPECT_TRUE(slow_body.body_error);
+  // Nothing went to /landing.
   EXPECT_EQ(fake.requests().size(), 3u);
 }
 

@@ -60,7 +60,8 @@ json device_code(json extra = json::object()) {
 }
 
 TEST(GitHubDeviceFlow, StartSendsTheFormAndFillsTheSlot) {
-  FakeGitHub fake({{"POST /login/device/code", replies({device_code({{"expires_in", 600}, {"interval", 0}})})}});
+  FakeGitHub fake;
+  fake.script({{"POST /login/device/code", replies({device_code({{"expires_in", 600}, {"interval", 0}})})}});
   SignInState state;
   state.cancel();
   std::string opened;
@@ -124,7 +125,8 @@ TEST(GitHubDeviceFlow, StartFailures) {
 TEST(GitHubDeviceFlow, PendingThenSlowDownThenToken) {
   REQUIRE_KEYRING();
   testing::CredentialPrefix prefix("poll");
-  FakeGitHub fake({
+  FakeGitHub fake;
+  fake.script({
       {"POST /login/oauth/access_token",
        replies({{{"error", "authorization_pending"}},
                 {{"error", "slow_down"}},
@@ -194,7 +196,8 @@ TEST(GitHubDeviceFlow, EachWayTheWaitEnds) {
 }
 
 TEST(GitHubDeviceFlow, Cancel) {
-  FakeGitHub fake({{"POST /login/oauth/access_token", replies({{{"error", "authorization_pending"}}})}});
+  FakeGitHub fake;
+  fake.script({{"POST /login/oauth/access_token", replies({{{"error", "authorization_pending"}}})}});
   {
     // A cancel between start and wait ends the wait in its first cycle, before any poll.
     SignInState state;

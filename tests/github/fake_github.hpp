@@ -21,8 +21,8 @@ namespace zuvo::testing {
 
 class FakeGitHub {
  public:
-  explicit FakeGitHub(const nlohmann::json& routes = nlohmann::json::object()) {
-    script(routes);
+  FakeGitHub() {
+    script(nlohmann::json::object());
     platform::PipedSpawnRequest request{
         .program = "python3",
         .path = "/usr/bin/python3",

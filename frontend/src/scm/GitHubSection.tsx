@@ -1,19 +1,11 @@
 import { CircleCheck, CircleDot, CircleSlash, CircleX, Clock, Copy, GitPullRequest, Lock } from "lucide-react";
 import { useEffect, type ReactNode } from "react";
-import { openPane } from "../dock/dock";
-import { api } from "../ipc/api";
-import { errorMessage } from "../ipc/errors";
-import { notify } from "../ui/notify";
+import { openAddress } from "./githubAccount";
 import { cancelGitHubSignIn, connectGitHub, disconnectGitHub, filteredRepos, githubStore, loadGitHub, useGitHub, withoutScheme } from "./githubStore";
 
 // The GitHub part of the source control view: device sign-in, the connection, the first
 // repository's pull requests, issues and checks, and the user's repositories.
 
-/** A Browser pane where this build has one, else the default browser. */
-function openAddress(url: string, title: string): void {
-  if (openPane("browser", { url }, title)) return;
-  api.workspace.shellOpenExternal({ url }).catch((error) => notify("error", errorMessage(error)));
-}
 
 const CHECK_ICONS: Record<string, typeof CircleCheck> = { success: CircleCheck, failure: CircleX, cancelled: CircleSlash, in_progress: Clock, queued: Clock };
 

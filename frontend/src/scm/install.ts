@@ -9,6 +9,7 @@ import { registerSideView } from "../ui/sideViews";
 import { onWorkspaceChanged } from "../workspace/workspace";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { pushOrPull } from "./gitActions";
+import { loadGitHubConnection } from "./githubAccount";
 import { githubStore } from "./githubStore";
 import { mergePaneOpen, openMergeEditor } from "./openGitPanes";
 import { SourceControlView } from "./SourceControlView";
@@ -58,4 +59,5 @@ export const installSourceControl = once((): void => {
     if (hasFolder()) void refreshGit();
   });
   if (hasFolder()) void refreshGit();
+  void loadGitHubConnection();
 });
