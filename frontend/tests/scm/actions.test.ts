@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { GitFileStatus, GitStatus } from "../../src/ipc/types";
 import { commitRepo } from "../../src/scm/gitActions";
+import { githubAccountEntries } from "../../src/scm/githubAccount";
 import { connectGitHub, githubStore } from "../../src/scm/githubStore";
+import { accountsMenu } from "../../src/workbench/agentMenus";
 import { resolveDialog } from "../../src/ui/dialogs";
 import { uiStore } from "../../src/ui/useUi";
 import { failure, installFakeBridge, type FakeBridge } from "../fixtures/fakeBridge";
@@ -108,5 +110,20 @@ describe("GitHub sign-in from the section", () => {
     await connectGitHub(null);
     expect(githubStore.get().problem).toBe("GitHub was told no.");
     expect(githubStore.get().code).toBeNull();
+  });
+});
+
+describe("GitHub in the accounts menu", () => {
+  it("offers to connect when configured, shows the account when connected, and nothing otherwise", () => {
+    const labels = (items: ReturnType<typeof githubAccountEntries>) => items.map((i) => (i === "separator" ? "-" : i.label));
+    const set = (connection: { configured: boolean; connected: boolean; login: string | null }) => githubStore.update({ connection: { ...connection, problem: null } });
+    set({ configured: false, connected: false, login: null });
+    expect(labels(accountsMenu([], githubAccountEntries()))).toEqual(["No accounts: ZUVOFORGE needs none here"]);
+    set({ configured: true, connected: false, login: null });
+    expect(labels(githubAccountEntries())).toEqual(["Connect GitHub…"]);
+    set({ configured: false, connected: true, login: "octo" });
+    const [entry] = githubAccountEntries();
+    expect(entry !== "separator" && entry.label).toBe("octo (GitHub)");
+    expect(entry !== "separator" && labels(entry.submenu ?? [])).toEqual(["Open on GitHub", "-", "Disconnect"]);
   });
 });
