@@ -92,7 +92,7 @@ TEST(GitHubDeviceFlow, StartFailures) {
     std::string error;
   } cases[] = {
       {{{"status", 422}, {"body", std::string(200, 'x')}}, "GitHub answered 422: " + std::string(160, 'x')},
-      {{{"status", 500}, {"body", "\xff\xfe"}}, "GitHub answered 500: "},
+      {{{"status", 500}, {"body_hex", "fffe41"}}, "GitHub answered 500: "},
       {{{"drop", true}}, "GitHub cannot be reached"},
       {{{"body", "not json"}}, "parse error"},
       {{{"json", {{"error_description", "bad client"}}}}, "bad client"},
