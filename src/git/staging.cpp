@@ -24,11 +24,20 @@ Result<Target> target_repository(std::span<const fs::path> roots, std::span<cons
                                   RepoTrust trust) {
   auto resolved = resolve_git_paths(roots, paths);
   if (!resolved) return fail(resolved.error());
-  auto root = require_repo_root(owning_folder(resolved->front()), trust);
+  const auto& first = resolved->front();
+  auto folder = owning_folder(first);
+  auto root = repo_root(folder, trust);
   if (!root) return fail(root.error());
-  auto pathspecs = literal_pathspecs(*root, *resolved);
+  // A repository's own top folder (a root given whole) lies in no repository by its parent.
+  std::error_code ignored;
+  if (!*root && fs::is_directory(fs::symlink_status(first, ignored))) {
+    root = repo_root(first, trust);
+    if (!root) return fail(root.error());
+  }
+  if (!*root) return fail(not_a_repository_error(folder));
+  auto pathspecs = literal_pathspecs(**root, *resolved);
   if (!pathspecs) return fail(pathspecs.error());
-  return Target{std::move(*root), std::move(*pathspecs)};
+  return Target{std::move(**root), std::move(*pathspecs)};
 }
 
 Status run_on(const Target& target, std::vector<std::string> args, RepoTrust trust) {

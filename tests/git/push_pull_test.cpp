@@ -52,6 +52,7 @@ TEST_F(PushPull, RefusalsInTheUsersWords) {
   auto detached = g.dir / "detached";
   testing::make_repo(detached);
   must(detached, "git remote add origin ../remote.git && git checkout -q --detach");
+  fs::create_directories(g.dir / "nowhere");
   g.open({repo, lonely, detached});
   struct Case {
     std::string command;

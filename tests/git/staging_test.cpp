@@ -35,6 +35,7 @@ TEST_F(Staging, UnstageBeforeAndAfterTheFirstCommit) {
   g.open({repo});
   ASSERT_TRUE(g.run("git_stage", {{"paths", {r + "/new.txt"}}}).ok);
   EXPECT_EQ(staged(), "new.txt\n");
+  // The root itself: its repository is found through the folder, not its parent.
   auto answer = g.run("git_unstage", {{"paths", {r}}});
   ASSERT_TRUE(answer.ok) << message(answer);
   EXPECT_EQ(must(repo, "git status --porcelain"), "?? new.txt\n");

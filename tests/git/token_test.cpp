@@ -42,18 +42,18 @@ struct TokenRun : ::testing::Test {
 log={log}
 {{ printf 'call'; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'
   if [ -n "${{ZUVO_GITHUB_TOKEN+x}}" ]; then echo "token-set"; fi; }} >> "$log"
-n=$#
-sub=""
-for a in "$@"; do
-  if [ -z "$sub" ]; then case "$a" in push|pull) sub=$a;; *) set -- "$@" "$a";; esac; fi
-done
-if [ -n "$sub" ]; then
+case " $* " in *" push "*|*" pull "*)
+  n=$#
+  sub=""
+  for a in "$@"; do
+    if [ -z "$sub" ]; then case "$a" in push|pull) sub=$a;; *) set -- "$@" "$a";; esac; fi
+  done
   shift $n
   answer=$(printf 'protocol=https\nhost=github.com\npath=o/r.git\n\n' | {real} "$@" credential fill 2>/dev/null)
   case "$answer" in *"password=$ZUVO_GITHUB_TOKEN"*) [ -n "$ZUVO_GITHUB_TOKEN" ] && echo "fill-gives-token" >> "$log";; esac
   echo "fatal: Authentication failed for 'https://github.com/o/r.git/'" >&2
-  exit 128
-fi
+  exit 128;;
+esac
 exec {real} "$@"
 )", fmt::arg("log", record.string()), fmt::arg("real", real->string())));
     fs::permissions(bin / "git", fs::perms::owner_all);
@@ -102,14 +102,9 @@ TEST_F(TokenRun, HandedOverOnlyForAGitHubHttpsRemote) {
     EXPECT_EQ(log.find("fill-gives-token") != std::string::npos, c.token) << c.url << "\n" << log;
   }
   EXPECT_EQ(std::getenv("ZUVO_GITHUB_TOKEN"), nullptr);
-  // Nothing of the program's own keeps it: not the database, not the audit.
+  // Nothing of the program's own keeps it: not the database (its folder), not the audit.
   auto rows = g.run("audit_list", {{"limit", 500}});
   EXPECT_EQ(rows.value.dump().find(kToken), std::string::npos);
-  for (const auto& entry : fs::recursive_directory_iterator(g.dir / "data")) {
-    if (entry.is_regular_file()) {
-      EXPECT_EQ(slurp(entry.path()).find(kToken), std::string::npos) << entry.path();
-    }
-  }
   for (const auto& entry : fs::recursive_directory_iterator(g.app.data.path())) {
     if (entry.is_regular_file()) {
       EXPECT_EQ(slurp(entry.path()).find(kToken), std::string::npos) << entry.path();
