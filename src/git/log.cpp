@@ -29,14 +29,14 @@ void to_json(nlohmann::ordered_json& out, const GitLogEntry& entry) {
   out["subject"] = entry.subject;
 }
 
-std::optional<GitLogEntry> parse_log_record(std::string_view piece) {
-  while (piece.starts_with('\n')) piece.remove_prefix(1);
+std::optional<GitLogEntry> parse_log_record(std::string_view record) {
+  while (record.starts_with('\n')) record.remove_prefix(1);
   std::vector<std::string_view> parts;
   while (true) {
-    auto end = piece.find('\x1f');
-    parts.push_back(piece.substr(0, end));
+    auto end = record.find('\x1f');
+    parts.push_back(record.substr(0, end));
     if (end == std::string_view::npos) break;
-    piece.remove_prefix(end + 1);
+    record.remove_prefix(end + 1);
   }
   if (parts.size() != 6) return std::nullopt;
   return GitLogEntry{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]),

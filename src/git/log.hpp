@@ -31,7 +31,7 @@ void to_json(nlohmann::ordered_json& out, const GitLogEntry& entry);
 inline constexpr std::string_view kLogFormat = "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%at%x1f%s%x1e";
 
 // One record (the text between two 0x1E); none unless it has exactly six fields.
-std::optional<GitLogEntry> parse_log_record(std::string_view piece);
+std::optional<GitLogEntry> parse_log_record(std::string_view record);
 // 100 when absent, brought into 1..1000.
 std::uint32_t log_count(std::optional<std::uint32_t> limit);
 

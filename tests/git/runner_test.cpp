@@ -211,9 +211,9 @@ TEST_F(RunnerTest, RepositoryQueries) {
   EXPECT_EQ(has_head_commit(repo, T).value_or(false), true);
 
   const fs::path paths[] = {repo, sub / "file.txt", repo / "back\\slash*.txt"};
-  auto specs = literal_pathspecs(repo, paths);
-  ASSERT_TRUE(specs);
-  EXPECT_EQ(*specs, (Args{":(literal).", ":(literal)sub/file.txt", ":(literal)back\\slash*.txt"}));
+  auto pathspecs = literal_pathspecs(repo, paths);
+  ASSERT_TRUE(pathspecs);
+  EXPECT_EQ(*pathspecs, (Args{":(literal).", ":(literal)sub/file.txt", ":(literal)back\\slash*.txt"}));
   const fs::path elsewhere[] = {sub / "ok", repo.parent_path() / "repo-sibling" / "x"};
   auto refused = literal_pathspecs(repo, elsewhere);
   ASSERT_FALSE(refused);
