@@ -4,9 +4,13 @@
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "filesystem/open_external.hpp"
+#include "git/push_pull.hpp"
+#include "git/remotes.hpp"
 #include "github/client_id.hpp"
 #include "github/connection.hpp"
 #include "github/device_flow.hpp"
+#include "github/overview.hpp"
+#include "workspace/trust.hpp"
 
 namespace zuvo::commands {
 
@@ -53,13 +57,38 @@ Reply github_repos(CommandContext&) {
 
 Reply github_disconnect(CommandContext&) { return reply(github::github_disconnect()); }
 
+// The GitHub repository behind the upstream remote of the repository `repoRoot` names; null when
+// the remote is not on GitHub.
+Reply github_overview(CommandContext& ctx) {
+  auto repo_root = ctx.arg<std::string>("repoRoot");
+  auto& state = ctx.state();
+  auto roots = state.workspace.require_roots();
+  if (!roots) return Reply::error(roots.error());
+  // git reads the repository's own configuration to find the remote; an untrusted folder runs none
+  // of the programs it names.
+  auto trust = workspace::workspace_trust(state.workspace, *state.db) == workspace::WorkspaceTrust::Trusted
+                   ? git::RepoTrust::Trusted
+                   : git::RepoTrust::Untrusted;
+  auto folder = git::resolve_repo_argument(*roots, repo_root, trust);
+  if (!folder) return Reply::error(folder.error());
+  return reply(blocking_task([&]() -> Result<nlohmann::ordered_json> {
+    auto address = git::remote_url(*folder, trust);
+    if (!address) return fail(address.error());
+    auto overview = github::github_overview_of(*address);
+    if (!overview) return fail(overview.error());
+    if (!*overview) return nlohmann::ordered_json(nullptr);
+    return nlohmann::ordered_json(**overview);
+  }));
+}
+
 }  // namespace
 
 std::span<const Binding> github_commands() {
   static const Binding bindings[] = {
       {"github_connect_cancel", github_connect_cancel}, {"github_connect_start", github_connect_start},
       {"github_connect_wait", github_connect_wait},     {"github_connection", github_connection},
-      {"github_disconnect", github_disconnect},         {"github_repos", github_repos},
+      {"github_disconnect", github_disconnect},         {"github_overview", github_overview},
+      {"github_repos", github_repos},
   };
   return bindings;
 }
