@@ -178,10 +178,15 @@ describe("GitHub", () => {
       "POST /login/oauth/access_token": [{ json: { error: "authorization_pending" } }, { json: { access_token: "gho_e2e_token" } }],
       "GET /user": [{ json: { login: "octo" } }],
       "GET /user/repos": [{ json: [{ full_name: "octo/site", html_url: "https://github.com/octo/site", private: true, description: null }] }],
+      "GET /repos/octo/site/pulls": [{ json: [{ number: 7, title: "Faster start", html_url: "https://github.com/octo/site/pull/7", user: { login: "bo" }, draft: false }] }],
+      "GET /repos/octo/site/issues": [{ json: [{ number: 7, title: "Faster start", html_url: "u", pull_request: {} }, { number: 9, title: "Crash on open", html_url: "https://github.com/octo/site/issues/9", user: { login: "cy" } }] }],
+      "GET /repos/octo/site/actions/runs": [{ json: { workflow_runs: [{ name: "CI", head_branch: "main", conclusion: null, status: "in_progress", html_url: "https://github.com/octo/site/actions/runs/1" }] } }],
     };
     fake.script(routes);
     try {
       const { work } = makeRepo();
+      // Never contacted: only its address tells the overview which repository to show.
+      git(work, "remote", "add", "origin", "https://github.com/octo/site.git");
       await withRepoFolder(
         work,
         async ({ page }) => {
@@ -190,7 +195,12 @@ describe("GitHub", () => {
           await page.locator(".zv-gh-user-code", { hasText: "WDJB-MJHT" }).waitFor();
           await page.getByText("Connected as octo").waitFor({ timeout: 20_000 });
           await page.locator(".zv-gh-row", { hasText: "octo/site" }).waitFor();
-          await page.screenshot({ path: join(SHOTS, "github-connected.png") });
+          await page.getByText("Pull Requests · octo/site").waitFor();
+          await page.locator(".zv-gh-row", { hasText: "#7 Faster start" }).waitFor();
+          await page.locator(".zv-gh-row", { hasText: "#9 Crash on open" }).waitFor();
+          assert.equal(await page.locator(".zv-gh-row", { hasText: "CI" }).locator(".zv-gh-row-right").textContent(), "main · in progress");
+          await page.setViewportSize({ width: 1600, height: 1000 });
+          await page.screenshot({ path: join(SHOTS, "github-connected-1600.png") });
           await page.getByRole("button", { name: "Disconnect" }).click();
           await page.getByRole("button", { name: "Connect GitHub" }).waitFor();
         },
