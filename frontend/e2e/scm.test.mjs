@@ -61,7 +61,7 @@ function withRepoFolder(folder, body, env = {}) {
 
 async function showSourceControl(page) {
   await page.getByRole("button", { name: "Source Control" }).first().click();
-  await page.locator("[data-view=scm]").waitFor();
+  await page.locator(".zv-scm").waitFor();
 }
 
 const toast = (page, text) => page.locator(".zv-toast", { hasText: text }).first();

@@ -11,6 +11,29 @@ import "../git/git.css";
 import "./scm.css";
 
 // The source control view: one block per repository of the workspace, then the GitHub section.
+// In the side bar the bar's own head carries the title and the refresh button; as a pane it has
+// a head of its own.
+
+export function RefreshGitButton() {
+  const loading = useGit((s) => s.loading);
+  return (
+    <button type="button" className="zv-icon-btn" title="Refresh" aria-label="Refresh" onClick={() => void refreshGit()}>
+      <RefreshCw size={14} className={loading ? "zv-spin" : undefined} />
+    </button>
+  );
+}
+
+export function SourceControlPane() {
+  return (
+    <div className="zv-scm-pane">
+      <div className="zv-scm-head">
+        <span className="zv-scm-title">Source Control</span>
+        <RefreshGitButton />
+      </div>
+      <SourceControlView />
+    </div>
+  );
+}
 
 export function SourceControlView() {
   const { repos, loading, error } = useGit((s) => s);
@@ -27,13 +50,7 @@ export function SourceControlView() {
     await refreshGit();
   };
   return (
-    <div className="zv-scm" data-view="scm">
-      <div className="zv-scm-head">
-        <span className="zv-scm-title">Source Control</span>
-        <button type="button" className="zv-icon-btn" title="Refresh" aria-label="Refresh" onClick={() => void refreshGit()}>
-          <RefreshCw size={14} className={loading ? "zv-spin" : undefined} />
-        </button>
-      </div>
+    <div className="zv-scm">
       {error && <div className="zv-scm-error">{error}</div>}
       {!error && !loading && hasFolder && repos.length === 0 && (
         <div className="zv-scm-empty">

@@ -12,7 +12,7 @@ import { pushOrPull } from "./gitActions";
 import { loadGitHubConnection } from "./githubAccount";
 import { githubStore } from "./githubStore";
 import { mergePaneOpen, openMergeEditor } from "./openGitPanes";
-import { SourceControlView } from "./SourceControlView";
+import { RefreshGitButton, SourceControlPane, SourceControlView } from "./SourceControlView";
 
 // Wires source control into the workbench: its side view and panes, the git diff and merge panes,
 // the commands, and the refreshes that keep the git store current.
@@ -34,8 +34,8 @@ function gitCommands(): WorkbenchCommand[] {
 }
 
 export const installSourceControl = once((): void => {
-  registerSideView("scm", SourceControlView);
-  registerPaneContent("git", SourceControlView);
+  registerSideView("scm", SourceControlView, RefreshGitButton);
+  registerPaneContent("git", SourceControlPane);
   registerPaneContent("diff", lazyPane(() => import("./GitDiffPane")));
   registerPaneContent("merge", lazyPane(() => import("./MergePane")));
   setMergeEditorHost({ open: openMergeEditor, isOpen: mergePaneOpen });
