@@ -148,7 +148,10 @@ describe("source control", () => {
     await withRepoFolder(work, async ({ page }) => {
       await showSourceControl(page);
       const row = page.locator(`.zv-scm-row[data-section=conflicts][data-path="${path}"]`);
-      await row.click();
+      await row.hover();
+      await row.getByRole("button", { name: "Open File" }).click();
+      // The editor's lens opens the merge pane for a conflicted file on disk.
+      await page.locator(".codelens-decoration a", { hasText: "Open in Merge Editor" }).first().click();
       const pane = page.locator(`.zv-merge[data-merge-path="${path}"]`);
       await pane.locator(".zv-merge-left", { hasText: "1 conflict left" }).waitFor();
       await page.setViewportSize({ width: 1600, height: 1000 });
@@ -156,6 +159,8 @@ describe("source control", () => {
       await page.screenshot({ path: join(SHOTS, "merge-pane-1600.png") });
       await pane.locator(".zv-merge-result .codelens-decoration a", { hasText: "Accept Both Changes" }).first().click();
       await pane.locator(".zv-merge-left", { hasText: "No conflicts left" }).waitFor();
+      // The side views' lenses follow the result although their own text stays the same.
+      await until(async () => (await pane.locator(".codelens-decoration a", { hasText: "Accept" }).count()) === 0, "no lenses left");
       await page.setViewportSize({ width: 1000, height: 650 });
       await page.screenshot({ path: join(SHOTS, "merge-pane-1000.png") });
       await pane.getByRole("button", { name: "Complete Merge" }).click();

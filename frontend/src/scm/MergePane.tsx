@@ -33,13 +33,15 @@ interface SideView {
 
 // Side models name the result they belong to, so the lens provider finds their blocks.
 const sideResults = new Map<string, { result: Monaco.editor.ITextModel; side: MergeSide }>();
-let sideLensInstalled = false;
+let sideLenses: { changed: Monaco.Emitter<Monaco.languages.CodeLensProvider>; provider: Monaco.languages.CodeLensProvider } | null = null;
 let sideCounter = 0;
 
 function installSideLens(monaco: typeof Monaco): void {
-  if (sideLensInstalled) return;
-  sideLensInstalled = true;
-  monaco.languages.registerCodeLensProvider({ scheme: MERGE_SIDE_SCHEME }, {
+  if (sideLenses) return;
+  // Fired when a result changes: the side's own text stays the same, so its lenses would not move.
+  const changed = new monaco.Emitter<Monaco.languages.CodeLensProvider>();
+  const provider: Monaco.languages.CodeLensProvider = {
+    onDidChange: changed.event,
     provideCodeLenses(model) {
       const link = sideResults.get(model.uri.toString());
       if (!link || link.result.isDisposed()) return { lenses: [], dispose: () => undefined };
@@ -53,7 +55,9 @@ function installSideLens(monaco: typeof Monaco): void {
       });
       return { lenses, dispose: () => undefined };
     },
-  });
+  };
+  sideLenses = { changed, provider };
+  monaco.languages.registerCodeLensProvider({ scheme: MERGE_SIDE_SCHEME }, provider);
 }
 
 function labelOf(blocks: ConflictBlock[], side: MergeSide): string {
@@ -103,6 +107,7 @@ export default function MergePane({ id, params }: PaneProps) {
         const update = () => {
           const parsed = parseConflictBlocks(resultModel.getLinesContent());
           setBlocks(parsed);
+          if (sideLenses) sideLenses.changed.fire(sideLenses.provider);
           sideViews.forEach((view, i) => {
             const places = placeBlocks(parsed, view.model.getLinesContent(), view.side);
             const className = view.side === "current" ? "zv-merge-current" : "zv-merge-incoming";
