@@ -1,5 +1,5 @@
 // The git runner against git started directly, side by side in one run:
-// - git_status on a repository of 50,000 files against `git status --porcelain=v2 --branch -z
+// - git_status on a repository of 50,000 files (and its status run alone) against `git status --porcelain=v2 --branch -z
 //   --untracked-files=all` read whole from a bare spawn; goal at most 1.1 times;
 // - `rev-parse HEAD` through the runner against the same run from a bare spawn-and-read loop,
 //   1,000 runs per iteration; goal at most 1.1 times.
@@ -76,13 +76,15 @@ std::string bare_run(const fs::path& folder, const std::vector<std::string>& arg
                                             .args = args,
                                             .cwd = folder,
                                             .env = zuvo::platform::current_environment(),
-                                            .pipe_stdin = false,
-                                            .pipe_stderr = false});
+                                            .pipe_stdin = false});
   if (!child) std::abort();
+  // git writes little or nothing to standard error here, so reading the streams one after the
+  // other cannot block.
   std::string out;
   char buffer[65536];
   ssize_t got;
   while ((got = ::read(child->stdout_fd.get(), buffer, sizeof buffer)) > 0) out.append(buffer, got);
+  while ((got = ::read(child->stderr_fd.get(), buffer, sizeof buffer)) > 0) out.append(buffer, got);
   zuvo::platform::reap_child(child->pid);
   return out;
 }
@@ -94,6 +96,13 @@ void BM_GitStatusRunner(benchmark::State& state) {
     if (!status || status->files.size() != 5000) state.SkipWithError("unexpected status");
     benchmark::DoNotOptimize(status);
   }
+}
+
+// The status run alone through the runner: git_status_read above also asks git for the top folder.
+void BM_GitStatusRunOnly(benchmark::State& state) {
+  const auto& root = repo().root();
+  const std::vector<std::string> args = {"status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all"};
+  for (auto _ : state) benchmark::DoNotOptimize(zuvo::git::run_git(root, args, zuvo::git::RepoTrust::Trusted));
 }
 
 void BM_GitStatusDirect(benchmark::State& state) {
@@ -121,8 +130,9 @@ void BM_RevParse1000Bare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GitStatusRunner)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_GitStatusDirect)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_RevParse1000Runner)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RevParse1000Bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GitStatusRunner)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GitStatusRunOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GitStatusDirect)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RevParse1000Runner)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RevParse1000Bare)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

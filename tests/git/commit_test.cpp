@@ -6,11 +6,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
-using testing::put;
-
 struct Commits : testing::GitAppTest {
   void SetUp() override {
     testing::make_repo(repo);

@@ -41,3 +41,11 @@ struct GitAppTest : ::testing::Test {
 };
 
 }  // namespace zuvo::testing
+
+// The helpers every git test uses, by their short names.
+namespace zuvo::git {
+namespace fs = std::filesystem;
+using testing::message;
+using testing::must;
+using testing::put;
+}  // namespace zuvo::git

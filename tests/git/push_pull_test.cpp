@@ -6,11 +6,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
-using testing::put;
-
 struct PushPull : testing::GitAppTest {
   nlohmann::json at(const fs::path& folder) { return {{"repoRoot", folder.string()}}; }
   void SetUp() override {

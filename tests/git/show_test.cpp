@@ -6,11 +6,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
-using testing::put;
-
 struct Sides : testing::GitAppTest {
 
   // Both branches change the files their own way, then main merges side and stops on conflicts.

@@ -5,10 +5,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
-using testing::put;
 using testing::read_file;
 
 struct Staging : testing::GitAppTest {

@@ -12,9 +12,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
 using testing::slurp;
 
 constexpr std::string_view kToken = "ghu_SeCrEt0123456789token";

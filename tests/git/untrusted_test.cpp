@@ -6,11 +6,6 @@
 namespace zuvo::git {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::message;
-using testing::must;
-using testing::put;
-
 // A repository whose own configuration names a program for each way git can be made to run one;
 // every program leaves a marker file behind.
 struct Hostile {
