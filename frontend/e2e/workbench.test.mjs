@@ -68,7 +68,7 @@ describe("workbench", () => {
       assert.equal(await page.title(), "ZUVOFORGE");
       // Views still to come have no button: a click on one would open a blank side bar.
       const bar = page.getByRole("navigation", { name: "Activity Bar" });
-      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Workspaces"]);
+      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Source Control", "Workspaces"]);
     });
   });
 
@@ -169,7 +169,7 @@ describe("workbench", () => {
       assert.equal(await input.getAttribute("placeholder"), "Pick an icon to show or hide it; Escape when done");
       const row = (label) => page.locator(".zv-palette-row", { hasText: label }).first();
       // Only the views that exist are offered.
-      assert.equal(await page.locator(".zv-palette-row", { hasText: "Source Control" }).count(), 0);
+      assert.equal(await page.locator(".zv-palette-row", { hasText: "Run and Debug" }).count(), 0);
       assert.match(await row("Workspaces").innerText(), /shown/);
       await input.type("workspaces");
       await page.keyboard.press("Enter");

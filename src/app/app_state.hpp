@@ -17,6 +17,7 @@
 #include "common/set_once.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
+#include "github/sign_in_state.hpp"
 #include "media/media_registry.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/hotkey_chord.hpp"
@@ -67,6 +68,8 @@ struct AppState {
   SetOnce<std::uint16_t> browser_tools_port;
   // The headless agent sessions of this run; their numbers come from `last_session_id` too.
   std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
+  // GitHub's device sign-in between its start and its wait.
+  github::SignInState github_sign_in;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -20,5 +20,7 @@ std::span<const Binding> media_commands();
 std::span<const Binding> terminal_commands();
 std::span<const Binding> agent_commands();
 std::span<const Binding> agent_detect_commands();
+std::span<const Binding> git_commands();
+std::span<const Binding> github_commands();
 
 }  // namespace zuvo::commands

@@ -23,6 +23,8 @@ std::span<const Binding> all_bindings() {
              terminal_commands(),
              agent_commands(),
              agent_detect_commands(),
+             git_commands(),
+             github_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

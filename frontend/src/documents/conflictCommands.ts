@@ -3,7 +3,7 @@ import type { WorkbenchCommand } from "../commands/registry";
 import { dockApi } from "../dock/dock";
 import { notify } from "../ui/notify";
 import { acceptAllText, adjacentBlock, changedSpan, parseConflictBlocks, type ConflictChoice } from "./conflictBlocks";
-import { modelHasConflicts } from "./conflictLens";
+import { mergeEditorHost, modelHasConflicts } from "./conflictLens";
 import { editorOfPane, focusedEditor } from "./editorRegistry";
 
 // The commands that work through every merge-conflict block of the active file at once, or move
@@ -47,6 +47,11 @@ function goToConflict(direction: 1 | -1): void {
   editor.focus();
 }
 
+function openMergeEditorOfActive(): void {
+  const uri = conflictEditor()?.getModel()?.uri;
+  if (uri?.scheme === "file") mergeEditorHost()?.open(uri.path);
+}
+
 export function conflictCommands(): WorkbenchCommand[] {
   const command = (id: string, title: string, run: () => void): WorkbenchCommand => ({ id, title, category: "Merge Conflict", when: hasConflicts, run });
   return [
@@ -55,5 +60,6 @@ export function conflictCommands(): WorkbenchCommand[] {
     command("merge-conflict.accept.all-both", "Accept All Both", () => acceptAll("both")),
     command("merge-conflict.next", "Next Conflict", () => goToConflict(1)),
     command("merge-conflict.previous", "Previous Conflict", () => goToConflict(-1)),
+    command("merge-conflict.openMergeEditor", "Open in Merge Editor", openMergeEditorOfActive),
   ];
 }

@@ -6,6 +6,23 @@ import { once } from "../base/once";
 // that accept one side as one undoable edit.
 
 export const ACCEPT_CONFLICT = "zuvo.merge.acceptConflict";
+export const OPEN_MERGE_EDITOR = "zuvo.merge.openMergeEditor";
+
+/** The merge pane, handed in by the view that has it: opens one for a file, or says one shows it. */
+export interface MergeEditorHost {
+  open(path: string): void;
+  isOpen(path: string): boolean;
+}
+let mergeHost: MergeEditorHost | null = null;
+export function setMergeEditorHost(host: MergeEditorHost | null): void {
+  mergeHost = host;
+}
+export function mergeEditorHost(): MergeEditorHost | null {
+  return mergeHost;
+}
+
+/** The merge pane's side views carry their own lenses. */
+export const MERGE_SIDE_SCHEME = "zuvo-merge-side";
 const DECORATE_DELAY_MS = 120;
 
 // Whether a model has a conflict opening line, known per model version. A file without one stays
@@ -57,12 +74,17 @@ export function acceptConflict(monaco: typeof Monaco, uri: string, start: number
 
 export const installConflictLens = once((monaco: typeof Monaco): void => {
   monaco.editor.registerCommand(ACCEPT_CONFLICT, (_accessor, uri: string, start: number, choice: ConflictChoice) => acceptConflict(monaco, uri, start, choice));
+  monaco.editor.registerCommand(OPEN_MERGE_EDITOR, (_accessor, path: string) => mergeHost?.open(path));
   monaco.languages.registerCodeLensProvider("*", {
     provideCodeLenses(model) {
+      if (model.uri.scheme === MERGE_SIDE_SCHEME) return { lenses: [], dispose: () => undefined };
+      // Files on disk that no merge pane shows yet can open one.
+      const mergeable = model.uri.scheme === "file" && mergeHost !== null && !mergeHost.isOpen(model.uri.path);
       const lenses = blocksOf(model).flatMap((block) => {
         const range = { startLineNumber: block.start, startColumn: 1, endLineNumber: block.start, endColumn: 1 };
         const lens = (title: string, choice: ConflictChoice) => ({ range, command: { id: ACCEPT_CONFLICT, title, arguments: [model.uri.toString(), block.start, choice] } });
-        return [lens("Accept Current Change", "current"), lens("Accept Incoming Change", "incoming"), lens("Accept Both Changes", "both")];
+        const own = [lens("Accept Current Change", "current"), lens("Accept Incoming Change", "incoming"), lens("Accept Both Changes", "both")];
+        return mergeable ? [...own, { range, command: { id: OPEN_MERGE_EDITOR, title: "Open in Merge Editor", arguments: [model.uri.path] } }] : own;
       });
       return { lenses, dispose: () => undefined };
     },

@@ -3,7 +3,7 @@ import { dockApi, panelsOfType } from "../dock/dock";
 import { baseName, isInside, pathKey, rebasePath } from "../base/pathKeys";
 import { getDoc, isDirty, releaseUnreferenced } from "./registry";
 
-// The editor and compare panes as the documents see them: which paths are shown, and the panes
+// The editor, compare and merge panes as the documents see them: which paths are shown, and the panes
 // that follow a rename or go away with a deleted file.
 
 const pathOf = (panel: IDockviewPanel) => {
@@ -12,7 +12,7 @@ const pathOf = (panel: IDockviewPanel) => {
 };
 
 export function documentPanes(): IDockviewPanel[] {
-  return [...panelsOfType("editor"), ...panelsOfType("diff")];
+  return [...panelsOfType("editor"), ...panelsOfType("diff"), ...panelsOfType("merge")];
 }
 
 /** The path keys that some editor or diff pane shows. */

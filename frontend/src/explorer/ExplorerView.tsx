@@ -10,6 +10,9 @@ import { parentPath, pathKey, relativePath } from "../base/pathKeys";
 import { visibleText } from "../base/visibleText";
 import { treeRows, type TreeRow } from "./treeRows";
 import { useTree, workspaceTree } from "../workspace/treeStore";
+import { useGit } from "../git/gitStore";
+import { FILE_BADGE, folderState } from "../git/fileState";
+import "../git/git.css";
 import { lastSegment, validateNewName } from "./validateName";
 import "./explorer.css";
 
@@ -132,6 +135,7 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
 
 export function ExplorerView() {
   const state = useTree((s) => s);
+  const decorations = useGit((s) => s.decorations);
   const hasFolder = state.info !== null;
   // Selection, clipboard and cached lists leave the rows as they are.
   const { rows, unlisted } = useMemo(() => treeRows(state), [state.info, state.dirs, state.expanded, state.edit]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -283,6 +287,7 @@ export function ExplorerView() {
               );
             const open = row.isDir && !!state.expanded[row.key];
             const Icon = row.isDir ? (open ? FolderOpen : Folder) : fileIcon(row.name);
+            const git = row.isDir ? folderState(decorations, row.key) : (decorations.get(row.key) ?? null);
             const classes = ["zv-tree-row", "zv-tree-entry"];
             if (row.key === state.selection) classes.push("zv-selected");
             if (row.isRoot) classes.push("zv-tree-root");
@@ -315,7 +320,8 @@ export function ExplorerView() {
               >
                 <span className="zv-tree-twistie">{row.isDir ? open ? <ChevronDown size={14} /> : <ChevronRight size={14} /> : null}</span>
                 <Icon size={14} className="zv-tree-icon" />
-                <span className="zv-tree-name">{visibleText(row.name)}</span>
+                <span className={`zv-tree-name${git ? ` zv-git-${git}` : ""}`}>{visibleText(row.name)}</span>
+                {git && <span className={`zv-git-badge zv-git-${git}`} data-git={git}>{row.isDir ? "•" : FILE_BADGE[git]}</span>}
               </div>
             );
           })}

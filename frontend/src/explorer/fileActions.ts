@@ -9,6 +9,7 @@ import { notify } from "../ui/notify";
 import { baseName, isInside, joinPath, parentPath, pathKey, rebasePath } from "../base/pathKeys";
 import { workspaceTree } from "../workspace/treeStore";
 import { splitTyped } from "./validateName";
+import { refreshGit } from "../git/gitStore";
 
 // The file actions that the explorer, the palette and the commands share. Each reports its own
 // failure and leaves the tree as the last successful refresh left it.
@@ -46,6 +47,7 @@ async function followMove(from: string, to: string): Promise<void> {
   retargetPanes(from, to);
   await workspaceTree.refresh([from, to]);
   workspaceTree.select(to);
+  void refreshGit();
 }
 
 export async function renameEntry(path: string, newName: string): Promise<string | null> {
@@ -102,6 +104,7 @@ export async function deleteEntries(paths: string[], permanent: boolean): Promis
     }
     await workspaceTree.refresh([path]);
   }
+  void refreshGit();
 }
 
 export async function pasteInto(folder: string): Promise<void> {
@@ -120,6 +123,7 @@ export async function pasteInto(folder: string): Promise<void> {
   }
   if (clipboard.mode === "cut") workspaceTree.setClipboard(null);
   await workspaceTree.refresh([folder]);
+  void refreshGit();
 }
 
 export async function copyText(text: string, what: string): Promise<void> {

@@ -2,7 +2,7 @@
 // Optional arguments are always sent, as null, never left out.
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
-import type { DirEntry, FileStat, Id, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
+import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
   interface Window {
@@ -127,25 +127,25 @@ export const api = {
     chatRecentFiles: (a: { limit?: number | null } = {}) => call<unknown>("chat_recent_files", { ...a, limit: a.limit ?? null }),
   },
   git: {
-    gitStatus: () => call<unknown>("git_status"),
-    gitStage: (a: { paths: string[] }) => call<unknown>("git_stage", a),
-    gitUnstage: (a: { paths: string[] }) => call<unknown>("git_unstage", a),
-    gitDiscard: (a: { tracked: string[]; untracked: string[] }) => call<unknown>("git_discard", a),
-    gitCommit: (a: { repoRoot: string; message: string; amend: boolean }) => call<unknown>("git_commit", a),
-    gitShow: (a: { path: string; rev: string }) => call<unknown>("git_show", a),
-    gitMergeSides: (a: { path: string }) => call<unknown>("git_merge_sides", a),
-    gitLog: (a: { limit: number }) => call<unknown>("git_log", a),
-    gitInit: () => call<unknown>("git_init"),
-    gitDiffText: (a: { staged: boolean }) => call<unknown>("git_diff_text", a),
-    gitPush: (a: { repoRoot: string }) => call<unknown>("git_push", a),
-    gitPull: (a: { repoRoot: string }) => call<unknown>("git_pull", a),
-    githubConnection: () => call<unknown>("github_connection"),
-    githubConnectStart: () => call<unknown>("github_connect_start"),
-    githubConnectWait: () => call<unknown>("github_connect_wait"),
-    githubConnectCancel: () => call<unknown>("github_connect_cancel"),
-    githubDisconnect: () => call<unknown>("github_disconnect"),
-    githubRepos: () => call<unknown>("github_repos"),
-    githubOverview: (a: { repoRoot: string }) => call<unknown>("github_overview", a),
+    gitStatus: () => call<GitStatus[]>("git_status"),
+    gitStage: (a: { paths: string[] }) => call<null>("git_stage", a),
+    gitUnstage: (a: { paths: string[] }) => call<null>("git_unstage", a),
+    gitDiscard: (a: { tracked: string[]; untracked: string[] }) => call<null>("git_discard", a),
+    gitCommit: (a: { repoRoot: string; message: string; amend: boolean }) => call<string>("git_commit", a),
+    gitShow: (a: { path: string; rev: string }) => call<string | null>("git_show", a),
+    gitMergeSides: (a: { path: string }) => call<MergeSides>("git_merge_sides", a),
+    gitLog: (a: { limit?: number | null; repoRoot?: string | null } = {}) => call<GitLogEntry[]>("git_log", { ...a, limit: a.limit ?? null, repoRoot: a.repoRoot ?? null }),
+    gitInit: () => call<null>("git_init"),
+    gitDiffText: (a: { staged: boolean; repoRoot?: string | null }) => call<DiffText>("git_diff_text", { ...a, repoRoot: a.repoRoot ?? null }),
+    gitPush: (a: { repoRoot: string }) => call<string>("git_push", a),
+    gitPull: (a: { repoRoot: string }) => call<string>("git_pull", a),
+    githubConnection: () => call<GitHubConnection>("github_connection"),
+    githubConnectStart: () => call<GitHubDeviceCode>("github_connect_start"),
+    githubConnectWait: () => call<GitHubConnection>("github_connect_wait"),
+    githubConnectCancel: () => call<null>("github_connect_cancel"),
+    githubDisconnect: () => call<null>("github_disconnect"),
+    githubRepos: () => call<GitHubRepo[]>("github_repos"),
+    githubOverview: (a: { repoRoot: string }) => call<GitHubOverview | null>("github_overview", a),
   },
   worktrees: {
     worktreeCheck: () => call<unknown>("worktree_check"),

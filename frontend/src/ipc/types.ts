@@ -58,3 +58,91 @@ export interface FileStat {
 
 /** What a terminal keeps of its output for replaying, as the program wrote it, control sequences included. */
 export type TerminalSnapshot = string;
+
+/** One path of a repository's status; letters as git's porcelain v2 prints them ("." unchanged, "?" untracked). */
+export interface GitFileStatus {
+  path: string;
+  origPath: string | null;
+  index: string;
+  worktree: string;
+  untracked: boolean;
+  conflicted: boolean;
+}
+
+export interface GitStatus {
+  repoRoot: string | null;
+  branch: string | null;
+  detached: boolean;
+  headOid: string | null;
+  upstream: string | null;
+  ahead: number;
+  behind: number;
+  files: GitFileStatus[];
+}
+
+export interface DiffText {
+  text: string;
+  truncated: boolean;
+  files: number;
+}
+
+export interface GitLogEntry {
+  oid: string;
+  shortOid: string;
+  authorName: string;
+  authorEmail: string;
+  timestamp: number;
+  subject: string;
+}
+
+/** The index stages 1, 2 and 3 of a conflicted file; null where git holds no such stage or it is not text. */
+export interface MergeSides {
+  base: string | null;
+  current: string | null;
+  incoming: string | null;
+}
+
+export interface GitHubConnection {
+  configured: boolean;
+  connected: boolean;
+  login: string | null;
+  problem: string | null;
+}
+
+export interface GitHubDeviceCode {
+  userCode: string;
+  verificationUri: string;
+  expiresIn: number;
+}
+
+export interface GitHubRepo {
+  fullName: string;
+  description: string | null;
+  private: boolean;
+  url: string;
+}
+
+/** A pull request or an issue. */
+export interface GitHubPull {
+  number: number;
+  title: string;
+  url: string;
+  author: string;
+  draft: boolean;
+}
+
+export interface GitHubCheck {
+  name: string;
+  branch: string;
+  state: string;
+  url: string;
+}
+
+export interface GitHubOverview {
+  owner: string;
+  repo: string;
+  url: string;
+  pulls: GitHubPull[];
+  issues: GitHubPull[];
+  checks: GitHubCheck[];
+}

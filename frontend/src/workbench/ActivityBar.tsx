@@ -6,6 +6,7 @@ import { availableActivityEntries, showAllActivityIcons, toggleActivityIcon, use
 import { currentInstalledAgents } from "../agents/installedAgents";
 import { useSessions } from "../sessions/useSessions";
 import { accountsMenu } from "./agentMenus";
+import { githubAccountEntries } from "../scm/githubAccount";
 import { manageMenu } from "./menus";
 
 /** A badge's text: the count, "99+" above 99, nothing for none. */
@@ -73,7 +74,7 @@ export function ActivityBar() {
         <button type="button" className="zv-activity-btn" title="Accounts" aria-label="Accounts" tabIndex={-1}
           onClick={(e) => {
             const r = e.currentTarget.getBoundingClientRect();
-            openMenuAt(r.right, r.top, accountsMenu(currentInstalledAgents()), { anchor: e.currentTarget });
+            openMenuAt(r.right, r.top, accountsMenu(currentInstalledAgents(), githubAccountEntries()), { anchor: e.currentTarget });
           }}>
           <CircleUser size={20} strokeWidth={1.6} />
         </button>

@@ -32,6 +32,7 @@ import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
+import { installSourceControl } from "../scm/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 
@@ -40,6 +41,7 @@ installToolPanes();
 installExplorerViews();
 installTerminalViews();
 installAgentViews();
+installSourceControl();
 
 installWorkbenchCommands();
 

@@ -23,10 +23,9 @@ export function newAgentMenu(installed: readonly AgentInfo[] | null): MenuItem[]
 
 const SIGN_IN: Record<AgentInfo["auth"], string> = { found: "signed in", notFound: "not signed in", unknown: "sign-in not known" };
 
-/** The Accounts menu: each agent that can start, with whether it is signed in, opened in its terminal. */
-export function accountsMenu(installed: readonly AgentInfo[]): MenuItem[] {
-  if (installed.length === 0) return [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }];
-  return installed.map((a) => ({
+/** The Accounts menu: GitHub's entries, then each agent that can start, with whether it is signed in, opened in its terminal. */
+export function accountsMenu(installed: readonly AgentInfo[], github: readonly MenuItem[] = []): MenuItem[] {
+  const agents: MenuItem[] = installed.map((a) => ({
     label: `${a.name}: ${SIGN_IN[a.auth] ?? SIGN_IN.unknown}`,
     submenu: [
       {
@@ -35,4 +34,6 @@ export function accountsMenu(installed: readonly AgentInfo[]): MenuItem[] {
       },
     ],
   }));
+  if (github.length === 0 && agents.length === 0) return [{ label: "No accounts: ZUVOFORGE needs none here", disabled: true }];
+  return github.length > 0 && agents.length > 0 ? [...github, "separator", ...agents] : [...github, ...agents];
 }

@@ -1,0 +1,175 @@
+// The git commands of the source-control view. Every git run happens on the runtime's pool; audit
+// rows are written after the git work has ended, and only when it succeeded. In a workspace that
+// is not trusted, git runs with the repository's own programs switched off.
+#include "app/app_state.hpp"
+#include "commands/areas.hpp"
+#include "commands/blocking_task.hpp"
+#include "db/audit_log.hpp"
+#include "git/commit.hpp"
+#include "git/diff_text.hpp"
+#include "git/log.hpp"
+#include "git/push_pull.hpp"
+#include "git/repo.hpp"
+#include "git/show.hpp"
+#include "git/staging.hpp"
+#include "git/status.hpp"
+#include "workspace/trust.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+using git::RepoTrust;
+
+// Restricted and undecided workspaces alike run no program the repository names.
+RepoTrust repo_trust(AppState& state) {
+  return workspace::workspace_trust(state.workspace, *state.db) == workspace::WorkspaceTrust::Trusted
+             ? RepoTrust::Trusted
+             : RepoTrust::Untrusted;
+}
+
+// `work(roots, trust)` on the open workspace, off the caller's thread; NoWorkspace first.
+template <typename Work>
+auto on_workspace(CommandContext& ctx, Work work) -> decltype(work(std::vector<fs::path>(), RepoTrust::Trusted)) {
+  auto& state = ctx.state();
+  auto roots = state.workspace.require_roots();
+  if (!roots) return fail(roots.error());
+  auto trust = repo_trust(state);
+  return blocking_task([&] { return work(*roots, trust); });
+}
+
+// The repository named by an optional `repoRoot`, else the first root's.
+Result<fs::path> chosen_repository(const std::vector<fs::path>& roots, const std::optional<std::string>& repo,
+                                   RepoTrust trust) {
+  fs::path folder = roots.front();
+  if (repo) {
+    auto resolved = git::resolve_repo_argument(roots, *repo, trust);
+    if (!resolved) return fail(resolved.error());
+    folder = *resolved;
+  }
+  return git::require_repo_root(folder, trust);
+}
+
+Reply git_status(CommandContext& ctx) {
+  return reply(on_workspace(ctx, [](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_status_all(roots, trust);
+  }));
+}
+
+Reply git_stage(CommandContext& ctx) {
+  auto paths = ctx.arg<std::vector<std::string>>("paths");
+  return reply(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_stage_paths(roots, paths, trust);
+  }));
+}
+
+Reply git_unstage(CommandContext& ctx) {
+  auto paths = ctx.arg<std::vector<std::string>>("paths");
+  return reply(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_unstage_paths(roots, paths, trust);
+  }));
+}
+
+Reply git_discard(CommandContext& ctx) {
+  auto tracked = ctx.arg<std::vector<std::string>>("tracked");
+  auto untracked = ctx.arg<std::vector<std::string>>("untracked");
+  auto detail = std::to_string(tracked.size()) + " tracked, " + std::to_string(untracked.size()) + " untracked";
+  auto done = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_discard_paths(roots, tracked, untracked, trust);
+  });
+  if (!done) return Reply::error(done.error());
+  audit_log_write(*ctx.state().db, "git.discard", std::nullopt, detail);
+  return Reply::success();
+}
+
+Reply git_commit(CommandContext& ctx) {
+  auto repo = ctx.arg<std::string>("repoRoot");
+  auto message = ctx.arg<std::string>("message");
+  auto amend = ctx.arg<bool>("amend");
+  auto hash = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
+    auto folder = git::resolve_repo_argument(roots, repo, trust);
+    if (!folder) return fail(folder.error());
+    return git::git_commit_in(*folder, message, amend, trust);
+  });
+  if (!hash) return Reply::error(hash.error());
+  audit_log_write(*ctx.state().db, "git.commit", *hash, git::commit_first_line(message));
+  return Reply::success(*hash);
+}
+
+Reply git_show(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  auto rev = ctx.arg<std::string>("rev");
+  auto text = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_show_read(roots, path, rev, trust);
+  });
+  if (!text) return Reply::error(text.error());
+  return Reply::success(*text ? nlohmann::ordered_json(**text) : nullptr);
+}
+
+Reply git_merge_sides(CommandContext& ctx) {
+  auto path = ctx.arg<std::string>("path");
+  return reply(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::merge_sides_read(roots, path, trust);
+  }));
+}
+
+Reply git_log(CommandContext& ctx) {
+  auto limit = ctx.optional_arg<std::uint32_t>("limit");
+  auto repo = ctx.optional_arg<std::string>("repoRoot");
+  return reply(on_workspace(
+      ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::vector<git::GitLogEntry>> {
+        auto root = chosen_repository(roots, repo, trust);
+        if (!root) return fail(root.error());
+        return git::git_log_read(*root, limit, trust);
+      }));
+}
+
+Reply git_diff_text(CommandContext& ctx) {
+  auto staged = ctx.arg<bool>("staged");
+  auto repo = ctx.optional_arg<std::string>("repoRoot");
+  return reply(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<git::DiffText> {
+    auto root = chosen_repository(roots, repo, trust);
+    if (!root) return fail(root.error());
+    return git::git_diff_read(*root, staged, trust);
+  }));
+}
+
+Reply git_init(CommandContext& ctx) {
+  auto done = on_workspace(ctx, [](const std::vector<fs::path>& roots, RepoTrust trust) {
+    return git::git_init_in(roots.front(), trust);
+  });
+  if (!done) return Reply::error(done.error());
+  audit_log_write(*ctx.state().db, "git.init");
+  return Reply::success();
+}
+
+// Push or pull: the argument resolved, the git work, and one audit row naming `repoRoot` as sent.
+template <auto Operation>
+Reply remote_command(CommandContext& ctx, std::string_view action) {
+  auto repo = ctx.arg<std::string>("repoRoot");
+  auto answer = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
+    auto folder = git::resolve_repo_argument(roots, repo, trust);
+    if (!folder) return fail(folder.error());
+    return Operation(*folder, trust);
+  });
+  if (!answer) return Reply::error(answer.error());
+  audit_log_write(*ctx.state().db, action, repo);
+  return Reply::success(*answer);
+}
+
+Reply git_pull(CommandContext& ctx) { return remote_command<git::git_pull_in>(ctx, "git.pull"); }
+Reply git_push(CommandContext& ctx) { return remote_command<git::git_push_in>(ctx, "git.push"); }
+
+constexpr Binding kBindings[] = {
+    {"git_status", git_status},       {"git_stage", git_stage},     {"git_unstage", git_unstage},
+    {"git_discard", git_discard},     {"git_commit", git_commit},   {"git_show", git_show},
+    {"git_merge_sides", git_merge_sides}, {"git_log", git_log},     {"git_diff_text", git_diff_text},
+    {"git_init", git_init},           {"git_pull", git_pull},       {"git_push", git_push},
+};
+
+}  // namespace
+
+std::span<const Binding> git_commands() { return kBindings; }
+
+}  // namespace zuvo::commands

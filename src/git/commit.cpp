@@ -1,0 +1,45 @@
+#include "git/commit.hpp"
+
+#include <vector>
+
+#include "git/repo.hpp"
+
+namespace zuvo::git {
+
+namespace fs = std::filesystem;
+
+std::string commit_first_line(std::string_view message) {
+  auto end = message.find('\n');
+  if (end == std::string_view::npos) return std::string(message);
+  auto line = message.substr(0, end);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return std::string(line);
+}
+
+Result<std::string> git_commit_in(const fs::path& folder, const std::string& message, bool amend, RepoTrust trust) {
+  const bool blank = trim_text(message).empty();
+  if (blank && !amend) return fail(CommandError::invalid_input("commit message is empty"));
+  auto root = require_repo_root(folder, trust);
+  if (!root) return fail(root.error());
+  std::vector<std::string> args = {"commit", "--quiet"};
+  if (blank) {
+    args.emplace_back("--no-edit");
+  } else {
+    args.emplace_back("-m");
+    args.push_back(message);
+  }
+  if (amend) args.emplace_back("--amend");
+  auto committed = require_success(run_git_timeout(*root, args, kGitLongTimeoutSecs, trust));
+  if (!committed) return fail(committed.error());
+  auto hash = git_stdout(*root, {"rev-parse", "--short", "HEAD"}, trust);
+  if (!hash) return fail(hash.error());
+  return trim_text(*hash);
+}
+
+Status git_init_in(const fs::path& folder, RepoTrust trust) {
+  auto output = git_stdout(folder, {"init", "--quiet"}, trust);
+  if (!output) return fail(output.error());
+  return {};
+}
+
+}  // namespace zuvo::git

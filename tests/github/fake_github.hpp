@@ -1,0 +1,102 @@
+// The fake GitHub of tests/fixtures/github on a port of its own, with the program's two GitHub
+// addresses pointed at it for the life of the object, and its request log readable.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/spawn.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_folder.hpp"
+
+namespace zuvo::testing {
+
+class FakeGitHub {
+ public:
+  FakeGitHub() {
+    script(nlohmann::json::object());
+    platform::PipedSpawnRequest request{
+        .program = "python3",
+        .path = "/usr/bin/python3",
+        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/github/fake_github.py", "--script", script_path().string(), "--log",
+                 log_path().string()},
+        .env = platform::current_environment(),
+        .pipe_stdin = false,
+        .pipe_stderr = false,
+    };
+    auto child = platform::spawn_piped(request);
+    if (!child) throw std::runtime_error("could not start the fake GitHub");
+    child_ = std::move(*child);
+    std::string line;
+    char c = 0;
+    while (::read(child_.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
+    if (!line.starts_with("PORT ")) throw std::runtime_error("the fake GitHub did not start: " + line);
+    url_ = "http://127.0.0.1:" + line.substr(5);
+    api_.emplace("ZUVO_GITHUB_API_URL", url_.c_str());
+    web_.emplace("ZUVO_GITHUB_WEB_URL", url_.c_str());
+  }
+  ~FakeGitHub() {
+    platform::kill_session_tree(child_.pid);
+    platform::wait_child_exit(child_.pid);
+    platform::reap_child(child_.pid);
+  }
+  FakeGitHub(const FakeGitHub&) = delete;
+  FakeGitHub& operator=(const FakeGitHub&) = delete;
+
+  const std::string& url() const { return url_; }
+
+  // Replaces the routes: {"METHOD /path": [reply, ...]}; read again on every request.
+  void script(const nlohmann::json& routes) {
+    std::ofstream(script_path()) << nlohmann::json{{"routes", routes}}.dump();
+  }
+
+  // Every request so far, in order.
+  std::vector<nlohmann::json> requests() const {
+    std::ifstream in(log_path());
+    std::vector<nlohmann::json> out;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path script_path() const { return folder_.path() / "script.json"; }
+  std::filesystem::path log_path() const { return folder_.path() / "log.jsonl"; }
+
+  TempFolder folder_;
+  platform::PipedChild child_;
+  std::string url_;
+  std::optional<ScopedEnvVar> api_;
+  std::optional<ScopedEnvVar> web_;
+};
+
+// Header names of a recorded request, in order, lower-cased.
+inline std::vector<std::string> header_names(const nlohmann::json& request) {
+  std::vector<std::string> names;
+  for (const auto& pair : request["headers"]) {
+    std::string name = pair[0];
+    for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    names.push_back(name);
+  }
+  return names;
+}
+
+inline std::string header_value(const nlohmann::json& request, std::string_view wanted) {
+  for (const auto& pair : request["headers"]) {
+    std::string name = pair[0];
+    for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == wanted) return pair[1];
+  }
+  return {};
+}
+
+}  // namespace zuvo::testing
