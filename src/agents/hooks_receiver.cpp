@@ -179,7 +179,9 @@ void HooksReceiver::accept_loop() {
     auto ticket = gate_.enter([fd = socket.native_handle()] { ::shutdown(fd, SHUT_RDWR); }, kGatePatience);
     if (!ticket) continue;  // every place held by callers with a token: closed without an answer
     // Without a thread the job is dropped, and with it the connection (closed without an answer).
-    workers_.run([connection = HookConnection{std::move(socket), std::move(*ticket)}, shared = shared_]() mutable {
+    // `shared` is captured before the connection so it is destroyed after it, whether the job runs
+    // or is dropped unrun: the connection's socket needs the io context that `shared` holds.
+    workers_.run([shared = shared_, connection = HookConnection{std::move(socket), std::move(*ticket)}]() mutable {
       hook_request_handle(connection, shared->sink, shared->limits, shared->port);
     });
   }
