@@ -4,6 +4,7 @@ import { currentInstalledAgents } from "../agents/installedAgents";
 import { launchAgents } from "../agents/launchAgents";
 import { lastEngine } from "../agents/presets";
 import { baseName, relativePath } from "../base/pathKeys";
+import { visibleText } from "../base/visibleText";
 import { loadMonaco } from "../components/loaders";
 import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
@@ -67,7 +68,7 @@ function labelOf(blocks: ConflictBlock[], side: MergeSide): string {
 
 export default function MergePane({ id, params }: PaneProps) {
   const path = typeof params.path === "string" ? params.path : "";
-  const name = baseName(path);
+  const name = visibleText(baseName(path));
   const incomingHost = useRef<HTMLDivElement>(null);
   const currentHost = useRef<HTMLDivElement>(null);
   const resultHost = useRef<HTMLDivElement>(null);

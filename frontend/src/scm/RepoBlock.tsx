@@ -1,6 +1,7 @@
 import { ArrowDown, ArrowUp, Check, ChevronDown, ChevronRight, FileText, Minus, Plus, Undo2 } from "lucide-react";
 import { useEffect, useState, type MouseEvent } from "react";
 import { baseName, parentPath, relativePath } from "../base/pathKeys";
+import { visibleText } from "../base/visibleText";
 import { openFile } from "../documents/openFile";
 import { fileState } from "../git/fileState";
 import { api } from "../ipc/api";
@@ -53,8 +54,8 @@ function FileRow({ repoRoot, file, section }: { repoRoot: string; file: GitFileS
   return (
     <div className="zv-scm-row" title={file.path} data-path={file.path} data-section={section} onClick={() => openRow(file, section)} onContextMenu={(e) => openContextMenu(e, menu())}>
       <Icon size={14} className="zv-scm-row-icon" />
-      <span className={`zv-scm-row-name zv-git-${state}`}>{baseName(file.path)}</span>
-      <span className="zv-scm-row-folder">{folder}</span>
+      <span className={`zv-scm-row-name zv-git-${state}`}>{visibleText(baseName(file.path))}</span>
+      <span className="zv-scm-row-folder">{visibleText(folder)}</span>
       <span className="zv-scm-row-actions">
         <button type="button" className="zv-icon-btn" title="Open File" aria-label="Open File" onClick={(e) => stop(e, () => openFile(file.path))}><FileText size={14} /></button>
         {section !== "staged" && (
