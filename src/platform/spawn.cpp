@@ -188,7 +188,9 @@ void kill_session_tree(pid_t leader) {
   const pid_t roots[] = {leader};
   auto records = descendants_of(read_process_table(), roots);
   ::kill(-leader, SIGKILL);
-  kill_recorded(records);
+  // No wait for the killed ones to be reaped: they are the leader's children until its owner reaps
+  // it, so they could only come to this program afterwards, where its orphan reaper takes them.
+  kill_recorded(records, 0);
 }
 
 bool wait_child_exit(pid_t pid) {
