@@ -127,6 +127,22 @@ void stream_stderr_loop(SessionShared& shared, int fd) {
   });
 }
 
+ChatSessionInfo session_info_of(std::uint32_t id, const StreamSpawnSpec& launch, ChatState state) {
+  ChatSessionInfo info;
+  info.id = id;
+  info.agent_id = launch.agent_id;
+  info.title = launch.title;
+  info.cwd = repair_utf8(launch.cwd.string());
+  info.program = repair_utf8(launch.program.string());
+  info.started_ms = static_cast<std::uint64_t>(now_ms());
+  info.state = state;
+  info.conversation_id = launch.conversation_id;
+  info.launch_outcome = launch.launch_outcome;
+  info.profile_id = launch.profile_id;
+  info.worktree_id = launch.worktree_id;
+  return info;
+}
+
 Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32_t id, StreamSpawnSpec launch,
                                              ChatSink sink) {
   auto started = spawn_agent(launch.program, launch.args, launch.cwd, launch.env);
@@ -142,20 +158,9 @@ Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32
     if (session) unregister(registry, id, session);
   };
 
-  ChatSessionInfo info;
-  info.id = id;
-  info.agent_id = launch.agent_id;
-  info.title = launch.title;
-  info.cwd = repair_utf8(launch.cwd.string());
-  info.program = repair_utf8(launch.program.string());
+  ChatSessionInfo info = session_info_of(id, launch, ChatState::Starting);
   info.args = launch.args;
   info.pid = static_cast<std::uint32_t>(started->pid);
-  info.started_ms = static_cast<std::uint64_t>(now_ms());
-  info.state = ChatState::Starting;
-  info.conversation_id = launch.conversation_id;
-  info.launch_outcome = launch.launch_outcome;
-  info.profile_id = launch.profile_id;
-  info.worktree_id = launch.worktree_id;
   if (launch.first_task) info.last_input_ms = info.started_ms;
 
   auto shared = std::make_shared<SessionShared>();

@@ -34,6 +34,9 @@ struct StreamSpawnSpec {
   std::optional<LaunchOutcome> launch_outcome;
 };
 
+// A new session's record as its launch describes it, started now in `state`.
+ChatSessionInfo session_info_of(std::uint32_t id, const StreamSpawnSpec& launch, ChatState state);
+
 // Starts the agent, registers the session under `id` ("starting") and sends the initialize
 // request. A start that fails after the agent started leaves no session and no process behind.
 Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32_t id, StreamSpawnSpec launch,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "db/credentials.hpp"
+#include "db/github_token.hpp"
 #include "git/remotes.hpp"
 #include "git/repo.hpp"
 #include "workspace/paths.hpp"
@@ -34,12 +34,6 @@ Result<fs::path> resolve_repo_argument(std::span<const fs::path> roots, const st
     if (top && *top && workspace::path_text(**top) == text) return root;
   }
   return resolved;
-}
-
-std::optional<std::string> stored_github_token() {
-  auto token = credential_read(kGitHubTokenName);
-  if (!token || !*token || (*token)->empty()) return std::nullopt;
-  return **token;
 }
 
 Result<std::string> git_pull_in(const fs::path& folder, RepoTrust trust) {

@@ -13,15 +13,10 @@
 
 namespace zuvo::git {
 
-inline constexpr std::string_view kGitHubTokenName = "github-token";
-
 // The folder named by a `repoRoot` argument: the path rule's folder, else the first workspace root
 // whose repository's top folder is exactly that text, else the path rule's error.
 Result<std::filesystem::path> resolve_repo_argument(std::span<const std::filesystem::path> roots,
                                                     const std::string& text, RepoTrust trust);
-
-// The stored token; a failed read, a missing entry and an empty value all mean none.
-std::optional<std::string> stored_github_token();
 
 // "Pulled".
 Result<std::string> git_pull_in(const std::filesystem::path& folder, RepoTrust trust);

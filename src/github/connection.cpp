@@ -28,7 +28,7 @@ void to_json(nlohmann::ordered_json& out, const GitHubRepo& repo) {
 
 GitHubConnection github_user_login(bool configured) {
   GitHubConnection connection{.configured = configured};
-  auto token = stored_token();
+  auto token = stored_github_token();
   if (!token) return connection;
   connection.connected = true;
   auto user = github_api_get("/user", *token);
@@ -44,7 +44,7 @@ GitHubConnection github_user_login(bool configured) {
 }
 
 std::expected<std::vector<GitHubRepo>, std::string> github_repos() {
-  auto token = stored_token();
+  auto token = stored_github_token();
   if (!token) return std::unexpected(std::string(kNotConnected));
   auto reply = github_api_get("/user/repos?per_page=100&sort=pushed&affiliation=owner,collaborator,organization_member",
                               *token);
@@ -67,6 +67,6 @@ std::expected<std::vector<GitHubRepo>, std::string> github_repos() {
   return repos;
 }
 
-Status github_disconnect() { return credential_delete(kTokenName); }
+Status github_disconnect() { return credential_delete(kGitHubTokenName); }
 
 }  // namespace zuvo::github

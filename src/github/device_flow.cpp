@@ -107,7 +107,7 @@ std::expected<GitHubConnection, std::string> github_device_poll(SignInState& sta
         interval = std::max(interval + 5, read.interval);
         continue;
       case Kind::Token: {
-        if (auto saved = credential_save(kTokenName, read.text); !saved) return std::unexpected(saved.error().message());
+        if (auto saved = credential_save(kGitHubTokenName, read.text); !saved) return std::unexpected(saved.error().message());
         return github_user_login(client_id_configured(github_client_id()));
       }
       case Kind::Denied:

@@ -62,7 +62,7 @@ Result<std::optional<GitHubOverview>> github_overview_of(const std::optional<std
   if (!remote_address) return std::nullopt;
   auto name = github_repo_from_url(*remote_address);
   if (!name) return std::nullopt;
-  auto token = stored_token();
+  auto token = stored_github_token();
   if (!token) return fail(CommandError::invalid_input(std::string(kNotConnected)));
 
   GitHubOverview overview{.owner = name->owner, .repo = name->repo};

@@ -2,7 +2,6 @@
 // decides when the connection ends.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@ struct WebviewServer {
   bool cross_origin = false;
   std::uint16_t port = 0;
   WebviewServerOptions options;
-  std::atomic<std::size_t> connections{0};
 };
 
 // A header line split at its first colon: the name trimmed and lower-cased, the value trimmed.

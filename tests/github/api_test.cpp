@@ -155,7 +155,7 @@ TEST(GitHubOverview, AgainstTheFake) {
   EXPECT_EQ(github_overview_of(std::nullopt).value(), std::nullopt);
   EXPECT_EQ(github_overview_of(remote).error().message(), "invalid input: GitHub is not connected");
 
-  ASSERT_TRUE(credential_save(kTokenName, "tok-9"));
+  ASSERT_TRUE(credential_save(kGitHubTokenName, "tok-9"));
   fake.script({
       {"GET /repos/team-one/site.web/pulls", ok(json::array({{{"number", 1}, {"title", "P"}, {"html_url", "p1"}}, 5}))},
       {"GET /repos/team-one/site.web/issues",
@@ -184,7 +184,7 @@ TEST(GitHubOverview, AgainstTheFake) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), std::string("invalid input: ") + text);
   }
-  ASSERT_TRUE(credential_delete(kTokenName));
+  ASSERT_TRUE(credential_delete(kGitHubTokenName));
 }
 
 TEST(GitHubConnection, LoginProblemReposAndDisconnect) {
@@ -195,7 +195,7 @@ TEST(GitHubConnection, LoginProblemReposAndDisconnect) {
   EXPECT_EQ(shown(github_user_login(true)), R"({"configured":true,"connected":false,"login":null,"problem":null})");
   EXPECT_EQ(github_repos().error(), "GitHub is not connected");
 
-  ASSERT_TRUE(credential_save(kTokenName, "tok-c"));
+  ASSERT_TRUE(credential_save(kGitHubTokenName, "tok-c"));
   fake.script({{"GET /user", ok({{"login", "octo"}})}});
   EXPECT_EQ(shown(github_user_login(false)), R"({"configured":false,"connected":true,"login":"octo","problem":null})");
   fake.script({{"GET /user", status(401)}});
@@ -221,7 +221,7 @@ TEST(GitHubConnection, LoginProblemReposAndDisconnect) {
   EXPECT_TRUE(github_repos().value().empty());
 
   ASSERT_TRUE(github_disconnect());
-  EXPECT_EQ(stored_token(), std::nullopt);
+  EXPECT_EQ(stored_github_token(), std::nullopt);
   EXPECT_TRUE(github_disconnect());  // nothing stored counts as deleted
 }
 

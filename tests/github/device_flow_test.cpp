@@ -143,7 +143,7 @@ TEST(GitHubDeviceFlow, PendingThenSlowDownThenToken) {
   ASSERT_TRUE(connection) << connection.error();
   EXPECT_TRUE(connection->connected);
   EXPECT_EQ(connection->login, "octo");
-  EXPECT_EQ(stored_token(), "gho_secret");
+  EXPECT_EQ(stored_github_token(), "gho_secret");
   // 5; slow_down without interval: 10; with 7: 15; with 30: 30; the token after another 30. The
   // request to /user follows the token at once.
   EXPECT_EQ(clock.poll_seconds(), (std::vector<long>{5, 10, 20, 35, 65, 95, 95}));
@@ -156,13 +156,13 @@ TEST(GitHubDeviceFlow, PendingThenSlowDownThenToken) {
   EXPECT_EQ(testing::header_value(polls.back(), "authorization"), "Bearer gho_secret");
   // The slot is used up.
   EXPECT_EQ(github_device_poll(state, kId, clock).error(), "Nothing is waiting for GitHub");
-  ASSERT_TRUE(credential_delete(kTokenName));
+  ASSERT_TRUE(credential_delete(kGitHubTokenName));
 }
 
 TEST(GitHubDeviceFlow, EachWayTheWaitEnds) {
   REQUIRE_KEYRING();
   testing::CredentialPrefix prefix("ends");
-  ASSERT_TRUE(credential_save(kTokenName, "earlier-token"));
+  ASSERT_TRUE(credential_save(kGitHubTokenName, "earlier-token"));
   FakeGitHub fake;
   struct Case {
     json replies;
@@ -191,8 +191,8 @@ TEST(GitHubDeviceFlow, EachWayTheWaitEnds) {
     EXPECT_EQ(clock.poll_seconds(), c.polls) << c.replies.dump();
   }
   // None of those replaced the token that was there.
-  EXPECT_EQ(stored_token(), "earlier-token");
-  ASSERT_TRUE(credential_delete(kTokenName));
+  EXPECT_EQ(stored_github_token(), "earlier-token");
+  ASSERT_TRUE(credential_delete(kGitHubTokenName));
 }
 
 TEST(GitHubDeviceFlow, Cancel) {

@@ -6,11 +6,10 @@ import type { PaneProps } from "../dock/paneTypes";
 import { monacoModelOf } from "../documents/docModel";
 import { useDocView } from "../documents/docState";
 import { openDoc } from "../documents/registry";
-import { editorOptionsFromSettings } from "../editor/editorOptions";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import ComparePane from "../panes/compare/ComparePane";
-import { settingsStore } from "../settings/useSettings";
+import { openDiffEditor } from "../panes/compare/diffEditor";
 import "../panes/compare/compare.css";
 
 // The git diff of one file: HEAD against the index (staged) or the index against the working
@@ -48,20 +47,9 @@ function GitDiff({ path, staged }: { path: string; staged: boolean }) {
           own.push(modified);
         }
         monaco.editor.setModelLanguage(original, modified.getLanguageId());
-        const editor = monaco.editor.createDiffEditor(host.current, {
-          ...editorOptionsFromSettings(),
-          originalEditable: false,
-          readOnly: staged,
-          ignoreTrimWhitespace: false,
-          renderSideBySide: true,
-        });
-        editor.setModel({ original, modified });
-        editorRef.current = editor;
-        const unsubscribe = settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings()));
-        cleanup = () => {
-          unsubscribe();
-          editor.dispose();
-        };
+        const diff = openDiffEditor(monaco, host.current, { original, modified }, staged);
+        editorRef.current = diff.editor;
+        cleanup = diff.dispose;
       } catch (failure) {
         if (!disposed) setError(errorMessage(failure));
       }

@@ -2,8 +2,7 @@ import type * as Monaco from "monaco-editor";
 import { useEffect, useRef, useState } from "react";
 import { loadMonaco } from "../../components/loaders";
 import type { PaneProps } from "../../dock/paneTypes";
-import { editorOptionsFromSettings } from "../../editor/editorOptions";
-import { settingsStore } from "../../settings/useSettings";
+import { openDiffEditor } from "./diffEditor";
 import "./compare.css";
 
 // Two documents side by side (or inline). Its models belong to whoever opened the comparison; a
@@ -30,19 +29,10 @@ export default function ComparePane({ params }: PaneProps) {
       const original = monaco.editor.getModel(monaco.Uri.parse(left));
       const modified = monaco.editor.getModel(monaco.Uri.parse(right));
       if (!original || !modified) return setMissing(true);
-      const editor = monaco.editor.createDiffEditor(host.current, {
-        ...editorOptionsFromSettings(),
-        originalEditable: false,
-        readOnly: monaco.Uri.parse(right).scheme !== "file",
-        ignoreTrimWhitespace: false,
-        renderSideBySide: true,
-      });
-      editor.setModel({ original, modified });
-      editorRef.current = editor;
-      const unsubscribe = settingsStore.subscribe(() => editor.updateOptions(editorOptionsFromSettings()));
+      const diff = openDiffEditor(monaco, host.current, { original, modified }, monaco.Uri.parse(right).scheme !== "file");
+      editorRef.current = diff.editor;
       cleanup = () => {
-        unsubscribe();
-        editor.dispose();
+        diff.dispose();
         if (original.uri.scheme === "zuvo-disk") original.dispose();
       };
     });
