@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "app/app_state.hpp"
@@ -20,11 +22,19 @@ using namespace std::chrono_literals;
 
 using Session = testing::ShellChild;
 
-bool wait_for_tree(pid_t root, std::size_t size) {
+// Waits until the tree under `root` has `size` processes and, when `settled_name` is given, every one
+// of them already runs that program (a forking subshell in between would be counted otherwise).
+bool wait_for_tree(pid_t root, std::size_t size, std::string_view settled_name = {}) {
   auto deadline = std::chrono::steady_clock::now() + 5s;
   while (std::chrono::steady_clock::now() < deadline) {
     pid_t roots[] = {root};
-    if (platform::descendants_of(platform::read_process_table(), roots).size() == size) return true;
+    auto table = platform::read_process_table();
+    auto tree = platform::descendants_of(table, roots);
+    bool settled = std::ranges::all_of(tree, [&](const platform::ProcessRecord& record) {
+      auto found = table.find(record.pid);
+      return settled_name.empty() || (found != table.end() && found->second.name == settled_name);
+    });
+    if (tree.size() == size && settled) return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;
@@ -74,7 +84,7 @@ TEST(SystemStats, ExitCleanUpKillsOnlySurvivorsItRecorded) {
 
   // A terminal whose program left a double-forked grandchild behind.
   Session terminal("(exec sleep 300 &); exec sleep 300");
-  ASSERT_TRUE(wait_for_tree(terminal.pid(), 2));
+  ASSERT_TRUE(wait_for_tree(terminal.pid(), 2, "sleep"));
   pid_t pids[] = {terminal.pid()};
   auto records = stats_collect_descendants(stats, pids);
   ASSERT_EQ(records.size(), 2u);
