@@ -127,6 +127,14 @@ describe("source control", () => {
       await until(async () => (await badge("new.txt").textContent().catch(() => null)) === "U", "new.txt marked untracked");
       writeFileSync(join(work, "a.txt"), "line\n");
       await until(async () => (await badge("a.txt").count()) === 0, "a.txt no longer marked");
+      // A name with a right-to-left override shows the mark as an escape, in the row and its tooltip.
+      const spoof = "evil\u202Etxt.exe";
+      writeFileSync(join(work, spoof), "x\n");
+      await showSourceControl(page);
+      const row = page.locator(`.zv-scm-row[data-section=changes][data-path="${join(work, spoof)}"]`);
+      await row.waitFor();
+      assert.equal(await row.locator(".zv-scm-row-name").textContent(), "evil\\u202Etxt.exe");
+      assert.equal(await row.getAttribute("title"), join(work, "evil\\u202Etxt.exe"));
     });
   });
 

@@ -21,6 +21,7 @@ import { EngineDot } from "./StatusIcon";
 import { openTerminal } from "../terminal/openTerminal";
 import { loadTeam, useTeam } from "./teamStore";
 import "./agents.css";
+import { visibleText } from "../base/visibleText";
 
 // What the empty dock shows: how to start, recent folders, the installed agents and the team.
 
@@ -164,10 +165,10 @@ export function Dashboard() {
           <Block title="Recent">
             {recent !== null && recent.length === 0 && <div className="zv-faint">No recent folders.</div>}
             {(recent ?? []).slice(0, RECENT_SHOWN).map((r) => (
-              <button key={r.path} type="button" className="zv-dash-link zv-dash-recent" disabled={root !== null && samePath(r.path, root)} title={r.path}
+              <button key={r.path} type="button" className="zv-dash-link zv-dash-recent" disabled={root !== null && samePath(r.path, root)} title={visibleText(r.path)}
                 onClick={() => void openWorkspace([r.path])}>
-                <span>{r.name}</span>
-                <span className="zv-faint">{r.path}</span>
+                <span>{visibleText(r.name)}</span>
+                <span className="zv-faint">{visibleText(r.path)}</span>
               </button>
             ))}
           </Block>

@@ -52,7 +52,7 @@ function FileRow({ repoRoot, file, section }: { repoRoot: string; file: GitFileS
     run();
   };
   return (
-    <div className="zv-scm-row" title={file.path} data-path={file.path} data-section={section} onClick={() => openRow(file, section)} onContextMenu={(e) => openContextMenu(e, menu())}>
+    <div className="zv-scm-row" title={visibleText(file.path)} data-path={file.path} data-section={section} onClick={() => openRow(file, section)} onContextMenu={(e) => openContextMenu(e, menu())}>
       <Icon size={14} className="zv-scm-row-icon" />
       <span className={`zv-scm-row-name zv-git-${state}`}>{visibleText(baseName(file.path))}</span>
       <span className="zv-scm-row-folder">{visibleText(folder)}</span>

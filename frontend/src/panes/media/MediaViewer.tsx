@@ -5,6 +5,7 @@ import { baseName } from "../../base/pathKeys";
 import { RevealButton } from "../RevealButton";
 import { formatDuration, formatMediaSize, mediaKind } from "../../base/mediaKinds";
 import "./media.css";
+import { visibleText } from "../../base/visibleText";
 
 // Pictures, video and sound from the workspace, served by the program's media server.
 
@@ -50,7 +51,7 @@ export function MediaViewer({ path }: { path: string }) {
   return (
     <div className="zv-media" data-media-kind={kind}>
       <div className="zv-media-header">
-        <span className="zv-media-name" title={path}>{baseName(path)}</span>
+        <span className="zv-media-name" title={visibleText(path)}>{visibleText(baseName(path))}</span>
         {facts && <span className="zv-media-fact">{facts}</span>}
         {source && <span className="zv-media-fact">{formatMediaSize(source.size)}</span>}
         <span className="zv-media-spacer" />

@@ -9,6 +9,7 @@ import { RevealButton } from "../RevealButton";
 import { currentPage, formatPdfSize, zoomStep } from "./pdfFormat";
 import "../media/media.css";
 import "./pdf.css";
+import { visibleText } from "../../base/visibleText";
 
 // PDF documents from the workspace: fetched through the media server, drawn page by page only
 // when a page comes near the visible part of the stage.
@@ -186,7 +187,7 @@ export function PdfViewer({ path }: { path: string }) {
   return (
     <div className="zv-pdf">
       <div className="zv-media-header">
-        <span className="zv-media-name" title={path}>{name}</span>
+        <span className="zv-media-name" title={visibleText(path)}>{visibleText(name)}</span>
         {loaded && paneWidth >= 520 && <span className="zv-media-fact">{pages === 1 ? "1 page" : `${pages} pages`}</span>}
         {loaded && paneWidth >= 600 && <span className="zv-media-fact">{formatPdfSize(loaded.size)}</span>}
         <span className="zv-media-spacer" />
