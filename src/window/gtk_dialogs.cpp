@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "window/main_window.hpp"
+#include "window/typed_location.hpp"
 
 namespace zuvo::window {
 
@@ -43,25 +45,92 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   return paths;
 }
 
-// The dialog owns its callback until it answers; then both go.
+enum class StartedAt { Nowhere, Folder, File };
+
+// A folder opens the picker inside it; a file is preselected in its folder.
+StartedAt start_at(GtkFileChooser* chooser, const std::optional<std::string>& path) {
+  if (!path) return StartedAt::Nowhere;
+  if (g_file_test(path->c_str(), G_FILE_TEST_IS_DIR)) {
+    gtk_file_chooser_set_current_folder(chooser, path->c_str());
+    return StartedAt::Folder;
+  }
+  gtk_file_chooser_set_filename(chooser, path->c_str());
+  return StartedAt::File;
+}
+
+// The chooser owns its callback until it answers; then both go. GtkNativeDialog and GtkDialog both
+// answer with (chooser, response, data); `release` ends the chooser after its answer.
 template <typename Done>
-void run_chooser(GtkFileChooserNative* chooser, Done done,
-                 std::function<void(GtkFileChooser*, bool accepted, Done&)> answer) {
+void on_answer(GObject* chooser, Done done, std::function<void(GtkFileChooser*, bool accepted, Done&)> answer,
+               void (*release)(GObject*)) {
   struct Pending {
     Done done;
     std::function<void(GtkFileChooser*, bool, Done&)> answer;
+    void (*release)(GObject*);
   };
   // The chooser owns the pending answer and frees it when the chooser itself goes.
-  auto* pending = std::make_unique<Pending>(std::move(done), std::move(answer)).release();
-  g_object_set_data_full(G_OBJECT(chooser), "zuvo-pending", pending,
+  auto* pending = std::make_unique<Pending>(std::move(done), std::move(answer), release).release();
+  g_object_set_data_full(chooser, "zuvo-pending", pending,
                          [](gpointer data) { std::unique_ptr<Pending>(static_cast<Pending*>(data)); });
-  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GObject* dialog, int response, gpointer data) {
                      auto* waiting = static_cast<Pending*>(data);
                      waiting->answer(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT, waiting->done);
-                     g_object_unref(dialog);
+                     waiting->release(dialog);
                    }),
                    pending);
+}
+
+template <typename Done>
+void run_chooser(GtkFileChooserNative* chooser, Done done,
+                 std::function<void(GtkFileChooser*, bool accepted, Done&)> answer) {
+  on_answer<Done>(G_OBJECT(chooser), std::move(done), std::move(answer), [](GObject* dialog) { g_object_unref(dialog); });
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+constexpr const char* kTypedFolder = "zuvo-typed-folder";
+
+// In GTK's folder picker, Enter in the location field (Ctrl+L) only takes the inline completion or
+// walks into the folder; a user who typed a folder's path means that folder. Enter there answers
+// with it when it names a folder, and otherwise does what GTK does.
+gboolean typed_folder_on_enter(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
+  if (!enter || (event->state & gtk_accelerator_get_default_mod_mask()) != 0) return FALSE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  // The location field is GTK's own entry type; the search field and a new folder's name are not.
+  if (!focus || !GTK_IS_ENTRY(focus) || std::string_view(G_OBJECT_TYPE_NAME(focus)) != "GtkFileChooserEntry") {
+    return FALSE;
+  }
+  std::unique_ptr<char, decltype(&g_free)> current(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)), g_free);
+  std::string folder = resolve_typed_location(gtk_entry_get_text(GTK_ENTRY(focus)), current ? current.get() : "",
+                                              g_get_home_dir());
+  if (folder.empty() || !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return FALSE;
+  g_object_set_data_full(G_OBJECT(dialog), kTypedFolder, g_strdup(folder.c_str()), g_free);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return TRUE;
+}
+
+// The folder picker is GTK's own dialog (not the portal's), so that Enter on a typed path is ours.
+void show_folder_dialog(GtkWindow* parent, const OpenDialogOptions& options, FrameworkHost::OpenDone done) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(options.title ? options.title->c_str() : nullptr, parent,
+                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multiple);
+  start_at(GTK_FILE_CHOOSER(dialog), options.default_path);
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(typed_folder_on_enter), nullptr);
+  on_answer<FrameworkHost::OpenDone>(
+      G_OBJECT(dialog), std::move(done),
+      [](GtkFileChooser* chooser, bool accepted, FrameworkHost::OpenDone& answer) {
+        if (!accepted) return answer(std::nullopt);
+        if (auto* typed = static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), kTypedFolder))) {
+          return answer(std::vector<std::string>{typed});
+        }
+        answer(chosen_paths(chooser));
+      },
+      [](GObject* chooser) { gtk_widget_destroy(GTK_WIDGET(chooser)); });
+  gtk_widget_show(dialog);
 }
 
 }  // namespace
@@ -77,18 +146,11 @@ bool GtkDialogs::message_box(const std::string& text, bool ask) {
 }
 
 void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, FrameworkHost::OpenDone done) {
-  auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(options.title ? options.title->c_str() : nullptr, parent, action, nullptr, nullptr);
+  if (options.directory) return show_folder_dialog(parent, options, std::move(done));
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(options.title ? options.title->c_str() : nullptr, parent,
+                                                              GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), options.multiple);
-  if (options.default_path) {
-    // A folder opens the picker inside it; a file is preselected in its folder.
-    if (g_file_test(options.default_path->c_str(), G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
-    } else {
-      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
-    }
-  }
+  start_at(GTK_FILE_CHOOSER(chooser), options.default_path);
   add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
   run_chooser<FrameworkHost::OpenDone>(
       chooser, std::move(done), [](GtkFileChooser* dialog, bool accepted, FrameworkHost::OpenDone& answer) {
@@ -101,15 +163,10 @@ void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, Frame
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       options.title ? options.title->c_str() : nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-  if (options.default_path) {
-    // A folder opens the picker there; anything else is the proposed file.
-    if (g_file_test(options.default_path->c_str(), G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
-    } else {
-      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), options.default_path->c_str());
-      std::unique_ptr<char, decltype(&g_free)> name(g_path_get_basename(options.default_path->c_str()), g_free);
-      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.get());
-    }
+  // A file path is the proposed file: its name stands in the name field.
+  if (start_at(GTK_FILE_CHOOSER(chooser), options.default_path) == StartedAt::File) {
+    std::unique_ptr<char, decltype(&g_free)> name(g_path_get_basename(options.default_path->c_str()), g_free);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.get());
   }
   add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
   run_chooser<FrameworkHost::SaveDone>(

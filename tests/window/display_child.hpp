@@ -19,6 +19,15 @@
 #include <string>
 #include <thread>
 
+// Inside the child a failed check prints its reason and ends the body with exit code 1.
+#define CHILD_CHECK(condition, what)                          \
+  do {                                                        \
+    if (!(condition)) {                                       \
+      std::fprintf(stderr, "child check failed: %s\n", what); \
+      return 1;                                               \
+    }                                                         \
+  } while (0)
+
 namespace zuvo::window::testing {
 
 inline constexpr const char* kXvfb = "/usr/bin/Xvfb";
@@ -100,6 +109,21 @@ inline int run_on_display(const std::string& display, const std::function<int()>
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// Runs the main loop until `done` or `limit`.
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline void pump_for(std::chrono::milliseconds span) {
+  pump_until([] { return false; }, span);
 }
 
 }  // namespace zuvo::window::testing

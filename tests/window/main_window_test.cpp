@@ -18,29 +18,8 @@ namespace zuvo::window {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Inside the child a failed check prints its reason and ends the body with exit code 1.
-#define CHILD_CHECK(condition, what)                       \
-  do {                                                     \
-    if (!(condition)) {                                    \
-      std::fprintf(stderr, "child check failed: %s\n", what); \
-      return 1;                                            \
-    }                                                      \
-  } while (0)
-
-// Runs the main loop until `done` or `limit`.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-void pump_for(std::chrono::milliseconds span) {
-  pump_until([] { return false; }, span);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 class RecordingHub : public EventHub {
  public:
