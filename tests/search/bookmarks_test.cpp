@@ -14,9 +14,9 @@ nlohmann::json bookmark(std::string label, std::string kind = "note", std::strin
   return {{"label", std::move(label)}, {"kind", std::move(kind)}, {"content", std::move(content)}};
 }
 
-std::string repeat(std::string_view piece, std::size_t times) {
+std::string repeat(std::string_view part, std::size_t times) {
   std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
+  for (std::size_t i = 0; i < times; ++i) out += part;
   return out;
 }
 
@@ -117,7 +117,7 @@ TEST(Bookmarks, ListSearchOrderRenameDelete) {
   EXPECT_EQ(ids({{"query", "  "}}).size(), 7u);
   EXPECT_EQ(ids({{"query", "%"}}), Ids{percent});
   EXPECT_EQ(ids({{"query", "e_c"}}), Ids{under});
-  EXPECT_EQ(ids({{"query", "k_c"}}), Ids{});
+  EXPECT_EQ(ids({{"query", "0_ d"}}), Ids{});  // "_" would match the "%" of "50% done"
   EXPECT_EQ(ids({{"query", "\\"}}), Ids{slash});
   EXPECT_EQ(ids({{"query", "LOWER"}}), Ids{plain});
   EXPECT_EQ(ids({{"query", "\u00C4"}}), Ids{});

@@ -141,7 +141,7 @@ TEST(SearchRipgrepOracle, GeneratedCorpus) {
       {"rare literal", "zebracorn", false, true, false, {}, "-s -F -e zebracorn"},
       {"common literal", "the", false, true, false, {}, "-s -F -e the"},
       {"case-insensitive", "alpha", false, false, false, {}, "-i -F -e alpha"},
-      {"case-insensitive non-ASCII", "STRASSE", false, false, false, {}, "-i -F -e STRASSE"},
+      {"case-insensitive non-ASCII", "\u1E9ETRA\u1E9EE", false, false, false, {}, "-i -F -e \u1E9ETRA\u1E9EE"},
       {"whole-word literal", "beta", false, true, true, {}, "-s -e '\\bbeta\\b'"},
       {"whole-word non-ASCII literal", "caf\u00E9", false, true, true, {}, "-s -e '\\bcaf\u00E9\\b'"},
       {"alternation", "alpha|gamma", true, true, false, {}, "-s -e 'alpha|gamma'"},
