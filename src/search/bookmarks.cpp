@@ -86,7 +86,8 @@ std::expected<BookmarkInput, std::string> read_bookmark_input(const nlohmann::js
   }
   if (auto found = value.find("sessionId"); found != value.end() && !found->is_null()) {
     if (!found->is_number_integer()) return Reason("invalid type: " + shown(*found) + ", expected u32");
-    if (!found->is_number_unsigned() || found->get<std::uint64_t>() > 0xFFFFFFFFULL) {
+    bool negative = !found->is_number_unsigned() && found->get<std::int64_t>() < 0;
+    if (negative || found->get<std::uint64_t>() > 0xFFFFFFFFULL) {
       return Reason("invalid value: integer `" + found->dump() + "`, expected u32");
     }
     input.session_id = static_cast<std::uint32_t>(found->get<std::uint64_t>());

@@ -58,7 +58,7 @@ std::expected<SearchQuery, std::string> read_search_query(const nlohmann::json& 
     *target = std::move(*list);
   }
   if (auto found = value.find("maxResults"); found != value.end()) {
-    if (found->is_number_unsigned()) {
+    if (found->is_number_integer() && (found->is_number_unsigned() || found->get<std::int64_t>() >= 0)) {
       query.max_results = found->get<std::uint64_t>();
     } else if (found->is_number_integer()) {
       return Reason("invalid value: integer `" + found->dump() + "`, expected u64 at `maxResults`");
