@@ -25,6 +25,8 @@ std::span<const Binding> all_bindings() {
              agent_detect_commands(),
              git_commands(),
              github_commands(),
+             search_commands(),
+             bookmark_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

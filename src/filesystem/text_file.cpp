@@ -131,19 +131,25 @@ Result<TextFile> read_text_file(const OpenedEntry& file) {
 }
 
 Result<FileStat> write_text_file(const fs::path& path, std::string_view content, TextEncoding encoding,
-                                 std::optional<std::uint64_t> expected_mtime_ms, const WriteHooks& hooks) {
+                                 std::optional<std::uint64_t> expected_mtime_ms, const WriteHooks& hooks,
+                                 const std::optional<ExactVersion>& exact) {
   std::optional<struct stat> before;
   if (struct stat info {}; ::stat(path.c_str(), &info) == 0) {
     before = info;
   } else if (errno != ENOENT) {
     return fail(io_error_at_errno(errno, path));
   }
+  if (exact && !before) return fail(io_error_at_errno(ENOENT, path));
   if (before) {
     if (S_ISDIR(before->st_mode)) return fail(is_a_folder(path));
     if (!S_ISREG(before->st_mode)) {
       return fail(CommandError::invalid_input("not a regular file: " + workspace::path_text(path)));
     }
     if (expected_mtime_ms && mtime_ms_of(*before) != *expected_mtime_ms) return fail(changed_on_disk(path));
+    if (exact && (before->st_mtim.tv_sec != exact->mtime.tv_sec || before->st_mtim.tv_nsec != exact->mtime.tv_nsec ||
+                  before->st_size != exact->size)) {
+      return fail(changed_on_disk(path));
+    }
   }
   // Plain UTF-8 is written as it stands: a copy of a large file costs as much as writing it.
   std::string encoded;
@@ -165,7 +171,7 @@ Result<FileStat> write_text_file(const fs::path& path, std::string_view content,
   } else {
     struct stat now {};
     bool still_same = ::stat(path.c_str(), &now) == 0 && Version::of(now) == Version::of(*before);
-    if (expected_mtime_ms && !still_same) {
+    if ((expected_mtime_ms || exact) && !still_same) {
       ::unlink(temp.c_str());
       return fail(changed_on_disk(path));
     }

@@ -41,11 +41,21 @@ struct WriteHooks {
   std::function<void()> before_replace;
 };
 
+// The version of a file as it was read, to the nanosecond: a write by someone else within the same
+// millisecond still changes it.
+struct ExactVersion {
+  timespec mtime{};
+  off_t size = 0;
+};
+
 // Writes through ".<name>.<8 hex>.zuvo-tmp" in the same folder, flushed, then renamed over the
 // target. With `expected_mtime_ms` the target must not have changed since it was loaded, checked
 // again just before the rename (Conflict). A target that appears meanwhile is never replaced.
+// With `exact`, the target must still exist (NotFound otherwise, so a deleted file is not written
+// anew) and have that modification time and size (Conflict).
 Result<FileStat> write_text_file(const std::filesystem::path& path, std::string_view content, TextEncoding encoding,
-                                 std::optional<std::uint64_t> expected_mtime_ms, const WriteHooks& hooks = {});
+                                 std::optional<std::uint64_t> expected_mtime_ms, const WriteHooks& hooks = {},
+                                 const std::optional<ExactVersion>& exact = std::nullopt);
 
 // ".<name>.<8 random hex digits>.zuvo-tmp"
 std::string temporary_name_for(const std::filesystem::path& path);

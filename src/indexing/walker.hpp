@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "indexing/ignore_rules.hpp"
+#include "indexing/walk_core.hpp"
 
 namespace zuvo::indexing {
-
-enum class EntryType : std::uint8_t { Folder, File, Link, Other };
 
 struct WalkItem {
   std::string_view path;  // the root as given, then the names below it joined with '/'
@@ -29,6 +28,7 @@ struct WalkItem {
   std::size_t depth = 0;  // 0 for the root
   EntryType type = EntryType::Other;
   std::error_code error;  // set when this entry could not be read; the walk goes on
+  int folder_fd = -1;     // the parallel walk's open descriptor of the entry's folder, for openat
 };
 
 enum class WalkControl { Continue, Stop };
@@ -50,26 +50,13 @@ class Walker {
 
   // Walks on the calling thread; false when the visitor stopped the walk.
   bool walk(const WalkVisitor& visit);
+  // The same entries under the same rules, on `threads` threads that take folders from one shared
+  // stack: the visitor is called on all of them at once and in no fixed order. Once a visit answers
+  // Stop, every thread stops after the entry it is on. Returns when every thread has finished;
+  // false when a visit stopped the walk.
+  bool walk_parallel(std::size_t threads, const WalkVisitor& visit) const;
 
  private:
-  struct Frame {
-    std::size_t prefix = 0;  // where paths relative to this folder begin in path_
-    bool has_git = false;
-    IgnoreRules ignore, gitignore, exclude;
-  };
-  struct RawEntry {
-    std::uint32_t offset;
-    std::uint32_t length;
-    unsigned char d_type;
-  };
-  struct Level {
-    std::string names;
-    std::vector<RawEntry> entries;
-  };
-
-  void load_ancestor_frames();
-  bool read_entries(int fd, Level& level);
-  void push_frame(int fd, const Level& level);
   bool walk_folder(int fd, std::size_t depth, const WalkVisitor& visit);
   bool ignored(bool is_dir) const;
   WalkItem item(std::size_t depth, EntryType type, std::size_t name_length);
@@ -85,8 +72,8 @@ class Walker {
   std::string path_;        // the entry's real path: real_root_ and the names below it
   std::string shown_;       // the entry's path as reported when the root was given differently
   std::size_t root_prefix_ = 0;
-  std::vector<Frame> frames_;
-  std::deque<Level> levels_;
+  std::vector<IgnoreFrame> frames_;
+  std::deque<FolderEntries> levels_;
   std::vector<char> dents_;
   std::string scratch_;
 };

@@ -2,6 +2,7 @@
 // Optional arguments are always sent, as null, never left out.
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
+import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
 import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
@@ -234,15 +235,15 @@ export const api = {
     agentBrowserPanes: () => call<unknown>("agent_browser_panes"),
   },
   search: {
-    searchWorkspace: (a: { query: string }) => call<unknown>("search_workspace", a),
-    searchReplace: (a: { query: string; replacement: string; paths: string[] }) => call<unknown>("search_replace", a),
+    searchWorkspace: (a: { query: SearchQuery }) => call<SearchResult>("search_workspace", a),
+    searchReplace: (a: { query: SearchQuery; replacement: string; paths: string[] }) => call<ReplaceResult>("search_replace", a),
     fsListFiles: (a: { limit: number }) => call<unknown>("fs_list_files", a),
     fsListFolders: () => call<unknown>("fs_list_folders"),
-    bookmarkAdd: (a: { bookmark: unknown }) => call<unknown>("bookmark_add", a),
-    bookmarkList: (a: { query: string; limit: number }) => call<unknown>("bookmark_list", a),
+    bookmarkAdd: (a: { bookmark: unknown }) => call<Bookmark>("bookmark_add", a),
+    bookmarkList: (a: { query: string; limit: number }) => call<Bookmark[]>("bookmark_list", a),
     bookmarkRename: (a: { id: Id; label: string }) => call<unknown>("bookmark_rename", a),
     bookmarkDelete: (a: { id: Id }) => call<unknown>("bookmark_delete", a),
-    exportSave: (a: { defaultName: string; content: string }) => call<unknown>("export_save", a),
+    exportSave: (a: { defaultName: string; content: string }) => call<string | null>("export_save", a),
   },
   plugins: {
     pluginsList: () => call<unknown>("plugins_list"),

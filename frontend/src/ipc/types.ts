@@ -146,3 +146,47 @@ export interface GitHubOverview {
   issues: GitHubPull[];
   checks: GitHubCheck[];
 }
+
+export interface SearchQuery {
+  pattern: string;
+  isRegex: boolean;
+  caseSensitive: boolean;
+  wholeWord: boolean;
+  include: string[];
+  exclude: string[];
+  maxResults: number;
+}
+
+export interface SearchMatch {
+  line: number;
+  column: number;
+  length: number;
+  preview: string;
+  previewStart: number;
+}
+
+export interface SearchResult {
+  files: { path: string; matches: SearchMatch[] }[];
+  totalMatches: number;
+  filesSearched: number;
+  truncated: boolean;
+  durationMs: number;
+}
+
+export interface ReplaceResult {
+  filesChanged: number;
+  replacements: number;
+  failed: [string, string][];
+}
+
+export interface Bookmark {
+  id: number;
+  label: string;
+  kind: "screen" | "selection" | "message" | "note";
+  content: string;
+  source: string | null;
+  engine: string | null;
+  sessionId: number | null;
+  workspace: string | null;
+  createdMs: number;
+}

@@ -33,6 +33,7 @@ import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
 import { installSourceControl } from "../scm/install";
+import { installSearchViews } from "../search/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 
@@ -42,6 +43,7 @@ installExplorerViews();
 installTerminalViews();
 installAgentViews();
 installSourceControl();
+installSearchViews();
 
 installWorkbenchCommands();
 

@@ -1,4 +1,5 @@
 import { agentCommands } from "../agents/agentCommands";
+import { startSearchFromEditor } from "../search/install";
 import { dockApi, dockStore, focusAdjacentGroup, hasClosedPanes, reopenClosedPane, resetDockLayout, splitActive, tidyLayout, toggleMaximize, togglePanel, togglePanelMaximized } from "../dock/dock";
 import { closeActivePane, requestPaneClose } from "../dock/paneClose";
 import { simulatePaneFailure } from "../dock/simulatedFailure";
@@ -78,7 +79,11 @@ export function builtinCommands(): WorkbenchCommand[] {
     showView("zuvo.view.vantor", "Show VANTOR", "vantor"),
     showView("zuvo.view.memory", "Show Memory", "memory"),
     showView("workbench.view.extensions", "Show Extensions", "extensions", "ctrl+shift+x"),
-    showView("workbench.view.search", "Find in Files", "search", "ctrl+shift+f"),
+    { ...showView("workbench.view.search", "Find in Files", "search", "ctrl+shift+f"),
+      run: () => {
+        uiStore.update({ sidebarVisible: true, sidebarView: "search" });
+        startSearchFromEditor();
+      } },
     showView("workbench.view.debug", "Show Run and Debug", "debug", "ctrl+shift+d"),
     { id: "workbench.action.toggleSidebarVisibility", title: "Toggle Primary Side Bar", category: "View", keybinding: "ctrl+b", run: () => ui.toggleSidebar() },
     { id: "zuvo.rightDock.toggle", title: "Toggle Secondary Side Bar", category: "View", keybinding: "ctrl+shift+b", run: () => ui.toggleRightDock() },
