@@ -25,6 +25,8 @@ std::span<const Binding> all_bindings() {
              agent_detect_commands(),
              git_commands(),
              github_commands(),
+             memory_commands(),
+             roster_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -32,6 +32,7 @@ import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
+import { installMemoryView } from "../memory/installMemoryView";
 import { installSourceControl } from "../scm/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
@@ -41,6 +42,7 @@ installToolPanes();
 installExplorerViews();
 installTerminalViews();
 installAgentViews();
+installMemoryView();
 installSourceControl();
 
 installWorkbenchCommands();
