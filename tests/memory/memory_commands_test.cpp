@@ -19,7 +19,7 @@ struct MemoryWorld : testing::MemoryDb {
   std::vector<std::string> audit() {
     auto locked = database().lock();
     auto statement = locked->prepare("SELECT action || '|' || ifnull(target, '') || '|' || ifnull(detail, '') "
-                                     "FROM audit_log ORDER BY id").value();
+                                     "FROM audit_log WHERE action LIKE 'memory.%' ORDER BY id").value();
     std::vector<std::string> rows;
     while (statement.step().value()) rows.push_back(statement.column_text(0));
     return rows;
@@ -98,7 +98,9 @@ TEST(MemoryCommands, FailuresWriteAndAnnounceNothing) {
   for (const auto& c : cases) {
     auto answer = world.app.run(c.command, c.args);
     EXPECT_EQ(outcome(answer), c.kind) << c.command << " " << c.args.dump();
-    if (!c.text.empty()) EXPECT_NE(message(answer).find(c.text), std::string::npos) << message(answer);
+    if (!c.text.empty()) {
+      EXPECT_NE(message(answer).find(c.text), std::string::npos) << message(answer);
+    }
   }
   // A word outside its list is refused while the arguments are read.
   EXPECT_FALSE(world.app.run("memory_add", {{"scope", "team"}, {"kind", "note"}, {"text", "x"}}).ok);

@@ -18,7 +18,9 @@ struct MemoryDb {
     auto saved = memory_insert(*locked, scope, scope_id, kind, "user", text);
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().detail());
     if (!saved) return 0;
-    if (disabled) EXPECT_TRUE(memory_set_disabled(*locked, saved->entry.id, true));
+    if (disabled) {
+      EXPECT_TRUE(memory_set_disabled(*locked, saved->entry.id, true));
+    }
     return saved->entry.id;
   }
 
