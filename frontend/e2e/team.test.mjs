@@ -60,7 +60,7 @@ describe("team and memory", () => {
 
       // A memory note holding a token: the warning, and the stored text without it.
       await showView(page, "Show Memory");
-      await page.getByRole("button", { name: "Add to this folder's memory" }).click();
+      await page.getByRole("button", { name: "Add to this folder's memory", exact: true }).click();
       const text = page.getByRole("textbox", { name: "Memory entry text" });
       await text.fill(`Deploy with ${TOKEN} only.`);
       await text.press("Control+Enter");
@@ -101,8 +101,6 @@ describe("team and memory", () => {
       assert.match(brief, /^--append-system-prompt=Review only\.\n\nMemory from ZUVOFORGE/);
       assert.match(brief, /- \[folder\] Deploy with \[REDACTED: GitHub token\] only\.$/);
 
-      await showView(page, "Show Team");
-      await until(async () => /1 run, last/.test(await card.innerText()), "the card counting the run");
       await card.getByRole("button", { name: "Edit Rex" }).click();
       const edit = page.getByRole("dialog", { name: "Edit Rex" });
       const history = edit.locator(".zv-team-runs tr");
@@ -110,6 +108,7 @@ describe("team and memory", () => {
       assert.match(await history.first().innerText(), /exit 1/);
       await shots(page, "team-editor");
       await edit.getByRole("button", { name: "Cancel" }).click();
+      await until(async () => /1 run, last/.test(await card.innerText()), "the card counting the run");
       await shots(page, "team");
     });
   });
