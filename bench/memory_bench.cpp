@@ -43,6 +43,7 @@ const std::vector<std::string>& texts() {
 }
 
 void BM_MemoryTextRule(benchmark::State& state) {
+  (void)texts();  // built outside the timing
   for (auto _ : state) {
     for (const auto& text : texts()) benchmark::DoNotOptimize(memory::memory_clean_text(text));
   }

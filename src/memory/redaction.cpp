@@ -115,26 +115,34 @@ bool boundaries_hold(const RedactionPattern& pattern, std::string_view text, std
 
 constexpr std::string_view kMarker = "[REDACTED";
 
-// One pattern over the whole text: non-overlapping matches from left to right.
+// One pattern over the whole text: non-overlapping matches from left to right. The bounds come
+// from RE2's DFA; the kept prefix is read by an anchored match over the found span only.
 std::string redact_with(const RedactionPattern& pattern, const std::string& in, RedactionCounts& counts) {
   const RE2& regex = *pattern.regex;
-  const int groups = std::min(regex.NumberOfCapturingGroups(), 1) + 1;
-  std::array<re2::StringPiece, 2> found;
+  if (!regex.Match(in, 0, in.size(), RE2::UNANCHORED, nullptr, 0)) return in;
+  const bool has_prefix = regex.NumberOfCapturingGroups() > 0;
   std::string out;
   std::size_t copied = 0;
   std::size_t pos = 0;
   const std::string replacement = std::string(kMarker) + ": " + std::string(pattern.label) + "]";
-  while (pos < in.size() && regex.Match(in, pos, in.size(), RE2::UNANCHORED, found.data(), groups)) {
-    std::size_t start = static_cast<std::size_t>(found[0].data() - in.data());
-    std::size_t end = start + found[0].size();
+  re2::StringPiece whole;
+  while (pos < in.size() && regex.Match(in, pos, in.size(), RE2::UNANCHORED, &whole, 1)) {
+    std::size_t start = static_cast<std::size_t>(whole.data() - in.data());
+    std::size_t end = start + whole.size();
     if (!boundaries_hold(pattern, in, start, end)) {
       pos = start + decode_utf8_at(in, start).length;
       continue;
     }
-    std::size_t prefix = groups > 1 && found[1].data() != nullptr ? found[1].size() : 0;
+    std::size_t prefix = 0;
+    if (has_prefix) {
+      std::array<re2::StringPiece, 2> groups;
+      if (regex.Match(in, start, end, RE2::ANCHOR_BOTH, groups.data(), 2) && groups[1].data() != nullptr) {
+        prefix = groups[1].size();
+      }
+    }
     pos = end;
     if (std::string_view(in).substr(start + prefix, end - start - prefix).starts_with(kMarker)) continue;
-    if (out.empty()) out.reserve(in.size());
+    if (out.empty()) out.reserve(in.size() + replacement.size());
     out.append(in, copied, start + prefix - copied);
     out += replacement;
     copied = end;
@@ -153,30 +161,58 @@ CleanText redact_secrets(std::string text) {
   return clean;
 }
 
+// Works on the UTF-8 bytes: the line ends and the controls are single bytes or C2 80 to C2 9F,
+// and only the ends are decoded for trimming.
 Result<CleanText> memory_clean_text(std::string_view text) {
-  std::u32string lines;
-  auto chars = to_u32(text);
-  lines.reserve(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] == U'\r') {
-      lines.push_back(U'\n');
-      if (i + 1 < chars.size() && chars[i + 1] == U'\n') ++i;
-    } else {
-      lines.push_back(chars[i]);
-    }
+  std::string repaired;
+  if (!is_valid_utf8(text)) {
+    repaired = repair_utf8(text);
+    text = repaired;
   }
-  auto trimmed = trim(lines);
+  std::string lines;
+  lines.reserve(text.size());
+  const bool has_cr = text.find('\r') != std::string_view::npos;
+  if (!has_cr) lines.assign(text);
+  for (std::size_t i = 0; has_cr && i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  std::size_t start = 0;
+  std::size_t end = lines.size();
+  while (start < end) {
+    auto c = decode_utf8_at(lines, start);
+    if (!is_white_space(c.code)) break;
+    start += c.length;
+  }
+  while (end > start) {
+    auto last = char_before(lines, end);
+    if (!last || !is_white_space(*last)) break;
+    std::size_t back = end - 1;
+    while (back > start && (static_cast<unsigned char>(lines[back]) & 0xC0) == 0x80) --back;
+    end = back;
+  }
+  std::string_view trimmed = std::string_view(lines).substr(start, end - start);
   if (trimmed.empty()) return fail(CommandError::invalid_input("a memory entry needs some text"));
-  if (trimmed.size() > kMemoryTextMaxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    auto byte = static_cast<unsigned char>(trimmed[i]);
+    if ((byte & 0xC0) != 0x80) ++chars;
+  }
+  if (chars > kMemoryTextMaxChars) {
     return fail(CommandError::invalid_input("a memory entry is at most " + std::to_string(kMemoryTextMaxChars) +
                                             " characters"));
   }
-  for (char32_t c : trimmed) {
-    if (is_control(c) && c != U'\t' && c != U'\n') {
-      return fail(CommandError::invalid_input("a memory entry cannot contain control characters"));
-    }
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    auto byte = static_cast<unsigned char>(trimmed[i]);
+    bool c0 = (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
+    bool c1 = byte == 0xC2 && i + 1 < trimmed.size() && static_cast<unsigned char>(trimmed[i + 1]) <= 0x9F;
+    if (c0 || c1) return fail(CommandError::invalid_input("a memory entry cannot contain control characters"));
   }
-  return redact_secrets(to_utf8(trimmed));
+  return redact_secrets(std::string(trimmed));
 }
 
 std::span<const std::string> redaction_expressions() {
