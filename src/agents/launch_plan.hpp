@@ -10,6 +10,7 @@
 
 #include "agents/catalogue.hpp"
 #include "agents/command_line.hpp"
+#include "memory/preamble.hpp"
 #include "roster/agent_profile.hpp"
 
 namespace zuvo::agents {
@@ -35,11 +36,7 @@ enum class LaunchOutcome { SameSession, NewWithHistory, NewWithoutState };
 // "sameSession", "newWithHistory", "newWithoutState".
 std::string_view launch_outcome_name(LaunchOutcome outcome);
 
-struct MemoryPreamble {
-  std::optional<std::string> text;
-  std::vector<std::int64_t> ids;  // the memory entries used
-  std::uint32_t left_out = 0;     // entries left out for the budget
-};
+using memory::MemoryPreamble;
 
 struct LaunchPlan {
   std::optional<roster::AgentProfile> profile;

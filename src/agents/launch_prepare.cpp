@@ -15,6 +15,9 @@ namespace zuvo::agents {
 namespace {
 
 constexpr std::size_t kRunTaskMaxChars = 2000;
+// The brief and the memory together stay within what every agent takes as instructions.
+constexpr std::size_t kInstructionsMaxChars = 12000;
+constexpr std::size_t kPreambleMaxChars = 6000;
 
 Result<db::Database*> database(const LaunchContext& launch) {
   if (!launch.db) return fail(CommandError::internal("the database is not open"));
@@ -107,6 +110,35 @@ Status flag_check_allows(const LaunchContext& launch, const AgentCatalogueEntry&
   return {};
 }
 
+bool is_blank_text(const std::optional<std::string>& text) { return !text || is_blank(*text); }
+
+// The memory that applies to the start, joined after the brief. An agent without a brief flag
+// gets it in its first message, so a start that sends none gets no preamble.
+Status add_memory_preamble(const LaunchContext& launch, const AgentCatalogueEntry& entry,
+                           const LaunchRequest& request, LaunchPlan& plan) {
+  auto& options = plan.options;
+  if (!entry.brief_flag &&
+      (entry.prompt_mode == PromptMode::None || options.resume || (is_blank_text(options.brief) && is_blank_text(options.task)))) {
+    return {};
+  }
+  std::u32string brief = options.brief ? std::u32string(trim(to_u32(*options.brief))) : std::u32string();
+  std::size_t budget = kInstructionsMaxChars;
+  if (!brief.empty()) budget = brief.size() + 2 >= kInstructionsMaxChars ? 0 : kInstructionsMaxChars - (brief.size() + 2);
+  budget = std::min(budget, kPreambleMaxChars);
+
+  auto db = database(launch);
+  if (!db) return fail(db.error());
+  std::optional<std::int64_t> profile_id;
+  if (plan.profile) profile_id = plan.profile->id;
+  auto locked = (*db)->lock();
+  auto preamble = memory::memory_preamble(*locked, workspace::primary_root(launch.workspace), profile_id,
+                                          request.mission_id, static_cast<std::uint32_t>(budget));
+  if (!preamble) return fail(std::move(preamble.error()));
+  if (preamble->text) options.brief = brief.empty() ? *preamble->text : to_utf8(brief) + "\n\n" + *preamble->text;
+  plan.memory = std::move(*preamble);
+  return {};
+}
+
 std::string launch_title(const AgentCatalogueEntry& entry, const std::optional<roster::AgentProfile>& profile) {
   if (!profile) return std::string(entry.name);
   if (profile->role.empty()) return profile->name;
@@ -164,14 +196,15 @@ Result<LaunchPlan> agent_launch_prepare(const LaunchContext& launch, const Launc
     plan.options.name = (*profile)->name;
     plan.options.brief = (*profile)->brief;
   }
-  plan.title = launch_title(*entry, *profile);
+  plan.profile = std::move(*profile);
+  if (auto added = add_memory_preamble(launch, *entry, request, plan); !added) return fail(added.error());
+  plan.title = launch_title(*entry, plan.profile);
   plan.session_id = conversation.fork ? conversation.fork_session_id : conversation.conversation_id;
   plan.worktree_id = request.worktree_id;
   plan.launch_outcome = conversation.outcome;
   plan.entry = entry;
   plan.program = std::move(*program);
   plan.cwd = std::move(*cwd);
-  plan.profile = std::move(*profile);
   return plan;
 }
 

@@ -24,5 +24,7 @@ std::span<const Binding> git_commands();
 std::span<const Binding> github_commands();
 std::span<const Binding> search_commands();
 std::span<const Binding> bookmark_commands();
+std::span<const Binding> memory_commands();
+std::span<const Binding> roster_commands();
 
 }  // namespace zuvo::commands

@@ -27,6 +27,8 @@ std::span<const Binding> all_bindings() {
              github_commands(),
              search_commands(),
              bookmark_commands(),
+             memory_commands(),
+             roster_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <sqlite3.h>
+
 namespace zuvo::roster {
 
 namespace {
@@ -56,6 +58,75 @@ Result<AgentProfile> profile_by_id(db::Connection& connection, std::int64_t id) 
   if (!row) return fail(std::move(row.error()));
   if (!*row) return fail(CommandError::not_found("teammate " + std::to_string(id)));
   return read_profile_row(*statement);
+}
+
+Result<std::vector<AgentProfile>> list_profiles(db::Connection& connection) {
+  auto statement = connection.prepare("SELECT " + std::string(kProfileColumns) +
+                                      " FROM agent_profiles p ORDER BY p.name COLLATE NOCASE");
+  if (!statement) return fail(std::move(statement.error()));
+  std::vector<AgentProfile> out;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return out;
+    auto profile = read_profile_row(*statement);
+    if (!profile) return fail(std::move(profile.error()));
+    out.push_back(std::move(*profile));
+  }
+}
+
+namespace {
+
+// The one constraint a checked save can break is the unique name (compared without ASCII case).
+CommandError save_error(CommandError error, const ProfileFields& fields) {
+  if ((error.sqlite_code() & 0xFF) == SQLITE_CONSTRAINT) {
+    return CommandError::already_exists("a teammate named " + fields.name + " already exists");
+  }
+  return error;
+}
+
+}  // namespace
+
+Result<std::int64_t> profile_insert(db::Connection& connection, const ProfileFields& fields, std::int64_t now) {
+  auto statement = connection.prepare(
+      "INSERT INTO agent_profiles (name, role, engine, brief, folder, model, created_ms, updated_ms) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
+  if (!statement) return fail(std::move(statement.error()));
+  auto ran = statement->bind(1, fields.name)
+                 .bind(2, fields.role)
+                 .bind(3, fields.engine)
+                 .bind(4, fields.brief)
+                 .bind(5, fields.folder)
+                 .bind(6, fields.model)
+                 .bind(7, now)
+                 .run();
+  if (!ran) return fail(save_error(std::move(ran.error()), fields));
+  return connection.last_insert_rowid();
+}
+
+Status profile_update(db::Connection& connection, std::int64_t id, const ProfileFields& fields, std::int64_t now) {
+  auto statement = connection.prepare(
+      "UPDATE agent_profiles SET name = ?2, role = ?3, engine = ?4, brief = ?5, folder = ?6, model = ?7, "
+      "updated_ms = ?8 WHERE id = ?1");
+  if (!statement) return fail(std::move(statement.error()));
+  auto ran = statement->bind(1, id)
+                 .bind(2, fields.name)
+                 .bind(3, fields.role)
+                 .bind(4, fields.engine)
+                 .bind(5, fields.brief)
+                 .bind(6, fields.folder)
+                 .bind(7, fields.model)
+                 .bind(8, now)
+                 .run();
+  if (!ran) return fail(save_error(std::move(ran.error()), fields));
+  if (connection.changes() == 0) return fail(CommandError::not_found("teammate " + std::to_string(id)));
+  return {};
+}
+
+Status profile_delete(db::Connection& connection, std::int64_t id) {
+  auto statement = connection.prepare("DELETE FROM agent_profiles WHERE id = ?1");
+  if (!statement) return fail(std::move(statement.error()));
+  return statement->bind(1, id).run();
 }
 
 }  // namespace zuvo::roster

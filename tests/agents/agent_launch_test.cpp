@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "agent_test_support.hpp"
@@ -240,6 +241,48 @@ TEST(AgentLaunch, TeammateRunIsRecordedAndEndedWithTheExitCode) {
   auto ended_row = run_row();
   EXPECT_EQ(std::get<5>(ended_row), 3);
   EXPECT_EQ(std::get<6>(ended_row), "exited");
+}
+
+TEST(AgentLaunch, TeammateGetsItsMemoryAfterItsBrief) {
+  AgentWorld world;
+  world.app.open({world.workspace});
+  auto& state = world.state();
+  auto rex = world.add_teammate("Rex", "", "claude", "sub", "Review only", "opus");
+  auto other = world.add_teammate("Bo", "", "claude");
+  auto add = [&](const std::string& scope, std::int64_t teammate, const std::string& kind, const std::string& text) {
+    auto answer = world.app.run("memory_add", {{"scope", scope}, {"scopeId", std::to_string(teammate)}, {"kind", kind},
+                                               {"text", text}});
+    EXPECT_TRUE(answer.ok) << answer.value.dump();
+    return answer.value["entry"]["id"].get<std::int64_t>();
+  };
+  auto folder_note = add("workspace", 0, "note", "Use npm.");
+  auto own = add("agent", rex, "verified", "Owns the parser.\nAsk before renaming.");
+  add("agent", other, "note", "Not Rex's.");
+
+  auto answer = world.app.run("agent_launch", launch_args({{"profileId", rex}}));
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  auto record = world.record_of(answer.value["pid"].get<std::uint32_t>());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->cwd, fs::canonical(world.workspace / "sub").string());
+  auto brief = std::find_if(record->args.begin(), record->args.end(),
+                            [](const std::string& arg) { return arg.starts_with("--append-system-prompt="); });
+  ASSERT_NE(brief, record->args.end()) << ::testing::PrintToString(record->args);
+  EXPECT_TRUE(brief->starts_with("--append-system-prompt=Review only\n\nMemory from ZUVOFORGE"));
+  EXPECT_TRUE(brief->ends_with("\n\nVerified:\n- [teammate] Owns the parser.\n  Ask before renaming."
+                               "\n\nNotes:\n- [folder] Use npm."));
+  EXPECT_EQ(brief->find("Not Rex's"), std::string::npos);
+  EXPECT_NE(std::find(record->args.begin(), record->args.end(), "--model=opus"), record->args.end());
+  EXPECT_EQ(audit_rows(state).front().detail, "Rex (Claude Code): " + (world.bin / "claude").string() +
+                                                  "; memory entries " + std::to_string(own) + ", " +
+                                                  std::to_string(folder_note));
+
+  finish(state, answer.value["id"].get<std::uint32_t>());
+  auto ended = [&] {
+    auto locked = state.db->lock();
+    return zuvo::testing::query_int(*locked, "SELECT COUNT(*) FROM agent_runs WHERE end_reason = 'exited' AND "
+                                             "exit_code = 3 AND profile_id = " + std::to_string(rex));
+  };
+  EXPECT_TRUE(terminals::testing::eventually([&] { return ended() == 1; }));
 }
 
 TEST(AgentLaunch, AStartThatFailsEndsTheRunAndWritesNoAudit) {

@@ -111,6 +111,46 @@ TEST(LaunchPrepare, TeammateDecidesAgentFolderOptionsAndTitle) {
   EXPECT_EQ(refused.error().detail(), "Bo's folder \"gone\\\"dir\" does not exist in this workspace");
 }
 
+// The preamble's budget is what 12000 characters leave after the trimmed brief and two line feeds,
+// at most 6000; a one-character note needs a budget of 381, so the brief's length decides.
+TEST(LaunchPrepare, MemoryPreambleBudgetAndPlacement) {
+  AgentWorld world;
+  world.app.open({world.workspace});
+  ASSERT_TRUE(world.app.run("memory_add", {{"scope", "workspace"}, {"kind", "note"}, {"text", "x"}}).ok);
+  struct Case {
+    std::size_t brief_chars;
+    bool written;
+  } cases[] = {{11617, true}, {11618, false}, {11998, false}, {0, true}};
+  for (const auto& c : cases) {
+    auto name = "T" + std::to_string(c.brief_chars);
+    auto teammate = world.add_teammate(name, "", "claude", "", "  " + std::string(c.brief_chars, 'b') + "\n");
+    auto request = request_for("claude");
+    request.profile_id = teammate;
+    auto plan = agent_launch_prepare(launch_context(world.state()), request).value();
+    EXPECT_EQ(plan.memory.text.has_value(), c.written) << c.brief_chars;
+    EXPECT_EQ(plan.memory.left_out, c.written ? 0u : 1u) << c.brief_chars;
+    if (!c.written) continue;
+    ASSERT_TRUE(plan.options.brief);
+    auto expected = c.brief_chars ? std::string(c.brief_chars, 'b') + "\n\n" + *plan.memory.text : *plan.memory.text;
+    EXPECT_EQ(*plan.options.brief, expected);
+  }
+
+  // Without a brief flag the preamble rides in the first message: none without a brief or task, none
+  // on a resume, none for an engine that takes no first message.
+  auto codex = request_for("codex");
+  EXPECT_FALSE(agent_launch_prepare(launch_context(world.state()), codex).value().memory.text);
+  codex.task = "Fix it";
+  auto with_task = agent_launch_prepare(launch_context(world.state()), codex).value();
+  ASSERT_TRUE(with_task.memory.text);
+  EXPECT_EQ(with_task.options.brief, with_task.memory.text);
+  codex.resume = true;
+  codex.conversation_id = kId;
+  EXPECT_FALSE(agent_launch_prepare(launch_context(world.state()), codex).value().memory.text);
+  auto aider = request_for("aider");
+  aider.task = "Fix it";
+  EXPECT_FALSE(agent_launch_prepare(launch_context(world.state()), aider).value().memory.text);
+}
+
 TEST(LaunchPrepare, RunRowKeepsTheTrimmedStartOfTheTask) {
   AgentWorld world;
   world.app.open({world.workspace});

@@ -47,7 +47,7 @@ function SlotRow(props: {
   const agent = installed.find((a) => a.id === engineId);
   const value = teammate ? `team:${teammate.id}` : agent ? `engine:${agent.id}` : "";
   const choose = (v: string) => {
-    if (v.startsWith("team:")) props.onChange({ ...slot, profileId: v.slice(5), agentId: null, resume: false });
+    if (v.startsWith("team:")) props.onChange({ ...slot, profileId: Number(v.slice(5)), agentId: null, resume: false });
     else props.onChange({ ...slot, profileId: null, agentId: v.slice(7), resume: false });
   };
   const details = teammate ? [agent?.name ?? teammate.engine, teammate.folder ? `${teammate.folder}/` : "", teammate.brief ? "with brief" : ""].filter(Boolean).join(" · ") : "";

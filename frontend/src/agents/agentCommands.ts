@@ -4,6 +4,7 @@ import { ui } from "../ui/useUi";
 import { firstRoot } from "../workspace/workspaceStore";
 import { currentInstalledAgents } from "./installedAgents";
 import { launchAgents } from "./launchAgents";
+import { openTeammateEditor } from "./teamEditorStore";
 import { presetCommandTitle, SESSION_PRESETS, SWARM_COUNT } from "./presets";
 
 // The launcher's commands: the dialog, its presets, one "New <agent> Agent" per catalogue agent, and
@@ -31,6 +32,7 @@ export function agentCommands(): WorkbenchCommand[] {
       when: () => currentInstalledAgents().some((a) => a.id === agent.id),
       run: () => launchAgents([{ agentId: agent.id, name: agent.name, cwd: firstRoot() }]),
     })),
+    { id: "zuvo.team.new", title: "New Teammate…", category: "Agents", run: () => openTeammateEditor() },
     { id: "zuvo.pane.sessions", title: "Open Sessions Pane", category: "View", run: () => openToolPane("sessions", "Sessions") },
   ];
 }

@@ -1,6 +1,7 @@
 import { registerPaneContent } from "../dock/paneTypes";
 import { registerSideView } from "../ui/sideViews";
 import SessionsPane from "./SessionsList";
+import { TeamActions, TeamView } from "./TeamView";
 import { WorkspacesActions, WorkspacesView } from "./WorkspacesView";
 import { once } from "../base/once";
 
@@ -9,4 +10,5 @@ import { once } from "../base/once";
 export const installAgentViews = once((): void => {
   registerPaneContent("sessions", SessionsPane);
   registerSideView("workspaces", WorkspacesView, WorkspacesActions);
+  registerSideView("team", TeamView, TeamActions);
 });

@@ -1,3 +1,4 @@
+import type { AgentProfile } from "../ipc/memoryTypes";
 import type { SessionParams } from "../terminal/paneParams";
 
 // What a launch asks for: one agent, its folder, first message and launch settings.
@@ -14,13 +15,5 @@ export type LaunchRequest = Partial<Pick<SessionParams, "resume" | "profileId" |
 };
 
 /** A named agent of the team (a roster profile). */
-export interface Teammate {
-  id: string;
-  name: string;
-  role: string;
-  engine: string;
-  brief: string;
-  folder: string;
-  model: string | null;
-}
+export type Teammate = Pick<AgentProfile, "id" | "name" | "role" | "engine" | "brief" | "folder" | "model"> & Partial<AgentProfile>;
 

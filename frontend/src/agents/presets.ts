@@ -22,7 +22,7 @@ export const SWARM_COUNT = 3;
 /** One agent of the launcher: an engine, or a teammate (whose engine comes from the team). */
 export interface LaunchSlot {
   agentId: string | null;
-  profileId: string | null;
+  profileId: number | null;
   role: string;
   resume: boolean;
 }

@@ -1,5 +1,8 @@
 import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
+import type { AgentProfile, TeammateInput } from "../ipc/memoryTypes";
 import { createStore, useStore } from "../store/store";
+import { notify } from "../ui/notify";
 import type { Teammate } from "./launchRequest";
 
 // The team (named agents with a role and a brief), read when a view that offers them is shown.
@@ -17,8 +20,22 @@ export async function loadTeam(): Promise<void> {
   const mine = ++sequence;
   try {
     const list = await api.memory.rosterList();
-    if (mine === sequence && Array.isArray(list)) teamStore.set({ teammates: list as Teammate[] });
-  } catch {
-    if (mine === sequence && teamStore.get().teammates === null) teamStore.set({ teammates: [] });
+    if (mine === sequence && Array.isArray(list)) teamStore.set({ teammates: list });
+  } catch (error) {
+    if (mine !== sequence) return;
+    notify("error", `Could not load the team: ${errorMessage(error)}`);
+    if (teamStore.get().teammates === null) teamStore.set({ teammates: [] });
   }
+}
+
+/** Saves a teammate and reloads the team; the back end's refusal is thrown to the editor. */
+export async function saveTeammate(input: TeammateInput): Promise<AgentProfile> {
+  const saved = await api.memory.rosterSave({ teammate: input });
+  await loadTeam();
+  return saved;
+}
+
+export async function removeTeammate(id: number): Promise<void> {
+  await api.memory.rosterDelete({ id });
+  await loadTeam();
 }

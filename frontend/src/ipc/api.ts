@@ -3,6 +3,7 @@
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
+import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
 import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
@@ -104,7 +105,7 @@ export const api = {
   },
   agents: {
     agentsDetect: (a: { refresh: boolean }) => call<unknown>("agents_detect", a),
-    agentLaunch: (a: { agentId: string; cwd: string | null; cols: number; rows: number; resume: boolean; profileId: string | null; task: string | null; mode: string | null; effort: string | null; model: string | null; conversationId: string | null; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_launch", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), newChannel(onEvent)),
+    agentLaunch: (a: { agentId: string; cwd: string | null; cols: number; rows: number; resume: boolean; profileId: number | null; task: string | null; mode: string | null; effort: string | null; model: string | null; conversationId: string | null; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_launch", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), newChannel(onEvent)),
   },
   chat: {
     agentChatStart: (a: { agentId: string; cwd: string; resume: boolean; profileId: string; task: string; mode: string; effort: string; model: string; conversationId: string; fork: boolean; worktreeId?: string | null }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("agent_chat_start", (ch) => ({ ...a, worktreeId: a.worktreeId ?? null, onEvent: ch }), batchChannel(onEvent)),
@@ -178,16 +179,16 @@ export const api = {
     kestrixCancel: (a: { target: Id }) => call<unknown>("kestrix_cancel", a),
   },
   memory: {
-    rosterList: () => call<unknown>("roster_list"),
-    rosterSave: (a: { teammate: unknown }) => call<unknown>("roster_save", a),
-    rosterDelete: (a: { id: string }) => call<unknown>("roster_delete", a),
-    rosterRuns: (a: { id: string; limit: number }) => call<unknown>("roster_runs", a),
-    memoryList: () => call<unknown>("memory_list"),
-    memoryAdd: (a: { scope: string; scopeId: string | null; kind: string; text: string }) => call<unknown>("memory_add", a),
-    memoryUpdate: (a: { id: Id; kind: string; text: string }) => call<unknown>("memory_update", a),
-    memorySetDisabled: (a: { id: Id; disabled: boolean }) => call<unknown>("memory_set_disabled", a),
-    memoryDelete: (a: { id: Id }) => call<unknown>("memory_delete", a),
-    memoryPreview: (a: { profileId?: string | null; missionId?: string | null } = {}) => call<unknown>("memory_preview", { ...a, profileId: a.profileId ?? null, missionId: a.missionId ?? null }),
+    rosterList: () => call<AgentProfile[]>("roster_list"),
+    rosterSave: (a: { teammate: TeammateInput }) => call<AgentProfile>("roster_save", a),
+    rosterDelete: (a: { id: number }) => call<null>("roster_delete", a),
+    rosterRuns: (a: { id: number; limit?: number | null }) => call<AgentRun[]>("roster_runs", a),
+    memoryList: () => call<MemoryListing>("memory_list"),
+    memoryAdd: (a: { scope: MemoryScope; scopeId: string | null; kind: MemoryKind; text: string }) => call<MemorySaved>("memory_add", a),
+    memoryUpdate: (a: { id: number; kind: MemoryKind; text: string }) => call<MemorySaved>("memory_update", a),
+    memorySetDisabled: (a: { id: number; disabled: boolean }) => call<null>("memory_set_disabled", a),
+    memoryDelete: (a: { id: number }) => call<null>("memory_delete", a),
+    memoryPreview: (a: { profileId?: number | null; missionId?: string | null } = {}) => call<MemoryPreview>("memory_preview", { ...a, profileId: a.profileId ?? null, missionId: a.missionId ?? null }),
   },
   missions: {
     vantorCreate: (a: { config: unknown; plan: unknown }) => call<unknown>("vantor_create", a),

@@ -34,7 +34,7 @@ export interface TerminalInfo {
   endedMs: number | null;
   cols: number;
   rows: number;
-  profileId: string | null;
+  profileId: number | null;
   conversationId: string | null;
   worktreeId: string | null;
   lastInputMs: number | null;
@@ -62,7 +62,7 @@ export interface ChatSessionInfo {
   launchOutcome?: LaunchOutcome | null;
   lastOutputMs: number | null;
   lastInputMs: number | null;
-  profileId: string | null;
+  profileId: number | null;
   worktreeId: string | null;
 }
 

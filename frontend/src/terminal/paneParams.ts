@@ -17,7 +17,7 @@ export interface SessionParams {
   launch: boolean;
   resume: boolean;
   task?: string | null;
-  profileId?: string | null;
+  profileId?: number | null;
   mode?: string | null;
   effort?: string | null;
   model?: string | null;

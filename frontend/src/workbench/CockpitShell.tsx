@@ -32,6 +32,7 @@ import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
 import { installTerminalViews } from "../terminal/install";
 import { installAgentViews } from "../agents/installAgentViews";
+import { installMemoryView } from "../memory/installMemoryView";
 import { installSourceControl } from "../scm/install";
 import { installSearchViews } from "../search/install";
 import { Dashboard } from "../agents/Dashboard";
@@ -42,6 +43,7 @@ installToolPanes();
 installExplorerViews();
 installTerminalViews();
 installAgentViews();
+installMemoryView();
 installSourceControl();
 installSearchViews();
 

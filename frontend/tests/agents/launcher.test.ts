@@ -80,14 +80,14 @@ describe("team objective", () => {
 describe("launch plan", () => {
   const claude = { id: "claude", name: "Claude Code", auth: "found", resumeSupported: true, acceptsPrompt: true };
   const aider = { id: "aider", name: "Aider", auth: "notFound", resumeSupported: false, acceptsPrompt: false };
-  const ada: Teammate = { id: "t1", name: "Ada", role: "Reviewer", engine: "claude", brief: "Be strict", folder: "pkg", model: null };
+  const ada: Teammate = { id: 1, name: "Ada", role: "Reviewer", engine: "claude", brief: "Be strict", folder: "pkg", model: "" };
   const base: LaunchPlanInput = { slots: [], agents: [claude, aider], teammates: [ada], objective: "", root: "/w/app" };
 
   it("builds one request per slot with an installed engine; teammates bring their own name and role", () => {
-    const input = { ...base, slots: [slot("claude", " Lead "), { ...slot(null), profileId: "t1" }, slot("gemini"), { ...slot(null), profileId: "gone" }] };
+    const input = { ...base, slots: [slot("claude", " Lead "), { ...slot(null), profileId: 1 }, slot("gemini"), { ...slot(null), profileId: 99 }] };
     expect(launchRequests(input)).toEqual([
       { agentId: "claude", name: "Claude Code", role: "Lead", profileId: null, cwd: "/w/app", resume: false, task: null },
-      { agentId: "claude", name: "Ada", role: "Reviewer", profileId: "t1", cwd: "/w/app", resume: false, task: null },
+      { agentId: "claude", name: "Ada", role: "Reviewer", profileId: 1, cwd: "/w/app", resume: false, task: null },
     ]);
     expect(launchButtonLabel(launchRequests(input).length)).toBe("Launch 2 agents");
     expect(canLaunch({ ...base, slots: [slot("gemini")] })).toBe(false);
@@ -119,7 +119,7 @@ describe("launch plan", () => {
       "1 agent: Claude Code × 1",
       "Working folder: your home folder (no folder open)",
     ]);
-    const withTeammate = launchSummary({ ...base, slots: [{ ...slot(null), profileId: "t1" }] }, null).map((l) => l.text);
+    const withTeammate = launchSummary({ ...base, slots: [{ ...slot(null), profileId: 1 }] }, null).map((l) => l.text);
     expect(withTeammate[1]).toBe("Working folder: /w/app (teammates start in their own folder inside it)");
     expect(withTeammate[2]).toBe("The agent works in the open folder directly.");
     expect(launchSummary({ ...base, slots: [slot("gemini")] }, null)).toEqual([]);

@@ -56,7 +56,7 @@ beforeEach(() => {
   document.body.append(host);
   root = createRoot(host);
   sessionsStore.update({ agents: [agent("claude", "Claude Code"), agent("aider", "Aider", { acceptsPrompt: false, resumeSupported: false }), agent("gemini", "Gemini CLI", { path: null })] });
-  teamStore.set({ teammates: [{ id: "t1", name: "Ada", role: "Reviewer", engine: "claude", brief: "Be strict", folder: "pkg", model: null }] });
+  teamStore.set({ teammates: [{ id: 1, name: "Ada", role: "Reviewer", engine: "claude", brief: "Be strict", folder: "pkg", model: "" }] });
   workspaceStore.set({ info: { roots: ["/w/app"], name: "app" }, expanded: [] });
   act(() => root.render(<LauncherHost />));
 });
@@ -101,7 +101,7 @@ describe("launcher dialog", () => {
     expect(roles()).toEqual(["Implementation", "Research"]);
     const first = host.querySelector<HTMLSelectElement>(".zv-launch-engine")!;
     act(() => {
-      first.value = "team:t1";
+      first.value = "team:1";
       first.dispatchEvent(new Event("change", { bubbles: true }));
     });
     expect(host.querySelector(".zv-launch-teammate")!.textContent).toBe("Claude Code · pkg/ · with brief");
