@@ -10,6 +10,7 @@
 #include "agents/chat_registry.hpp"
 #include "chat_test_support.hpp"
 #include "common/base64.hpp"
+#include "db/audit_log.hpp"
 
 namespace zuvo::agents {
 namespace {
