@@ -9,19 +9,11 @@
 #include "chat_files/add_dir_args.hpp"
 #include "common/unicode_text.hpp"
 #include "db/audit_log.hpp"
-#include "roster/agent_runs.hpp"
 #include "workspace/trust.hpp"
 
 namespace zuvo::agents {
 
 namespace {
-
-void end_run_quietly(const db::SharedDatabase& database, std::int64_t run_id, std::optional<std::int32_t> code,
-                     std::string_view reason) {
-  if (!database) return;
-  auto locked = database->lock();
-  (void)roster::end_agent_run(*locked, run_id, code, reason);
-}
 
 Status trust_gate(const LaunchContext& launch) {
   if (!launch.workspace.roots() || !launch.db) return fail(CommandError::conflict(std::string(kChatTrustText)));
