@@ -184,7 +184,7 @@ TEST(ChatCommands, ClaudeStartRecordAndList) {
   auto attached = world.app.run("agent_chat_attach", {{"id", id}, {"onEvent", "__CHANNEL__:10"}});
   ASSERT_TRUE(attached.ok);
   EXPECT_EQ(attached.value["meta"]["running"], false);
-  EXPECT_EQ(attached.value["replay"].back(), json({{"event", "exit"}, {"code", 137}}));
+  EXPECT_EQ(attached.value["replay"].back().dump(), R"({"event":"exit","code":137})");
   EXPECT_TRUE(world.app.run("agent_chat_remove", {{"id", id}}).ok);
   EXPECT_TRUE(world.app.run("agent_chat_remove", {{"id", id}}).ok);
   EXPECT_EQ(message(world.app.run("agent_chat_stop", {{"id", id}})), "terminal: no agent session " + std::to_string(id));

@@ -37,7 +37,7 @@ TEST(ChatFileDescription, KindsAndMediaTypes) {
   const Case cases[] = {
       {"Report.PDF", "not a pdf at all", "pdf", "application/pdf"},
       {"data.bin", "%PDF-1.7\n", "pdf", "application/pdf"},
-      {"short.bin", "%PDF", "other", "application/octet-stream"},
+      {"short.bin", "%PDF", "text", "text/plain"},  // too short to be a PDF; it reads as text
       {"photo.JPG", "x", "image", "image/jpeg"},
       {"icon.svg", "<svg/>", "image", "image/svg+xml"},
       {"scan.tif", "x", "image", "image/tiff"},
