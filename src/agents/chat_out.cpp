@@ -43,6 +43,14 @@ struct ChatOutSender {
   }
 };
 
+// The batch owns its events: an agent message moves into the array instead of being copied twice.
+nlohmann::json event_json(ChatEvent event) {
+  if (auto* message = std::get_if<ChatEvent::Message>(&event.value)) {
+    return {{"event", "message"}, {"data", std::move(message->data)}};
+  }
+  return nlohmann::json(to_json(event));
+}
+
 void forward_loop(ChatOutQueue& queue, const ChatBatchSend& send) {
   std::vector<ChatEvent> batch;
   batch.reserve(kChatBatchEvents);
@@ -62,7 +70,7 @@ void forward_loop(ChatOutQueue& queue, const ChatBatchSend& send) {
       }
     }
     nlohmann::json array = nlohmann::json::array();
-    for (const auto& event : batch) array.push_back(nlohmann::json(to_json(event)));
+    for (auto& event : batch) array.push_back(event_json(std::move(event)));
     batch.clear();
     try {
       send(array);
