@@ -191,6 +191,29 @@ TEST(ChatCommands, ClaudeStartRecordAndList) {
   EXPECT_EQ(world.app.run("agent_chat_list").value.size(), 1u);
 }
 
+TEST(ChatCommands, TeammateRunClosesWithTheExit) {
+  ChatCommandWorld world;
+  world.trust(true);
+  auto teammate = world.add_teammate("Ada", "reviewer", "claude");
+  auto answer = world.start({{"profileId", teammate}});
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  EXPECT_EQ(answer.value["title"], "Ada \u00b7 reviewer");
+  EXPECT_EQ(answer.value["profileId"], teammate);
+  auto id = answer.value["id"].get<std::uint32_t>();
+  auto run = [&] {
+    auto locked = world.state().db->lock();
+    auto query = locked->prepare("SELECT ended_ms IS NOT NULL, exit_code, end_reason FROM agent_runs WHERE profile_id = ?1").value();
+    query.bind(1, teammate);
+    EXPECT_TRUE(query.step().value());
+    return std::tuple(query.column_int(0), query.column_optional_int(1), query.column_optional_text(2));
+  };
+  EXPECT_EQ(std::get<0>(run()), 0);
+  ASSERT_TRUE(world.app.run("agent_chat_stop", {{"id", id}}).ok);
+  ASSERT_TRUE(world.wait_state(id, ChatState::Exited));
+  for (int i = 0; i < 500 && std::get<0>(run()) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(run(), std::tuple(std::int64_t{1}, std::optional<std::int64_t>(137), std::optional<std::string>("exited")));
+}
+
 TEST(ChatCommands, SendRefusalsInOrderStoreNothing) {
   ChatCommandWorld world;
   world.trust(true);
