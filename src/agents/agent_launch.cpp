@@ -42,14 +42,14 @@ std::optional<std::pair<std::string, std::string>> hooks_for_launch(const Launch
   return std::pair(std::string(*entry.settings_flag) + "=" + path->string(), new_uuid());
 }
 
+}  // namespace
+
 void end_run_quietly(const db::SharedDatabase& database, std::int64_t run_id, std::optional<std::int32_t> code,
                      std::string_view reason) {
   if (!database) return;
   auto locked = database->lock();
   (void)roster::end_agent_run(*locked, run_id, code, reason);
 }
-
-}  // namespace
 
 std::string launch_audit_detail(const LaunchPlan& plan, const std::string& program) {
   std::string name(plan.entry->name);

@@ -26,6 +26,10 @@ Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const 
 // The exit callback of a teammate's session: ends run `run_id` with "exited" and the exit code.
 terminals::ExitCallback agent_exit_record(db::SharedDatabase database, std::int64_t run_id);
 
+// Ends a teammate's run with `code` and `reason`; a failed write is ignored.
+void end_run_quietly(const db::SharedDatabase& database, std::int64_t run_id, std::optional<std::int32_t> code,
+                     std::string_view reason);
+
 // "<name>: <program>[; memory entries <ids>]", the audit detail of a launch.
 std::string launch_audit_detail(const LaunchPlan& plan, const std::string& program);
 

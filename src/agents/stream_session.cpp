@@ -240,8 +240,9 @@ std::string permission_response_line(std::string_view request_id, const nlohmann
   nlohmann::json decision{{"behavior", allow ? "allow" : "deny"}, {"toolUseID", field("tool_use_id", nullptr)}};
   if (allow) {
     decision["updatedInput"] = field("input", nlohmann::json::object());
-    if (always && request.is_object() && request.contains("permission_suggestions")) {
-      decision["updatedPermissions"] = request["permission_suggestions"];
+    if (auto suggestions = field("permission_suggestions", nullptr);
+        always && suggestions.is_array() && !suggestions.empty()) {
+      decision["updatedPermissions"] = std::move(suggestions);
     }
   } else {
     decision["message"] = message.value_or("The user declined this in ZUVOFORGE.");

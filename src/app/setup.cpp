@@ -9,6 +9,8 @@
 #include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "chat_files/add_dir_args.hpp"
+#include "chat_files/store.hpp"
 #include "db/database.hpp"
 #include "db/settings_store.hpp"
 #include "terminals/hook_state.hpp"
@@ -123,6 +125,9 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   } else {
     std::cerr << "the receiver of agents' hooks did not start: " << receiver.error() << '\n';
   }
+
+  // 12. Chat files older than 30 days go, on a thread of their own that nobody waits for.
+  chat_files::chat_files_prune_start(chat_files::chat_file_store_dir(data_dir));
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);

@@ -1,5 +1,6 @@
 #include "agents/agent_launch.hpp"
 #include "app/app_state.hpp"
+#include "commands/agent_args.hpp"
 #include "commands/areas.hpp"
 
 namespace zuvo::commands {
@@ -7,24 +8,6 @@ namespace zuvo::commands {
 namespace {
 
 using namespace zuvo::agents;
-
-std::optional<AgentMode> mode_arg(CommandContext& ctx) {
-  auto name = ctx.optional_arg<std::string>("mode");
-  if (!name) return std::nullopt;
-  auto mode = agent_mode_from_name(*name);
-  if (!mode) ctx.fail_arg("mode", "unknown variant `" + *name + "`, expected one of `manual`, `editAuto`, `plan`, `auto`");
-  return mode;
-}
-
-std::optional<ReasoningEffort> effort_arg(CommandContext& ctx) {
-  auto name = ctx.optional_arg<std::string>("effort");
-  if (!name) return std::nullopt;
-  auto effort = reasoning_effort_from_name(*name);
-  if (!effort) {
-    ctx.fail_arg("effort", "unknown variant `" + *name + "`, expected one of `low`, `medium`, `high`, `xhigh`, `max`");
-  }
-  return effort;
-}
 
 Reply agent_launch_command(CommandContext& ctx) {
   LaunchRequest request;

@@ -26,5 +26,6 @@ std::span<const Binding> search_commands();
 std::span<const Binding> bookmark_commands();
 std::span<const Binding> memory_commands();
 std::span<const Binding> roster_commands();
+std::span<const Binding> chat_commands();
 
 }  // namespace zuvo::commands

@@ -29,6 +29,7 @@ std::span<const Binding> all_bindings() {
              bookmark_commands(),
              memory_commands(),
              roster_commands(),
+             chat_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
