@@ -11,7 +11,9 @@
 #include "git/worktree_listing.hpp"
 #include "git/worktree_remove.hpp"
 #include "git/worktree_snapshot.hpp"
+#include "git/worktree_verify_target.hpp"
 #include "git/worktree_view.hpp"
+#include "kestrix/verification.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/trust.hpp"
 
@@ -152,13 +154,38 @@ Reply worktree_prune(CommandContext& ctx) {
   }));
 }
 
+Reply worktree_verify(CommandContext& ctx) {
+  auto target_text = ctx.arg<std::string>("target");
+  if (target_text != "worktree" && target_text != "review") {
+    ctx.fail_arg("target", "unknown variant `" + target_text + "`, expected `worktree` or `review`");
+  }
+  auto target = target_text == "review" ? git::VerifyTarget::Review : git::VerifyTarget::Worktree;
+  auto id = ctx.arg<std::string>("id");
+  auto command_text = ctx.arg<std::string>("command");
+  auto timeout = ctx.arg<std::uint64_t>("timeoutSecs");
+  auto command = git::checked_verify_command(command_text, timeout);
+  if (!command) return Reply::error(command.error());
+  auto& state = ctx.state();
+  std::string where;
+  auto verification = blocking_task([&]() -> Result<kestrix::Verification> {
+    auto folder = git::verify_folder(*state.db, target, id);
+    if (!folder) return fail(folder.error());
+    where = workspace::path_text(*folder);
+    // The runner takes the command as given: it is passed trimmed, as one argument of the shell.
+    return kestrix::run_verification({*command, *folder, timeout});
+  });
+  if (!verification) return Reply::error(verification.error());
+  audit_log_write(*state.db, "worktree.verify", *command + " in " + where, verification->passed ? "passed" : "failed");
+  return Reply::success(kestrix::to_json(*verification));
+}
+
 constexpr Binding kBindings[] = {
     {"worktree_check", worktree_check},         {"worktree_create", worktree_create},
     {"worktree_collect", worktree_collect},     {"worktree_list", worktree_list},
     {"worktree_missions", worktree_missions},   {"worktree_diff", worktree_diff},
     {"worktree_file", worktree_file},           {"worktree_conflicts", worktree_conflicts},
     {"worktree_integrate", worktree_integrate}, {"worktree_remove", worktree_remove},
-    {"worktree_prune", worktree_prune},
+    {"worktree_prune", worktree_prune},         {"worktree_verify", worktree_verify},
 };
 
 }  // namespace

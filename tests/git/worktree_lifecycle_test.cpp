@@ -46,6 +46,11 @@ TEST_F(WorktreeTest, MissionFromCreationToRemoval) {
   auto audit = g.audit("worktree.integrate");
   ASSERT_EQ(audit.size(), 1u);
   EXPECT_EQ(audit[0]["detail"], "2 integrated, 0 skipped, 1 with conflicts");
+  auto review_run = [&](const std::string& command) {
+    return ok("worktree_verify", {{"target", "review"}, {"id", mission}, {"command", command}, {"timeoutSecs", 60}});
+  };
+  EXPECT_EQ(review_run("test -f b.txt && grep -q A shared.txt")["passed"], true);
+  EXPECT_EQ(review_run("exit 1")["exitCode"], 1);
   // The user's own checkout and branch never move.
   EXPECT_EQ(must(repo, "git status --porcelain"), "");
   EXPECT_EQ(must(repo, "git rev-parse main"), must(repo, "git rev-parse origin/main"));
