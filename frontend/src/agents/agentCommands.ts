@@ -32,5 +32,6 @@ export function agentCommands(): WorkbenchCommand[] {
       run: () => launchAgents([{ agentId: agent.id, name: agent.name, cwd: firstRoot() }]),
     })),
     { id: "zuvo.pane.sessions", title: "Open Sessions Pane", category: "View", run: () => openToolPane("sessions", "Sessions") },
+    { id: "zuvo.agent.review", title: "Review Agent Worktrees", category: "Agents", run: () => openToolPane("review", "Review") },
   ];
 }
