@@ -73,15 +73,14 @@ Result<std::string> start_commit(const fs::path& repo, const WorktreeMission& mi
 }  // namespace
 
 void to_json(nlohmann::ordered_json& out, const WorktreeBaseCheck& check) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nullptr; };
   out = nlohmann::ordered_json::object();
   out["folder"] = check.folder;
-  out["repoRoot"] = opt(check.repo_root);
-  out["branch"] = opt(check.branch);
-  out["head"] = opt(check.head);
+  out["repoRoot"] = optional_json(check.repo_root);
+  out["branch"] = optional_json(check.branch);
+  out["head"] = optional_json(check.head);
   out["uncommitted"] = check.uncommitted;
   out["uncommittedCount"] = check.uncommitted_count;
-  out["unavailable"] = opt(check.unavailable);
+  out["unavailable"] = optional_json(check.unavailable);
 }
 
 Result<WorktreeBaseCheck> worktree_base_check(const fs::path& folder, RepoTrust trust) {

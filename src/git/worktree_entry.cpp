@@ -42,6 +42,15 @@ const GitWorktreeEntry* worktree_entry_at(std::span<const GitWorktreeEntry> entr
 
 std::string entry_branch_text(const GitWorktreeEntry& entry) { return entry.branch.value_or("a detached HEAD"); }
 
+CommandError not_listed_error(const Worktree& row) {
+  return CommandError::conflict(row.path + " is no longer a worktree of " + row.repo_root + "; it is left alone");
+}
+
+CommandError other_branch_error(const Worktree& row, const GitWorktreeEntry& entry) {
+  return CommandError::conflict(row.path + " is not the worktree ZUVOFORGE created: it is on " +
+                                entry_branch_text(entry) + " instead of " + row.branch + "; it is left alone");
+}
+
 Result<CheckedWorktree> check_worktree_entry(db::Database& database, std::string_view id, RepoTrust trust) {
   if (auto valid = validate_worktree_id(id); !valid) return fail(valid.error());
   Result<Worktree> row = [&] {
@@ -54,15 +63,8 @@ Result<CheckedWorktree> check_worktree_entry(db::Database& database, std::string
   auto entries = git_worktree_list(repo, trust);
   if (!entries) return fail(entries.error());
   const auto* entry = worktree_entry_at(*entries, row->path);
-  if (!entry) {
-    return fail(CommandError::conflict(row->path + " is no longer a worktree of " + row->repo_root +
-                                       "; it is left alone"));
-  }
-  if (entry->branch != row->branch) {
-    return fail(CommandError::conflict(row->path + " is not the worktree ZUVOFORGE created: it is on " +
-                                       entry_branch_text(*entry) + " instead of " + row->branch +
-                                       "; it is left alone"));
-  }
+  if (!entry) return fail(not_listed_error(*row));
+  if (entry->branch != row->branch) return fail(other_branch_error(*row, *entry));
   return CheckedWorktree{std::move(*row), std::move(repo)};
 }
 

@@ -32,6 +32,10 @@ const GitWorktreeEntry* worktree_entry_at(std::span<const GitWorktreeEntry> entr
 // "<branch>" or "a detached HEAD".
 std::string entry_branch_text(const GitWorktreeEntry& entry);
 
+// The refusals of a recorded worktree that git no longer lists, or lists on another branch.
+CommandError not_listed_error(const Worktree& row);
+CommandError other_branch_error(const Worktree& row, const GitWorktreeEntry& entry);
+
 struct CheckedWorktree {
   Worktree row;
   std::filesystem::path repo_root;

@@ -109,12 +109,11 @@ Status rebuild_review_worktree(db::Database& database, const WorktreeMission& mi
 }  // namespace
 
 void to_json(nlohmann::ordered_json& out, const IntegrationOutcome& outcome) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nullptr; };
   out = nlohmann::ordered_json::object();
   out["missionId"] = outcome.mission_id;
   out["reviewBranch"] = outcome.review_branch;
-  out["reviewCommit"] = opt(outcome.review_commit);
-  out["reviewPath"] = opt(outcome.review_path);
+  out["reviewCommit"] = optional_json(outcome.review_commit);
+  out["reviewPath"] = optional_json(outcome.review_path);
   out["integrated"] = outcome.integrated;
   auto skipped = nlohmann::ordered_json::array();
   for (const auto& skip : outcome.skipped) {

@@ -2,6 +2,7 @@
 
 #include "git/repo.hpp"
 #include "git/worktree_entry.hpp"
+#include "git/worktree_names.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::git {
@@ -9,11 +10,6 @@ namespace zuvo::git {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_folder(const std::string& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
 
 void fill_present(WorktreeInfo& info, RepoTrust trust) {
   fs::path folder(info.row.path);
@@ -66,7 +62,7 @@ Result<std::vector<WorktreeInfo>> list_worktrees(db::Database& database, const f
   if (!entries) return fail(entries.error());
   for (auto& row : *rows) {
     WorktreeInfo info{std::move(row), false, std::nullopt, {}, 0};
-    if (is_folder(info.row.path)) {
+    if (is_existing_folder(info.row.path)) {
       const auto* entry = worktree_entry_at(*entries, info.row.path);
       info.present = entry && entry->branch == info.row.branch;
     }
@@ -88,7 +84,7 @@ Result<std::vector<WorktreeMissionInfo>> list_worktree_missions(db::Database& da
   if (!rows) return fail(rows.error());
   std::vector<WorktreeMissionInfo> infos;
   for (auto& row : *rows) {
-    bool present = row.review_path && is_folder(*row.review_path);
+    bool present = row.review_path && is_existing_folder(*row.review_path);
     infos.push_back({std::move(row), present});
   }
   return infos;

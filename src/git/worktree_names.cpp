@@ -82,6 +82,11 @@ std::string path_key(const fs::path& path) {
   return text;
 }
 
+bool is_existing_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
 fs::path canonical_or_self(const fs::path& path) {
   std::error_code error;
   auto canonical = fs::canonical(path, error);

@@ -26,6 +26,8 @@ std::string path_key(const std::filesystem::path& path);
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // `path` relative to `root` with "/" when it lies under it (whole components), else unchanged.
 std::string repo_relative_path(const std::filesystem::path& root, std::string_view path);
+// A folder (or a link to one) exists at `path` now.
+bool is_existing_folder(const std::filesystem::path& path);
 // The canonical form of a path, or the path itself when it cannot be resolved.
 std::filesystem::path canonical_or_self(const std::filesystem::path& path);
 

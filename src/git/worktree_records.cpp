@@ -66,22 +66,21 @@ void to_json(nlohmann::ordered_json& out, const Worktree& w) {
   out["sessionId"] = w.session_id ? nlohmann::ordered_json(*w.session_id) : nullptr;
   out["missionId"] = w.mission_id;
   out["state"] = w.state;
-  out["snapshotCommit"] = w.snapshot_commit ? nlohmann::ordered_json(*w.snapshot_commit) : nullptr;
+  out["snapshotCommit"] = optional_json(w.snapshot_commit);
   out["createdMs"] = w.created_ms;
   out["updatedMs"] = w.updated_ms;
 }
 
 void to_json(nlohmann::ordered_json& out, const WorktreeMission& m) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nullptr; };
   out = nlohmann::ordered_json::object();
   out["id"] = m.id;
   out["repoRoot"] = m.repo_root;
   out["baseCommit"] = m.base_commit;
-  out["baseBranch"] = opt(m.base_branch);
-  out["objective"] = opt(m.objective);
+  out["baseBranch"] = optional_json(m.base_branch);
+  out["objective"] = optional_json(m.objective);
   out["reviewBranch"] = m.review_branch;
-  out["reviewPath"] = opt(m.review_path);
-  out["reviewCommit"] = opt(m.review_commit);
+  out["reviewPath"] = optional_json(m.review_path);
+  out["reviewCommit"] = optional_json(m.review_commit);
   out["createdMs"] = m.created_ms;
   out["updatedMs"] = m.updated_ms;
 }

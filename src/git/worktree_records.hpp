@@ -52,6 +52,11 @@ struct WorktreeMission {
   std::int64_t updated_ms = 0;
 };
 
+// The text, or null.
+inline nlohmann::ordered_json optional_json(const std::optional<std::string>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 // {id, repoRoot, path, branch, baseCommit, owner, sessionId, missionId, state, snapshotCommit,
 // createdMs, updatedMs}
 void to_json(nlohmann::ordered_json& out, const Worktree& worktree);

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_folder(const std::string& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
-
 // The changes of the worktree that its last snapshot does not hold, in git's order.
 Result<std::vector<std::string>> unsaved_changes(const Worktree& row, const fs::path& repo,
                                                  const std::vector<GitFileStatus>& status, RepoTrust trust) {
@@ -102,16 +97,9 @@ Result<WorktreeRemoval> remove_worktree(db::Database& database, std::string_view
   auto entries = git_worktree_list(repo, trust);
   if (!entries) return fail(entries.error());
   const auto* entry = worktree_entry_at(*entries, row.path);
-  bool folder = is_folder(row.path);
-  if (!entry && folder) {
-    return fail(CommandError::conflict(row.path + " is no longer a worktree of " + row.repo_root +
-                                       "; it is left alone"));
-  }
-  if (entry && entry->branch != row.branch) {
-    return fail(CommandError::conflict(row.path + " is not the worktree ZUVOFORGE created: it is on " +
-                                       entry_branch_text(*entry) + " instead of " + row.branch +
-                                       "; it is left alone"));
-  }
+  bool folder = is_existing_folder(row.path);
+  if (!entry && folder) return fail(not_listed_error(row));
+  if (entry && entry->branch != row.branch) return fail(other_branch_error(row, *entry));
   if (!folder) {
     if (auto dropped = git_worktree_remove(repo, row.path, trust); !dropped) return fail(dropped.error());
   } else {
@@ -150,7 +138,7 @@ Result<std::uint32_t> prune_worktrees(db::Database& database, const fs::path& fo
   if (!rows) return fail(rows.error());
   std::uint32_t count = 0;
   for (const auto& row : *rows) {
-    if (is_folder(row.path)) continue;
+    if (is_existing_folder(row.path)) continue;
     if (auto dropped = git_worktree_remove(**root, row.path, trust); !dropped) return fail(dropped.error());
     auto locked = database.lock();
     if (auto marked = mark_worktree_removed(*locked, row.id); !marked) return fail(marked.error());

@@ -41,8 +41,7 @@ Result<fs::path> verify_folder(db::Database& database, VerifyTarget target, std:
     return row->path;
   }();
   if (!folder) return fail(folder.error());
-  std::error_code error;
-  if (!fs::is_directory(*folder, error)) return fail(CommandError::not_found(*folder + " does not exist any more"));
+  if (!is_existing_folder(*folder)) return fail(CommandError::not_found(*folder + " does not exist any more"));
   return fs::path(*folder);
 }
 
