@@ -4,6 +4,7 @@
 
 #include "agents/claude_conversation.hpp"
 #include "agents/conversation_id.hpp"
+#include "agents/launch_worktree.hpp"
 #include "agents/program_search.hpp"
 #include "common/text.hpp"
 #include "common/unicode_text.hpp"
@@ -170,10 +171,8 @@ Result<LaunchPlan> agent_launch_prepare(const LaunchContext& launch, const Launc
                                         std::string(entry->install_hint) + ")"));
   }
 
-  if (request.worktree_id) {
-    return fail(CommandError::invalid_input("agents cannot be started in a worktree yet"));
-  }
-  auto cwd = working_folder(launch, request, *profile);
+  auto cwd = request.worktree_id ? launch_worktree_folder(launch, *request.worktree_id, *profile)
+                                 : working_folder(launch, request, *profile);
   if (!cwd) return fail(cwd.error());
   if (auto allowed = flag_check_allows(launch, *entry, request); !allowed) return fail(allowed.error());
 

@@ -27,5 +27,6 @@ std::span<const Binding> bookmark_commands();
 std::span<const Binding> memory_commands();
 std::span<const Binding> roster_commands();
 std::span<const Binding> chat_commands();
+std::span<const Binding> worktree_commands();
 
 }  // namespace zuvo::commands

@@ -30,6 +30,7 @@ std::span<const Binding> all_bindings() {
              memory_commands(),
              roster_commands(),
              chat_commands(),
+             worktree_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

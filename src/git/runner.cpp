@@ -38,9 +38,11 @@ std::string os_error_text(int error) { return fmt::format("{} (os error {})", st
 
 // The program's environment with git's two fixed variables and the caller's one, each replacing an
 // inherited entry of the same name. The program's own environment is never changed.
-std::vector<std::string> child_environment(const std::optional<GitEnvVar>& extra) {
+std::vector<std::string> child_environment(const std::optional<GitEnvVar>& extra,
+                                           std::span<const GitEnvVar> more = {}) {
   std::vector<std::pair<std::string, std::string>> set = {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_OPTIONAL_LOCKS", "0"}};
   if (extra) set.emplace_back(extra->name, extra->value);
+  for (const auto& variable : more) set.emplace_back(variable.name, variable.value);
   std::vector<std::string> env;
   for (auto& entry : platform::current_environment()) {
     auto name = std::string_view(entry).substr(0, entry.find('='));
@@ -116,7 +118,7 @@ void wait_for_activity(Stream& out, Stream& err, int pidfd, Clock::time_point un
 }
 
 Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
-                            const GitRunOptions& options) {
+                            const GitRunOptions& options, std::span<const GitEnvVar> more_env = {}) {
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) return fail(git_spawn_error(folder, ENOTDIR));
   auto program = terminals::find_on_path("git");
@@ -128,7 +130,7 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
                                                                 .path = program->string(),
                                                                 .args = std::move(argv),
                                                                 .cwd = folder,
-                                                                .env = child_environment(options.extra_env),
+                                                                .env = child_environment(options.extra_env, more_env),
                                                                 .pipe_stdin = false});
   if (!child) return fail(git_spawn_error(folder, child.error()));
   const pid_t pid = child->pid;
@@ -199,6 +201,11 @@ std::vector<std::string> git_leading_args(const fs::path& folder, RepoTrust trus
 Result<GitOutput> run_git_with(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
                                const GitRunOptions& options) {
   return run_child(folder, args, trust, options);
+}
+
+Result<GitOutput> run_git_env(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
+                              std::span<const GitEnvVar> env) {
+  return run_child(folder, args, trust, {}, env);
 }
 
 Result<GitOutput> run_git(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,

@@ -59,6 +59,10 @@ Result<GitOutput> run_git_timeout(const std::filesystem::path& folder, std::span
                                   std::uint32_t timeout_secs, RepoTrust trust,
                                   std::optional<GitEnvVar> extra_env = std::nullopt);
 
+// With several variables of the caller's (120 s).
+Result<GitOutput> run_git_env(const std::filesystem::path& folder, std::span<const std::string> args, RepoTrust trust,
+                              std::span<const GitEnvVar> env);
+
 // Standard output as text (invalid UTF-8 replaced, untrimmed); a non-zero exit is an error
 // (`git_exit_error`).
 Result<std::string> git_stdout(const std::filesystem::path& folder, std::span<const std::string> args,

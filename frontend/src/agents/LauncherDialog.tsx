@@ -8,6 +8,9 @@ import { useWorkspace } from "../workspace/workspaceStore";
 import { useInstalledAgents } from "./installedAgents";
 import { EngineDot } from "./StatusIcon";
 import { launchAgents } from "./launchAgents";
+import { checkoutWarning, withWorktrees } from "./launchWorktrees";
+import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "./launchPlan";
 import type { Teammate } from "./launchRequest";
 import { addSlot, DEFAULT_ROLES, initialSlots, lastEngine, MAX_SLOTS, rememberEngine, removeSlot, resizeSlots, SESSION_PRESETS, type LaunchSlot } from "./presets";
@@ -123,6 +126,8 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   const root = useWorkspace((s) => s.info?.roots[0] ?? null);
   const [slots, setSlots] = useState<LaunchSlot[] | null>(null);
   const [objective, setObjective] = useState("");
+  const [isolated, setIsolated] = useState(false);
+  const [checkout, setCheckout] = useState<string | null>(null);
   const objectiveBox = useRef<HTMLTextAreaElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const installedIds = useMemo(() => installed.map((a) => a.id), [installed]);
@@ -156,11 +161,26 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   const list = slots ?? [];
   const plan: LaunchPlanInput = { slots: list, agents: installed, teammates, objective, root };
   const requests = launchRequests(plan);
+  useEffect(() => {
+    if (!isolated) return;
+    let live = true;
+    api.worktrees.worktreeCheck().then(
+      (check) => live && setCheckout(checkoutWarning(check)),
+      (e) => live && setCheckout(errorMessage(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [isolated]);
   const launch = () => {
     if (!canLaunch(plan)) return;
     rememberEngine(requests[0].agentId);
     ui.closeLauncher();
-    void launchAgents(requests, requests.length > 1);
+    if (!isolated) {
+      void launchAgents(requests, requests.length > 1);
+      return;
+    }
+    void withWorktrees(requests, objective.trim() || null).then((own) => own && launchAgents(own, own.length > 1));
   };
   const update = (index: number, slot: LaunchSlot) => setSlots(list.map((s, i) => (i === index ? slot : s)));
   const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
@@ -220,6 +240,10 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
               <textarea ref={objectiveBox} className="zv-input" rows={4} maxLength={OBJECTIVE_LIMIT} placeholder={OBJECTIVE_PLACEHOLDER} value={objective}
                 onChange={(e) => setObjective(e.target.value.slice(0, OBJECTIVE_LIMIT))} />
             </label>
+            <label className="zv-launch-worktrees">
+              <input type="checkbox" checked={isolated} onChange={(e) => setIsolated(e.target.checked)} /> One git worktree per agent
+            </label>
+            {isolated && checkout && <div className="zv-warn-text zv-launch-checkout">{checkout}</div>}
             <ul className="zv-launch-summary">
               {launchSummary(plan, freeMemory(stats)).map((line, i) => (
                 <li key={i} className={line.warn ? "zv-warn-text" : undefined}>{line.text}</li>

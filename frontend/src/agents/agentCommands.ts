@@ -34,5 +34,6 @@ export function agentCommands(): WorkbenchCommand[] {
     })),
     { id: "zuvo.team.new", title: "New Teammate…", category: "Agents", run: () => openTeammateEditor() },
     { id: "zuvo.pane.sessions", title: "Open Sessions Pane", category: "View", run: () => openToolPane("sessions", "Sessions") },
+    { id: "zuvo.agent.review", title: "Review Agent Worktrees", category: "Agents", run: () => openToolPane("review", "Review") },
   ];
 }

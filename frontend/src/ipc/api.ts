@@ -4,6 +4,7 @@ import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
+import type { ConflictReport, IntegrationOutcome, Verification, Worktree, WorktreeCheck, WorktreeFileVersions, WorktreeInfo, WorktreeMissionInfo, WorktreeRemoval, WorktreeSnapshot } from "./worktreeTypes";
 import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
@@ -150,18 +151,18 @@ export const api = {
     githubOverview: (a: { repoRoot: string }) => call<GitHubOverview | null>("github_overview", a),
   },
   worktrees: {
-    worktreeCheck: () => call<unknown>("worktree_check"),
-    worktreeCreate: (a: { missionId: string; owner: string; objective: string; allowUncommitted: boolean }) => call<unknown>("worktree_create", a),
-    worktreeList: () => call<unknown>("worktree_list"),
-    worktreeMissions: () => call<unknown>("worktree_missions"),
-    worktreeDiff: (a: { id: string }) => call<unknown>("worktree_diff", a),
-    worktreeFile: (a: { id: string; path: string }) => call<unknown>("worktree_file", a),
-    worktreeCollect: (a: { id: string }) => call<unknown>("worktree_collect", a),
-    worktreeConflicts: (a: { missionId: string }) => call<unknown>("worktree_conflicts", a),
-    worktreeIntegrate: (a: { missionId: string; ids: string[] }) => call<unknown>("worktree_integrate", a),
-    worktreeVerify: (a: { target: string | null; id: string | null; command: string; timeoutSecs: number }) => call<unknown>("worktree_verify", a),
-    worktreeRemove: (a: { id: string; force: boolean }) => call<unknown>("worktree_remove", a),
-    worktreePrune: () => call<unknown>("worktree_prune"),
+    worktreeCheck: () => call<WorktreeCheck>("worktree_check"),
+    worktreeCreate: (a: { missionId: string | null; owner: string; objective: string | null; allowUncommitted: boolean }) => call<Worktree>("worktree_create", a),
+    worktreeList: () => call<WorktreeInfo[]>("worktree_list"),
+    worktreeMissions: () => call<WorktreeMissionInfo[]>("worktree_missions"),
+    worktreeDiff: (a: { id: string }) => call<DiffText>("worktree_diff", a),
+    worktreeFile: (a: { id: string; path: string }) => call<WorktreeFileVersions>("worktree_file", a),
+    worktreeCollect: (a: { id: string }) => call<WorktreeSnapshot>("worktree_collect", a),
+    worktreeConflicts: (a: { missionId: string }) => call<ConflictReport>("worktree_conflicts", a),
+    worktreeIntegrate: (a: { missionId: string; ids: string[] }) => call<IntegrationOutcome>("worktree_integrate", a),
+    worktreeVerify: (a: { target: "worktree" | "review"; id: string; command: string; timeoutSecs: number }) => call<Verification>("worktree_verify", a),
+    worktreeRemove: (a: { id: string; force: boolean }) => call<WorktreeRemoval>("worktree_remove", a),
+    worktreePrune: () => call<number>("worktree_prune"),
   },
   composer: {
     composerBind: (a: { target: Id; sessionId: number | null }) => call<unknown>("composer_bind", a),

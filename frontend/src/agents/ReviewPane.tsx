@@ -1,0 +1,255 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { api } from "../ipc/api";
+import { errorMessage, isErrorKind } from "../ipc/errors";
+import type { ConflictReport, IntegrationOutcome, Verification, WorktreeFileVersions, WorktreeInfo, WorktreeMissionInfo } from "../ipc/worktreeTypes";
+import { confirm } from "../ui/dialogs";
+import { notify, notifyFailure } from "../ui/notify";
+import { diffFiles } from "./worktreeDiff";
+
+// The review of agent worktrees: missions with their worktrees as cards, approvals, collecting,
+// the conflict check, integration of the approved ones, verification, removal, and the diff of a
+// worktree with the two versions of one file side by side.
+
+const REFRESH_MS = 3000;
+const VERIFY_TIMEOUT_SECS = 600;
+
+function short(commit: string | null): string {
+  return commit ? commit.slice(0, 8) : "—";
+}
+
+function verificationText(v: Verification): string {
+  const how = v.timedOut ? "timed out" : v.exitCode === null ? "did not start" : `exit ${v.exitCode}`;
+  return `${v.passed ? "passed" : "failed"} (${how}, ${v.durationMs} ms)`;
+}
+
+interface MissionState {
+  conflicts?: ConflictReport;
+  outcome?: IntegrationOutcome;
+  verification?: Verification;
+  command: string;
+}
+
+export default function ReviewPane() {
+  const [missions, setMissions] = useState<WorktreeMissionInfo[]>([]);
+  const [worktrees, setWorktrees] = useState<WorktreeInfo[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [approved, setApproved] = useState<ReadonlySet<string>>(new Set());
+  const [perMission, setPerMission] = useState<Record<string, MissionState>>({});
+  const [verified, setVerified] = useState<Record<string, Verification>>({});
+  const [selected, setSelected] = useState<string | null>(null);
+  const [busy, setBusy] = useState<string | null>(null);
+  const running = useRef(false);
+
+  const refresh = useCallback(async () => {
+    if (running.current) return;
+    running.current = true;
+    try {
+      const [m, w] = await Promise.all([api.worktrees.worktreeMissions(), api.worktrees.worktreeList()]);
+      setMissions(m);
+      setWorktrees(w);
+      setError(null);
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      running.current = false;
+    }
+  }, []);
+
+  useEffect(() => {
+    void refresh();
+    const timer = window.setInterval(() => void refresh(), REFRESH_MS);
+    return () => window.clearInterval(timer);
+  }, [refresh]);
+
+  const mission = (id: string): MissionState => perMission[id] ?? { command: "" };
+  const patchMission = (id: string, patch: Partial<MissionState>) =>
+    setPerMission((all) => ({ ...all, [id]: { ...(all[id] ?? { command: "" }), ...patch } }));
+
+  async function run<T>(key: string, action: string, work: () => Promise<T>): Promise<T | undefined> {
+    setBusy(key);
+    try {
+      return await work();
+    } catch (e) {
+      notifyFailure(action, errorMessage(e));
+      return undefined;
+    } finally {
+      setBusy(null);
+      void refresh();
+    }
+  }
+
+  async function collect(w: WorktreeInfo) {
+    const snapshot = await run(w.id, "Collect", () => api.worktrees.worktreeCollect({ id: w.id }));
+    if (!snapshot) return;
+    patchMission(w.missionId, { conflicts: undefined, outcome: undefined });
+    notify("success", `Collected ${w.owner}: ${short(snapshot.commit)}, ${snapshot.files.length} file${snapshot.files.length === 1 ? "" : "s"}`);
+  }
+
+  async function remove(w: WorktreeInfo) {
+    if (!(await confirm("Remove worktree", `Remove ${w.owner}'s worktree ${w.path}?`, { confirmLabel: "Remove", danger: true }))) return;
+    setBusy(w.id);
+    try {
+      let removal;
+      try {
+        removal = await api.worktrees.worktreeRemove({ id: w.id, force: false });
+      } catch (e) {
+        if (!isErrorKind(e, "Conflict") || !errorMessage(e).includes("collect it first")) throw e;
+        if (!(await confirm("Uncommitted work", errorMessage(e), { confirmLabel: "Remove anyway", danger: true }))) return;
+        removal = await api.worktrees.worktreeRemove({ id: w.id, force: true });
+      }
+      notify(removal.branchKept ? "info" : "success", removal.branchKept ?? `Removed ${w.owner}'s worktree`);
+      if (selected === w.id) setSelected(null);
+    } catch (e) {
+      notifyFailure("Remove", errorMessage(e));
+    } finally {
+      setBusy(null);
+      void refresh();
+    }
+  }
+
+  const toggle = (id: string) =>
+    setApproved((old) => {
+      const next = new Set(old);
+      if (next.has(id)) next.delete(id);
+      else next.add(id);
+      return next;
+    });
+
+  const current = worktrees.find((w) => w.id === selected) ?? null;
+
+  return (
+    <div className="zv-review-pane">
+      {error && <div className="zv-review-error" role="alert">{error}</div>}
+      {missions.length === 0 && !error && <div className="zv-review-empty">No agent worktrees yet. Launch agents with “One git worktree per agent”.</div>}
+      {missions.map((m) => {
+        const own = worktrees.filter((w) => w.missionId === m.id);
+        const state = mission(m.id);
+        const ids = own.filter((w) => approved.has(w.id)).map((w) => w.id);
+        const conflictOf = (id: string) => state.conflicts?.pairs.filter((p) => p.a === id || p.b === id) ?? [];
+        return (
+          <section key={m.id} className="zv-review-mission" aria-label={`Mission ${m.id}`}>
+            <header>
+              <h3 title={m.objective ?? undefined}>{m.objective ?? m.id}</h3>
+              <span className="zv-review-meta">{m.baseBranch ?? "detached"} @ {short(m.baseCommit)} → {m.reviewBranch}{m.reviewCommit ? ` @ ${short(m.reviewCommit)}` : ""}</span>
+            </header>
+            <div className="zv-review-actions">
+              <button disabled={busy !== null} onClick={() => void run(m.id, "Check conflicts", async () => patchMission(m.id, { conflicts: await api.worktrees.worktreeConflicts({ missionId: m.id }) }))}>Check conflicts</button>
+              <button disabled={busy !== null || ids.length === 0} onClick={() => void run(m.id, "Integrate", async () => patchMission(m.id, { outcome: await api.worktrees.worktreeIntegrate({ missionId: m.id, ids }) }))}>Integrate approved ({ids.length})</button>
+              <input className="zv-review-command" placeholder="Verification command, e.g. make test" value={state.command} onChange={(e) => patchMission(m.id, { command: e.target.value })} aria-label="Verification command" />
+              <button disabled={busy !== null || !state.command.trim() || !m.reviewPath} onClick={() => void run(m.id, "Verify", async () => patchMission(m.id, { verification: await api.worktrees.worktreeVerify({ target: "review", id: m.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS }) }))}>Verify review</button>
+            </div>
+            {state.conflicts && (
+              <div className="zv-review-note">
+                {state.conflicts.pairs.length === 0 ? "No conflicts among the collected worktrees." : state.conflicts.pairs.map((p) => `${ownerOf(own, p.a)} ↔ ${ownerOf(own, p.b)}: ${p.files.join(", ")}`).join("; ")}
+                {state.conflicts.unchecked.length > 0 && ` Not collected: ${state.conflicts.unchecked.map((id) => ownerOf(own, id)).join(", ")}.`}
+              </div>
+            )}
+            {state.outcome && (
+              <div className="zv-review-note">
+                Integrated {state.outcome.integrated.length}
+                {state.outcome.skipped.map((s) => ` · ${ownerOf(own, s.id)} skipped: ${s.reason}`)}
+                {state.outcome.conflicts.map((c) => ` · ${ownerOf(own, c.id)} conflicts in ${c.files.join(", ")}`)}
+              </div>
+            )}
+            {state.verification && <VerificationNote label="Review" v={state.verification} />}
+            <div className="zv-review-cards">
+              {own.map((w) => (
+                <div key={w.id} className={`zv-review-card${selected === w.id ? " selected" : ""}${w.present ? "" : " missing"}`}>
+                  <label className="zv-review-approve">
+                    <input type="checkbox" checked={approved.has(w.id)} onChange={() => toggle(w.id)} /> {w.owner}
+                  </label>
+                  <div className="zv-review-meta" title={w.path}>{w.branch}</div>
+                  <div className="zv-review-meta">
+                    {w.present ? `${w.changes.length} uncommitted · ${w.commitsAhead} commit${w.commitsAhead === 1 ? "" : "s"}` : "folder missing"} · snapshot {short(w.snapshotCommit)}
+                  </div>
+                  {conflictOf(w.id).length > 0 && <div className="zv-review-conflict">conflicts with {conflictOf(w.id).map((p) => ownerOf(own, p.a === w.id ? p.b : p.a)).join(", ")}</div>}
+                  {verified[w.id] && <VerificationNote label="Verify" v={verified[w.id]} />}
+                  <div className="zv-review-actions">
+                    <button disabled={busy !== null} onClick={() => setSelected(w.id)}>Diff</button>
+                    <button disabled={busy !== null || !w.present} onClick={() => void collect(w)}>Collect</button>
+                    <button disabled={busy !== null || !state.command.trim()} onClick={() => void run(w.id, "Verify", async () => {
+                      const v = await api.worktrees.worktreeVerify({ target: "worktree", id: w.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS });
+                      setVerified((all) => ({ ...all, [w.id]: v }));
+                    })}>Verify</button>
+                    <button disabled={busy !== null} onClick={() => void remove(w)}>Remove</button>
+                  </div>
+                </div>
+              ))}
+            </div>
+          </section>
+        );
+      })}
+      {current && <WorktreeDiffView key={`${current.id}:${current.changes.length}:${current.snapshotCommit}`} worktree={current} onClose={() => setSelected(null)} />}
+    </div>
+  );
+}
+
+function ownerOf(list: WorktreeInfo[], id: string): string {
+  return list.find((w) => w.id === id)?.owner ?? id;
+}
+
+function VerificationNote({ label, v }: { label: string; v: Verification }) {
+  return (
+    <details className={`zv-review-verify ${v.passed ? "passed" : "failed"}`}>
+      <summary>{label}: {verificationText(v)}</summary>
+      <pre>{v.output}</pre>
+    </details>
+  );
+}
+
+function WorktreeDiffView({ worktree, onClose }: { worktree: WorktreeInfo; onClose: () => void }) {
+  const [files, setFiles] = useState<{ path: string; text: string }[] | null>(null);
+  const [truncated, setTruncated] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [open, setOpen] = useState<WorktreeFileVersions | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    api.worktrees.worktreeDiff({ id: worktree.id }).then(
+      (d) => {
+        if (!live) return;
+        setFiles(diffFiles(d.text));
+        setTruncated(d.truncated);
+      },
+      (e) => live && setError(errorMessage(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [worktree.id]);
+
+  async function show(path: string) {
+    try {
+      setOpen(await api.worktrees.worktreeFile({ id: worktree.id, path }));
+    } catch (e) {
+      notifyFailure("Open", errorMessage(e));
+    }
+  }
+
+  return (
+    <section className="zv-review-diff" aria-label={`Changes of ${worktree.owner}`}>
+      <header>
+        <h3>{worktree.owner}: changes since {short(worktree.baseCommit)}</h3>
+        <button onClick={onClose} aria-label="Close the diff">✕</button>
+      </header>
+      {error && <div className="zv-review-error" role="alert">{error}</div>}
+      {files && files.length === 0 && <div className="zv-review-empty">No changes.</div>}
+      {truncated && <div className="zv-review-note">The diff is cut; open a file to see it whole.</div>}
+      <ul className="zv-review-files">
+        {files?.map((f) => (
+          <li key={f.path}>
+            <button className={open?.path === f.path ? "selected" : ""} onClick={() => void show(f.path)}>{f.path}</button>
+          </li>
+        ))}
+      </ul>
+      {open ? (
+        <div className="zv-review-sides">
+          <div><div className="zv-review-side-title">base {short(worktree.baseCommit)}</div><pre>{open.original ?? ""}</pre></div>
+          <div><div className="zv-review-side-title">worktree</div><pre>{open.modified ?? ""}</pre></div>
+        </div>
+      ) : (
+        files && files.length > 0 && <pre className="zv-review-patch">{files.map((f) => f.text).join("")}</pre>
+      )}
+    </section>
+  );
+}

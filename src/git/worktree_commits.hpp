@@ -1,0 +1,28 @@
+// Commit queries and commits of the worktree code. `commit_tree` writes only an object: no ref,
+// index or file changes, with the program's own identity whatever git's configuration says.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/command_error.hpp"
+#include "git/runner.hpp"
+
+namespace zuvo::git {
+
+inline constexpr std::string_view kProgramCommitName = "ZUVOFORGE";
+inline constexpr std::string_view kProgramCommitEmail = "zuvoforge@localhost";
+
+// Whether the revision names a commit there; only a git that cannot run (or overran) is an error.
+Result<bool> commit_presence(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
+// Never fails: anything but a commit of that repository reads as false.
+bool commit_exists(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
+// Whether `ancestor` is `descendant` or in its history; Git with git's message for anything else.
+Result<bool> is_ancestor(const std::filesystem::path& folder, std::string_view ancestor, std::string_view descendant,
+                         RepoTrust trust);
+Result<std::string> commit_tree(const std::filesystem::path& folder, std::string_view tree,
+                                std::span<const std::string> parents, std::string_view message, RepoTrust trust);
+
+}  // namespace zuvo::git

@@ -1,0 +1,36 @@
+// A throw-away index in the temporary folder, filled from a worktree's current files, so that the
+// worktree's own index is never written. Seeded from a copy of that index when there is one: the
+// copy's stat data spares git re-hashing unchanged files, and the tree comes out the same.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/command_error.hpp"
+#include "git/runner.hpp"
+
+namespace zuvo::git {
+
+class TempIndex {
+ public:
+  // "zuvo-index-<32 hex digits>" in the temporary folder; git creates the file.
+  TempIndex();
+  ~TempIndex();
+  TempIndex(const TempIndex&) = delete;
+  TempIndex& operator=(const TempIndex&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  GitEnvVar env() const { return {"GIT_INDEX_FILE", path_.string()}; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// HEAD's tree plus every addition, change and deletion of the worktree's files (ignored files
+// stay out).
+Status fill_from_worktree(const TempIndex& index, const std::filesystem::path& worktree, RepoTrust trust);
+
+// The tree of the worktree's current files.
+Result<std::string> worktree_changes_tree(const std::filesystem::path& worktree, RepoTrust trust);
+
+}  // namespace zuvo::git

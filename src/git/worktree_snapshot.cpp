@@ -1,0 +1,97 @@
+#include "git/worktree_snapshot.hpp"
+
+#include "git/nul_fields.hpp"
+#include "git/worktree_commits.hpp"
+#include "git/worktree_entry.hpp"
+#include "git/worktree_index.hpp"
+
+namespace zuvo::git {
+
+namespace fs = std::filesystem;
+
+void to_json(nlohmann::ordered_json& out, const ChangedFile& file) {
+  out = nlohmann::ordered_json::object();
+  out["path"] = file.path;
+  out["status"] = std::string(1, file.status);
+  out["origPath"] = file.orig_path ? nlohmann::ordered_json(*file.orig_path) : nullptr;
+}
+
+void to_json(nlohmann::ordered_json& out, const WorktreeSnapshot& snapshot) {
+  out = nlohmann::ordered_json::object();
+  out["id"] = snapshot.id;
+  out["commit"] = snapshot.commit;
+  out["files"] = snapshot.files;
+}
+
+std::vector<ChangedFile> parse_name_status(std::string_view output) {
+  auto fields = nul_fields(output);
+  std::vector<ChangedFile> files;
+  for (std::size_t i = 0; i < fields.size();) {
+    char status = fields[i++].front();
+    bool two_paths = status == 'R' || status == 'C';
+    if (i + (two_paths ? 2 : 1) > fields.size()) break;
+    ChangedFile file;
+    file.status = status;
+    if (two_paths) file.orig_path = std::string(fields[i++]);
+    file.path = std::string(fields[i++]);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+Result<std::vector<ChangedFile>> changed_files(const fs::path& folder, std::string_view from, std::string_view to,
+                                               RepoTrust trust) {
+  std::vector<std::string> args = {"diff", "--name-status", "-M", "-z", std::string(from), std::string(to)};
+  auto output = require_success(run_git(folder, args, trust));
+  if (!output) return fail(output.error());
+  return parse_name_status(output->stdout_bytes);
+}
+
+Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_view id, RepoTrust trust) {
+  auto checked = check_worktree_entry(database, id, trust);
+  if (!checked) return fail(checked.error());
+  const auto& row = checked->row;
+  const auto& repo = checked->repo_root;
+  fs::path folder(row.path);
+  auto head = git_stdout(folder, {"rev-parse", "HEAD"}, trust);
+  if (!head) return fail(head.error());
+  auto head_tree = git_stdout(folder, {"rev-parse", "HEAD^{tree}"}, trust);
+  if (!head_tree) return fail(head_tree.error());
+  auto tree = worktree_changes_tree(folder, trust);
+  if (!tree) return fail(tree.error());
+  std::string head_id = trim_text(*head);
+
+  std::optional<std::string> previous;
+  if (row.snapshot_commit && commit_exists(repo, *row.snapshot_commit, trust)) previous = row.snapshot_commit;
+
+  std::optional<std::string> snapshot;
+  if (*tree == trim_text(*head_tree)) {
+    if (!previous) {
+      snapshot = head_id;
+    } else if (auto inside = is_ancestor(repo, *previous, head_id, trust); inside && *inside) {
+      snapshot = head_id;
+    }
+  }
+  if (!snapshot) {
+    std::vector<std::string> parents = {head_id};
+    if (previous) {
+      auto inside = is_ancestor(repo, *previous, head_id, trust);
+      if (!inside) return fail(inside.error());
+      if (!*inside) parents.push_back(*previous);
+    }
+    auto made = commit_tree(repo, *tree, parents, "zuvo: snapshot of " + row.owner + " (" + row.branch + ")", trust);
+    if (!made) return fail(made.error());
+    snapshot = *made;
+  }
+  std::vector<std::string> update = {"update-ref", "refs/zuvo/snapshots/" + row.id, *snapshot};
+  if (auto moved = require_success(run_git(repo, update, trust)); !moved) return fail(moved.error());
+  {
+    auto locked = database.lock();
+    if (auto stored = set_snapshot_commit(*locked, row.id, *snapshot); !stored) return fail(stored.error());
+  }
+  auto files = changed_files(repo, row.base_commit, *snapshot, trust);
+  if (!files) return fail(files.error());
+  return WorktreeSnapshot{row.id, *snapshot, std::move(*files)};
+}
+
+}  // namespace zuvo::git

@@ -1,0 +1,48 @@
+#include "git/worktree_verify_target.hpp"
+
+#include "common/unicode_text.hpp"
+#include "common/utf8.hpp"
+#include "git/worktree_names.hpp"
+#include "git/worktree_records.hpp"
+
+namespace zuvo::git {
+
+namespace fs = std::filesystem;
+
+Result<std::string> checked_verify_command(std::string_view command, std::uint64_t timeout_secs) {
+  auto wide = to_u32(command);
+  auto chars = trim(wide);
+  bool ok = !chars.empty() && chars.size() <= kVerifyCommandMaxChars;
+  for (char32_t c : chars) ok = ok && !is_control(c);
+  if (!ok) {
+    return fail(CommandError::invalid_input("the verification command must be one line of at most 500 characters"));
+  }
+  if (timeout_secs < kVerifyTimeoutMin || timeout_secs > kVerifyTimeoutMax) {
+    return fail(CommandError::invalid_input("the timeout must be between 10 s and 1 h"));
+  }
+  return to_utf8(chars);
+}
+
+Result<fs::path> verify_folder(db::Database& database, VerifyTarget target, std::string_view id) {
+  if (auto valid = validate_worktree_id(id); !valid) return fail(valid.error());
+  Result<std::string> folder = [&]() -> Result<std::string> {
+    auto locked = database.lock();
+    if (target == VerifyTarget::Review) {
+      auto mission = worktree_mission_by_id(*locked, id);
+      if (!mission) return fail(mission.error());
+      if (!mission->review_path) {
+        return fail(CommandError::conflict("nothing has been integrated into the review branch yet"));
+      }
+      return *mission->review_path;
+    }
+    auto row = worktree_by_id(*locked, id);
+    if (!row) return fail(row.error());
+    if (row->state != "active") return fail(CommandError::conflict("worktree " + std::string(id) + " was removed"));
+    return row->path;
+  }();
+  if (!folder) return fail(folder.error());
+  if (!is_existing_folder(*folder)) return fail(CommandError::not_found(*folder + " does not exist any more"));
+  return fs::path(*folder);
+}
+
+}  // namespace zuvo::git
