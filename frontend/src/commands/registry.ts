@@ -15,7 +15,8 @@ export interface WorkbenchCommand {
   hidden?: boolean;
   keybinding?: string;
   when?: () => boolean;
-  run: (target?: CommandTarget) => unknown;
+  /** `args` are what a menu hands the command, such as the explorer entry's folder. */
+  run: (target?: CommandTarget, ...args: unknown[]) => unknown;
   priority?: number;
 }
 
@@ -151,10 +152,10 @@ export class CommandRegistry {
     return !!c && (!c.when || c.when());
   }
 
-  async runById(id: string, target?: CommandTarget): Promise<boolean> {
+  async runById(id: string, target?: CommandTarget, ...args: unknown[]): Promise<boolean> {
     const c = this.commands.get(id);
     if (!c || (c.when && !c.when())) return false;
-    await c.run(target);
+    await c.run(target, ...args);
     return true;
   }
 

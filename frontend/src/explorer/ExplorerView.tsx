@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
+import { commands } from "../commands/registry";
 import { api } from "../ipc/api";
 import { openTerminal } from "../terminal/openTerminal";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
@@ -34,6 +35,13 @@ function targetFolder(row: EntryRow | null): string | null {
 function startNew(kind: "new-file" | "new-folder", row: EntryRow | null): void {
   const parent = targetFolder(row);
   if (parent) workspaceTree.startNewEntry(kind, parent);
+}
+
+/** The search view's "Find in Folder…", reached by its command id since search stands above the explorer. */
+function findInFolder(folder: string | null): void {
+  const root = folder === null ? null : workspaceTree.rootOf(folder);
+  if (folder === null || !root) return;
+  void commands.runById("zuvo.search.findInFolder", undefined, relativePath(folder, root) ?? "");
 }
 
 function startRename(row: EntryRow): void {
@@ -97,7 +105,7 @@ function EditRow({ row }: { row: Extract<TreeRow, { kind: "edit" }> }) {
   );
 }
 
-function entryMenu(row: EntryRow | null): MenuItem[] {
+export function entryMenu(row: EntryRow | null): MenuItem[] {
   const clipboard = workspaceTree.get().clipboard;
   const folder = targetFolder(row);
   const root = workspaceTree.roots()[0] ?? "";
@@ -110,6 +118,7 @@ function entryMenu(row: EntryRow | null): MenuItem[] {
     "separator",
     { label: "Reveal in File Explorer", run: () => void api.workspace.fsReveal({ path: row?.key ?? root }).catch(() => undefined) },
     { label: "Open in Integrated Terminal", run: () => void openTerminal("panel", { cwd: folder ?? root }) },
+    { label: "Find in Folder…", run: () => findInFolder(folder) },
     "separator",
   );
   if (row && !row.isRoot)

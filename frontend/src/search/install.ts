@@ -31,15 +31,30 @@ export function startSearchFromEditor(): void {
   startSearch(text);
 }
 
-/** The explorer's "Find in Folder…": the folder, relative to its root, as the include. */
-export function findInFolder(relativeFolder: string): void {
-  setQuery({ include: `${relativeFolder}/**` });
-  requestFocus();
+/** A folder name as a glob that matches it literally ("[id]" folders are common in web projects). */
+export function literalGlob(text: string): string {
+  return text.replace(/[\\*?[\]{}]/g, (c) => `\\${c}`);
 }
+
+/**
+ * The explorer's "Find in Folder…": the folder, relative to its root, as the include ("" for a root
+ * itself, so no restriction), then the search view as `workbench.view.search` shows it.
+ */
+export async function findInFolder(relativeFolder: string): Promise<void> {
+  setQuery({ include: relativeFolder === "" ? "" : `${literalGlob(relativeFolder)}/**` });
+  if (!(await commands.runById("workbench.view.search"))) requestFocus();
+}
+
+/** Run by the explorer's context menu with the folder relative to its root. */
+export const FIND_IN_FOLDER = "zuvo.search.findInFolder";
 
 export const installSearchViews = once((): void => {
   registerSideView("search", SearchView);
   registerPaneContent("search", SearchView);
   registerPaneContent("bookmarks", BookmarksPane);
-  commands.register([{ id: "zuvo.view.bookmarks", title: "Show Bookmarks", category: "View", run: openBookmarks }]);
+  commands.register([
+    { id: "zuvo.view.bookmarks", title: "Show Bookmarks", category: "View", run: openBookmarks },
+    { id: FIND_IN_FOLDER, title: "Find in Folder…", hidden: true,
+      run: (_target, folder) => (typeof folder === "string" ? findInFolder(folder) : undefined) },
+  ]);
 });
