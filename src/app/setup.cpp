@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "agents/hooks_receiver.hpp"
+#include "app/composer_thread.hpp"
 #include "app/app_state.hpp"
 #include "app/database_start.hpp"
 #include "app/instance.hpp"
@@ -122,6 +123,12 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
     state->hooks_port.set(state->hooks_receiver->port());
   } else {
     std::cerr << "the receiver of agents' hooks did not start: " << receiver.error() << '\n';
+  }
+
+  // 12. The composer's delivery thread. The mission engine's pass joins it with the engine; until
+  // then a tick changes no mission.
+  if (auto started = start_composer_thread(app, [] { return std::vector<std::string>(); }); !started) {
+    std::cerr << "the composer's delivery thread did not start: " << started.error().message() << '\n';
   }
 
   // 16. The dictation hotkey chord in force.
