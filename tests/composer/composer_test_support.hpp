@@ -19,8 +19,8 @@ using terminals::testing::eventually;
 
 inline std::shared_ptr<db::Database> migrated_database() {
   auto connection = db::Connection::open_memory().value();
-  auto list = db::migrations();
-  for (std::uint32_t n = 1; n <= list.size(); ++n) EXPECT_TRUE(db::run_migration(connection, n, list[n - 1]));
+  auto list = zuvo::migrations();
+  for (std::uint32_t n = 1; n <= list.size(); ++n) EXPECT_TRUE(zuvo::run_migration(connection, n, list[n - 1]));
   return std::make_shared<db::Database>(std::move(connection));
 }
 
