@@ -82,7 +82,8 @@ std::optional<KestrixRun> kestrix_run_of(KestrixRuns& runs, const std::string& t
 }
 
 Status validate_verify_config(std::string_view command, std::uint64_t max_rounds, std::uint64_t timeout_secs) {
-  auto chars = trim(to_u32(command));
+  auto whole = to_u32(command);
+  auto chars = trim(whole);
   bool one_line = !chars.empty() && chars.size() <= 500;
   for (char32_t c : chars) one_line = one_line && !is_control(c);
   if (!one_line) {

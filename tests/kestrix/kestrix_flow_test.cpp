@@ -2,6 +2,7 @@
 // command run, corrections queued in front, and the ways a run fails or is cancelled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "composer/composer_test_support.hpp"
@@ -70,9 +71,14 @@ TEST(KestrixFlow, FailsTwiceThenPassesWithTwoCorrections) {
   EXPECT_TRUE(run.verifications[2].passed);
   auto submitted = agent.submitted();
   ASSERT_EQ(submitted.size(), 3u);
-  EXPECT_EQ(submitted[1], correction_text(config, 1, run.verifications[0]));
-  EXPECT_EQ(submitted[2], correction_text(config, 2, run.verifications[1]));
-  EXPECT_NE(submitted[1].find("```\nFAIL 1\n```"), std::string::npos) << submitted[1];
+  // The fake puts a short paste's lines on one input line.
+  auto one_line = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  EXPECT_EQ(submitted[1], one_line(correction_text(config, 1, run.verifications[0])));
+  EXPECT_EQ(submitted[2], one_line(correction_text(config, 2, run.verifications[1])));
+  EXPECT_NE(submitted[1].find("``` FAIL 1 ```"), std::string::npos) << submitted[1];
   EXPECT_TRUE(submitted[2].starts_with("[KESTRIX] Verification failed (correction round 2 of 3): `n=$(cat count"));
 }
 

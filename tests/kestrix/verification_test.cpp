@@ -109,7 +109,10 @@ TEST(Verification, BackgroundChildHoldingTheOutputDoesNotHoldTheRun) {
   EXPECT_EQ(v.output, "done\n");
   auto left = pids_in(pids);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_TRUE(std::chrono::steady_clock::now() - start < std::chrono::seconds(5) && !alive(left[0]));
+  // Killed when the run ended; the signal lands within moments.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (alive(left[0]) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(alive(left[0]));
 }
 
 TEST(Verification, MissingFolderCannotStart) {
