@@ -15,9 +15,11 @@
 #include "background/background_mode.hpp"
 #include "background/background_state.hpp"
 #include "common/set_once.hpp"
+#include "composer/delivery.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "github/sign_in_state.hpp"
+#include "kestrix/kestrix_ops.hpp"
 #include "media/media_registry.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/hotkey_chord.hpp"
@@ -70,6 +72,9 @@ struct AppState {
   std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
   // GitHub's device sign-in between its start and its wait.
   github::SignInState github_sign_in;
+  // The composer's live pane table and the KESTRIX runs; shared with the delivery thread.
+  std::shared_ptr<composer::ComposerPanes> composer_panes = std::make_shared<composer::ComposerPanes>();
+  std::shared_ptr<kestrix::KestrixRuns> kestrix_runs = std::make_shared<kestrix::KestrixRuns>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
@@ -84,6 +89,14 @@ std::shared_ptr<Slice> state_slice(const std::shared_ptr<AppState>& state, Slice
 inline agents::LaunchContext launch_context(AppState& state) {
   return {state.db,          state.data_dir,         state.workspace,      state.agents_cache,
           state.hooks_port.get(), state.terminals, state.last_session_id};
+}
+
+inline composer::DeliveryContext delivery_context(AppState& state) {
+  return {*state.composer_panes, *state.db, *state.terminals};
+}
+
+inline kestrix::KestrixContext kestrix_context(AppState& state) {
+  return {state.kestrix_runs, state.db, state.terminals};
 }
 
 inline background::BackgroundContext background_context(const AppPtr& app, const std::shared_ptr<AppState>& state) {

@@ -28,5 +28,6 @@ std::span<const Binding> memory_commands();
 std::span<const Binding> roster_commands();
 std::span<const Binding> chat_commands();
 std::span<const Binding> worktree_commands();
+std::span<const Binding> composer_commands();
 
 }  // namespace zuvo::commands

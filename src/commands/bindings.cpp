@@ -31,6 +31,7 @@ std::span<const Binding> all_bindings() {
              roster_commands(),
              chat_commands(),
              worktree_commands(),
+             composer_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -4,6 +4,7 @@ import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
 import { lastFolderName } from "../sessions/activityTimeline";
 import { offerResume } from "../sessions/resumeOffer";
+import { Composer } from "../composer/Composer";
 import { useAgentActivity } from "../sessions/useAgentActivity";
 import { useSessions } from "../sessions/useSessions";
 import { useSettings } from "../settings/useSettings";
@@ -220,6 +221,9 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           </div>
         )}
       </div>
+      {isAgent && sessionId !== null && live && (
+        <Composer target={id} sessionId={sessionId} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+      )}
     </div>
   );
 }

@@ -1,0 +1,218 @@
+import { ArrowUp, Pause, Play, ShieldCheck, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
+import { useStore } from "../store/store";
+import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
+import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
+import { paneStates, refreshPaneStates, watchPane } from "./paneStates";
+import { RunCard } from "./RunCard";
+import type { ComposerMessage, KestrixConfig, SendOutcome } from "./types";
+import "./composer.css";
+
+// The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
+// the pane's queue and history, and verified runs.
+
+interface Props {
+  /** The pane id: the queue's target. */
+  target: string;
+  sessionId: number | null;
+  /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
+  bracketedPaste: () => boolean | null;
+}
+
+type Notice = { text: string; sendAnyway?: boolean } | null;
+
+export function Composer({ target, sessionId, bracketedPaste }: Props) {
+  const entry = useStore(paneStates, (s) => s.panes[target]);
+  const state = entry?.composer ?? null;
+  const run = entry?.kestr ?? null;
+  const [text, setText] = useState("");
+  const [notice, setNotice] = useState<Notice>(null);
+  const [busy, setBusy] = useState(false);
+  const [showHistory, setShowHistory] = useState(false);
+  const [popover, setPopover] = useState(false);
+  const [config, setConfig] = useState<KestrixConfig>(DEFAULT_CONFIG);
+  const [dismissedRun, setDismissedRun] = useState<number | null>(null);
+  const recall = useRef<string[]>([]);
+  const box = useRef<HTMLTextAreaElement>(null);
+
+  useEffect(() => watchPane(target), [target]);
+  useEffect(() => {
+    void api.composer.composerBind({ target, sessionId }).catch(() => undefined);
+  }, [target, sessionId]);
+
+  const length = codePointLength(text);
+  const refresh = () => void refreshPaneStates().catch(() => undefined);
+
+  // Keeps a text that did not go out, so a new draft never loses it.
+  const keepForRecall = (sent: string) => {
+    if (!recall.current.includes(sent)) recall.current.push(sent);
+  };
+  const clearIfUnchanged = (sent: string) => setText((now) => (now === sent ? "" : now));
+
+  const checked = () => {
+    const check = checkMessage(text, bracketedPaste());
+    if (!check.ok) setNotice({ text: check.notice });
+    return check.ok ? check.text : null;
+  };
+
+  const queue = async (message: string, interrupt: boolean) => {
+    const queued = (await api.composer.composerQueue({ target, text: message, interrupt })) as ComposerMessage;
+    if (interrupt) await api.composer.composerMove({ id: queued.id, index: 0 });
+  };
+
+  const act = async (work: (message: string) => Promise<void>) => {
+    const message = checked();
+    if (message === null || busy) return;
+    const typed = text;
+    setBusy(true);
+    setNotice(null);
+    try {
+      await work(message);
+      clearIfUnchanged(typed);
+    } catch (e) {
+      keepForRecall(typed);
+      setNotice({ text: errorMessage(e), sendAnyway: (e as { sendAnyway?: boolean }).sendAnyway });
+    } finally {
+      setBusy(false);
+      refresh();
+    }
+  };
+
+  const send = (force: boolean) =>
+    act(async (message) => {
+      const outcome = (await api.composer.composerSend({ target, text: message, force })) as SendOutcome;
+      if (outcome.sent) return;
+      if (outcome.screen.state === "busy") {
+        await queue(message, false);
+        setNotice({ text: "The agent is working: queued for when it is done." });
+        return;
+      }
+      if (outcome.screen.state === "dialog") throw new Error(`The agent is asking something in its terminal; answer it first (${outcome.screen.reason}).`);
+      throw Object.assign(new Error(`ZUVO cannot see the agent's input prompt (${outcome.screen.reason}).`), { sendAnyway: true });
+    });
+
+  const startRun = (chosen: KestrixConfig) => {
+    setConfig(chosen);
+    setPopover(false);
+    void act(async (task) => {
+      await api.composer.kestrixStart({ target, text: task, config: chosen });
+    });
+  };
+
+  const pending = state?.pending ?? [];
+  const history = state?.history ?? [];
+  const showRun = run && run.startedMs !== dismissedRun;
+
+  return (
+    <div className="zv-composer" data-testid="composer">
+      {showRun && (
+        <RunCard
+          run={run}
+          onCancel={() => void api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e) })).finally(refresh)}
+          onDismiss={() => setDismissedRun(run.startedMs)}
+        />
+      )}
+      {pending.length > 0 && (
+        <div className="zv-composer-queue" data-testid="composer-queue">
+          <div className="zv-composer-queue-head">
+            <span>{pending.length} queued</span>
+            {state?.hold && <span className="zv-composer-hold" title={state.hold}>{state.hold}</span>}
+            <span className="zv-session-spacer" />
+            <button
+              type="button"
+              className="zv-icon-btn"
+              title={state?.paused ? "Resume the queue" : "Pause the queue"}
+              aria-label={state?.paused ? "Resume the queue" : "Pause the queue"}
+              onClick={() => void api.composer.composerPause({ target, paused: !state?.paused }).finally(refresh)}
+            >
+              {state?.paused ? <Play size={14} /> : <Pause size={14} />}
+            </button>
+          </div>
+          <ol>
+            {pending.map((m, index) => (
+              <li key={m.id} data-interrupt={m.interrupt || undefined}>
+                <span className="zv-composer-queued-text" title={m.text}>{m.text}</span>
+                {index > 0 && (
+                  <button type="button" className="zv-icon-btn" title="Send this next" aria-label="Send this next" onClick={() => void api.composer.composerMove({ id: m.id, index: 0 }).finally(refresh)}>
+                    <ArrowUp size={13} />
+                  </button>
+                )}
+                <button type="button" className="zv-icon-btn" title="Remove from the queue" aria-label="Remove from the queue" onClick={() => void api.composer.composerCancel({ id: m.id }).finally(refresh)}>
+                  <X size={13} />
+                </button>
+              </li>
+            ))}
+          </ol>
+        </div>
+      )}
+      {pending.length === 0 && state?.hold && <div className="zv-composer-hold-line">{state.hold}</div>}
+      <textarea
+        ref={box}
+        className="zv-composer-input"
+        aria-label="Message to the agent"
+        placeholder="Message the agent — Enter sends, Shift+Enter adds a line, Ctrl+Enter queues"
+        rows={Math.min(6, Math.max(2, text.split("\n").length))}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && !e.shiftKey) {
+            e.preventDefault();
+            if (e.ctrlKey || e.metaKey) void act((m) => queue(m, false));
+            else void send(false);
+          } else if (e.key === "ArrowUp" && !text && recall.current.length) {
+            e.preventDefault();
+            setText(recall.current.pop()!);
+          }
+        }}
+      />
+      <div className="zv-composer-bar">
+        <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
+          {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
+        </span>
+        {notice && (
+          <span className="zv-composer-notice" role="status">
+            {notice.text}
+            {notice.sendAnyway && (
+              <button type="button" className="zv-btn" onClick={() => void send(true)}>Send anyway</button>
+            )}
+          </span>
+        )}
+        <span className="zv-session-spacer" />
+        {history.length > 0 && (
+          <button type="button" className="zv-btn" aria-expanded={showHistory} onClick={() => setShowHistory(!showHistory)}>
+            History ({history.length})
+          </button>
+        )}
+        <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void api.composer.composerInterrupt({ target }).catch((e) => setNotice({ text: errorMessage(e) }))}>
+          Esc
+        </button>
+        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
+          Interrupt &amp; send
+        </button>
+        <button type="button" className="zv-btn" title="Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
+          Queue
+        </button>
+        <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => setPopover(!popover)}>
+          <ShieldCheck size={15} />
+        </button>
+        <button type="button" className="zv-btn zv-btn-primary" disabled={busy} onClick={() => void send(false)}>
+          Send
+        </button>
+      </div>
+      {popover && <KestrixPopover initial={config} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
+      {showHistory && (
+        <ol className="zv-composer-history" data-testid="composer-history">
+          {history.map((m) => (
+            <li key={m.id} data-state={m.state}>
+              <span className="zv-composer-state">{m.state}</span>
+              <span className="zv-composer-queued-text" title={m.lastError ?? m.text}>{m.text}</span>
+              {m.lastError && <span className="zv-composer-error">{m.lastError}</span>}
+            </li>
+          ))}
+        </ol>
+      )}
+    </div>
+  );
+}
