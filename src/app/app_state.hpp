@@ -23,6 +23,7 @@
 #include "runtime/hotkey_chord.hpp"
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
+#include "tools/tool_manager.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
 #include "workspace/workspace_state.hpp"
@@ -70,6 +71,8 @@ struct AppState {
   std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
   // GitHub's device sign-in between its start and its wait.
   github::SignInState github_sign_in;
+  // The tool servers of this run: their live state, pending approvals and the pages' sink.
+  tools::ToolManagerPtr tools = tools::ToolManager::create();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
