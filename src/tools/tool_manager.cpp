@@ -54,7 +54,7 @@ void ToolManager::set_sink(EventSink sink) {
 
 void ToolManager::emit(std::string_view event, const nlohmann::json& payload) const {
   std::shared_lock lock(events_mutex_);
-  if (events_) (*events_)(event, payload);
+  if (events_ && *events_) (*events_)(event, payload);
 }
 
 void ToolManager::server_changed_emit(const std::string& id) const { emit("mcp-changed", {{"server", id}}); }

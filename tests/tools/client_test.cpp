@@ -38,7 +38,7 @@ struct ClientWorld {
   // Answers every request with `result`, as the server would.
   void answer_with(std::function<nlohmann::json(const nlohmann::json&)> result) {
     transport->on_send = [this, result](const nlohmann::json& message) {
-      if (!message.contains("id")) return;
+      if (!message.contains("id") || !message.contains("method")) return;
       deliver(TransportMessage{{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", result(message)}}});
     };
   }
