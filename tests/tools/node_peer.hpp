@@ -27,6 +27,17 @@ inline std::uint16_t free_port() {
   return ntohs(address.sin_port);
 }
 
+inline bool accepts(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
 class NodePeer {
  public:
   // Runs `program args` with PORT set; ready once `ready_text` shows on its standard error.
@@ -39,14 +50,13 @@ class NodePeer {
     if (!child) throw std::runtime_error("could not start " + program);
     pid_ = child->pid;
     errors_ = std::move(child->stderr_fd);
-    std::string seen;
-    char buffer[4096];
-    while (seen.find(ready_text) == std::string::npos) {
-      auto got = ::read(errors_.get(), buffer, sizeof buffer);
-      if (got <= 0) throw std::runtime_error("peer ended: " + seen);
-      seen.append(buffer, static_cast<std::size_t>(got));
+    // Ready once the port takes connections (some peers announce it on standard output).
+    (void)ready_text;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!accepts(port)) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("peer never listened: " + program);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    log_ = seen;
   }
   ~NodePeer() {
     platform::kill_session_tree(pid_);
