@@ -7,9 +7,9 @@ namespace zuvo::tools {
 std::optional<std::string> EventStreamReader::feed(std::string_view chunk) {
   while (!chunk.empty()) {
     auto end = chunk.find('\n');
-    auto piece = chunk.substr(0, end);
-    if (line_.size() + piece.size() > cap_) return "message too large";
-    line_.append(piece);
+    auto part = chunk.substr(0, end);
+    if (line_.size() + part.size() > cap_) return "message too large";
+    line_.append(part);
     if (end == std::string_view::npos) break;
     if (auto error = line_done()) return error;
     chunk.remove_prefix(end + 1);

@@ -81,12 +81,12 @@ void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_p
     std::string_view data(chunk.data(), static_cast<std::size_t>(got));
     while (!data.empty()) {
       auto end = data.find('\n');
-      auto piece = data.substr(0, end);
-      if (line.size() + piece.size() > cap) {
+      auto part = data.substr(0, end);
+      if (line.size() + part.size() > cap) {
         stop_reason = "protocol error: message too large";
         break;
       }
-      line.append(piece);
+      line.append(part);
       if (end == std::string_view::npos) break;
       stdio_line(line, sink);
       line.clear();
@@ -130,12 +130,12 @@ void stderr_loop(platform::UniqueFd errors, const TransportSink& sink) {
     std::string_view data(chunk.data(), static_cast<std::size_t>(got));
     while (!data.empty()) {
       auto end = data.find('\n');
-      auto piece = data.substr(0, end);
+      auto part = data.substr(0, end);
       // Beyond what the log can show, the rest of a line is read and dropped, never kept.
       if (!overlong) {
         auto room = kStderrKeep - line.size();
-        line.append(piece.substr(0, room));
-        overlong = piece.size() > room;
+        line.append(part.substr(0, room));
+        overlong = part.size() > room;
       }
       if (end == std::string_view::npos) break;
       emit();

@@ -39,24 +39,24 @@ std::string tool_full_name(std::string_view server_id, std::string_view tool) {
 }
 
 bool pattern_matches(std::string_view pattern, std::string_view full_name) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
     auto star = pattern.find('*', start);
-    pieces.push_back(pattern.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
+    parts.push_back(pattern.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
     if (star == std::string_view::npos) break;
     start = star + 1;
   }
-  if (pieces.size() == 1) return pattern == full_name;
-  auto first = pieces.front();
-  auto last = pieces.back();
+  if (parts.size() == 1) return pattern == full_name;
+  auto first = parts.front();
+  auto last = parts.back();
   if (full_name.size() < first.size() + last.size()) return false;
   if (!full_name.starts_with(first) || !full_name.ends_with(last)) return false;
   auto rest = full_name.substr(first.size(), full_name.size() - first.size() - last.size());
-  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
-    auto at = rest.find(pieces[i]);
+  for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+    auto at = rest.find(parts[i]);
     if (at == std::string_view::npos) return false;
-    rest.remove_prefix(at + pieces[i].size());
+    rest.remove_prefix(at + parts[i].size());
   }
   return true;
 }

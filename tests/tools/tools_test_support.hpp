@@ -1,4 +1,4 @@
-// Shared pieces of the tool-server tests: a migrated database, a recording event sink, the real
+// Shared parts of the tool-server tests: a migrated database, a recording event sink, the real
 // servers of tests/fixtures/mcp, and waiting for a condition.
 #pragma once
 
