@@ -25,6 +25,7 @@
 #include "runtime/hotkey_chord.hpp"
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
+#include "tools/tool_manager.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
 #include "workspace/workspace_state.hpp"
@@ -75,6 +76,8 @@ struct AppState {
   // The composer's live pane table and the KESTRIX runs; shared with the delivery thread.
   std::shared_ptr<composer::ComposerPanes> composer_panes = std::make_shared<composer::ComposerPanes>();
   std::shared_ptr<kestrix::KestrixRuns> kestrix_runs = std::make_shared<kestrix::KestrixRuns>();
+  // The tool servers of this run: their live state, pending approvals and the pages' sink.
+  tools::ToolManagerPtr tools = tools::ToolManager::create();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -118,6 +118,10 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 10. Window bounds and registration.
   state->window.bounds = window::window_bounds_load(state->db);
   app->manage(state);
+  // Tool servers tell the pages through the handle; held weakly so the state never keeps it alive.
+  state->tools->set_sink([weak = std::weak_ptr<App>(app)](std::string_view event, const nlohmann::json& payload) {
+    if (auto handle = weak.lock()) handle->emit(event, payload);
+  });
 
   // 11. The receiver of agents' hook calls; the program runs on without it.
   if (auto receiver = agents::hooks_receiver_start(data_dir, terminals::make_hook_sink(app, state->terminals))) {

@@ -4,6 +4,7 @@
 #include "app/startup_repair.hpp"
 #include "terminals/process_tree.hpp"
 #include "terminals/shutdown_kill.hpp"
+#include "tools/lifecycle.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -23,6 +24,9 @@ void on_exit(const AppPtr& app) {
 
   // Headless agent sessions: each one's input closed and its session killed.
   agents::chat_sessions_stop_all(*state->chats);
+
+  // Tool servers: every connection closed, and each stdio server's session ended before the exit.
+  tools::servers_stop_all(state->tools);
 
   // 7. Recorded descendants of the terminals that outlived them.
   terminals::kill_survivors(terminal_survivors);

@@ -29,5 +29,6 @@ std::span<const Binding> roster_commands();
 std::span<const Binding> chat_commands();
 std::span<const Binding> worktree_commands();
 std::span<const Binding> composer_commands();
+std::span<const Binding> tool_commands();
 
 }  // namespace zuvo::commands

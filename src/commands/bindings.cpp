@@ -32,6 +32,7 @@ std::span<const Binding> all_bindings() {
              chat_commands(),
              worktree_commands(),
              composer_commands(),
+             tool_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

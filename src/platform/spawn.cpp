@@ -201,6 +201,14 @@ bool wait_child_exit(pid_t pid) {
   return true;
 }
 
+bool child_exited(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0) {
+    if (errno != EINTR) return true;  // not our child any more: nothing left to wait for
+  }
+  return info.si_pid == pid;
+}
+
 std::optional<std::uint32_t> reap_child(pid_t pid) {
   int status = 0;
   pid_t got;

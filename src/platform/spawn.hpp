@@ -64,6 +64,8 @@ void kill_session_tree(pid_t leader);
 // Blocks until the child has ended, without reaping it, so its pid stays reserved until
 // `reap_child`. False when the child cannot be waited for.
 bool wait_child_exit(pid_t pid);
+// Whether the child has ended, without waiting and without reaping it.
+bool child_exited(pid_t pid);
 // Reaps an ended child; the exit code as a shell reports it (128 + signal for a signal death),
 // none when it cannot be had.
 std::optional<std::uint32_t> reap_child(pid_t pid);

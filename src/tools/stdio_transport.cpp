@@ -1,0 +1,275 @@
+#include "tools/stdio_transport.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "common/unicode_text.hpp"
+#include "common/utf8.hpp"
+#include "platform/named_thread.hpp"
+#include "platform/spawn.hpp"
+
+namespace zuvo::tools {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 8192;
+// A line of standard error is kept up to this much; the log shows at most 2000 bytes of it anyway.
+constexpr std::size_t kStderrKeep = 16 * 1024;
+constexpr int kGraceChecks = 20;
+constexpr auto kGraceStep = std::chrono::milliseconds(50);
+
+std::string trimmed(std::string_view text) {
+  auto u32 = to_u32(text);
+  return to_utf8(trim(u32));
+}
+
+void writer_loop(const std::shared_ptr<WriterQueue>& queue, platform::UniqueFd input) {
+  while (true) {
+    std::string line;
+    {
+      std::unique_lock lock(queue->mutex);
+      queue->ready.wait(lock, [&] { return !queue->lines.empty() || !queue->open; });
+      if (queue->lines.empty()) break;
+      line = std::move(queue->lines.front());
+      queue->lines.pop_front();
+    }
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < line.size()) {
+      ssize_t wrote = ::write(input.get(), line.data() + done, line.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        failed = true;
+        break;
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+    if (failed) break;
+  }
+  std::lock_guard lock(queue->mutex);
+  queue->writer_alive = false;
+  queue->lines.clear();
+  // `input` closes here: the server sees the end of its input.
+}
+
+// Waits a moment for a child whose output ended to exit by itself; false when it still runs.
+bool exits_within_grace(ServerChild& child) {
+  for (int i = 0; i < kGraceChecks; ++i) {
+    if (child.exited()) return true;
+    std::this_thread::sleep_for(kGraceStep);
+  }
+  return child.exited();
+}
+
+void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_ptr<ServerChild>& child,
+                 const std::shared_ptr<std::atomic<bool>>& stopped, const TransportSink& sink) {
+  std::string chunk(kReadChunk, '\0');
+  std::string line;
+  std::optional<std::string> stop_reason;
+  while (true) {
+    ssize_t got = ::read(output.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno != EPIPE) {
+      stop_reason = "protocol error: " + std::string(std::strerror(errno));
+      break;
+    }
+    if (got <= 0) break;
+    std::string_view data(chunk.data(), static_cast<std::size_t>(got));
+    while (!data.empty()) {
+      auto end = data.find('\n');
+      auto part = data.substr(0, end);
+      if (line.size() + part.size() > cap) {
+        stop_reason = "protocol error: message too large";
+        break;
+      }
+      line.append(part);
+      if (end == std::string_view::npos) break;
+      stdio_line(line, sink);
+      line.clear();
+      data.remove_prefix(end + 1);
+    }
+    if (stop_reason) break;
+  }
+  if (!stop_reason && !line.empty()) stdio_line(line, sink);
+  line.clear();
+  line.shrink_to_fit();
+  // A reader that stops while the server lives on would leave a connection nobody can use: the
+  // server is ended so the connection shows as dead at once.
+  if (stop_reason) {
+    child->kill();
+  } else if (!exits_within_grace(*child)) {
+    stop_reason = "protocol error: the server closed its output";
+    child->kill();
+  }
+  output.reset();
+  auto code = child->wait_and_reap();
+  std::string reason = stop_reason ? *stop_reason
+                       : code      ? "the server process exited with code " + std::to_string(*code)
+                                   : std::string("the server process ended");
+  sink(TransportClosed{stopped->load() ? std::string("stopped") : reason});
+}
+
+void stderr_loop(platform::UniqueFd errors, const TransportSink& sink) {
+  std::string chunk(kReadChunk, '\0');
+  std::string line;
+  bool overlong = false;
+  auto emit = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    sink(TransportLog{log_line_cut(repair_utf8(line))});
+    line.clear();
+    overlong = false;
+  };
+  while (true) {
+    ssize_t got = ::read(errors.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::string_view data(chunk.data(), static_cast<std::size_t>(got));
+    while (!data.empty()) {
+      auto end = data.find('\n');
+      auto part = data.substr(0, end);
+      // Beyond what the log can show, the rest of a line is read and dropped, never kept.
+      if (!overlong) {
+        auto room = kStderrKeep - line.size();
+        line.append(part.substr(0, room));
+        overlong = part.size() > room;
+      }
+      if (end == std::string_view::npos) break;
+      emit();
+      data.remove_prefix(end + 1);
+    }
+  }
+  if (!line.empty()) emit();
+}
+
+std::vector<std::string> launch_environment(const StdioLaunch& launch) {
+  auto environment = platform::current_environment();
+  for (const auto& [name, value] : launch.env) {
+    std::erase_if(environment, [&name](const std::string& entry) {
+      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+    });
+    environment.push_back(name + "=" + value);
+  }
+  return environment;
+}
+
+}  // namespace
+
+bool ServerChild::exited() const {
+  std::lock_guard lock(mutex_);
+  return reaped_ || platform::child_exited(pid_);
+}
+
+void ServerChild::kill() {
+  std::lock_guard lock(mutex_);
+  if (!reaped_) platform::kill_session_tree(pid_);
+}
+
+std::optional<std::int32_t> ServerChild::wait_and_reap() {
+  bool ended = platform::wait_child_exit(pid_);
+  std::lock_guard lock(mutex_);
+  if (reaped_ || !ended) return std::nullopt;
+  // What the server left running in its session ends with it, while its pid still names the group.
+  platform::kill_session_tree(pid_);
+  auto code = platform::reap_child(pid_);
+  reaped_ = true;
+  if (!code) return std::nullopt;
+  return static_cast<std::int32_t>(*code);
+}
+
+void stdio_line(std::string_view raw, const TransportSink& sink) {
+  auto text = trimmed(repair_utf8(raw));
+  if (text.empty()) return;
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (!value.is_discarded() && (value.is_object() || value.is_array())) {
+    deliver_incoming(std::move(value), sink);
+    return;
+  }
+  sink(TransportLog{log_line_cut("[stdout, not a message] " + text)});
+}
+
+Status StdioTransport::send(const nlohmann::json& message) {
+  std::string line;
+  try {
+    line = message.dump();
+  } catch (const nlohmann::json::exception& error) {
+    return fail(CommandError::internal(error.what()));
+  }
+  line.push_back('\n');
+  std::lock_guard lock(queue_->mutex);
+  if (!queue_->open) return fail(CommandError::conflict("The server is stopped."));
+  if (!queue_->writer_alive) return fail(CommandError::conflict("The server's input is closed."));
+  queue_->lines.push_back(std::move(line));
+  queue_->ready.notify_one();
+  return {};
+}
+
+void StdioTransport::close() {
+  if (stopped_->exchange(true)) return;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->open = false;
+    queue_->ready.notify_all();
+  }
+  // The writer closes the server's input once its queue is written; the server gets about a
+  // second to exit before its session is killed.
+  (void)platform::start_named_thread("zuvo-mcp-stop", [child = child_] {
+    for (int i = 0; i < kGraceChecks && !child->exited(); ++i) std::this_thread::sleep_for(kGraceStep);
+    child->kill();
+  });
+}
+
+Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, TransportSink on_event) {
+  auto spawned = platform::spawn_piped(platform::PipedSpawnRequest{.program = launch.program,
+                                                                   .path = launch.program,
+                                                                   .args = launch.args,
+                                                                   .cwd = launch.cwd,
+                                                                   .env = launch_environment(launch)});
+  if (!spawned) {
+    return fail(CommandError::internal("could not start " + launch.command + ": " + std::strerror(spawned.error())));
+  }
+  auto child = std::make_shared<ServerChild>(spawned->pid);
+  auto queue = std::make_shared<WriterQueue>();
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  auto sink = std::make_shared<TransportSink>(std::move(on_event));
+  auto abandon = [&](const CommandError& error) -> Result<std::shared_ptr<StdioTransport>> {
+    {
+      std::lock_guard lock(queue->mutex);
+      queue->open = false;
+      queue->ready.notify_all();
+    }
+    child->kill();
+    return fail(CommandError::internal(error.detail()));
+  };
+  auto started = platform::start_named_thread(
+      "zuvo-mcp-in",
+      [queue, input = std::make_shared<platform::UniqueFd>(std::move(spawned->stdin_fd))]() mutable {
+        writer_loop(queue, std::move(*input));
+      });
+  if (!started) {
+    std::lock_guard lock(queue->mutex);
+    queue->writer_alive = false;
+  }
+  if (!started) return abandon(started.error());
+  auto output = std::make_shared<platform::UniqueFd>(std::move(spawned->stdout_fd));
+  auto errors = std::make_shared<platform::UniqueFd>(std::move(spawned->stderr_fd));
+  started = platform::start_named_thread("zuvo-mcp-out",
+                                         [output, child, stopped, sink, cap = launch.line_cap] {
+                                           reader_loop(std::move(*output), cap, child, stopped, *sink);
+                                         });
+  if (!started) {
+    // Nobody else reaps it.
+    auto result = abandon(started.error());
+    (void)child->wait_and_reap();
+    return result;
+  }
+  started = platform::start_named_thread("zuvo-mcp-err",
+                                         [errors, sink] { stderr_loop(std::move(*errors), *sink); });
+  if (!started) return abandon(started.error());
+  return std::make_shared<StdioTransport>(child, queue, stopped);
+}
+
+}  // namespace zuvo::tools

@@ -1,0 +1,85 @@
+// A tool server as a child program speaking newline-delimited JSON-RPC on its standard streams. The
+// child leads its own session on close-on-exec pipes; one reader owns its reaping, by pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/transport.hpp"
+
+namespace zuvo::tools {
+
+inline constexpr std::size_t kStdioLineCap = 32 * 1024 * 1024;
+
+struct StdioLaunch {
+  std::string command;  // as configured: named in the start failure
+  std::string program;  // the resolved file to execute
+  std::vector<std::string> args;
+  std::string cwd;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::size_t line_cap = kStdioLineCap;
+};
+
+// The child process, shared by the reader (which reaps it) and the stop thread (which kills it):
+// its pid stays reserved until reaped, so a kill never reaches a stranger.
+class ServerChild {
+ public:
+  explicit ServerChild(pid_t pid) : pid_(pid) {}
+  pid_t pid() const { return pid_; }
+  bool exited() const;
+  // SIGKILL to its session and the descendants recorded just before; nothing once reaped.
+  void kill();
+  // Blocks until the child ended, then kills what it left in its session and reaps it.
+  std::optional<std::int32_t> wait_and_reap();
+
+ private:
+  mutable std::mutex mutex_;
+  const pid_t pid_;
+  bool reaped_ = false;
+};
+
+// Lines for the writer thread; `open` until close takes the sending end away.
+struct WriterQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> lines;
+  bool open = true;
+  bool writer_alive = true;
+};
+
+class StdioTransport final : public McpTransport {
+ public:
+  StdioTransport(std::shared_ptr<ServerChild> child, std::shared_ptr<WriterQueue> queue,
+                 std::shared_ptr<std::atomic<bool>> stopped)
+      : child_(std::move(child)), queue_(std::move(queue)), stopped_(std::move(stopped)) {}
+  ~StdioTransport() override { close(); }
+
+  Status send(const nlohmann::json& message) override;
+  void set_protocol_version(const std::string&) override {}
+  void close() override;
+  std::optional<std::uint32_t> pid() const override { return static_cast<std::uint32_t>(child_->pid()); }
+
+ private:
+  std::shared_ptr<ServerChild> child_;
+  std::shared_ptr<WriterQueue> queue_;
+  std::shared_ptr<std::atomic<bool>> stopped_;
+};
+
+// Starts the program and its writer, reader and standard-error threads. Internal
+// "could not start <command>: <error>" when it cannot be started.
+Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, TransportSink on_event);
+
+// One line of standard output: a message (or an array of them) goes to `sink`, anything else
+// becomes a log line; blank lines give nothing.
+void stdio_line(std::string_view raw, const TransportSink& sink);
+
+}  // namespace zuvo::tools

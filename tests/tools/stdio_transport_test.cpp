@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/proc.hpp"
+#include "tools/stdio_transport.hpp"
+#include "tools_test_support.hpp"
+
+namespace zuvo::tools {
+namespace {
+
+using testing::wait_until;
+
+// What one transport handed on, in order.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<TransportEvent> events;
+  TransportSink sink() {
+    return [this](TransportEvent event) {
+      std::lock_guard lock(mutex);
+      events.push_back(std::move(event));
+    };
+  }
+  std::vector<std::string> logs() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+      if (auto* log = std::get_if<TransportLog>(&e)) out.push_back(log->line);
+    }
+    return out;
+  }
+  std::vector<nlohmann::json> messages() {
+    std::lock_guard lock(mutex);
+    std::vector<nlohmann::json> out;
+    for (const auto& e : events) {
+      if (auto* m = std::get_if<TransportMessage>(&e)) out.push_back(m->value);
+    }
+    return out;
+  }
+  std::vector<std::string> closed() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+      if (auto* c = std::get_if<TransportClosed>(&e)) out.push_back(c->reason);
+    }
+    return out;
+  }
+};
+
+std::shared_ptr<StdioTransport> shell(const std::string& script, Recorder& recorder, std::size_t cap = kStdioLineCap) {
+  auto transport = stdio_spawn({.command = "sh", .program = "/bin/sh", .args = {"-c", script}, .cwd = "/", .line_cap = cap},
+                               recorder.sink());
+  EXPECT_TRUE(transport) << transport.error().message();
+  return transport ? *transport : nullptr;
+}
+
+TEST(StdioTransport, LinesArraysAndTheExitReason) {
+  Recorder recorder;
+  auto transport = shell(
+      R"(printf '[1,{"a":1},{"b":2}]\n42\n  \r\nnot json\n{"c":3}\r\n'; printf '\377bad\n' >&2; printf 'abc\r\n' >&2;)"
+      R"( printf '{"last":true}'; exit 3)",
+      recorder);
+  ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }));
+  EXPECT_EQ(recorder.messages(), (std::vector<nlohmann::json>{{{"a", 1}}, {{"b", 2}}, {{"c", 3}}, {{"last", true}}}));
+  auto logs = recorder.logs();
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "[stdout, not a message] 42"), logs.end());
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "[stdout, not a message] not json"), logs.end());
+  // Standard error keeps flowing past bytes that are not UTF-8.
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "\uFFFDbad"), logs.end());
+  EXPECT_TRUE(wait_until([&] {
+    auto l = recorder.logs();
+    return std::find(l.begin(), l.end(), "abc") != l.end();
+  }));
+  EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"the server process exited with code 3"}));
+}
+
+TEST(StdioTransport, SendsLinesAndStopsOnce) {
+  Recorder recorder;
+  auto transport = shell("while read -r line; do printf '%s\\n' \"$line\"; done", recorder);
+  ASSERT_TRUE(transport->send({{"b", 1}, {"a", "x"}}));
+  ASSERT_TRUE(wait_until([&] { return recorder.messages().size() == 1; }));
+  EXPECT_EQ(recorder.messages()[0].dump(), R"({"a":"x","b":1})");
+  transport->close();
+  transport->close();
+  auto sent = transport->send({{"a", 1}});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message(), "The server is stopped.");
+  ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"stopped"}));
+}
+
+TEST(StdioTransport, AServerIgnoringItsEndIsKilledWithItsGrandchild) {
+  Recorder recorder;
+  testing::TempFolder folder;
+  auto pid_file = (folder / "grandchild").string();
+  auto transport = shell("sleep 300 & echo $! > " + pid_file + "; trap '' TERM HUP; exec 0<&-; while :; do sleep 1; done",
+                         recorder);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
+  pid_t grandchild = std::stoi(testing::file_bytes_of(pid_file));
+  auto began = std::chrono::steady_clock::now();
+  transport->close();
+  ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }, std::chrono::seconds(5)));
+  auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_LT(took, std::chrono::milliseconds(1600));
+  EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"stopped"}));
+  EXPECT_TRUE(wait_until([&] {
+    auto info = platform::read_process(grandchild);
+    return !info || info->state == 'Z';
+  }, std::chrono::seconds(3)));
+}
+
+TEST(StdioTransport, ADeadConnectionEndsAtOnce) {
+  struct Case {
+    std::string script;
+    std::size_t cap;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"head -c 3000 /dev/zero | tr '\\0' x; sleep 300", 1000, "protocol error: message too large"},
+      {"exec 1>&-; sleep 300", kStdioLineCap, "protocol error: the server closed its output"},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    auto transport = shell(c.script, recorder, c.cap);
+    ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }, std::chrono::seconds(5))) << c.reason;
+    EXPECT_EQ(recorder.closed(), (std::vector<std::string>{c.reason}));
+    auto pid = static_cast<pid_t>(*transport->pid());
+    EXPECT_FALSE(platform::read_process(pid)) << "the server still runs";
+  }
+}
+
+TEST(StdioTransport, ALineOfExactlyTheCapIsRead) {
+  Recorder recorder;
+  // {"x":"…"} of exactly 2000 bytes, then one of 2001.
+  std::string body(2000 - 8, 'y');
+  auto transport = shell("printf '{\"x\":\"" + body + "\"}\\n'; printf '{\"x\":\"" + body + "y\"}\\n'; sleep 300",
+                         recorder, 2000);
+  ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }));
+  EXPECT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"protocol error: message too large"}));
+}
+
+TEST(StdioTransport, ClosingOneOfTwoEndsOnlyItsInput) {
+  Recorder first, second;
+  const std::string script = "while read -r line; do :; done; echo eof >&2; sleep 300";
+  auto a = shell(script, first);
+  auto b = shell(script, second);
+  a->close();
+  ASSERT_TRUE(wait_until([&] { return !first.closed().empty(); }));
+  EXPECT_EQ(first.logs(), (std::vector<std::string>{"eof"}));
+  EXPECT_TRUE(second.logs().empty());
+  EXPECT_TRUE(second.closed().empty());
+  b->close();
+  ASSERT_TRUE(wait_until([&] { return !second.closed().empty(); }));
+}
+
+TEST(StdioTransport, AProgramThatCannotStart) {
+  Recorder recorder;
+  auto transport = stdio_spawn({.command = "nope", .program = "/nonexistent/nope", .cwd = "/"}, recorder.sink());
+  ASSERT_FALSE(transport);
+  EXPECT_EQ(transport.error().message(), "could not start nope: No such file or directory");
+}
+
+TEST(StdioTransport, LogLinesAreCutAtACharacterBoundary) {
+  EXPECT_EQ(log_line_cut(std::string(2000, 'a')), std::string(2000, 'a'));
+  EXPECT_EQ(log_line_cut(std::string(3000, 'a')), std::string(2000, 'a') + "\u2026");
+  auto euros = std::string(1999, 'a') + "\u20ac";
+  EXPECT_EQ(log_line_cut(euros), std::string(1999, 'a') + "\u2026");
+}
+
+}  // namespace
+}  // namespace zuvo::tools
