@@ -14,6 +14,7 @@
 #include "agents/launch_context.hpp"
 #include "background/background_mode.hpp"
 #include "background/background_state.hpp"
+#include "browser/browser_panes.hpp"
 #include "common/set_once.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
@@ -70,6 +71,8 @@ struct AppState {
   std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
   // GitHub's device sign-in between its start and its wait.
   github::SignInState github_sign_in;
+  // The Browser panes and their Chromium processes; made at setup.
+  std::shared_ptr<browser::BrowserPanes> browser;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

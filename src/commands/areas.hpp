@@ -22,5 +22,6 @@ std::span<const Binding> agent_commands();
 std::span<const Binding> agent_detect_commands();
 std::span<const Binding> git_commands();
 std::span<const Binding> github_commands();
+std::span<const Binding> browser_commands();
 
 }  // namespace zuvo::commands

@@ -25,6 +25,7 @@ std::span<const Binding> all_bindings() {
              agent_detect_commands(),
              git_commands(),
              github_commands(),
+             browser_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }
