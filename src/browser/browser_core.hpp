@@ -87,7 +87,7 @@ struct Core : std::enable_shared_from_this<Core> {
   void launch(Profile profile);
   void settle_browser(Profile profile, std::uint64_t generation, std::optional<std::string> failure);
   void create_target(const std::string& pane, Profile profile);
-  void target_attached(Profile profile, const std::string& target, const std::string& session);
+  void target_attached(Profile profile, std::string target, std::string session);
   void enable_pane(const std::string& pane, const std::string& session);
   void waiters_finish(const std::string& pane, std::optional<std::string> failure);
   void remove_pane(const std::string& pane, bool close_target);

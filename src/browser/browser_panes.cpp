@@ -195,7 +195,8 @@ void Core::create_target(const std::string& pane, Profile profile) {
   });
 }
 
-void Core::target_attached(Profile profile, const std::string& target, const std::string& session) {
+// By value: the caller may hand in entries of the tables this changes.
+void Core::target_attached(Profile profile, std::string target, std::string session) {
   auto& browser = slot(profile);
   auto opening = browser.opening.find(target);
   if (opening == browser.opening.end()) return;  // not ours yet: the creation's answer follows
