@@ -317,3 +317,37 @@ TEST(ChromiumPanes, AMissingBrowserIsToldPlainly) {
 
 }  // namespace
 }  // namespace zuvo::browser
+
+namespace zuvo::browser {
+namespace {
+
+// What Chromium will not do on demand, played by two scripts on the pipe.
+TEST(FakeBrowserPanes, ASilentStartAndAnExitMidCallFailTheirOpens) {
+  struct Case {
+    std::string script;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"fake_silent.sh", "the browser did not answer in time"},
+      {"fake_exits.sh", "the browser closed"},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder data;
+    BrowserConfig config;
+    config.data_dir = data.path();
+    config.chromium = ZUVO_SOURCE_DIR "/tests/fixtures/browser/" + c.script;
+    config.start_wait = 1s;
+    BrowserPanes panes(config);
+    auto started = std::chrono::steady_clock::now();
+    auto opened = panes.open("p", Profile::Default);
+    ASSERT_FALSE(opened) << c.script;
+    EXPECT_EQ(opened.error(), c.text);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << c.script;
+    EXPECT_FALSE(panes.exists("p"));
+    // Both profiles stay free: the next open tries a new process.
+    EXPECT_FALSE(panes.process_id(Profile::Default).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::browser
