@@ -175,7 +175,8 @@ void Core::settle_browser(Profile profile, std::uint64_t generation, std::option
 
 void Core::create_target(const std::string& pane, Profile profile) {
   const std::uint64_t generation = slot(profile).generation;
-  nlohmann::json params = {{"url", "about:blank"}, {"newWindow", true}, {"background", true}};
+  // Each pane is a window of its own, shown: a background one would throttle its animations.
+  nlohmann::json params = {{"url", "about:blank"}, {"newWindow", true}};
   call(profile, "", "Target.createTarget", params, [this, pane, profile, generation](DevToolsAnswer answer) {
     if (!answer.ok) {
       waiters_finish(pane, answer.text);

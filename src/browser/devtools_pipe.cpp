@@ -244,6 +244,7 @@ bool DevToolsPipe::closed() const {
 
 void DevToolsPipe::call(std::string_view method, const nlohmann::json& params, std::string_view session,
                         DevToolsCompletion done) {
+  if (!done) done = [](DevToolsAnswer) {};  // a call whose answer nobody reads
   std::uint64_t id = 0;
   {
     std::lock_guard lock(shared_->mutex);

@@ -47,7 +47,7 @@ class DevToolsPipe {
 
   // Sends `method` with `params` (an object; written compact with sorted keys) to `session`
   // (empty: the browser). `done` runs exactly once: with the answer on the reader thread, or at
-  // once when the pipe is closed.
+  // once when the pipe is closed. An empty `done` drops the answer.
   void call(std::string_view method, const nlohmann::json& params, std::string_view session, DevToolsCompletion done);
 
   bool closed() const;
