@@ -348,8 +348,10 @@ Outcome BrowserPanes::reset(std::vector<std::string> keys) {
         reply.send(true);
       },
       std::chrono::seconds(15));
-  if (!closed) return std::unexpected(closed.error());
-  return app_keys(std::move(keys));
+  if (!closed) return std::unexpected("the Browser panes could not close: " + closed.error());
+  auto kept = app_keys(std::move(keys));
+  if (!kept) return std::unexpected("the Browser panes could not take the shortcuts: " + kept.error());
+  return {};
 }
 
 Outcome BrowserPanes::app_keys(std::vector<std::string> keys) {

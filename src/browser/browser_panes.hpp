@@ -53,7 +53,7 @@ class BrowserPanes {
 
   Outcome open(const std::string& pane, Profile profile, std::chrono::milliseconds wait = std::chrono::seconds(60));
   Outcome close(const std::string& pane);
-  // Closes every pane (15 s), then keeps `keys` as the app chords (5 s).
+  // Closes every pane (15 s), then keeps `keys` as the app chords (5 s); the failure text is whole.
   Outcome reset(std::vector<std::string> keys);
   Outcome app_keys(std::vector<std::string> keys);
   std::vector<std::string> chords();
