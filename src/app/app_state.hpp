@@ -14,6 +14,7 @@
 #include "agents/launch_context.hpp"
 #include "background/background_mode.hpp"
 #include "background/background_state.hpp"
+#include "browser/browser_panes.hpp"
 #include "common/set_once.hpp"
 #include "composer/delivery.hpp"
 #include "db/sqlite.hpp"
@@ -78,6 +79,8 @@ struct AppState {
   std::shared_ptr<kestrix::KestrixRuns> kestrix_runs = std::make_shared<kestrix::KestrixRuns>();
   // The tool servers of this run: their live state, pending approvals and the pages' sink.
   tools::ToolManagerPtr tools = tools::ToolManager::create();
+  // The Browser panes and their Chromium processes; made at setup.
+  std::shared_ptr<browser::BrowserPanes> browser;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -138,6 +138,14 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   if (auto started = start_composer_thread(app, [] { return std::vector<std::string>(); }); !started) {
     std::cerr << "the composer's delivery thread did not start: " << started.error().message() << '\n';
   }
+  // The Browser panes; Chromium starts with the first pane.
+  state->browser = std::make_shared<browser::BrowserPanes>(browser::BrowserConfig{
+      .data_dir = data_dir,
+      .downloads = browser::download_folder(data_dir, std::getenv("ZUVO_DATA_DIR") != nullptr),
+      .no_sandbox = ::geteuid() == 0,
+      .emit = [weak = std::weak_ptr(app)](std::string_view event, const nlohmann::json& payload) {
+        if (auto owner = weak.lock()) owner->emit(event, payload);
+      }});
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);

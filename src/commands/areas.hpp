@@ -30,5 +30,6 @@ std::span<const Binding> chat_commands();
 std::span<const Binding> worktree_commands();
 std::span<const Binding> composer_commands();
 std::span<const Binding> tool_commands();
+std::span<const Binding> browser_commands();
 
 }  // namespace zuvo::commands

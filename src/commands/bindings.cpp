@@ -33,6 +33,7 @@ std::span<const Binding> all_bindings() {
              worktree_commands(),
              composer_commands(),
              tool_commands(),
+             browser_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -22,18 +22,18 @@ namespace {
 
 // A descriptor below 3 would be overwritten by (or, being close-on-exec, lost through) the dup2
 // onto the standard streams; moves it above them.
-int above_standard_streams(int fd) {
-  if (fd >= 3) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+int above_standard_streams(int fd, int lowest = 3) {
+  if (fd >= lowest) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
   return moved >= 0 ? moved : fd;
 }
 
 // Every descriptor above the standard streams closes at exec, whoever opened it without
 // close-on-exec (libraries do): a leaked pty end would keep another terminal from ever ending, a
 // leaked socket keeps a closed connection open. The report pipe stays usable until the exec.
-void close_all_at_exec(int max_fd) {
-  if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
-  for (int fd = 3; fd < max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+void close_all_at_exec(int first, int max_fd) {
+  if (::close_range(static_cast<unsigned>(first), ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = first; fd < max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 // What the child's standard streams become: the pty slave for all three, or one descriptor each.
@@ -42,6 +42,9 @@ struct ChildStreams {
   int in = -1;
   int out = -1;
   int err = -1;
+  // Descriptors that become 3, 4, ... in the child.
+  const int* extra = nullptr;
+  int extra_count = 0;
 };
 
 // Everything below runs in the forked child: async-signal-safe calls only, no allocation.
@@ -54,14 +57,18 @@ struct ChildStreams {
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-  report = above_standard_streams(report);
+  // Everything still needed is first moved above the descriptors the child will be handed.
+  const int lowest = 3 + streams.extra_count;
+  report = above_standard_streams(report, lowest);
   int targets[3] = {streams.in, streams.out, streams.err};
   if (streams.tty >= 0) {
-    streams.tty = above_standard_streams(streams.tty);
+    streams.tty = above_standard_streams(streams.tty, lowest);
     targets[0] = targets[1] = targets[2] = streams.tty;
   } else {
-    for (int& fd : targets) fd = above_standard_streams(fd);
+    for (int& fd : targets) fd = above_standard_streams(fd, lowest);
   }
+  int extra[16];
+  for (int i = 0; i < streams.extra_count; ++i) extra[i] = above_standard_streams(streams.extra[i], lowest);
   int error = 0;
   if (::setsid() < 0) error = errno;
   if (!error && streams.tty >= 0 && ::ioctl(streams.tty, TIOCSCTTY, 0) < 0) error = errno;
@@ -69,10 +76,13 @@ struct ChildStreams {
     for (int fd = 0; fd < 3; ++fd) {
       if (::dup2(targets[fd], fd) < 0) error = errno;
     }
+    for (int i = 0; i < streams.extra_count && !error; ++i) {
+      if (::dup2(extra[i], 3 + i) < 0) error = errno;
+    }
   }
   if (!error && cwd[0] != '\0' && ::chdir(cwd) < 0) error = errno;
   if (!error) {
-    close_all_at_exec(max_fd);
+    close_all_at_exec(lowest, max_fd);
     ::execve(path, argv, envp);
     error = errno;
   }
@@ -172,6 +182,18 @@ std::expected<PipedChild, int> spawn_piped(const PipedSpawnRequest& request) {
     child_err = std::move(pipe->second);
     streams.err = child_err.get();
   }
+  if (request.extra_pipes.size() > 16) return std::unexpected(EMFILE);
+  std::vector<UniqueFd> child_extra;
+  std::vector<int> extra_fds;
+  for (bool child_reads : request.extra_pipes) {
+    auto pipe = cloexec_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    child_extra.push_back(child_reads ? std::move(pipe->first) : std::move(pipe->second));
+    child.extra_fds.push_back(child_reads ? std::move(pipe->second) : std::move(pipe->first));
+    extra_fds.push_back(child_extra.back().get());
+  }
+  streams.extra = extra_fds.data();
+  streams.extra_count = static_cast<int>(extra_fds.size());
   auto pid = fork_exec(request.program, request.path, request.args, request.cwd, request.env, streams);
   if (!pid) return std::unexpected(pid.error());
   child.pid = *pid;

@@ -38,6 +38,9 @@ struct PipedSpawnRequest {
   bool pipe_stdin = true;
   bool pipe_stdout = true;
   bool pipe_stderr = true;
+  // Extra pipes the child sees at descriptors 3, 4, ... in order (a DevTools pipe, say): true for
+  // one the child reads, false for one it writes. Every other descriptor still closes at exec.
+  std::vector<bool> extra_pipes;
 };
 
 // A child started by `spawn_piped`: it leads a session of its own (and so a process group), and
@@ -48,6 +51,7 @@ struct PipedChild {
   UniqueFd stdin_fd;  // write end; empty when not piped
   UniqueFd stdout_fd;  // read end
   UniqueFd stderr_fd;  // read end
+  std::vector<UniqueFd> extra_fds;  // the parent's ends of `extra_pipes`, in order
 };
 
 // The child once execve has succeeded; otherwise the system's error number (a missing program, a

@@ -63,6 +63,21 @@ TEST(SpawnPiped, StreamsNotPipedAreTheNullDevice) {
   EXPECT_EQ(reap_child(child->pid), 0u);
 }
 
+TEST(SpawnPiped, ExtraPipesAreDescriptorsThreeAndFourAndNothingElseLeaks) {
+  // The child reads 3, writes 4, and lists what it holds open beyond those.
+  auto request = shell("read line <&3; echo \"got:$line\" >&4; ls /proc/self/fd | sort -n | tr '\\n' ' '");
+  request.extra_pipes = {true, false};
+  auto child = spawn_piped(request);
+  ASSERT_TRUE(child) << child.error();
+  ASSERT_EQ(child->extra_fds.size(), 2u);
+  ASSERT_EQ(::write(child->extra_fds[0].get(), "ping\n", 5), 5);
+  child->extra_fds[0].reset();
+  EXPECT_EQ(read_all(child->extra_fds[1].get()), "got:ping\n");
+  // 0-2, the two pipes, and the descriptor ls opened for the listing.
+  EXPECT_EQ(read_all(child->stdout_fd.get()), "0 1 2 3 4 5 ");
+  EXPECT_EQ(reap_child(child->pid), 0u);
+}
+
 TEST(SpawnPiped, FailuresToStartAreKnownAtOnce) {
   struct Case {
     std::string path;

@@ -53,7 +53,7 @@ export interface KeyTarget {
 
 export function keyTargetOf(target: EventTarget | null): KeyTarget {
   const el = target instanceof Element ? target : null;
-  return { inRecorder: !!el?.closest("[data-keybinding-recorder]"), inTerminal: !!el?.closest(".zv-terminal") };
+  return { inRecorder: !!el?.closest("[data-keybinding-recorder]"), inTerminal: !!el?.closest(".zv-terminal, [data-browser-page]") };
 }
 
 export class CommandRegistry {

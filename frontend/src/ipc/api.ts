@@ -230,6 +230,8 @@ export const api = {
     browserReset: (a: { keys: string[] }) => call<unknown>("browser_reset", a),
     browserAppKeys: (a: { keys: string[] }) => call<unknown>("browser_app_keys", a),
     previewSaveShot: (a: { data: string }) => call<unknown>("preview_save_shot", a),
+    browserFrames: (a: { pane: Id }, onFrame: (frame: unknown) => void) => callWithChannel<unknown>("browser_frames", (ch) => ({ ...a, onEvent: ch }), newChannel(onFrame)),
+    browserInput: (a: { pane: Id; events: unknown[] }) => call<unknown>("browser_input", a),
   },
   agentBrowser: {
     agentBrowserAnswer: (a: { ask: unknown } & ({ pane: string; created: boolean; error: null } | { error: string; pane: null; created: null })) => call<unknown>("agent_browser_answer", a),

@@ -107,6 +107,14 @@ function connect(): Promise<WebSocket> {
     ws.binaryType = "arraybuffer";
     ws.onopen = () => ws.send(JSON.stringify({ key }));
     ws.onmessage = (e) => {
+      if (e.data instanceof ArrayBuffer) {
+        // A binary channel message: channel id and index (4 bytes each, big-endian), then the bytes.
+        if (e.data.byteLength < 8) return;
+        const head = new DataView(e.data);
+        const bytes = new Uint8Array(e.data, 8);
+        for (const l of listeners) l({ channel: head.getUint32(0), index: head.getUint32(4), message: bytes });
+        return;
+      }
       if (typeof e.data !== "string") return;
       let parsed: unknown;
       try {

@@ -7,4 +7,5 @@ import { once } from "../base/once";
 export const installToolPanes = once((): void => {
   registerPaneContent("diff", lazyPane(() => import("./compare/ComparePane")));
   registerPaneContent("output", lazyPane(() => import("./output/OutputPane")));
+  registerPaneContent("browser", lazyPane(() => import("./browser/BrowserPane")));
 });

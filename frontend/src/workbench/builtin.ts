@@ -111,6 +111,7 @@ export function builtinCommands(): WorkbenchCommand[] {
     ...terminalCommands().filter((c) => c.category !== "Terminal"),
     { id: "zuvo.chat.toggleFocusView", title: "Toggle Focus View", category: "Agents", run: () => flip("chat.focusView") },
     { id: "zuvo.stream.toggle", title: "Toggle Stream Mode", category: "Agents", run: () => flip("stream.hideWork") },
+    { id: "zuvo.browser.open", title: "Open Browser Pane", category: "View", run: () => void import("../panes/browser/BrowserPane").then((m) => m.openBrowser()) },
     { id: "zuvo.browser.agentsOff", title: "Stop Agents Using the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") === true, run: () => setBrowserAgents(false) },
     { id: "zuvo.browser.agentsOn", title: "Let Agents Use the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") !== true, run: () => setBrowserAgents(true) },
 

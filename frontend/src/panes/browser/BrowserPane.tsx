@@ -1,0 +1,335 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { api } from "../../ipc/api";
+import { listenEffect } from "../../ipc/events";
+import { dockApi } from "../../dock/dock";
+import type { PaneProps } from "../../dock/paneTypes";
+import { notify } from "../../ui/notify";
+import { commands } from "../../commands/registry";
+import { browserPaneTitle, parseBrowserAddress } from "./address";
+import { buttonName, decodeFrame, modifierBits } from "./frames";
+import "./browser.css";
+
+// A page of headless Chromium drawn into a canvas. Floating elements of the workbench (toasts,
+// menus, dialogs) simply stack over the canvas, so the pane needs no holes, no coverage test and
+// no still picture: it stays live under them. Keys reach the canvas after the workbench's own
+// handler, which runs only the chords pages hand back (the canvas counts as a terminal there).
+
+interface BrowserEvent {
+  pane: string;
+  kind: string;
+  loading?: boolean;
+  url?: string;
+  title?: string;
+  back?: boolean;
+  forward?: boolean;
+  type?: string;
+  message?: string;
+  defaultPrompt?: string;
+  text?: string;
+}
+
+interface Dialog {
+  type: string;
+  message: string;
+  prompt: string;
+}
+
+const RESTART_LIMIT = 3;
+
+// Panes left by an earlier page of this launch go, and the chords pages hand back are set, once
+// before the first pane of this page opens.
+let reset: Promise<unknown> | null = null;
+const resetOnce = () => (reset ??= api.browser.browserReset({ keys: commands.appKeyChords() }).catch(() => undefined));
+const PLACE_GAP_MS = 80;
+const PRESETS = [
+  { label: "Fill pane", width: 0 },
+  { label: "Tablet 768px", width: 768 },
+  { label: "Mobile 390px", width: 390 },
+];
+
+export default function BrowserPane({ id, params }: PaneProps) {
+  const initial = typeof params.url === "string" ? params.url : "";
+  const [shown, setShown] = useState(initial);
+  const [typed, setTyped] = useState(initial);
+  const [loading, setLoading] = useState(false);
+  const [history, setHistory] = useState({ back: false, forward: false });
+  const [failure, setFailure] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [generation, setGeneration] = useState(0);
+  const [preset, setPreset] = useState(0);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const area = useRef<HTMLDivElement>(null);
+  const address = useRef<HTMLInputElement>(null);
+  const ends = useRef(0);
+  const open = useRef(false);
+  const titleRef = useRef("");
+  const queue = useRef<unknown[]>([]);
+
+  const retitle = useCallback(
+    (url: string) => dockApi()?.getPanel(id)?.api.setTitle(browserPaneTitle(titleRef.current, url)),
+    [id],
+  );
+
+  const show = useCallback(
+    (url: string) => {
+      if (document.activeElement !== address.current) setTyped(url);
+      if (!/^https?:\/\//i.test(url)) return;
+      setShown(url);
+      dockApi()?.getPanel(id)?.api.updateParameters({ url });
+      retitle(url);
+    },
+    [id, retitle],
+  );
+
+  const send = useCallback(
+    (event: unknown) => {
+      queue.current.push(event);
+      if (queue.current.length > 1) return;
+      queueMicrotask(() => {
+        const events = queue.current;
+        queue.current = [];
+        if (open.current) void api.browser.browserInput({ pane: id, events }).catch(() => undefined);
+      });
+    },
+    [id],
+  );
+
+  // The native view: opened with an address, closed when the pane goes or restarts.
+  useEffect(() => {
+    if (!shown) return;
+    let alive = true;
+    let last = 0;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const place = () => {
+      timer = null;
+      last = performance.now();
+      const el = canvas.current;
+      if (!el || !open.current) return;
+      const rect = el.getBoundingClientRect();
+      const scale = window.devicePixelRatio || 1;
+      const visible = rect.width >= 1 && rect.height >= 1 && !document.hidden && el.isConnected;
+      const width = Math.max(0, Math.round(rect.right * scale) - Math.round(rect.left * scale));
+      const height = Math.max(0, Math.round(rect.bottom * scale) - Math.round(rect.top * scale));
+      if (el.width !== width && width > 0) el.width = width;
+      if (el.height !== height && height > 0) el.height = height;
+      const at = { x: Math.round(rect.left * scale), y: Math.round(rect.top * scale), width, height, mode: visible ? "live" : "hidden", scale };
+      void api.browser.browserPlace({ pane: id, at }).catch(() => undefined);
+    };
+    const schedule = () => {
+      if (timer) return;
+      timer = setTimeout(place, Math.max(0, PLACE_GAP_MS - (performance.now() - last)));
+    };
+    const resize = new ResizeObserver(schedule);
+    const start = async () => {
+      try {
+        await resetOnce();
+        await api.browser.browserOpen({ pane: id });
+        if (!alive) return;
+        open.current = true;
+        setFailure(null);
+        let drawing = Promise.resolve();
+        await api.browser.browserFrames({ pane: id }, (message) => {
+          if (!(message instanceof Uint8Array)) return;
+          const frame = decodeFrame(message);
+          if (!frame) return;
+          drawing = drawing.then(async () => {
+            const picture = await createImageBitmap(new Blob([frame.jpeg as Uint8Array<ArrayBuffer>], { type: "image/jpeg" }));
+            const el = canvas.current;
+            el?.getContext("2d")?.drawImage(picture, 0, 0, el.width, el.height);
+            picture.close();
+            send({ type: "drawn", frame: frame.header.frame });
+          }).catch(() => undefined);
+        });
+        if (canvas.current) resize.observe(canvas.current);
+        schedule();
+        await api.browser.browserGo({ pane: id, action: "navigate", url: shown });
+      } catch (error) {
+        if (alive) setFailure(error instanceof Error ? error.message : String(error));
+      }
+    };
+    void start();
+    window.addEventListener("resize", schedule);
+    document.addEventListener("visibilitychange", schedule);
+    return () => {
+      alive = false;
+      open.current = false;
+      resize.disconnect();
+      if (timer) clearTimeout(timer);
+      window.removeEventListener("resize", schedule);
+      document.removeEventListener("visibilitychange", schedule);
+      void api.browser.browserClose({ pane: id }).catch(() => undefined);
+    };
+    // The view restarts only on a new generation, not on every address the page shows.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, generation, shown === ""]);
+
+  useEffect(
+    () =>
+      listenEffect<BrowserEvent>("browser-event", (e) => {
+        if (e.pane !== id) return;
+        switch (e.kind) {
+          case "url":
+            if (e.url) show(e.url);
+            break;
+          case "title":
+            titleRef.current = e.title ?? "";
+            retitle(shown);
+            break;
+          case "loading":
+            setLoading(e.loading === true);
+            if (e.loading === false && e.url && e.url !== "about:blank") show(e.url);
+            break;
+          case "history":
+            setHistory({ back: e.back === true, forward: e.forward === true });
+            break;
+          case "open":
+            if (e.url) openBrowser(e.url);
+            break;
+          case "blocked":
+            notify("info", `A pop-up was blocked: ${e.url ?? ""}`);
+            break;
+          case "dialog":
+            setDialog({ type: e.type ?? "alert", message: e.message ?? "", prompt: e.defaultPrompt ?? "" });
+            break;
+          case "dialog-closed":
+            setDialog(null);
+            break;
+          case "copy":
+            if (e.text) void navigator.clipboard?.writeText(e.text).catch(() => undefined);
+            break;
+          case "gone":
+            open.current = false;
+            setLoading(false);
+            ends.current += 1;
+            if (ends.current > RESTART_LIMIT) setFailure("The browser keeps closing");
+            else setGeneration((g) => g + 1);
+            break;
+        }
+      }),
+    [id, show, retitle, shown],
+  );
+
+  const go = (action: string, url?: string) =>
+    void api.browser.browserGo({ pane: id, action, url: url ?? null }).catch((error: unknown) => notify("warning", String(error instanceof Error ? error.message : error)));
+
+  const enter = () => {
+    const url = parseBrowserAddress(typed);
+    if (!url) {
+      notify("warning", "Enter a web address, a host like localhost:5173, a port, or words to search for.");
+      return;
+    }
+    if (!shown || failure) {
+      ends.current = failure ? 0 : ends.current;
+      setFailure(null);
+      setShown(url);
+      setGeneration((g) => g + 1);
+    } else {
+      go("navigate", url);
+    }
+    canvas.current?.focus();
+  };
+
+  const point = (e: React.MouseEvent | React.WheelEvent) => {
+    const rect = canvas.current!.getBoundingClientRect();
+    return { x: e.clientX - rect.left, y: e.clientY - rect.top, modifiers: modifierBits(e) };
+  };
+
+  const onKey = (e: React.KeyboardEvent, action: "down" | "up") => {
+    if (action === "down" && ((e.altKey && (e.key === "ArrowLeft" || e.key === "ArrowRight")) || e.key === "F5")) {
+      e.preventDefault();
+      go(e.key === "F5" ? "reload" : e.key === "ArrowLeft" ? "back" : "forward");
+      return;
+    }
+    if (e.nativeEvent.isComposing || e.key === "Process" || e.key === "Dead") return;
+    e.preventDefault();
+    if (action === "down" && e.ctrlKey && !e.altKey && e.key.toLowerCase() === "c") send({ type: "copy" });
+    if (action === "down" && e.ctrlKey && !e.altKey && e.key.toLowerCase() === "v") {
+      void navigator.clipboard?.readText().then((text) => send({ type: "paste", text })).catch(() => undefined);
+      return;
+    }
+    const text = e.key.length === 1 && !e.ctrlKey && !e.metaKey ? e.key : e.key === "Enter" ? "\r" : "";
+    send({ type: "key", action, key: e.key, code: e.code, text, keyCode: e.keyCode, modifiers: modifierBits(e), repeat: e.repeat, location: e.location });
+  };
+
+  const width = PRESETS[preset].width;
+  return (
+    <div className="zv-browser">
+      <div className="zv-browser-bar">
+        <button type="button" className="zv-btn" title="Back" disabled={!history.back} onClick={() => go("back")}>←</button>
+        <button type="button" className="zv-btn" title="Forward" disabled={!history.forward} onClick={() => go("forward")}>→</button>
+        {loading ? (
+          <button type="button" className="zv-btn" title="Stop loading" onClick={() => go("stop")}>✕</button>
+        ) : (
+          <button type="button" className="zv-btn" title={shown ? `Reload ${shown}` : "Reload"} onClick={() => go("reload")}>↻</button>
+        )}
+        <input
+          ref={address}
+          className="zv-input zv-browser-address"
+          aria-label="Address"
+          placeholder="A web address, localhost:5173, a port, or words to search for"
+          value={typed}
+          spellCheck={false}
+          onChange={(e) => setTyped(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") enter();
+            if (e.key === "Escape") setTyped(shown);
+          }}
+        />
+        <select className="zv-input" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
+          {PRESETS.map((p, i) => (
+            <option key={p.label} value={i}>{p.label}</option>
+          ))}
+        </select>
+      </div>
+      <div ref={area} className="zv-browser-area">
+        {failure ? (
+          <div className="zv-browser-note">{failure}</div>
+        ) : !shown ? (
+          <div className="zv-browser-note">
+            Type a web address, a port (e.g. <code>5173</code>) or words to search for, and press Enter.
+          </div>
+        ) : (
+          <canvas
+            ref={canvas}
+            data-browser-page=""
+            className="zv-browser-canvas"
+            style={width ? { width: Math.min(width, area.current?.clientWidth ?? width) } : undefined}
+            tabIndex={0}
+            onMouseDown={(e) => {
+              canvas.current?.focus();
+              send({ type: "mouse", action: "down", ...point(e), button: buttonName(e.button), buttons: e.buttons, clickCount: e.detail || 1 });
+            }}
+            onMouseUp={(e) => send({ type: "mouse", action: "up", ...point(e), button: buttonName(e.button), buttons: e.buttons, clickCount: e.detail || 1 })}
+            onMouseMove={(e) => send({ type: "mouse", action: "move", ...point(e), button: "none", buttons: e.buttons })}
+            onWheel={(e) => send({ type: "wheel", ...point(e), deltaX: e.deltaX, deltaY: e.deltaY })}
+            onContextMenu={(e) => e.preventDefault()}
+            onKeyDown={(e) => onKey(e, "down")}
+            onKeyUp={(e) => onKey(e, "up")}
+            onCompositionUpdate={(e) => send({ type: "compose", text: e.data })}
+            onCompositionEnd={(e) => send({ type: "commit", text: e.data })}
+            onPaste={(e) => send({ type: "paste", text: e.clipboardData.getData("text/plain") })}
+          />
+        )}
+        {dialog && (
+          <div className="zv-browser-dialog" role="dialog" aria-label="Page dialog">
+            <p>{dialog.message}</p>
+            {dialog.type === "prompt" && (
+              <input className="zv-input" defaultValue={dialog.prompt} autoFocus onChange={(e) => setDialog({ ...dialog, prompt: e.target.value })} />
+            )}
+            <div>
+              <button type="button" className="zv-btn" autoFocus={dialog.type !== "prompt"} onClick={() => send({ type: "dialog", accept: true, text: dialog.prompt })}>OK</button>
+              {dialog.type !== "alert" && (
+                <button type="button" className="zv-btn" onClick={() => send({ type: "dialog", accept: false })}>Cancel</button>
+              )}
+            </div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** Opens a new Browser pane with `address` (none: an empty pane), titled with its host. */
+export function openBrowser(address = ""): void {
+  void import("../../dock/dock").then(({ openPane }) => openPane("browser", { url: address }, browserPaneTitle("", address)));
+}

@@ -1,0 +1,84 @@
+// The one thread that owns the panes ("zuvo-browser"): it stands where the window thread owns
+// WebView2 objects, so every pane table is touched by it alone and needs no lock. Other threads
+// post work and wait on a one-shot reply with a time limit.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace zuvo::browser {
+
+inline constexpr std::string_view kNoAnswerText = "the window did not answer in time";
+
+// The reply end of one wait: a send never blocks; after the waiter gave up it is dropped.
+template <typename T>
+class OneShot {
+ public:
+  OneShot() : cell_(std::make_shared<Cell>()) {}
+  void send(std::expected<T, std::string> value) const {
+    std::lock_guard lock(cell_->mutex);
+    if (cell_->value) return;
+    cell_->value = std::move(value);
+    cell_->ready.notify_all();
+  }
+  std::expected<T, std::string> wait(std::chrono::milliseconds limit, std::string_view late_text) const {
+    std::unique_lock lock(cell_->mutex);
+    if (!cell_->ready.wait_for(lock, limit, [&] { return cell_->value.has_value(); })) {
+      return std::unexpected(std::string(late_text));
+    }
+    return *cell_->value;
+  }
+
+ private:
+  struct Cell {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<std::expected<T, std::string>> value;
+  };
+  std::shared_ptr<Cell> cell_;
+};
+
+class OwnerThread {
+ public:
+  OwnerThread();
+  ~OwnerThread() { stop(); }
+  // Runs what is queued, then joins; later posts are refused. Never from the thread itself.
+  void stop();
+  OwnerThread(const OwnerThread&) = delete;
+  OwnerThread& operator=(const OwnerThread&) = delete;
+
+  // False once the thread is stopping; `work` is then dropped unrun.
+  bool post(std::function<void()> work);
+  bool on_owner_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  void loop();
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// Runs `work(reply)` on the owner thread and waits up to `wait` for its answer; "the window did
+// not answer in time" when none comes, also when `work` dropped its reply. Never call it on the
+// owner thread itself.
+template <typename T, typename Work>
+std::expected<T, std::string> on_window_thread(OwnerThread& owner, Work work,
+                                               std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+  OneShot<T> reply;
+  if (!owner.post([work = std::move(work), reply]() mutable { work(reply); })) {
+    return std::unexpected(std::string("the browser panes are shutting down"));
+  }
+  return reply.wait(wait, kNoAnswerText);
+}
+
+}  // namespace zuvo::browser

@@ -1,0 +1,140 @@
+// DevTools events become the panes' "browser-event"s and load counters.
+//
+// The load counters, as settled against Chromium 156: every main-frame navigation to another
+// document, whatever its end, raises Page.frameStartedLoading once (a 302 chain included, which
+// Chromium follows inside the one load) and Page.frameStoppedLoading once: after the page's load
+// event, after a 204 answer or a download (both end the navigation with ERR_ABORTED and leave the
+// old document), and after the error page of a dead port. A start counts one navigation; a stop
+// finishes every started one, as the completion of the current navigation closes older ones. A
+// navigation inside the document (a #hash change, pushState, history back within it) raises no
+// loading events, only Page.navigatedWithinDocument, and counts as started and finished at once.
+#include "browser/browser_core.hpp"
+#include "browser/web_address.hpp"
+
+namespace zuvo::browser {
+
+namespace {
+
+std::string text_at(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void Core::browser_event(Profile profile, std::uint64_t generation, DevToolsEvent event) {
+  auto& browser = slot(profile);
+  if (browser.generation != generation) return;
+  if (!event.session.empty()) {
+    auto it = by_session.find(event.session);
+    if (it == by_session.end()) return;
+    if (auto* record = find(it->second)) pane_event(*record, event);
+    return;
+  }
+  const auto& params = event.params;
+  if (event.method == "Target.attachedToTarget") {
+    const auto& info = params.is_object() ? params.value("targetInfo", nlohmann::json::object()) : nlohmann::json::object();
+    std::string target = text_at(info, "targetId");
+    std::string session = text_at(params, "sessionId");
+    std::string opener = text_at(info, "openerId");
+    bool from_pane = false;
+    for (const auto& [id, record] : panes) from_pane = from_pane || (!opener.empty() && record.target == opener);
+    if (from_pane) {
+      // A pop-up of a pane: no pane ever gets a second page; Page.windowOpen told the front end.
+      call(profile, "", "Target.closeTarget", {{"targetId", target}}, nullptr);
+      return;
+    }
+    browser.attached[target] = session;
+    target_attached(profile, target, session);
+    return;
+  }
+  if (event.method == "Target.targetInfoChanged") {
+    const auto& info = params.is_object() ? params.value("targetInfo", nlohmann::json::object()) : nlohmann::json::object();
+    std::string target = text_at(info, "targetId");
+    for (auto& [id, record] : panes) {
+      if (record.target != target || record.profile != profile) continue;
+      std::string title = text_at(info, "title");
+      if (title != record.title) {
+        record.title = title;
+        emit_browser(id, "title", {{"title", title}});
+      }
+    }
+    return;
+  }
+  if (event.method == "Target.detachedFromTarget" || event.method == "Target.targetDestroyed") {
+    std::string target = text_at(params, "targetId");
+    if (target.empty()) target = text_at(params, "sessionId");
+    browser.attached.erase(target);
+  }
+}
+
+void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
+  const auto& params = event.params;
+  const std::string& method = event.method;
+  const bool main_frame = text_at(params, "frameId") == pane.target;
+  if (method == "Page.screencastFrame") {
+    frame_arrived(pane, params);
+  } else if (method == "Page.frameStartedNavigating" && main_frame) {
+    if (is_file_address(text_at(params, "url"))) call_pane(pane, "Page.stopLoading", nlohmann::json::object());
+  } else if (method == "Page.frameStartedLoading" && main_frame) {
+    pane.load->start();
+    emit_browser(pane.id, "loading", {{"loading", true}});
+  } else if (method == "Page.frameStoppedLoading" && main_frame) {
+    pane.load->finish_all();
+    emit_browser(pane.id, "loading", {{"loading", false}, {"url", pane.url}});
+  } else if (method == "Page.frameNavigated") {
+    const auto& frame = params.is_object() ? params.value("frame", nlohmann::json::object()) : nlohmann::json::object();
+    if (frame.contains("parentId")) return;
+    std::string url = text_at(frame, "url") + text_at(frame, "urlFragment");
+    if (is_file_address(url)) {
+      // Seen anyway (a redirect, a link): it never stays.
+      call_pane(pane, "Page.navigate", {{"url", "about:blank"}});
+      return;
+    }
+    pane.url = url;
+    emit_browser(pane.id, "url", {{"url", url}});
+    refresh_history(pane.id);
+  } else if (method == "Page.navigatedWithinDocument" && main_frame) {
+    pane.load->same_document();
+    pane.url = text_at(params, "url");
+    emit_browser(pane.id, "url", {{"url", pane.url}});
+    refresh_history(pane.id);
+  } else if (method == "Page.windowOpen") {
+    std::string url = text_at(params, "url");
+    bool gesture = params.is_object() && params.value("userGesture", false);
+    // The front end decides where a web address opens; anything else has nowhere to go.
+    if (gesture && is_web_address(url)) {
+      emit_browser(pane.id, "open", {{"url", url}});
+    } else {
+      emit_browser(pane.id, "blocked", {{"url", url}});
+    }
+  } else if (method == "Page.javascriptDialogOpening") {
+    pane.dialog_open = true;
+    emit_browser(pane.id, "dialog",
+                 {{"type", text_at(params, "type")},
+                  {"message", text_at(params, "message")},
+                  {"defaultPrompt", text_at(params, "defaultPrompt")}});
+  } else if (method == "Page.javascriptDialogClosed") {
+    pane.dialog_open = false;
+    emit_browser(pane.id, "dialog-closed");
+  } else if (method == "Page.fileChooserOpened") {
+    emit_browser(pane.id, "file-chooser",
+                 {{"mode", text_at(params, "mode")}, {"backendNodeId", params.value("backendNodeId", 0)}});
+  }
+}
+
+void Core::refresh_history(const std::string& pane) {
+  auto* record = find(pane);
+  if (!record) return;
+  call_pane(*record, "Page.getNavigationHistory", nlohmann::json::object(), [this, pane](DevToolsAnswer answer) {
+    if (!answer.ok || !find(pane)) return;
+    auto history = nlohmann::json::parse(answer.text, nullptr, false);
+    if (!history.is_object()) return;
+    auto index = history.value("currentIndex", 0);
+    auto count = history.contains("entries") && history["entries"].is_array() ? static_cast<int>(history["entries"].size()) : 0;
+    emit_browser(pane, "history", {{"back", index > 0}, {"forward", index + 1 < count}});
+  });
+}
+
+}  // namespace zuvo::browser

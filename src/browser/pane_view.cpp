@@ -1,0 +1,177 @@
+// A pane's pixels and input: the viewport follows the placement, the screencast runs while the
+// pane is live, is held while it is covered (the last frame stays on the canvas) and stops while
+// hidden; input from the canvas goes back through Input.dispatch*.
+#include <cmath>
+#include <map>
+
+#include "browser/browser_core.hpp"
+#include "common/base64.hpp"
+
+namespace zuvo::browser {
+
+namespace {
+
+// Modifiers as DevTools numbers them: Alt 1, Ctrl 2, Meta 4, Shift 8.
+int modifiers_of(const nlohmann::json& event) {
+  int value = event.value("modifiers", 0);
+  return value & 15;
+}
+
+std::optional<nlohmann::json> mouse_params(const nlohmann::json& event) {
+  static const std::map<std::string, std::string> kTypes = {
+      {"down", "mousePressed"}, {"up", "mouseReleased"}, {"move", "mouseMoved"}};
+  auto type = kTypes.find(event.value("action", std::string()));
+  if (type == kTypes.end() || !event.value("x", nlohmann::json()).is_number() || !event.value("y", nlohmann::json()).is_number()) {
+    return std::nullopt;
+  }
+  std::string button = event.value("button", std::string("none"));
+  if (button != "left" && button != "middle" && button != "right" && button != "back" && button != "forward") button = "none";
+  return nlohmann::json{{"type", type->second},
+                        {"x", event["x"].get<double>()},
+                        {"y", event["y"].get<double>()},
+                        {"button", button},
+                        {"buttons", event.value("buttons", 0)},
+                        {"clickCount", event.value("clickCount", 0)},
+                        {"modifiers", modifiers_of(event)}};
+}
+
+std::optional<nlohmann::json> key_params(const nlohmann::json& event) {
+  std::string action = event.value("action", std::string());
+  if (action != "down" && action != "up") return std::nullopt;
+  std::string text = event.value("text", std::string());
+  nlohmann::json params = {{"type", action == "up" ? "keyUp" : (text.empty() ? "rawKeyDown" : "keyDown")},
+                           {"key", event.value("key", std::string())},
+                           {"code", event.value("code", std::string())},
+                           {"windowsVirtualKeyCode", event.value("keyCode", 0)},
+                           {"nativeVirtualKeyCode", event.value("keyCode", 0)},
+                           {"modifiers", modifiers_of(event)}};
+  if (action == "down" && !text.empty()) {
+    params["text"] = text;
+    params["unmodifiedText"] = text;
+  }
+  if (event.value("repeat", false)) params["autoRepeat"] = true;
+  if (int location = event.value("location", 0); location > 0) params["location"] = location;
+  return params;
+}
+
+}  // namespace
+
+bool Core::place(Pane& pane, const Placement& at) {
+  const Placement before = pane.at;
+  pane.at = at;
+  const bool visible = at.mode != PlacementMode::Hidden && at.width > 0 && at.height > 0;
+  if (!visible) {
+    if (pane.cast != Cast::Off) call_pane(pane, "Page.stopScreencast", nlohmann::json::object());
+    pane.cast = Cast::Off;
+    pane.held_ack.reset();
+    return false;
+  }
+  if (at.width != before.width || at.height != before.height || at.scale != before.scale || pane.cast == Cast::Off) {
+    // The page lays out in CSS pixels: device pixels over the scale, drawn at that scale.
+    call_pane(pane, "Emulation.setDeviceMetricsOverride",
+              {{"width", std::max(1, static_cast<int>(std::lround(at.width / at.scale)))},
+               {"height", std::max(1, static_cast<int>(std::lround(at.height / at.scale)))},
+               {"deviceScaleFactor", at.scale},
+               {"mobile", false}});
+  }
+  if (pane.cast == Cast::Off || pane.cast_width != at.width || pane.cast_height != at.height) {
+    pane.cast_width = at.width;
+    pane.cast_height = at.height;
+    pane.held_ack.reset();
+    call_pane(pane, "Page.startScreencast",
+              {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", at.width}, {"maxHeight", at.height}, {"everyNthFrame", 1}});
+  }
+  pane.cast = at.mode == PlacementMode::Live ? Cast::Live : Cast::Held;
+  if (pane.cast == Cast::Live) frame_drawn(pane, pane.frames_drawn);
+  return false;
+}
+
+void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
+  if (!params.is_object()) return;
+  std::int64_t number = params.value("sessionId", std::int64_t{0});
+  auto data = decode_base64(params.value("data", std::string()));
+  if (!data || pane.cast == Cast::Off) {
+    call_pane(pane, "Page.screencastFrameAck", {{"sessionId", number}});
+    return;
+  }
+  const auto& meta = params.value("metadata", nlohmann::json::object());
+  nlohmann::json header = {{"frame", pane.frames_sent + 1},
+                           {"width", pane.cast_width},
+                           {"height", pane.cast_height},
+                           {"scale", pane.at.scale},
+                           {"scrollY", meta.value("scrollOffsetY", 0.0)}};
+  std::string head = header.dump();
+  std::string message(4, '\0');
+  for (int i = 0; i < 4; ++i) message[i] = static_cast<char>((head.size() >> (24 - 8 * i)) & 0xff);
+  message += head;
+  message += *data;
+  pane.frames.send_bytes(message);
+  ++pane.frames_sent;
+  pane.held_ack = number;
+  frame_drawn(pane, pane.frames_drawn);
+}
+
+void Core::frame_drawn(Pane& pane, std::uint64_t frame) {
+  pane.frames_drawn = std::max(pane.frames_drawn, frame);
+  // The next frame is asked for only once the page has drawn the one before the newest, so at
+  // most one frame waits in the page and a slow page slows the cast instead of piling frames up.
+  if (!pane.held_ack || pane.cast != Cast::Live || pane.frames_drawn + 1 < pane.frames_sent) return;
+  call_pane(pane, "Page.screencastFrameAck", {{"sessionId", *pane.held_ack}});
+  pane.held_ack.reset();
+}
+
+void Core::input(Pane& pane, const nlohmann::json& events) {
+  if (!events.is_array()) return;
+  for (const auto& event : events) {
+    if (!event.is_object()) continue;
+    std::string type = event.value("type", std::string());
+    if (type == "mouse") {
+      if (auto params = mouse_params(event)) call_pane(pane, "Input.dispatchMouseEvent", *params);
+    } else if (type == "wheel") {
+      call_pane(pane, "Input.dispatchMouseEvent",
+                {{"type", "mouseWheel"},
+                 {"x", event.value("x", 0.0)},
+                 {"y", event.value("y", 0.0)},
+                 {"deltaX", event.value("deltaX", 0.0)},
+                 {"deltaY", event.value("deltaY", 0.0)},
+                 {"modifiers", modifiers_of(event)}});
+    } else if (type == "key") {
+      if (auto params = key_params(event)) call_pane(pane, "Input.dispatchKeyEvent", *params);
+    } else if (type == "compose") {
+      std::string text = event.value("text", std::string());
+      int end = static_cast<int>(text.size());
+      call_pane(pane, "Input.imeSetComposition",
+                {{"text", text}, {"selectionStart", event.value("selectionStart", end)}, {"selectionEnd", event.value("selectionEnd", end)}});
+    } else if (type == "commit" || type == "paste") {
+      call_pane(pane, "Input.insertText", {{"text", event.value("text", std::string())}});
+    } else if (type == "drawn") {
+      frame_drawn(pane, event.value("frame", std::uint64_t{0}));
+    } else if (type == "dialog" && pane.dialog_open) {
+      nlohmann::json params = {{"accept", event.value("accept", false)}};
+      if (event.contains("text") && event["text"].is_string()) params["promptText"] = event["text"];
+      call_pane(pane, "Page.handleJavaScriptDialog", params);
+    } else if (type == "files") {
+      // The answer to a file input, chosen in the window's open dialog.
+      nlohmann::json files = nlohmann::json::array();
+      if (event.contains("files") && event["files"].is_array()) {
+        for (const auto& file : event["files"]) {
+          if (file.is_string()) files.push_back(file);
+        }
+      }
+      call_pane(pane, "DOM.setFileInputFiles", {{"files", files}, {"backendNodeId", event.value("backendNodeId", 0)}});
+    } else if (type == "copy") {
+      // Headless has no system clipboard: the selection comes back as a "copy" event's text.
+      std::string id = pane.id;
+      call_pane(pane, "Runtime.evaluate", {{"expression", "String(window.getSelection())"}, {"returnByValue", true}},
+                [this, id](DevToolsAnswer answer) {
+                  if (!answer.ok) return;
+                  auto result = nlohmann::json::parse(answer.text, nullptr, false);
+                  if (!result.is_object() || !result.contains("result")) return;
+                  auto value = result["result"].value("value", nlohmann::json());
+                  if (value.is_string() && !value.get<std::string>().empty()) emit_browser(id, "copy", {{"text", value}});
+                });
+    }
+  }
+}
+
+}  // namespace zuvo::browser

@@ -1,0 +1,353 @@
+// The Browser panes against the real Chromium of this machine and a loopback fixture site.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/browser_panes.hpp"
+#include "browser/chromium_process.hpp"
+#include "platform/spawn.hpp"
+#include "support/temp_folder.hpp"
+
+namespace zuvo::browser {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Broadcast events and channel bytes, as the pages would get them.
+struct Recorder : EventHub {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<nlohmann::json> events;
+  std::vector<std::string> frames;
+
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex);
+    auto copy = payload;
+    copy["event"] = std::string(event);
+    events.push_back(copy);
+    changed.notify_all();
+  }
+  void channel_send(std::uint32_t, const nlohmann::json&) override {}
+  void channel_send_bytes(std::uint32_t, std::string_view bytes) override {
+    std::lock_guard lock(mutex);
+    frames.emplace_back(bytes);
+    changed.notify_all();
+  }
+  template <typename Pred>
+  bool wait(Pred pred, std::chrono::milliseconds limit = 20s) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return pred(); });
+  }
+  int count(const std::string& pane, const std::string& kind) {
+    int n = 0;
+    for (const auto& e : events) n += e.value("pane", "") == pane && e.value("kind", "") == kind;
+    return n;
+  }
+  int count_method(const std::string& pane, const std::string& method) {
+    int n = 0;
+    for (const auto& e : events) n += e.value("pane", "") == pane && e.value("method", "") == method;
+    return n;
+  }
+};
+
+// The fixture site, on a port of its own; ends when the test lets go of its stdin.
+struct Site {
+  platform::PipedChild child;
+  int port = 0;
+  Site() {
+    platform::PipedSpawnRequest request{.program = "python3",
+                                        .path = "/usr/bin/python3",
+                                        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/browser/site.py"},
+                                        .env = platform::current_environment()};
+    request.pipe_stderr = false;
+    auto started = platform::spawn_piped(request);
+    EXPECT_TRUE(started);
+    if (!started) return;
+    child = std::move(*started);
+    std::string line;
+    char c;
+    while (::read(child.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
+    port = std::stoi(line.empty() ? "0" : line);
+  }
+  ~Site() {
+    child.stdin_fd.reset();
+    platform::kill_session_tree(child.pid);
+    platform::reap_child(child.pid);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+struct Panes {
+  testing::TempFolder data;
+  std::shared_ptr<Recorder> hub = std::make_shared<Recorder>();
+  std::unique_ptr<BrowserPanes> panes;
+  Panes() {
+    BrowserConfig config;
+    config.data_dir = data.path();
+    config.downloads = data / "downloads";
+    config.no_sandbox = ::geteuid() == 0;
+    config.emit = [hub = hub](std::string_view event, const nlohmann::json& payload) { hub->emit(event, payload); };
+    panes = std::make_unique<BrowserPanes>(config);
+  }
+  std::string eval(const std::string& pane, const std::string& expression) {
+    auto answer = panes->devtools(pane, "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
+    if (!answer.ok) return "error: " + answer.text;
+    auto value = nlohmann::json::parse(answer.text)["result"].value("value", nlohmann::json());
+    return value.is_string() ? value.get<std::string>() : value.dump();
+  }
+  // Polls until `expression` gives `expected`.
+  bool eval_until(const std::string& pane, const std::string& expression, const std::string& expected) {
+    for (int i = 0; i < 200; ++i) {
+      if (eval(pane, expression) == expected) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << expression << " gave " << eval(pane, expression) << ", not " << expected;
+    return false;
+  }
+  bool loaded_since(const std::string& pane, std::uint64_t mark) {
+    auto load = panes->lookup(pane);
+    for (int i = 0; load && i < 400; ++i) {
+      if (pane_loaded_since(*load, mark)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+};
+
+TEST(ChromiumPanes, OpensMeetInOneTargetAndProfilesStayApart) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  std::expected<void, std::string> first, second;
+  std::thread other([&] { second = panes.open("p", Profile::Default); });
+  first = panes.open("p", Profile::Default);
+  other.join();
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(fixture.hub->count_method("p", "zuvo.attached"), 1);
+  EXPECT_TRUE(panes.open("p", Profile::Default));
+  auto refused = panes.open("p", Profile::Agents);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "this Browser pane is open in the other profile");
+
+  // A close while the agents' browser is still starting: the open fails, no pane stays; the
+  // next open of the id makes it.
+  std::expected<void, std::string> dropped;
+  std::thread closing([&] { dropped = panes.open("c", Profile::Agents); });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(panes.close("c"));
+  closing.join();
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error(), "the Browser pane closed");
+  EXPECT_FALSE(panes.exists("c"));
+  EXPECT_TRUE(panes.open("c", Profile::Agents));
+  EXPECT_TRUE(panes.exists("c"));
+  EXPECT_TRUE(panes.exists("p"));
+  EXPECT_FALSE(panes.exists("P"));
+}
+
+TEST(ChromiumPanes, LoadCountersBalanceForEveryKindOfNavigation) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.open("p", Profile::Default));
+  auto load = panes.lookup("p");
+  ASSERT_TRUE(load);
+  struct Case {
+    std::string url;
+    std::string expect_location;  // where the page is afterwards
+  };
+  const Case cases[] = {
+      {site.url("/page"), site.url("/page")},
+      {site.url("/r3"), site.url("/page")},
+      {site.url("/204"), site.url("/page")},
+      {site.url("/dl"), site.url("/page")},
+      {site.url("/page#x"), site.url("/page#x")},
+      {"http://127.0.0.1:9/", "chrome-error://chromewebdata/"},
+      {site.url("/history"), site.url("/history#two")},
+  };
+  for (const auto& c : cases) {
+    auto mark = pane_loads_started(*load);
+    ASSERT_TRUE(panes.go("p", GoAction::Navigate, c.url)) << c.url;
+    EXPECT_TRUE(fixture.loaded_since("p", mark)) << c.url;
+    fixture.eval_until("p", "location.href", c.expect_location);
+  }
+  // Back within the document and back across documents both end.
+  for (int i = 0; i < 2; ++i) {
+    auto mark = pane_loads_started(*load);
+    ASSERT_TRUE(panes.go("p", GoAction::Back, std::nullopt));
+    EXPECT_TRUE(fixture.loaded_since("p", mark)) << "back " << i;
+  }
+  // A file address is refused at the entry and counts nothing.
+  auto before = pane_loads_started(*load);
+  auto refused = panes.go("p", GoAction::Navigate, std::string(" FILE:///etc/passwd"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "only http and https addresses open here");
+  EXPECT_EQ(pane_loads_started(*load), before);
+  EXPECT_TRUE(fixture.hub->count("p", "history") > 0);
+  EXPECT_TRUE(fixture.hub->count("p", "title") > 0);
+}
+
+TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.open("p", Profile::Default));
+  ASSERT_TRUE(panes.attach_frames("p", Channel(fixture.hub, 7)));
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/input")));
+  Placement at{.x = 0, .y = 0, .width = 600, .height = 400, .mode = PlacementMode::Live, .scale = 2.0};
+  ASSERT_TRUE(panes.place("p", at));
+  ASSERT_TRUE(fixture.hub->wait([&] { return !fixture.hub->frames.empty(); }));
+  {
+    std::lock_guard lock(fixture.hub->mutex);
+    const auto& frame = fixture.hub->frames.front();
+    std::size_t length = (static_cast<unsigned char>(frame[2]) << 8) | static_cast<unsigned char>(frame[3]);
+    auto header = nlohmann::json::parse(frame.substr(4, length));
+    EXPECT_EQ(header["width"], 600);
+    EXPECT_EQ(header["height"], 400);
+    EXPECT_EQ(frame.substr(4 + length, 2), "\xFF\xD8");  // a JPEG
+  }
+  fixture.eval_until("p", "String(innerWidth) + 'x' + innerHeight", "300x200");
+
+  // Input in CSS pixels of the page.
+  panes.input("p", nlohmann::json::array({
+                       {{"type", "mouse"}, {"action", "move"}, {"x", 50}, {"y", 50}},
+                       {{"type", "mouse"}, {"action", "down"}, {"x", 50}, {"y", 50}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
+                       {{"type", "mouse"}, {"action", "up"}, {"x", 50}, {"y", 50}, {"button", "left"}, {"clickCount", 1}},
+                   }));
+  fixture.eval_until("p", "document.title", "clicked");
+  panes.input("p", nlohmann::json::array({
+                       {{"type", "wheel"}, {"x", 50}, {"y", 150}, {"deltaY", 100}},
+                   }));
+  fixture.eval_until("p", "document.title", "wheel:1");
+  panes.input("p", nlohmann::json::array({
+                       {{"type", "mouse"}, {"action", "down"}, {"x", 20}, {"y", 130}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
+                       {{"type", "mouse"}, {"action", "up"}, {"x", 20}, {"y", 130}, {"button", "left"}, {"clickCount", 1}},
+                       {{"type", "key"}, {"action", "down"}, {"key", "a"}, {"code", "KeyA"}, {"text", "a"}, {"keyCode", 65}},
+                       {{"type", "key"}, {"action", "up"}, {"key", "a"}, {"code", "KeyA"}, {"keyCode", 65}},
+                       {{"type", "key"}, {"action", "down"}, {"key", "é"}, {"code", "Quote"}, {"text", "é"}, {"keyCode", 222}},
+                       {{"type", "key"}, {"action", "up"}, {"key", "é"}, {"code", "Quote"}, {"keyCode", 222}},
+                       {{"type", "compose"}, {"text", "に"}},
+                       {{"type", "commit"}, {"text", "日本"}},
+                   }));
+  fixture.eval_until("p", "document.getElementById('t').value", "aé日本");
+  EXPECT_TRUE(panes.press_key("p", "Tab"));
+  auto not_a_key = panes.press_key("p", "enter");
+  ASSERT_FALSE(not_a_key);
+  EXPECT_EQ(not_a_key.error(), "enter is not a key voice commands press");
+
+  // Hidden: no more frames.
+  ASSERT_TRUE(panes.place("p", Placement{.width = 600, .height = 400, .mode = PlacementMode::Hidden}));
+  std::this_thread::sleep_for(300ms);
+  std::size_t frames_then;
+  {
+    std::lock_guard lock(fixture.hub->mutex);
+    frames_then = fixture.hub->frames.size();
+  }
+  panes.input("p", nlohmann::json::array({{{"type", "drawn"}, {"frame", 1000}}}));
+  ASSERT_TRUE(panes.insert_text("p", "more"));
+  std::this_thread::sleep_for(700ms);
+  {
+    std::lock_guard lock(fixture.hub->mutex);
+    EXPECT_EQ(fixture.hub->frames.size(), frames_then);
+  }
+
+  // A dialog is shown in the pane and answered from it.
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/alert")));
+  ASSERT_TRUE(fixture.hub->wait([&] { return fixture.hub->count("p", "dialog") == 1; }));
+  panes.input("p", nlohmann::json::array({{{"type", "dialog"}, {"accept", true}}}));
+  fixture.eval_until("p", "document.title", "answered");
+
+  // A pop-up without a gesture is blocked and never becomes a page.
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/popup")));
+  ASSERT_TRUE(fixture.hub->wait([&] { return fixture.hub->count("p", "blocked") == 1; }));
+
+  auto picture = panes.screenshot("p");
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_TRUE(picture->starts_with("iVBORw0KGgo"));  // PNG signature in base64
+  EXPECT_EQ(panes.screenshot("nope").error(), "this Browser pane has no page");
+}
+
+TEST(ChromiumPanes, AKilledBrowserEndsOnlyItsOwnPanesOnce) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.open("a", Profile::Default));
+  ASSERT_TRUE(panes.open("b", Profile::Default));
+  ASSERT_TRUE(panes.open("q", Profile::Agents));
+  auto pid = panes.process_id(Profile::Default);
+  ASSERT_TRUE(pid);
+  EXPECT_NE(pid, panes.process_id(Profile::Agents));
+  ::kill(*pid, SIGKILL);
+  ASSERT_TRUE(fixture.hub->wait([&] { return fixture.hub->count("a", "gone") == 1 && fixture.hub->count("b", "gone") == 1; }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(fixture.hub->count("a", "gone"), 1);
+  EXPECT_EQ(fixture.hub->count("q", "gone"), 0);
+  EXPECT_FALSE(panes.exists("a"));
+  EXPECT_EQ(panes.lookup("a"), nullptr);
+  EXPECT_TRUE(panes.exists("q"));
+  EXPECT_EQ(fixture.eval("q", "1+1"), "2");
+  // The next open starts a new process of that profile.
+  ASSERT_TRUE(panes.open("a", Profile::Default));
+  EXPECT_NE(panes.process_id(Profile::Default), pid);
+  EXPECT_EQ(fixture.hub->count("a", "gone"), 1);
+}
+
+TEST(ChromiumPanes, AMissingBrowserIsToldPlainly) {
+  Panes fixture;
+  BrowserConfig config;
+  config.data_dir = fixture.data.path();
+  config.chromium = "/nonexistent/chromium";
+  BrowserPanes panes(config);
+  auto opened = panes.open("p", Profile::Default);
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().find("the browser could not be run"), std::string::npos) << opened.error();
+  EXPECT_FALSE(panes.exists("p"));
+}
+
+}  // namespace
+}  // namespace zuvo::browser
+
+namespace zuvo::browser {
+namespace {
+
+// What Chromium will not do on demand, played by two scripts on the pipe.
+TEST(FakeBrowserPanes, ASilentStartAndAnExitMidCallFailTheirOpens) {
+  struct Case {
+    std::string script;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"fake_silent.sh", "the browser did not answer in time"},
+      {"fake_exits.sh", "the browser closed"},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder data;
+    BrowserConfig config;
+    config.data_dir = data.path();
+    config.chromium = ZUVO_SOURCE_DIR "/tests/fixtures/browser/" + c.script;
+    config.start_wait = 1s;
+    BrowserPanes panes(config);
+    auto started = std::chrono::steady_clock::now();
+    auto opened = panes.open("p", Profile::Default);
+    ASSERT_FALSE(opened) << c.script;
+    EXPECT_EQ(opened.error(), c.text);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << c.script;
+    EXPECT_FALSE(panes.exists("p"));
+    // Both profiles stay free: the next open tries a new process.
+    EXPECT_FALSE(panes.process_id(Profile::Default).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::browser
