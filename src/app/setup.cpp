@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "agents/hooks_receiver.hpp"
-#include "app/composer_thread.hpp"
 #include "app/app_state.hpp"
+#include "app/composer_thread.hpp"
 #include "app/database_start.hpp"
 #include "app/instance.hpp"
 #include "app/startup.hpp"
@@ -133,7 +133,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
 
   // 12. Chat files older than 30 days go, on a thread of their own that nobody waits for.
   chat_files::chat_files_prune_start(chat_files::chat_file_store_dir(data_dir));
-  // 12. The composer's delivery thread. The mission engine's pass joins it with the engine; until
+  // 13. The composer's delivery thread. The mission engine's pass joins it with the engine; until
   // then a tick changes no mission.
   if (auto started = start_composer_thread(app, [] { return std::vector<std::string>(); }); !started) {
     std::cerr << "the composer's delivery thread did not start: " << started.error().message() << '\n';

@@ -89,7 +89,7 @@ bool Core::place(Pane& pane, const Placement& at) {
 void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
   if (!params.is_object()) return;
   std::int64_t number = params.value("sessionId", std::int64_t{0});
-  auto data = decode_base64(params.value("data", std::string()));
+  auto data = base64_decode_strict(params.value("data", std::string()));
   if (!data || pane.cast == Cast::Off) {
     call_pane(pane, "Page.screencastFrameAck", {{"sessionId", number}});
     return;

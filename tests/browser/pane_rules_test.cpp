@@ -117,7 +117,7 @@ TEST(PaneLoadTable, AnOlderPaneNeverRemovesANewerOne) {
   EXPECT_EQ(table.lookup("A"), nullptr);
 }
 
-TEST(Base64, StrictStandardAlphabet) {
+TEST(Base64, DevToolsPictureData) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"", ""},
       {"TWFu", "Man"},
@@ -130,7 +130,7 @@ TEST(Base64, StrictStandardAlphabet) {
       {"TW u", std::nullopt},
       {"/+8=", std::string("\xff\xef")},
   };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(decode_base64(text), bytes) << text;
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64_decode_strict(text), bytes) << text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "common/base64.hpp"
 #include "common/utf8.hpp"
 #include "indexing/temp_tree.hpp"
 #include "indexing/tricky_trees.hpp"
@@ -25,28 +26,10 @@ std::string shell_quote(std::string_view text) {
   return out + "'";
 }
 
-std::string base64_decode(std::string_view text) {
-  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    auto at = kAlphabet.find(c);
-    if (at == std::string_view::npos) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(at);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // ripgrep gives a name that is not UTF-8 as Base64 bytes; ours shows it with U+FFFD.
 std::string text_of(const nlohmann::json& value) {
   if (value.contains("text")) return value["text"];
-  return repair_utf8(base64_decode(value["bytes"].get<std::string>()));
+  return repair_utf8(base64_decode_strict(value["bytes"].get<std::string>()).value_or(""));
 }
 
 std::set<Tuple> ripgrep_matches(const std::filesystem::path& root, const std::string& args) {
