@@ -163,8 +163,9 @@ Reply worktree_verify(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto command_text = ctx.arg<std::string>("command");
   auto timeout = ctx.arg<std::uint64_t>("timeoutSecs");
-  auto command = git::checked_verify_command(command_text, timeout);
+  auto command = kestrix::checked_verification_command(command_text);
   if (!command) return Reply::error(command.error());
+  if (auto valid = kestrix::checked_verification_timeout(timeout); !valid) return Reply::error(valid.error());
   auto& state = ctx.state();
   std::string where;
   auto verification = blocking_task([&]() -> Result<kestrix::Verification> {

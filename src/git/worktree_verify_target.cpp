@@ -9,20 +9,6 @@ namespace zuvo::git {
 
 namespace fs = std::filesystem;
 
-Result<std::string> checked_verify_command(std::string_view command, std::uint64_t timeout_secs) {
-  auto wide = to_u32(command);
-  auto chars = trim(wide);
-  bool ok = !chars.empty() && chars.size() <= kVerifyCommandMaxChars;
-  for (char32_t c : chars) ok = ok && !is_control(c);
-  if (!ok) {
-    return fail(CommandError::invalid_input("the verification command must be one line of at most 500 characters"));
-  }
-  if (timeout_secs < kVerifyTimeoutMin || timeout_secs > kVerifyTimeoutMax) {
-    return fail(CommandError::invalid_input("the timeout must be between 10 s and 1 h"));
-  }
-  return to_utf8(chars);
-}
-
 Result<fs::path> verify_folder(db::Database& database, VerifyTarget target, std::string_view id) {
   if (auto valid = validate_worktree_id(id); !valid) return fail(valid.error());
   Result<std::string> folder = [&]() -> Result<std::string> {

@@ -82,18 +82,9 @@ std::optional<KestrixRun> kestrix_run_of(KestrixRuns& runs, const std::string& t
 }
 
 Status validate_verify_config(std::string_view command, std::uint64_t max_rounds, std::uint64_t timeout_secs) {
-  auto whole = to_u32(command);
-  auto chars = trim(whole);
-  bool one_line = !chars.empty() && chars.size() <= 500;
-  for (char32_t c : chars) one_line = one_line && !is_control(c);
-  if (!one_line) {
-    return fail(CommandError::invalid_input("the verification command must be one line of at most 500 characters"));
-  }
+  if (auto checked = checked_verification_command(command); !checked) return fail(checked.error());
   if (max_rounds > 5) return fail(CommandError::invalid_input("at most 5 correction rounds"));
-  if (timeout_secs < 10 || timeout_secs > 3600) {
-    return fail(CommandError::invalid_input("the timeout must be between 10 s and 1 h"));
-  }
-  return {};
+  return checked_verification_timeout(timeout_secs);
 }
 
 std::string procedure_prompt(const KestrixConfig& config, std::string_view task) {

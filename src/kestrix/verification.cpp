@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/command_error.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "platform/random.hpp"
 #include "platform/spawn.hpp"
@@ -159,6 +160,24 @@ Verification verification_from_json(const nlohmann::json& value) {
   v.passed = value.value("passed", false);
   v.output = value.value("output", std::string());
   return v;
+}
+
+Result<std::string> checked_verification_command(std::string_view command) {
+  auto wide = to_u32(command);
+  auto chars = trim(wide);
+  bool one_line = !chars.empty() && chars.size() <= 500;
+  for (char32_t c : chars) one_line = one_line && !is_control(c);
+  if (!one_line) {
+    return fail(CommandError::invalid_input("the verification command must be one line of at most 500 characters"));
+  }
+  return to_utf8(chars);
+}
+
+Status checked_verification_timeout(std::uint64_t timeout_secs) {
+  if (timeout_secs < 10 || timeout_secs > 3600) {
+    return fail(CommandError::invalid_input("the timeout must be between 10 s and 1 h"));
+  }
+  return {};
 }
 
 Verification run_verification(const VerificationRequest& request, const VerificationStarted& started) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/command_error.hpp"
 #include "platform/proc.hpp"
 
 namespace zuvo::kestrix {
@@ -27,6 +28,12 @@ struct Verification {
 
   bool operator==(const Verification&) const = default;
 };
+
+// What every caller accepts as a verification command: one line of at most 500 characters after
+// trimming. Answers the trimmed command.
+Result<std::string> checked_verification_command(std::string_view command);
+// A verification time-out: 10 s to 1 h.
+Status checked_verification_timeout(std::uint64_t timeout_secs);
 
 // Keys startedMs, durationMs, exitCode, timedOut, passed, output, in that order.
 nlohmann::ordered_json to_json(const Verification& verification);
