@@ -19,10 +19,18 @@ bool is_start(const XmlToken& token, std::string_view name) { return token.kind 
 bool is_open(const XmlToken& token, std::string_view name) { return is_start(token, name) && !token.self_closing; }
 bool is_end(const XmlToken& token, std::string_view name) { return token.kind == Kind::End && token.name == name; }
 
-// Byte offset just past the leading white space of `text`, and the end of its trailing white space.
+bool is_ascii_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Byte offset just past the leading white space of `text`.
 std::size_t white_prefix(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (!is_ascii_white(byte)) break;
+      ++i;
+      continue;
+    }
     auto decoded = decode_utf8_at(text, i);
     if (!decoded.valid || !is_white_space(decoded.code)) break;
     i += decoded.length;
@@ -30,13 +38,23 @@ std::size_t white_prefix(std::string_view text) {
   return i;
 }
 
+bool is_white_only(std::string_view text) { return white_prefix(text) == text.size(); }
+
+// `text` (valid UTF-8) without its trailing white space, scanned from the end.
 std::string_view trim_end_unicode(std::string_view text) {
-  std::size_t end = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto decoded = decode_utf8_at(text, i);
-    i += decoded.length;
-    if (!decoded.valid || !is_white_space(decoded.code)) end = i;
+  std::size_t end = text.size();
+  while (end > 0) {
+    auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80) {
+      if (!is_ascii_white(byte)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    auto decoded = decode_utf8_at(text, start);
+    if (!decoded.valid || !is_white_space(decoded.code)) break;
+    end = start;
   }
   return text.substr(0, end);
 }
@@ -79,9 +97,16 @@ class TextSink {
     if (full_) return;
     std::size_t i = 0;
     while (i < chunk.size()) {
-      auto decoded = decode_utf8_at(chunk, i);
-      i += decoded.length;
-      bool white = decoded.valid && is_white_space(decoded.code);
+      auto byte = static_cast<unsigned char>(chunk[i]);
+      bool white = false;
+      if (byte < 0x80) {
+        white = is_ascii_white(byte);
+        ++i;
+      } else {
+        auto decoded = decode_utf8_at(chunk, i);
+        i += decoded.length;
+        white = decoded.valid && is_white_space(decoded.code);
+      }
       if (!started_ && white) continue;
       started_ = true;
       if (++counted_ > kOfficeTextChars && !white) {
@@ -127,7 +152,7 @@ std::string collapse_blank_lines(std::string_view text) {
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    bool blank = is_blank(line);
+    bool blank = is_white_only(line);
     if (blank && previous_blank) continue;
     previous_blank = blank;
     out.append(line);
@@ -416,7 +441,7 @@ std::string slide_text(std::string_view xml) {
     } else if (is_start(token, "a:br")) {
       paragraph.push_back('\n');
     } else if (is_end(token, "a:p")) {
-      if (!is_blank(paragraph)) {
+      if (!is_white_only(paragraph)) {
         if (!first) out.push_back('\n');
         out.append(trim_end_unicode(paragraph));
         first = false;

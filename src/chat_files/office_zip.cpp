@@ -61,15 +61,19 @@ Result<std::optional<std::string>> OfficeArchive::read_part(const std::string& n
   if (!file) return fail(unreadable(zip_strerror(archive_.get())));
   // Read in chunks up to the limit: the size an archive declares is not trusted.
   std::string text;
-  constexpr std::size_t kChunk = 1 << 20;
+  // The declared size only sizes the buffer, never beyond the limit.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+    text.reserve(std::min<std::uint64_t>(stat.size, kOfficePartLimit));
+  }
+  std::vector<char> chunk(std::size_t{1} << 16);
   while (text.size() < kOfficePartLimit) {
-    std::size_t want = std::min<std::uint64_t>(kChunk, kOfficePartLimit - text.size());
-    std::size_t old = text.size();
-    text.resize(old + want);
-    zip_int64_t got = zip_fread(file.get(), text.data() + old, want);
+    std::size_t want = std::min<std::uint64_t>(chunk.size(), kOfficePartLimit - text.size());
+    zip_int64_t got = zip_fread(file.get(), chunk.data(), want);
     if (got < 0) return fail(unreadable(zip_file_strerror(file.get())));
-    text.resize(old + static_cast<std::size_t>(got));
     if (got == 0) break;
+    text.append(chunk.data(), static_cast<std::size_t>(got));
   }
   if (!is_valid_utf8(text)) return fail(unreadable("stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(text));
