@@ -75,6 +75,13 @@ Result<std::optional<std::string>> OfficeArchive::read_part(const std::string& n
     if (got == 0) break;
     text.append(chunk.data(), static_cast<std::size_t>(got));
   }
+  // A character cut in two by the limit is dropped with what lies beyond it, not taken for a
+  // broken part.
+  if (text.size() == kOfficePartLimit) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (decode_utf8_at(text, start).truncated) text.resize(start);
+  }
   if (!is_valid_utf8(text)) return fail(unreadable("stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(text));
 }

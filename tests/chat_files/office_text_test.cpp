@@ -7,6 +7,7 @@
 
 #include "chat_files/chat_file.hpp"
 #include "chat_files/office_text.hpp"
+#include "chat_files/office_zip.hpp"
 #include "chat_files/zip_writer.hpp"
 #include "support/temp_folder.hpp"
 
@@ -156,8 +157,13 @@ TEST_F(OfficeDocs, SharedStringBombStopsAtTheCut) {
 
 TEST_F(OfficeDocs, PartReadStopsAt64MiB) {
   // A part that inflates past the bound is read only up to it (a few hundred KB in the archive):
-  // the paragraph after 70 MiB of padding is never seen.
-  std::string huge = word_body(para("before") + "<!--" + std::string(70u << 20, ' ') + "-->" + para("beyond"));
+  // the paragraph after the padding is never seen, and the character cut in two by the bound is
+  // dropped rather than taken for invalid UTF-8.
+  const std::string tail = "</w:body></w:document>";
+  std::string start = word_body(para("before") + "<!--");
+  start.resize(start.size() - tail.size());
+  std::string huge = start + std::string(kOfficePartLimit - 1 - start.size(), ' ') + "\xc3\xa9" +
+                     std::string(6u << 20, ' ') + "-->" + para("beyond") + tail;
   EXPECT_EQ(extract({{"word/document.xml", huge}}, "word").text, "before");
   std::string small = word_body(para("before") + "<!--" + std::string(1u << 20, ' ') + "-->" + para("beyond"));
   EXPECT_EQ(extract({{"word/document.xml", small}}, "word").text, "before\nbeyond");
