@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "chat_files/office_text.hpp"
 #include "chat_files/store.hpp"
 #include "chat_files/text_decode.hpp"
 #include "common/unicode_text.hpp"
@@ -150,7 +151,6 @@ Result<ChatFile> chat_file_import(const fs::path& path, std::string name, bool c
   std::error_code error;
   auto size = fs::file_size(path, error);
   if (error) return fail(CommandError::io(error));
-  (void)store;  // office text goes into the store once it is extracted
   ChatFile file;
   file.path = repair_utf8(path.string());
   file.name = std::move(name);
@@ -160,6 +160,13 @@ Result<ChatFile> chat_file_import(const fs::path& path, std::string name, bool c
   if (auto kind = kind_of_extension(ext)) {
     file.kind = kind->kind;
     file.media_type = kind->media_type;
+    if (file.kind == "word" || file.kind == "excel" || file.kind == "powerpoint") {
+      // An unreadable document still goes to the agent, only without its text.
+      if (auto office = office_text_extract(path, file.kind)) {
+        file.parts = std::move(office->parts);
+        chat_file_set_text(file, std::move(office->text), store);
+      }
+    }
     return file;
   }
   if (auto head = read_head(path, 8); head.size() >= 5 && head.starts_with("%PDF-")) {

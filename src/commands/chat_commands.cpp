@@ -11,6 +11,7 @@
 #include "app/app_state.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/handoff.hpp"
+#include "chat_files/recent_files.hpp"
 #include "commands/agent_args.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
@@ -201,6 +202,17 @@ Reply chat_file_put_command(CommandContext& ctx) {
   return file_reply(blocking_task([&] { return chat_files::chat_file_put(store, name, bytes); }));
 }
 
+Reply chat_recent_files_command(CommandContext& ctx) {
+  auto limit = chat_files::recent_files_limit(ctx.optional_arg<std::uint64_t>("limit"));
+  auto files = blocking_task([&]() -> Result<std::vector<chat_files::RecentFile>> {
+    return chat_files::recent_user_files(limit);
+  });
+  if (!files) return Reply::error(files.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& file : *files) out.push_back(chat_files::to_json(file));
+  return Reply::success(std::move(out));
+}
+
 constexpr Binding kBindings[] = {
     {"agent_chat_start", agent_chat_start_command},
     {"agent_chat_list", agent_chat_list_command},
@@ -220,6 +232,7 @@ constexpr Binding kBindings[] = {
     {"chat_file_save_text", chat_file_save_text_command},
     {"chat_file_from_path", chat_file_from_path_command},
     {"chat_file_put", chat_file_put_command},
+    {"chat_recent_files", chat_recent_files_command},
 };
 
 }  // namespace

@@ -461,5 +461,27 @@ TEST(ChatCommands, HistoryIdsAndFileCommands) {
   EXPECT_EQ(message(folder), "invalid input: " + world.workspace.string() + " is not a file");
 }
 
+TEST(ChatCommands, RecentFilesFromUserFolders) {
+  ChatCommandWorld world;
+  auto folder = world.root / "downloads";
+  fs::create_directories(folder);
+  std::ofstream(folder / "old.txt") << "old";
+  std::ofstream(folder / "new.pdf") << "%PDF-";
+  fs::last_write_time(folder / "old.txt", fs::last_write_time(folder / "new.pdf") - std::chrono::hours(1));
+  zuvo::testing::ScopedEnvVar folders{"ZUVO_USER_FOLDERS", ("Downloads=" + folder.string()).c_str()};
+
+  auto all = world.app.run("chat_recent_files", json::object());
+  ASSERT_TRUE(all.ok) << all.value.dump();
+  ASSERT_EQ(all.value.size(), 2u);
+  EXPECT_EQ(all.value[0]["name"], "new.pdf");
+  EXPECT_EQ(all.value[0]["folder"], "Downloads");
+  EXPECT_EQ(all.value[0]["size"], 5);
+  EXPECT_EQ(all.value[1]["path"], (folder / "old.txt").string());
+  auto one = world.app.run("chat_recent_files", {{"limit", 0}});
+  ASSERT_TRUE(one.ok) << one.value.dump();
+  EXPECT_EQ(one.value.size(), 1u);
+  EXPECT_FALSE(world.app.run("chat_recent_files", {{"limit", -1}}).ok);
+}
+
 }  // namespace
 }  // namespace zuvo::agents
