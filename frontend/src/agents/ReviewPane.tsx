@@ -138,20 +138,6 @@ export default function ReviewPane() {
               <input className="zv-review-command" placeholder="Verification command, e.g. make test" value={state.command} onChange={(e) => patchMission(m.id, { command: e.target.value })} aria-label="Verification command" />
               <button disabled={busy !== null || !state.command.trim() || !m.reviewPath} onClick={() => void run(m.id, "Verify", async () => patchMission(m.id, { verification: await api.worktrees.worktreeVerify({ target: "review", id: m.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS }) }))}>Verify review</button>
             </div>
-            {state.conflicts && (
-              <div className="zv-review-note">
-                {state.conflicts.pairs.length === 0 ? "No conflicts among the collected worktrees." : state.conflicts.pairs.map((p) => `${ownerOf(own, p.a)} ↔ ${ownerOf(own, p.b)}: ${p.files.join(", ")}`).join("; ")}
-                {state.conflicts.unchecked.length > 0 && ` Not collected: ${state.conflicts.unchecked.map((id) => ownerOf(own, id)).join(", ")}.`}
-              </div>
-            )}
-            {state.outcome && (
-              <div className="zv-review-note">
-                Integrated {state.outcome.integrated.length}
-                {state.outcome.skipped.map((s) => ` · ${ownerOf(own, s.id)} skipped: ${s.reason}`)}
-                {state.outcome.conflicts.map((c) => ` · ${ownerOf(own, c.id)} conflicts in ${c.files.join(", ")}`)}
-              </div>
-            )}
-            {state.verification && <VerificationNote label="Review" v={state.verification} />}
             <div className="zv-review-cards">
               {own.map((w) => (
                 <div key={w.id} className={`zv-review-card${selected === w.id ? " selected" : ""}${w.present ? "" : " missing"}`}>
@@ -176,6 +162,20 @@ export default function ReviewPane() {
                 </div>
               ))}
             </div>
+            {state.conflicts && (
+              <div className="zv-review-note">
+                {state.conflicts.pairs.length === 0 ? "No conflicts among the collected worktrees." : state.conflicts.pairs.map((p) => `${ownerOf(own, p.a)} ↔ ${ownerOf(own, p.b)}: ${p.files.join(", ")}`).join("; ")}
+                {state.conflicts.unchecked.length > 0 && ` Not collected: ${state.conflicts.unchecked.map((id) => ownerOf(own, id)).join(", ")}.`}
+              </div>
+            )}
+            {state.outcome && (
+              <div className="zv-review-note">
+                Integrated {state.outcome.integrated.length}
+                {state.outcome.skipped.map((s) => ` · ${ownerOf(own, s.id)} skipped: ${s.reason}`)}
+                {state.outcome.conflicts.map((c) => ` · ${ownerOf(own, c.id)} conflicts in ${c.files.join(", ")}`)}
+              </div>
+            )}
+            {state.verification && <VerificationNote label="Review" v={state.verification} />}
           </section>
         );
       })}

@@ -286,9 +286,16 @@ export class PaneTerminal {
       else this.setPhase(info.running ? { kind: "live" } : { kind: "exited", code: info.exitCode });
     } catch (error) {
       this.setPhase({ kind: "error", message: errorMessage(error) });
+      if (params.kind === "agent" && params.launch && params.worktreeId) this.dropLaunchWorktree(params.worktreeId);
     } finally {
       this.launching = false;
     }
+  }
+
+  /** The launcher made this worktree for a start that failed: nothing was worked in it, so it goes, forced. */
+  private dropLaunchWorktree(id: string): void {
+    updateParams(this.paneId, { launch: false });
+    void api.worktrees.worktreeRemove({ id, force: true }).catch((error) => notify("error", `Remove worktree: ${errorMessage(error)}`));
   }
 
   private write(data: string): void {

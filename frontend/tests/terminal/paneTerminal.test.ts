@@ -5,6 +5,8 @@ vi.setConfig({ testTimeout: 30_000 });
 // A session pane's terminal against a scripted back end and an emulator stand-in that, like the real
 // one, answers the queries it finds in what it draws and completes writes later.
 
+const agents = vi.hoisted(() => ({ agentLaunch: vi.fn() }));
+const worktrees = vi.hoisted(() => ({ worktreeRemove: vi.fn() }));
 const backend = vi.hoisted(() => ({
   terminalSpawn: vi.fn(),
   terminalAttach: vi.fn(),
@@ -19,6 +21,8 @@ const backend = vi.hoisted(() => ({
 vi.mock("../../src/ipc/api", () => ({
   api: {
     terminals: backend,
+    agents,
+    worktrees,
     chat: { agentChatList: async () => [] },
     core: { systemStats: async () => null },
   },
@@ -103,6 +107,7 @@ beforeEach(() => {
   backend.terminalKill.mockResolvedValue(null);
   backend.terminalRemove.mockResolvedValue(null);
   backend.terminalList.mockResolvedValue([]);
+  worktrees.worktreeRemove.mockResolvedValue({ id: "w1", branchDeleted: true, branchKept: null });
 });
 
 /** Opens a new shell pane whose start stays in flight until `started.resolve`. */
@@ -234,5 +239,26 @@ describe("a restored pane and the ids of a new run", () => {
     await p.open();
     expect(p.phase.get().phase).toEqual({ kind: "disconnected" });
     expect(saved.get(p.paneId)!.sessionId).toBeNull();
+  });
+});
+
+describe("an agent started in a worktree the launcher made", () => {
+  const agentPane = () => pane({ kind: "agent", agentId: "claude", cwd: "/data/worktrees/repo-1/w1", worktreeId: "w1" });
+
+  it.each([
+    ["a failed start removes it, forced, once", new Error("no such agent"), [[{ id: "w1", force: true }]]],
+    ["a start that worked keeps it", null, []],
+  ])("%s", async (_name, failure, removals) => {
+    if (failure) agents.agentLaunch.mockRejectedValue(failure);
+    else agents.agentLaunch.mockResolvedValue({ ...info(7), kind: "agent", agentId: "claude" });
+    const p = agentPane();
+    await p.open();
+    await until(() => expect(agents.agentLaunch).toHaveBeenCalledTimes(1));
+    await until(() => expect(p.phase.get().phase.kind).toBe(failure ? "error" : "live"));
+    if (failure) {
+      await p.launch(false, false);
+      expect(agents.agentLaunch).toHaveBeenCalledTimes(2);
+    }
+    expect(worktrees.worktreeRemove.mock.calls).toEqual(removals);
   });
 });
