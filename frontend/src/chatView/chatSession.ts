@@ -59,6 +59,8 @@ export class ChatSession {
   private frame: number | null = null;
   private sent = 0;
   private disposed = false;
+  // While the attach answer is on its way, live events wait: the replay goes first.
+  private attaching = false;
 
   /** Starts the agent; the session's id and start time come back for the pane to attach to later. */
   async start(request: ChatStartRequest): Promise<SessionInfo | null> {
@@ -76,6 +78,7 @@ export class ChatSession {
 
   /** Attaches to a running (or exited) session: its replay first, then live events. */
   async attach(id: number): Promise<boolean> {
+    this.attaching = true;
     try {
       const answer = (await api.chat.agentChatAttach({ id }, (e) => this.receive(e as WireEvent))) as { meta: SessionInfo; replay: WireEvent[] };
       this.id = id;
@@ -85,10 +88,12 @@ export class ChatSession {
       this.pending.push(...live);
       this.times.push(...liveTimes);
       this.setState(answer.meta.state);
-      if (!answer.meta.running) this.view.update({ exitCode: answer.meta.exitCode });
+      if (!answer.meta.running) this.view.update({ state: "exited", exitCode: answer.meta.exitCode });
+      this.attaching = false;
       this.flush();
       return true;
     } catch (error) {
+      this.attaching = false;
       this.view.update({ state: "error", error: errorMessage(error) });
       return false;
     }
@@ -123,14 +128,14 @@ export class ChatSession {
   private queue(event: ChatEventData): void {
     this.pending.push(event);
     this.times.push(Date.now());
-    if (this.frame === null && !this.disposed) this.frame = requestAnimationFrame(() => this.flush());
+    if (this.frame === null && !this.disposed && !this.attaching) this.frame = requestAnimationFrame(() => this.flush());
   }
 
   /** Folds everything received since the last frame in one step, so a burst redraws once. */
   flush(): void {
     if (this.frame !== null) cancelAnimationFrame(this.frame);
     this.frame = null;
-    if (this.pending.length === 0) return;
+    if (this.pending.length === 0 || this.attaching) return;
     const events = this.pending.splice(0);
     const times = this.times.splice(0);
     this.view.update({ model: chatReduceAll(this.view.get().model, events, times) });
