@@ -103,7 +103,7 @@ describe("chat", () => {
       }
       assert.deepEqual(answers(log), ["allow", "deny"]);
       assert.match(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().innerText(), /declined/);
-      await page.screenshot({ path: "/tmp/i20b-chat-e2e.png" });
+      await page.screenshot({ path: "/tmp/chat-transcript.png" });
     });
   });
 });

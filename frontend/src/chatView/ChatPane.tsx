@@ -28,6 +28,16 @@ function startRequest(params: SessionParams, resume: boolean): ChatStartRequest 
   };
 }
 
+/** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
+async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<void> {
+  const sessions = (await api.chat.agentChatList().catch(() => null)) as { id: number; startedMs: number }[] | null;
+  if (sessions && !sessions.some((s) => s.id === id && (startedMs === null || s.startedMs === startedMs))) {
+    chat.view.update({ state: "exited" });
+    return;
+  }
+  await chat.attach(id);
+}
+
 export default function ChatPane(props: PaneProps) {
   const params = useMemo(() => readParams(props.id, props.params), [props.id, props.params]);
   const [session, setSession] = useState(() => new ChatSession());
@@ -48,7 +58,7 @@ export default function ChatPane(props: PaneProps) {
   useEffect(() => {
     const chat = session;
     const current = readParams(props.id, props.params);
-    if (current.sessionId !== null && current.sessionId !== undefined) void chat.attach(current.sessionId);
+    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
     else if (current.launch) void begin(chat, current.resume);
     else chat.view.update({ state: "exited" });
     return () => chat.dispose();
@@ -88,12 +98,11 @@ export default function ChatPane(props: PaneProps) {
     updateParams(props.id, { view: "terminal", sessionId: null, sessionStartedMs: null, launch: true, resume: Boolean(known), conversationId: known ?? null, task: null });
   };
 
+  // A fresh session object: the mount effect starts it, resuming the conversation when it is known.
   const restart = () => {
-    session.dispose();
-    const next = new ChatSession();
-    updateParams(props.id, { sessionId: null, launch: true });
-    setSession(next);
-    void begin(next, Boolean(readParams(props.id, props.params).conversationId ?? conversationId));
+    const known = readParams(props.id, props.params).conversationId ?? conversationId;
+    updateParams(props.id, { sessionId: null, sessionStartedMs: null, launch: true, resume: Boolean(known), conversationId: known ?? null });
+    setSession(new ChatSession());
   };
 
   const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {

@@ -163,7 +163,7 @@ export class ChatSession {
   async answer(requestId: string, allow: boolean, always: boolean): Promise<string | null> {
     if (this.id === null) return null;
     try {
-      await api.chat.agentChatAnswer({ id: this.id, requestId, allow, always, message: allow ? null : "The user refused this." });
+      await api.chat.agentChatAnswer({ id: this.id, requestId, allow, always, message: null });
       this.local({ type: "zuvo_answered", requestId, allow });
       return null;
     } catch (error) {
