@@ -97,6 +97,7 @@ describe("chat", () => {
         await page.locator(".zv-chat[data-chat-state=needsAnswer]").waitFor({ timeout: 10_000 });
         await ask.getByRole("button", { name: button, exact: true }).click();
         await chat.locator(".zv-chat-ask").waitFor({ state: "detached", timeout: 10_000 });
+        await until(() => input.evaluate((el) => document.activeElement === el), "the composer to take focus back");
         await until(() => answers(log).at(-1) === behavior, `the fake to receive "${behavior}"`);
         await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
         assert.equal(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().getAttribute("class"), `zv-chat-tool zv-chat-status-${status}`);

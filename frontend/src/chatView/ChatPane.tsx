@@ -84,6 +84,17 @@ export default function ChatPane(props: PaneProps) {
     if (el && pinned.current) el.scrollTop = el.scrollHeight;
   }, [view.model]);
 
+  // A pane that grows or shrinks keeps the newest output in view when the user was following it.
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => {
+      if (pinned.current) el.scrollTop = el.scrollHeight;
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
   const failed = (action: string) => (error: string | null) => {
     if (error) notify("error", `${action}: ${error}`);
   };
@@ -140,7 +151,11 @@ export default function ChatPane(props: PaneProps) {
         const el = e.currentTarget;
         pinned.current = el.scrollHeight - el.scrollTop - el.clientHeight < 40;
       }}>
-        <Transcript model={view.model} working={working && live} onAnswer={(requestId, allow, always) => void session.answer(requestId, allow, always).then(failed("The answer did not reach the agent"))} onImage={setViewer} onTerminal={() => void moveToTerminal()} />
+        <Transcript model={view.model} working={working && live} asking={view.state === "needsAnswer"} onAnswer={(requestId, allow, always) => {
+          // The answered buttons go away: the caret returns to where the user types.
+          input.current?.focus({ preventScroll: true });
+          void session.answer(requestId, allow, always).then(failed("The answer did not reach the agent"));
+        }} onImage={setViewer} onTerminal={() => void moveToTerminal()} />
         {stopped && (
           <div className="zv-chat-banner" role="status">
             {view.error ?? `${agentName} has stopped${view.exitCode ? ` (exit code ${view.exitCode})` : ""}.`}

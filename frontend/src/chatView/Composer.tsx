@@ -133,8 +133,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
           {models.map((m) => <option key={m} value={m}>{m}</option>)}
         </select>
         <select aria-label="Mode" value={props.mode ?? ""} disabled={!props.live} onChange={(e) => props.onMode(e.target.value)}>
-          <option value="">{NO_MODE_LABEL}</option>
-          {MODES.map((m) => <option key={m.id} value={m.id} title={m.description}>{m.label}</option>)}
+          <option value="">{`Mode: ${NO_MODE_LABEL}`}</option>
+          {MODES.map((m) => <option key={m.id} value={m.id} title={m.description}>{`Mode: ${m.label}`}</option>)}
         </select>
         <select aria-label="Effort" value={props.effort ?? ""} disabled={!props.live} onChange={(e) => props.onEffort(e.target.value)}>
           <option value="">{`Effort: ${NO_EFFORT_LABEL}`}</option>

@@ -79,13 +79,13 @@ const Item = memo(function Item({ item, onAnswer, onImage, onTerminal }: { item:
   }
 });
 
-export function Transcript({ model, working, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+export function Transcript({ model, working, asking, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; asking: boolean; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
   const parents = new Set(model.items.flatMap((i) => (i.kind === "tool" ? [i.id] : [])));
   const shown = model.items.filter((i) => !(i.kind === "tool" && i.parent !== null && parents.has(i.parent) && i.status !== "asking"));
   return (
     <div className="zv-chat-transcript-inner">
       {shown.map((item) => <Item key={item.key} item={item} onAnswer={onAnswer} onImage={onImage} onTerminal={onTerminal} />)}
-      {working && <div className="zv-chat-activity"><span className="zv-chat-dot zv-chat-pulse" />{model.activity ?? "Working…"}</div>}
+      {working && <div className="zv-chat-activity"><span className="zv-chat-dot zv-chat-pulse" />{asking ? "Waiting for your answer" : (model.activity ?? "Working…")}</div>}
       {model.queued.map((q) => (
         <div key={q.key} className="zv-chat-queued" title="Sent to the agent when its turn ends">
           <span className="zv-chat-io-label">Queued</span>
