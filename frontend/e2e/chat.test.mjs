@@ -1,0 +1,110 @@
+// End-to-end: Claude Code in the chat view with the fake agent on the PATH: start, a streamed reply
+// with Markdown and a tool card, permission questions answered both ways, and nothing of the agent's
+// text run as markup.
+import assert from "node:assert/strict";
+import { readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { describe, it } from "node:test";
+import { programSuite, tempDir, until } from "./harness.mjs";
+
+const suite = programSuite("chat");
+const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
+
+const HOSTILE = "<img src=x onerror=\"window.__zuvoPwned=1\">";
+const SCRIPT = {
+  "read the notes": {
+    text: `## Findings\n\nThe file is **fine**, see \`main.ts\`.\n\n- first point\n- second point\n\nMarkup stays text: ${HOSTILE}`,
+    tools: [
+      { name: "Edit", input: { file_path: "/tmp/notes/a.ts", old_string: "const a = 1;\nconst b = 2;", new_string: "const a = 1;\nconst b = 3;" }, result: "ok" },
+      { name: `Bash`, input: { command: `echo '${HOSTILE}'` }, result: HOSTILE },
+    ],
+  },
+  "clean up": { ask: [{ tool: "Bash", input: { command: "rm -rf build" } }], text: "Cleaned." },
+};
+
+function chatEnv() {
+  const bin = tempDir("zuvo-e2e-chat-bin-");
+  symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+  const home = tempDir("zuvo-e2e-chat-home-");
+  const script = join(home, "script.json");
+  writeFileSync(script, JSON.stringify(SCRIPT));
+  const log = join(home, "fake-agents.log");
+  const folder = tempDir("zuvo-e2e-chat-folder-");
+  return { log, env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: log, FAKE_AGENT_SCRIPT: script, ZUVO_OPEN_PATH: folder } };
+}
+
+/** The permission answers the fake received, in order. */
+function answers(log) {
+  let text = "";
+  try {
+    text = readFileSync(log, "utf8");
+  } catch {
+    return [];
+  }
+  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line))
+    .map((entry) => entry.input)
+    .filter((input) => input?.type === "control_response" && input.response?.response?.behavior)
+    .map((input) => input.response.response.behavior);
+}
+
+describe("chat", () => {
+  it("starts Claude Code as a chat, shows its reply and takes permission answers both ways", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log } = chatEnv();
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
+      await page.locator("[data-dashboard] [data-agent=claude]").click();
+
+      const chat = page.locator(".zv-chat");
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+      const input = chat.locator("textarea.zv-chat-input");
+      await until(() => input.evaluate((el) => document.activeElement === el), "the composer to take focus");
+
+      await input.fill("Please read the notes");
+      await input.press("Enter");
+      const reply = chat.locator(".zv-chat-reply").last();
+      await reply.locator("strong", { hasText: "fine" }).waitFor({ timeout: 15_000 });
+      assert.equal(await reply.locator("h3").innerText(), "Findings");
+      assert.deepEqual(await reply.locator("li").allInnerTexts(), ["first point", "second point"]);
+      assert.match(await reply.innerText(), /Markup stays text: <img src=x onerror=/);
+      assert.equal(await chat.locator(".zv-chat-user-text").first().innerText(), "Please read the notes");
+      assert.equal(await input.inputValue(), "", "a sent message leaves the composer");
+
+      const edit = chat.locator(".zv-chat-tool[data-tool=Edit]");
+      assert.match(await edit.locator(".zv-chat-tool-head").innerText(), /Edit\s+a\.ts\s+\+1 −1/);
+      await edit.locator(".zv-chat-tool-head").click();
+      assert.deepEqual(
+        await edit.locator(".zv-chat-diff-line").evaluateAll((rows) => rows.map((r) => r.querySelector(".zv-chat-diff-sign").textContent + r.querySelector(".zv-chat-diff-text").textContent)),
+        [" const a = 1;", "−const b = 2;", "+const b = 3;"],
+      );
+      const bash = chat.locator(".zv-chat-tool[data-tool=Bash]");
+      await bash.locator(".zv-chat-tool-head").click();
+      assert.match(await bash.locator(".zv-chat-tool-body").innerText(), /OUT\s+<img src=x onerror=/);
+      assert.equal(await chat.locator(".zv-chat-transcript img").count(), 0, "no element comes from the agent's text");
+      assert.equal(await page.evaluate(() => window.__zuvoPwned), undefined);
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
+
+      // Allow, then deny: each answer reaches the agent and the card shows how it ended.
+      for (const [button, behavior, status] of [["Allow", "allow", "done"], ["Deny", "deny", "denied"]]) {
+        await input.fill("Please clean up");
+        await input.press("Enter");
+        const ask = chat.locator(".zv-chat-ask").last();
+        await ask.waitFor({ timeout: 15_000 });
+        assert.equal(await ask.locator(".zv-chat-ask-question").innerText(), "Run this command?");
+        await page.locator(".zv-chat[data-chat-state=needsAnswer]").waitFor({ timeout: 10_000 });
+        await ask.getByRole("button", { name: button, exact: true }).click();
+        await chat.locator(".zv-chat-ask").waitFor({ state: "detached", timeout: 10_000 });
+        await until(() => input.evaluate((el) => document.activeElement === el), "the composer to take focus back");
+        await until(() => answers(log).at(-1) === behavior, `the fake to receive "${behavior}"`);
+        await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
+        assert.equal(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().getAttribute("class"), `zv-chat-tool zv-chat-status-${status}`);
+      }
+      assert.deepEqual(answers(log), ["allow", "deny"]);
+      assert.match(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().innerText(), /declined/);
+      await page.screenshot({ path: "/tmp/chat-transcript.png" });
+    });
+  });
+});

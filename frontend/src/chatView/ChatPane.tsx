@@ -1,0 +1,188 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { PaneProps } from "../dock/paneTypes";
+import { api } from "../ipc/api";
+import { useStore } from "../store/store";
+import { readParams, updateParams, type SessionParams } from "../terminal/paneParams";
+import { notify } from "../ui/notify";
+import { baseName } from "../base/pathKeys";
+import type { Attachment } from "./attachments";
+import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
+import { Composer } from "./Composer";
+import { Transcript } from "./Transcript";
+import "./chat.css";
+
+// The session pane of an agent in the chat view: header, transcript and composer over one
+// headless session, which it starts or attaches to per the pane's params.
+
+const AGENT_NAMES: Record<string, string> = { claude: "Claude Code", codex: "Codex" };
+
+const STATUS: Record<ChatState, string> = {
+  starting: "Starting", idle: "Ready", working: "Working", needsAnswer: "Needs your answer", exited: "Exited", error: "Failed",
+};
+
+function startRequest(params: SessionParams, resume: boolean): ChatStartRequest {
+  return {
+    agentId: params.agentId ?? "claude", cwd: params.cwd, resume, profileId: params.profileId ?? null, task: resume ? null : (params.task ?? null),
+    mode: params.mode ?? null, effort: params.effort ?? null, model: params.model ?? null, conversationId: params.conversationId ?? null,
+    fork: params.fork === true, worktreeId: params.worktreeId ?? null,
+  };
+}
+
+/** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
+async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<void> {
+  const sessions = (await api.chat.agentChatList().catch(() => null)) as { id: number; startedMs: number }[] | null;
+  if (sessions && !sessions.some((s) => s.id === id && (startedMs === null || s.startedMs === startedMs))) {
+    chat.view.update({ state: "exited" });
+    return;
+  }
+  await chat.attach(id);
+}
+
+export default function ChatPane(props: PaneProps) {
+  const params = useMemo(() => readParams(props.id, props.params), [props.id, props.params]);
+  const [session, setSession] = useState(() => new ChatSession());
+  const view = useStore(session.view, (v) => v);
+  const input = useRef<HTMLTextAreaElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const pinned = useRef(true);
+  const [viewer, setViewer] = useState<string | null>(null);
+  const agentName = AGENT_NAMES[params.agentId ?? ""] ?? params.agentId ?? "Agent";
+
+  const begin = useCallback(async (chat: ChatSession, resume: boolean) => {
+    const current = readParams(props.id, props.params);
+    const info = await chat.start(startRequest(current, resume));
+    if (info) updateParams(props.id, { sessionId: info.id, sessionStartedMs: info.startedMs, launch: false, task: null });
+  }, [props.id, props.params]);
+
+  // One session per mount: attach to the pane's session when it has one, else start the agent.
+  useEffect(() => {
+    const chat = session;
+    const current = readParams(props.id, props.params);
+    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
+    else if (current.launch) void begin(chat, current.resume);
+    else chat.view.update({ state: "exited" });
+    return () => chat.dispose();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [session]);
+
+  // The conversation id goes into the params, so the pane can resume it after a restart.
+  const conversationId = view.model.conversationId;
+  useEffect(() => {
+    if (conversationId && conversationId !== params.conversationId) updateParams(props.id, { conversationId });
+  }, [conversationId, params.conversationId, props.id]);
+
+  const live = view.state === "idle" || view.state === "working" || view.state === "needsAnswer";
+  const working = view.state === "working" || view.state === "needsAnswer" || view.model.turnOpen;
+
+  useEffect(() => {
+    if (live || view.state === "starting") input.current?.focus({ preventScroll: true });
+  }, [live, view.state]);
+
+  // Follow the newest output while the user is at the bottom; leave them be when they scrolled up.
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (el && pinned.current) el.scrollTop = el.scrollHeight;
+  }, [view.model]);
+
+  // A pane that grows or shrinks keeps the newest output in view when the user was following it.
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => {
+      if (pinned.current) el.scrollTop = el.scrollHeight;
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const failed = (action: string) => (error: string | null) => {
+    if (error) notify("error", `${action}: ${error}`);
+  };
+
+  const moveToTerminal = async () => {
+    const id = session.id;
+    if (id !== null) {
+      if (live) await api.chat.agentChatStop({ id }).catch(() => undefined);
+      await api.chat.agentChatRemove({ id }).catch(() => undefined);
+    }
+    const known = readParams(props.id, props.params).conversationId ?? conversationId;
+    updateParams(props.id, { view: "terminal", sessionId: null, sessionStartedMs: null, launch: true, resume: Boolean(known), conversationId: known ?? null, task: null });
+  };
+
+  // A fresh session object: the mount effect starts it, resuming the conversation when it is known.
+  const restart = () => {
+    const known = readParams(props.id, props.params).conversationId ?? conversationId;
+    updateParams(props.id, { sessionId: null, sessionStartedMs: null, launch: true, resume: Boolean(known), conversationId: known ?? null });
+    setSession(new ChatSession());
+  };
+
+  const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {
+    const command = text.trim().toLowerCase();
+    if (command === "/terminal") return void (await moveToTerminal()), null;
+    if (command === "/exit" || command === "/quit") return session.control((id) => api.chat.agentChatStop({ id }));
+    const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
+    const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
+    return session.send(text, images, documents);
+  };
+
+  const setControl = (key: "model" | "mode" | "effort", value: string) => {
+    updateParams(props.id, { [key]: value || null });
+    const run = key === "model" ? (id: number) => api.chat.agentChatSetModel({ id, model: value }) : key === "mode" ? (id: number) => api.chat.agentChatSetMode({ id, mode: value }) : (id: number) => api.chat.agentChatSetEffort({ id, effort: value });
+    void session.control(run).then(failed(`The ${key} was not changed`));
+  };
+
+  const stopped = view.state === "exited" || view.state === "error";
+  return (
+    <div className="zv-chat" data-chat-state={view.state} onClick={(e) => {
+      // A click on empty space puts the caret back where the user types.
+      if (e.target === e.currentTarget) input.current?.focus();
+    }}>
+      <div className="zv-chat-header">
+        <span className={`zv-chat-dot zv-chat-engine-${params.agentId ?? "other"}`} />
+        <span className="zv-chat-title">{props.title || agentName}</span>
+        <span className={`zv-chat-state${working ? " zv-chat-pulse" : ""}`}>{STATUS[view.state]}</span>
+        {params.cwd && <span className="zv-chat-folder" title={params.cwd}>{baseName(params.cwd)}</span>}
+        <span className="zv-chat-spacer" />
+        <button type="button" className="zv-btn" title="Terminal view: restarts the agent in its terminal and resumes this conversation" onClick={() => void moveToTerminal()}>Terminal view</button>
+        {live && <button type="button" className="zv-btn" onClick={() => void session.control((id) => api.chat.agentChatStop({ id })).then(failed("The agent was not stopped"))}>Stop the agent</button>}
+        {stopped && <button type="button" className="zv-btn" onClick={restart}>Start again and resume the conversation</button>}
+      </div>
+      <div className="zv-chat-transcript" ref={scroller} onScroll={(e) => {
+        const el = e.currentTarget;
+        pinned.current = el.scrollHeight - el.scrollTop - el.clientHeight < 40;
+      }}>
+        <Transcript model={view.model} working={working && live} asking={view.state === "needsAnswer"} onAnswer={(requestId, allow, always) => {
+          // The answered buttons go away: the caret returns to where the user types.
+          input.current?.focus({ preventScroll: true });
+          void session.answer(requestId, allow, always).then(failed("The answer did not reach the agent"));
+        }} onImage={setViewer} onTerminal={() => void moveToTerminal()} />
+        {stopped && (
+          <div className="zv-chat-banner" role="status">
+            {view.error ?? `${agentName} has stopped${view.exitCode ? ` (exit code ${view.exitCode})` : ""}.`}
+          </div>
+        )}
+      </div>
+      {view.state === "needsAnswer" && <div className="zv-visually-hidden" aria-live="polite">{`${agentName} asks for permission`}</div>}
+      <Composer
+        ref={input}
+        agentId={params.agentId ?? ""}
+        agentName={agentName}
+        live={live || view.state === "starting"}
+        working={working && live}
+        model={params.model ?? null}
+        mode={params.mode ?? null}
+        effort={params.effort ?? null}
+        onSend={onSend}
+        onInterrupt={() => void session.control((id) => api.chat.agentChatInterrupt({ id })).then(failed("The agent was not interrupted"))}
+        onModel={(v) => setControl("model", v)}
+        onMode={(v) => setControl("mode", v)}
+        onEffort={(v) => setControl("effort", v)}
+      />
+      {viewer && (
+        <div className="zv-chat-viewer" role="dialog" aria-label="Image" tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>
+          <img src={viewer} alt="" />
+        </div>
+      )}
+    </div>
+  );
+}

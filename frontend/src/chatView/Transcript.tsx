@@ -1,0 +1,97 @@
+import { memo, useState } from "react";
+import type { ChatItem, ChatModel } from "../chat/chatModel";
+import { Markdown } from "./Markdown";
+import { ToolCard, type Answer } from "./ToolCard";
+import { duration } from "../chat/toolText";
+
+// The conversation as the pane draws it: user messages, replies as Markdown, thinking, tool cards,
+// commands, notes and the figures of each turn, then the messages queued for the agent.
+
+const time = (ms: number) => new Date(ms).toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+
+function Thinking({ item }: { item: Extract<ChatItem, { kind: "thinking" }> }) {
+  const [open, setOpen] = useState(false);
+  const head = item.streaming
+    ? `Thinking… · ~${Math.round(item.text.length / 4)} tokens`
+    : item.startedAt !== null && item.endedAt !== null && item.endedAt - item.startedAt >= 1000
+      ? `Thought for ${duration(item.endedAt - item.startedAt)}`
+      : "Thought";
+  return (
+    <div className="zv-chat-thinking">
+      <button type="button" className="zv-chat-link-btn" aria-expanded={open} onClick={() => setOpen(!open)}>{head}</button>
+      {open && <div className="zv-chat-thinking-text">{item.text}</div>}
+    </div>
+  );
+}
+
+function UserMessage({ item, onImage }: { item: Extract<ChatItem, { kind: "user" }>; onImage: (src: string) => void }) {
+  return (
+    <div className={`zv-chat-user${item.local ? " zv-chat-user-local" : ""}`} data-user-key={item.key}>
+      <div className="zv-chat-user-text">{item.text}</div>
+      {item.images && item.images.length > 0 && (
+        <div className="zv-chat-user-images">
+          {item.images.map((src, i) => (
+            <button type="button" key={i} className="zv-chat-thumb" onClick={() => onImage(src)} title="Open the image">
+              <img src={src} alt="" />
+            </button>
+          ))}
+        </div>
+      )}
+      <div className="zv-chat-user-meta">
+        <span>{time(item.at)}</span>
+        <button type="button" className="zv-chat-link-btn" onClick={() => void navigator.clipboard?.writeText(item.text)}>Copy message</button>
+      </div>
+    </div>
+  );
+}
+
+function turnFigures(item: Extract<ChatItem, { kind: "turn" }>): string {
+  const parts: string[] = [];
+  if (item.durationMs !== null) parts.push(duration(item.durationMs));
+  if (item.inputTokens !== null) parts.push(`${item.inputTokens.toLocaleString()} in`);
+  if (item.outputTokens !== null) parts.push(`${item.outputTokens.toLocaleString()} out`);
+  if (item.costUsd !== null) parts.push(`$${item.costUsd.toFixed(4)}`);
+  return parts.join(" · ");
+}
+
+const Item = memo(function Item({ item, onAnswer, onImage, onTerminal }: { item: ChatItem; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+  switch (item.kind) {
+    case "user": return <UserMessage item={item} onImage={onImage} />;
+    case "text": return <div className="zv-chat-reply"><Markdown text={item.text} streaming={item.streaming} /></div>;
+    case "thinking": return <Thinking item={item} />;
+    case "tool": return <ToolCard tool={item} onAnswer={onAnswer} />;
+    case "note": return <div className={`zv-chat-note zv-chat-tone-${item.tone}`}>{item.text}</div>;
+    case "command":
+      return (
+        <div className={`zv-chat-command zv-chat-tone-${item.tone}`}>
+          <div className="zv-chat-command-head">
+            <span className="zv-chat-dot" />
+            <span>{item.command ?? "Command"}</span>
+            {item.terminal && <button type="button" className="zv-chat-link-btn" onClick={onTerminal}>Open the terminal view</button>}
+          </div>
+          {item.text && <pre>{item.text}</pre>}
+        </div>
+      );
+    case "turn": {
+      const figures = turnFigures(item);
+      return figures ? <div className={`zv-chat-turn${item.isError ? " zv-chat-error-text" : ""}`}>{figures}</div> : null;
+    }
+  }
+});
+
+export function Transcript({ model, working, asking, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; asking: boolean; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+  const parents = new Set(model.items.flatMap((i) => (i.kind === "tool" ? [i.id] : [])));
+  const shown = model.items.filter((i) => !(i.kind === "tool" && i.parent !== null && parents.has(i.parent) && i.status !== "asking"));
+  return (
+    <div className="zv-chat-transcript-inner">
+      {shown.map((item) => <Item key={item.key} item={item} onAnswer={onAnswer} onImage={onImage} onTerminal={onTerminal} />)}
+      {working && <div className="zv-chat-activity"><span className="zv-chat-dot zv-chat-pulse" />{asking ? "Waiting for your answer" : (model.activity ?? "Working…")}</div>}
+      {model.queued.map((q) => (
+        <div key={q.key} className="zv-chat-queued" title="Sent to the agent when its turn ends">
+          <span className="zv-chat-io-label">Queued</span>
+          {q.text}
+        </div>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,69 @@
+import { describe, expect, it, vi } from "vitest";
+
+// The back end as the session sees it: attach hands back a replay and keeps the channel for live
+// events; send fails when the test says so.
+const backend = vi.hoisted(() => ({
+  onEvent: null as ((e: unknown) => void) | null,
+  replay: [] as unknown[],
+  refuse: null as string | null,
+  sent: [] as unknown[],
+}));
+vi.mock("../../src/ipc/api", () => ({
+  api: {
+    chat: {
+      agentChatAttach: async (_: unknown, onEvent: (e: unknown) => void) => {
+        backend.onEvent = onEvent;
+        // A live event that overtakes the answer: it must land after the replay.
+        onEvent({ event: "message", data: { type: "assistant", message: { id: "m2", content: [{ type: "text", text: "live" }] } } });
+        return { meta: { id: 7, startedMs: 1, state: "idle", running: true, exitCode: null }, replay: backend.replay };
+      },
+      agentChatSend: async (a: unknown) => {
+        backend.sent.push(a);
+        if (backend.refuse) throw { kind: "invalidInput", message: backend.refuse };
+        return null;
+      },
+      agentChatDetach: async () => null,
+    },
+  },
+}));
+import { ChatSession } from "../../src/chatView/chatSession";
+
+const text = (s: ChatSession) => s.view.get().model.items.map((i) => (i.kind === "text" || i.kind === "user" ? i.text : i.kind));
+
+describe("ChatSession", () => {
+  it("folds the replay before live events that came in while attaching", async () => {
+    backend.replay = [
+      { event: "message", data: { type: "user", message: { content: [{ type: "text", text: "question" }] } } },
+      { event: "message", data: { type: "assistant", message: { id: "m1", content: [{ type: "text", text: "replayed" }] } } },
+    ];
+    const session = new ChatSession();
+    expect(await session.attach(7)).toBe(true);
+    expect(text(session)).toEqual(["question", "replayed", "live"]);
+    expect(session.view.get().state).toBe("idle");
+    session.dispose();
+  });
+
+  it("takes a refused message back out of the transcript and says why", async () => {
+    backend.replay = [];
+    const session = new ChatSession();
+    await session.attach(7);
+    backend.refuse = "An image must be image/png, image/jpeg, image/gif or image/webp.";
+    expect(await session.send("look", [{ mediaType: "image/jpg", data: "AAAA" }])).toBe(backend.refuse);
+    expect(text(session)).toEqual(["live"]);
+    backend.refuse = null;
+    expect(await session.send("look again", [], ["/store/a.pdf"])).toBeNull();
+    expect(text(session)).toEqual(["live", "look again"]);
+    expect(backend.sent.at(-1)).toEqual({ id: 7, text: "look again", images: [], documents: ["/store/a.pdf"] });
+    session.dispose();
+  });
+
+  it("marks the session exited and keeps the exit code", async () => {
+    backend.replay = [];
+    const session = new ChatSession();
+    await session.attach(7);
+    backend.onEvent!({ event: "exit", code: 137 });
+    backend.onEvent!({ event: "state", state: "idle" });
+    expect(session.view.get()).toMatchObject({ state: "exited", exitCode: 137 });
+    session.dispose();
+  });
+});
