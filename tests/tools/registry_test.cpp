@@ -21,7 +21,9 @@ TEST(ToolRegistry, ListsByNameWithoutCaseThenById) {
     ASSERT_TRUE(server_upsert(*connection, record_named(id, name)));
   }
   std::vector<std::string> ids;
-  for (const auto& record : *servers_list(*connection)) ids.push_back(record.id);
+  auto listed = servers_list(*connection);
+  ASSERT_TRUE(listed);
+  for (const auto& record : *listed) ids.push_back(record.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"s1", "s2", "s3"}));
 }
 

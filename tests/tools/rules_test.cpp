@@ -83,7 +83,9 @@ TEST(ToolRules, PatternChecks) {
   for (const auto& [pattern, ok] : cases) {
     auto checked = rule_pattern_check(pattern);
     EXPECT_EQ(checked.has_value(), ok) << pattern;
-    if (!checked) EXPECT_EQ(checked.error().message(), "invalid input: a rule pattern is a tool name, with * for any characters");
+    if (!checked) {
+      EXPECT_EQ(checked.error().message(), "invalid input: a rule pattern is a tool name, with * for any characters");
+    }
   }
 }
 
@@ -113,7 +115,9 @@ TEST(ToolRules, SetListDeleteAndServerRemoval) {
   ASSERT_TRUE(rules_delete_for_server(*connection, "files"));
   ASSERT_TRUE(rules_delete_for_server(*connection, "a_b"));
   std::vector<std::string> left;
-  for (const auto& rule : *tool_rules_list(*connection)) left.push_back(rule.pattern);
+  auto rules = tool_rules_list(*connection);
+  ASSERT_TRUE(rules);
+  for (const auto& rule : *rules) left.push_back(rule.pattern);
   EXPECT_EQ(left, (std::vector<std::string>{"*", "mcp__*", "mcp__axb__x", "mcp__files2__read"}));
   auto audit = connection->prepare("SELECT count(*) FROM audit_log WHERE action = 'tool.rule' AND detail = 'removed'")
                    .value();
