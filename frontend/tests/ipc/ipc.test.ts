@@ -17,8 +17,8 @@ describe("the command client", () => {
   it("has one wrapper per command, 220 in all, terminal_snapshot among them", async () => {
     const { api } = await freshClient("k");
     const names = Object.values(api).flatMap((group) => Object.keys(group));
-    expect(names).toHaveLength(220);
-    expect(new Set(names).size).toBe(220);
+    expect(names).toHaveLength(222);
+    expect(new Set(names).size).toBe(222);
     expect(names).toContain("terminalSnapshot");
   });
 
