@@ -22,4 +22,16 @@ std::optional<ReasoningEffort> effort_arg(CommandContext& ctx) {
   return effort;
 }
 
+void read_launch_options(CommandContext& ctx, agents::LaunchRequest& request) {
+  request.resume = ctx.arg<bool>("resume");
+  request.profile_id = ctx.optional_arg<std::int64_t>("profileId");
+  request.task = ctx.optional_arg<std::string>("task");
+  request.mode = mode_arg(ctx);
+  request.effort = effort_arg(ctx);
+  request.model = ctx.optional_arg<std::string>("model");
+  request.conversation_id = ctx.optional_arg<std::string>("conversationId");
+  request.fork = ctx.optional_arg<bool>("fork");
+  request.worktree_id = ctx.optional_arg<std::string>("worktreeId");
+}
+
 }  // namespace zuvo::commands

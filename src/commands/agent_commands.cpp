@@ -15,15 +15,7 @@ Reply agent_launch_command(CommandContext& ctx) {
   request.cwd = ctx.optional_arg<std::string>("cwd");
   auto cols = ctx.arg<std::uint16_t>("cols");
   auto rows = ctx.arg<std::uint16_t>("rows");
-  request.resume = ctx.arg<bool>("resume");
-  request.profile_id = ctx.optional_arg<std::int64_t>("profileId");
-  request.task = ctx.optional_arg<std::string>("task");
-  request.mode = mode_arg(ctx);
-  request.effort = effort_arg(ctx);
-  request.model = ctx.optional_arg<std::string>("model");
-  request.conversation_id = ctx.optional_arg<std::string>("conversationId");
-  request.fork = ctx.optional_arg<bool>("fork");
-  request.worktree_id = ctx.optional_arg<std::string>("worktreeId");
+  read_launch_options(ctx, request);
   auto channel = ctx.channel_arg();
 
   auto info = agent_launch(launch_context(ctx.state()), request, cols, rows, terminals::channel_sink(channel));

@@ -40,15 +40,7 @@ Reply agent_chat_start_command(CommandContext& ctx) {
   LaunchRequest request;
   request.agent_id = ctx.arg<std::string>("agentId");
   request.cwd = ctx.optional_arg<std::string>("cwd");
-  request.resume = ctx.arg<bool>("resume");
-  request.profile_id = ctx.optional_arg<std::int64_t>("profileId");
-  request.task = ctx.optional_arg<std::string>("task");
-  request.mode = mode_arg(ctx);
-  request.effort = effort_arg(ctx);
-  request.model = ctx.optional_arg<std::string>("model");
-  request.conversation_id = ctx.optional_arg<std::string>("conversationId");
-  request.fork = ctx.optional_arg<bool>("fork");
-  request.worktree_id = ctx.optional_arg<std::string>("worktreeId");
+  read_launch_options(ctx, request);
   auto channel = ctx.channel_arg();
   auto& state = ctx.state();
   return info_reply(blocking_task([&]() -> Result<ChatSessionInfo> {
