@@ -218,7 +218,9 @@ TEST(ComposerDelivery, BindingMovesTheQueueAndClearsTheHold) {
   EXPECT_FALSE(bench.hold("B"));
   auto db = bench.database->lock();
   std::vector<std::string> order;
-  for (const auto& m : pending_messages(*db, "B").value()) order.push_back(m.text);
+  auto pending = pending_messages(*db, "B");
+  ASSERT_TRUE(pending);
+  for (const auto& m : *pending) order.push_back(m.text);
   EXPECT_EQ(order, (std::vector<std::string>{"b1", "b2", "b3", "a2", "a-sent"}));
   EXPECT_TRUE(target_paused(*db, "B").value());
   EXPECT_EQ(message_by_id(*db, a1.id)->target, "A");  // sent stays where it was
