@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, symlinkSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, TERMINAL_AGENTS } from "./harness.mjs";
 
 const suite = programSuite("agents");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -103,7 +103,7 @@ describe("agents", () => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const env = fakeAgentEnv(["claude"], { ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "8" });
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }, program) => {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
       const missing = await detectionMissing(program.bridge);
       if (missing) return t.skip(`agent detection is not in this build: ${missing}`);
       const banner = page.locator(".zv-trust-banner");

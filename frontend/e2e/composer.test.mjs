@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, symlinkSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir, until } from "./harness.mjs";
+import { programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("composer");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -15,7 +15,8 @@ function fakeClaudeEnv(extra) {
   symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
   const home = tempDir("zuvo-e2e-composer-home-");
   const messages = join(home, "messages.log");
-  return { env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, ...extra }, messages };
+  const frames = join(home, "frames.log");
+  return { env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, FAKE_AGENT_FRAMES: frames, ...extra }, messages, frames };
 }
 
 const submitted = (path) => (existsSync(path) ? readFileSync(path, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
@@ -34,13 +35,14 @@ describe("composer", () => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "3" });
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       const composer = await openClaude(page);
       const box = composer.getByRole("textbox", { name: "Message to the agent" });
       await box.fill("first job");
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       await until(() => submitted(messages).length === 1, "the first message", 20_000);
-      assert.equal(await box.inputValue(), "");
+      // The agent may take the message before the send's answer reaches the page.
+      await until(async () => (await box.inputValue()) === "", "the sent message to leave the box");
 
       // Busy for three seconds: both go into the queue.
       for (const text of ["second job", "third job"]) {
@@ -67,8 +69,8 @@ describe("composer", () => {
   it("runs a verified task that passes after one correction round", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
-    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.5" });
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+    const { env, messages, frames } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.5" });
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       const composer = await openClaude(page);
       await composer.getByRole("textbox", { name: "Message to the agent" }).fill("make the check pass");
       await composer.getByRole("button", { name: "Verified run" }).click();
@@ -85,7 +87,9 @@ describe("composer", () => {
       assert.equal(sent.length, 2);
       assert.ok(sent[0].startsWith("[KESTRIX] Work on the task below with this procedure:"));
       assert.ok(sent[1].startsWith("[KESTRIX] Verification failed (correction round 1 of 1): `test -f marker"), sent[1]);
-      assert.ok(sent[1].includes("```\nnot yet\n```"), sent[1]);
+      // The fake shows a short paste on its one input line; the paste it received keeps the line breaks.
+      const pastes = submitted(frames).filter((f) => f.paste !== undefined).map((f) => f.paste);
+      assert.ok(pastes.at(-1).includes("Last output:\n```\nnot yet\n```\nFind the cause"), pastes.at(-1));
       await page.screenshot({ path: "/tmp/composer-run-passed-1600.png" });
       await page.setViewportSize({ width: 1024, height: 700 });
       await page.screenshot({ path: "/tmp/composer-run-passed-1024.png" });

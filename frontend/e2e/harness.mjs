@@ -91,10 +91,17 @@ export async function probeProgram() {
   }
 }
 
-/** Starts the program, opens its workbench page, runs `body`, and checks the page threw nothing. */
+/**
+ * Starts the program, stores `options.settings` as user settings before the page loads, opens its
+ * workbench page, runs `body`, and checks the page threw nothing.
+ */
 export async function withProgram(browser, options, body) {
   const program = await startProgram(options);
   try {
+    for (const [key, value] of Object.entries(options.settings ?? {})) {
+      const stored = await callCommand(program.bridge, "settings_set_user", { key, value });
+      assert.equal(stored.status, 200, `setting ${key}: ${JSON.stringify(stored.body)}`);
+    }
     const session = await openWorkbench(browser, program.bridge);
     try {
       await session.page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
@@ -107,6 +114,9 @@ export async function withProgram(browser, options, body) {
     await program.stop();
   }
 }
+
+/** User settings for tests that drive an agent's terminal session rather than its chat view. */
+export const TERMINAL_AGENTS = { "agents.claudeView": "terminal", "agents.codexView": "terminal" };
 
 /** Polls `check` every 50 ms until it gives a truthy value, which it returns; fails after the timeout. */
 export async function until(check, what, timeoutMs = 10_000) {

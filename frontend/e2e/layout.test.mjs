@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("layout");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -89,7 +89,7 @@ describe("layout", () => {
   it("launches a pair beside the editors without splitting them; Tidy keeps that; Reset Layout returns to the default", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const { folder, env } = scene();
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       await page.setViewportSize({ width: 1600, height: 1000 });
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
       await openFiles(page, folder, ["app.ts", "main.ts"]);
@@ -158,8 +158,15 @@ describe("layout", () => {
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }, program) => {
       await page.setViewportSize({ width: 1600, height: 1000 });
       await page.keyboard.press("Control+Backquote");
-      const shell = page.locator(".zv-session-pane[data-phase=live]");
-      await shell.waitFor({ timeout: 15_000 });
+      await page.locator(".zv-session-pane").waitFor({ timeout: 10_000 }).catch(() => {
+        throw new Error("Ctrl+` opened no terminal pane");
+      });
+      // Under a loaded sanitizer build the shell can take a while to draw its prompt.
+      await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 40_000 }).catch(async () => {
+        const phases = await page.locator(".zv-session-pane").evaluateAll((els) => els.map((el) => el.getAttribute("data-phase")));
+        const listed = (await callCommand(program.bridge, "terminal_list")).body;
+        throw new Error(`no live terminal: panes ${JSON.stringify(phases)}, terminals ${JSON.stringify(listed)}`);
+      });
       const measure = () =>
         page.evaluate(() => ({
           canvas: document.querySelector(".zv-canvas-dock").clientHeight,

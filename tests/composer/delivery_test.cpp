@@ -166,7 +166,9 @@ TEST(ComposerDelivery, HoldsOfPanesThatCannotTakeAMessage) {
        "ZUVO cannot see the agent's input prompt (no screen signatures for this engine); send messages yourself"},
   };
   for (const auto& c : cases) {
-    if (c.session) ASSERT_TRUE(bench.panes.bind(*bench.database, c.target, *c.session));
+    if (c.session) {
+      ASSERT_TRUE(bench.panes.bind(*bench.database, c.target, *c.session));
+    }
     bench.queue(c.target, "hello");
   }
   bench.queue("unbound", "hello");
