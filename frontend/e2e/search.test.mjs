@@ -62,6 +62,28 @@ describe("the search view", () => {
   });
 });
 
+describe("Find in Folder", () => {
+  it("searches only the folder picked in the explorer, a folder name with glob characters included", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-search-");
+    for (const sub of ["[id]", "id", "other"]) mkdirSync(join(folder, sub));
+    for (const file of ["[id]/a.txt", "[id]/b.txt", "id/c.txt", "other/d.txt", "top.txt"]) writeFileSync(join(folder, file), "needle\n");
+    await withFolder(folder, async ({ page }) => {
+      await page.locator(`.zv-tree-entry[data-path="${join(folder, "[id]")}"]`).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Find in Folder…" }).click();
+      const input = page.getByRole("textbox", { name: "Search" });
+      await until(() => input.evaluate((el) => document.activeElement === el), "the search input to take the focus");
+      assert.equal(await page.locator(".zv-search input[placeholder^='e.g. src']").first().inputValue(), "\\[id\\]/**");
+      await page.keyboard.type("needle");
+      const status = page.locator(".zv-search-status");
+      await until(async () => (await status.textContent())?.startsWith("2 results in 2 files"), "the two files of [id]");
+      const files = await page.locator(".zv-search-file").allInnerTexts();
+      assert.ok(files.every((f) => !/c\.txt|d\.txt|top\.txt/.test(f)), files.join(" | "));
+      await page.screenshot({ path: join(SHOTS, "search-find-in-folder.png") });
+    });
+  });
+});
+
 describe("the bookmarks pane", () => {
   it("lists, searches, renames and deletes bookmarks added through the command", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);

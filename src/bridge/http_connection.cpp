@@ -10,6 +10,7 @@
 #include "bridge/request_guard.hpp"
 #include "bridge/wire.hpp"
 #include "common/json_depth.hpp"
+#include "common/json_request.hpp"
 
 namespace zuvo::bridge {
 
@@ -162,11 +163,20 @@ void HttpConnection::run_command(const std::string& command) {
   if (command == "chat_file_put") {
     invocation.raw_body = std::move(request.body());
   } else if (!request.body().empty()) {
-    auto args = json_parse_bounded(request.body());
-    if (!args && args.error() == JsonRefusal::TooDeep) {
-      return answer(400, json_text(json_too_deep("the request body").to_json()), kJson, keep_alive_);
+    auto args = json_parse_request(request.body());
+    if (!args) {
+      switch (args.error().reason) {
+        case JsonRequestRefusal::Reason::TooDeep:
+          return answer(400, json_text(json_too_deep("the request body").to_json()), kJson, keep_alive_);
+        case JsonRequestRefusal::Reason::Syntax:
+          return answer(400, refusal_text("the request body is not JSON"), kJson, keep_alive_);
+        case JsonRequestRefusal::Reason::DuplicateKey:
+          // Refused as the command's own argument errors are, before it runs.
+          const auto& key = args.error().key;
+          return answer_reply(commands::Reply::plain_failure(
+              commands::invalid_args_text(command, key, "duplicate field `" + key + "`")));
+      }
     }
-    if (!args) return answer(400, refusal_text("the request body is not JSON"), kJson, keep_alive_);
     invocation.args = std::move(*args);
   }
 

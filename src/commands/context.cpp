@@ -76,9 +76,12 @@ std::optional<std::string> CommandContext::header(std::string_view name) const {
   return std::nullopt;
 }
 
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
 void CommandContext::fail_arg(std::string_view key, const std::string& reason) const {
-  throw ArgsError{"invalid args `" + std::string(key) + "` for command `" + std::string(command()) +
-                  "`: " + reason};
+  throw ArgsError{invalid_args_text(command(), key, reason)};
 }
 
 }  // namespace zuvo::commands

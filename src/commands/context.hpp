@@ -29,6 +29,9 @@ struct ArgsError {
   std::string text;
 };
 
+// "invalid args `<key>` for command `<command>`: <reason>", the text of every argument refusal.
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
+
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Invocation {

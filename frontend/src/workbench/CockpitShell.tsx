@@ -63,7 +63,7 @@ function useWiring(initialPath: string | null): void {
 
   // 1. The folder to start with opens once the canvas exists.
   useEffect(() => {
-    if (ready && initialPath !== null) void openWorkspace([initialPath]);
+    if (ready && initialPath !== null) void openWorkspace([initialPath], { atStart: true });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready]);
 

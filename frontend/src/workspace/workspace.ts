@@ -118,7 +118,12 @@ export async function discardSavedLayout(): Promise<void> {
   notify("info", "The saved pane layout was discarded. The current layout is saved from now on.");
 }
 
-export async function openWorkspace(paths: string[]): Promise<WorkspaceInfo | null> {
+/**
+ * Opens `paths` as the workspace, replacing the panes with the folder's saved layout. `atStart`: the
+ * folder the program starts with; panes the user opened while it was opening stay, in place of the
+ * saved layout, rather than vanish.
+ */
+export async function openWorkspace(paths: string[], { atStart = false } = {}): Promise<WorkspaceInfo | null> {
   if (!(await askAboutUnsaved("open another folder"))) return null;
   if (workspaceStore.get().info) await saveSession();
   layoutFlags.busy++;
@@ -131,12 +136,13 @@ export async function openWorkspace(paths: string[]): Promise<WorkspaceInfo | nu
       return null;
     }
     layoutFlags.restoreFailure = null;
-    clearLayout();
+    const keepPanes = atStart && serializeLayoutPaneCount() > 0;
+    if (!keepPanes) clearLayout();
     workspaceStore.set({ info, expanded: [] });
     setClosedHistoryKey(info.roots[0] ?? null);
     for (const hook of resetHooks) hook(info);
     await loadWorkspace(info.roots[0] ?? null, trustLoader);
-    await restoreSavedLayout();
+    if (!keepPanes) await restoreSavedLayout();
     return info;
   } finally {
     layoutFlags.busy--;
