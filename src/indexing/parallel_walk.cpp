@@ -153,23 +153,12 @@ class ParallelRun {
 }  // namespace
 
 bool Walker::walk_parallel(std::size_t threads, const WalkVisitor& visit) const {
-  std::string shown_root = root_.string();
-  while (shown_root.size() > 1 && shown_root.back() == '/') shown_root.pop_back();
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(root_.c_str(), nullptr), &std::free);
-  platform::UniqueFd fd(real ? ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1);
-  if (!fd) {
-    WalkItem failed{root_.native(), root_.native(), 0, EntryType::Other, std::error_code(errno, std::generic_category())};
-    return visit(failed) == WalkControl::Continue;
-  }
-  struct stat info {};
-  ::fstat(fd.get(), &info);
-  EntryType root_type = S_ISDIR(info.st_mode) ? EntryType::Folder : S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
-  WalkItem root_item{root_.native(), root_.native(), 0, root_type, {}};
-  if (visit(root_item) == WalkControl::Stop) return false;
-  if (root_type != EntryType::Folder || (max_depth_ && *max_depth_ == 0)) return true;
-  fd.reset();
+  RootStart root = start_root(visit);
+  if (!root.fd) return root.go_on;
+  root.fd.reset();  // workers open each folder themselves
 
-  std::string real_root = real.get();
+  const std::string& real_root = root.real;
+  const std::string& shown_root = root.shown;
   std::string scratch;
   std::shared_ptr<const FrameNode> above;
   for (auto& frame : ancestor_frames(real_root, scratch)) {

@@ -52,34 +52,39 @@ bool Walker::ignored(bool is_dir) const {
   return ignored_by_frames(frames_, path_, is_dir);
 }
 
-bool Walker::walk(const WalkVisitor& visit) {
-  frames_.clear();
-  shown_root_ = root_.string();
-  while (shown_root_.size() > 1 && shown_root_.back() == '/') shown_root_.pop_back();
+Walker::RootStart Walker::start_root(const WalkVisitor& visit) const {
+  RootStart start;
+  start.shown = root_.string();
+  while (start.shown.size() > 1 && start.shown.back() == '/') start.shown.pop_back();
+  auto refuse = [&] {
+    WalkItem failed{root_.native(), root_.native(), 0, EntryType::Other, std::error_code(errno, std::generic_category())};
+    start.go_on = visit(failed) == WalkControl::Continue;
+    return std::move(start);
+  };
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(root_.c_str(), nullptr), &std::free);
-  if (!real) {
-    real_root_ = shown_root_;
-    path_ = real_root_;
-    WalkItem failed{root_.native(), root_.native(), 0, EntryType::Other, std::error_code(errno, std::generic_category())};
-    return visit(failed) == WalkControl::Continue;
-  }
-  real_root_ = real.get();
-  path_ = real_root_;
-  root_prefix_ = real_root_ == "/" ? 1 : real_root_.size() + 1;
-
-  platform::UniqueFd fd(::open(real_root_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) {
-    WalkItem failed{root_.native(), root_.native(), 0, EntryType::Other, std::error_code(errno, std::generic_category())};
-    return visit(failed) == WalkControl::Continue;
-  }
+  if (!real) return refuse();
+  start.real = real.get();
+  platform::UniqueFd fd(::open(start.real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return refuse();
   struct stat info {};
   ::fstat(fd.get(), &info);
   EntryType root_type = S_ISDIR(info.st_mode) ? EntryType::Folder : S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
   WalkItem root_item{root_.native(), root_.native(), 0, root_type, {}};
-  if (visit(root_item) == WalkControl::Stop) return false;
-  if (root_type != EntryType::Folder || (max_depth_ && *max_depth_ == 0)) return true;
+  start.go_on = visit(root_item) == WalkControl::Continue;
+  if (start.go_on && root_type == EntryType::Folder && !(max_depth_ && *max_depth_ == 0)) start.fd = std::move(fd);
+  return start;
+}
+
+bool Walker::walk(const WalkVisitor& visit) {
+  frames_.clear();
+  RootStart root = start_root(visit);
+  shown_root_ = std::move(root.shown);
+  real_root_ = root.real.empty() ? shown_root_ : std::move(root.real);
+  path_ = real_root_;
+  root_prefix_ = real_root_ == "/" ? 1 : real_root_.size() + 1;
+  if (!root.fd) return root.go_on;
   frames_ = ancestor_frames(real_root_, scratch_);
-  return walk_folder(fd.release(), 0, visit);
+  return walk_folder(root.fd.release(), 0, visit);
 }
 
 bool Walker::walk_folder(int raw_fd, std::size_t depth, const WalkVisitor& visit) {

@@ -19,6 +19,7 @@
 
 #include "indexing/ignore_rules.hpp"
 #include "indexing/walk_core.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace zuvo::indexing {
 
@@ -57,6 +58,14 @@ class Walker {
   bool walk_parallel(std::size_t threads, const WalkVisitor& visit) const;
 
  private:
+  // The root resolved, opened and visited first, as both walks begin.
+  struct RootStart {
+    std::string shown;     // the root as given, without a trailing '/' unless it is "/"
+    std::string real;      // the resolved root; empty when it could not be resolved
+    platform::UniqueFd fd;  // open only when the walk goes on below the root
+    bool go_on = true;     // false when the visitor stopped the walk
+  };
+  RootStart start_root(const WalkVisitor& visit) const;
   bool walk_folder(int fd, std::size_t depth, const WalkVisitor& visit);
   bool ignored(bool is_dir) const;
   WalkItem item(std::size_t depth, EntryType type, std::size_t name_length);
