@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { Camera } from "lucide-react";
 import { api } from "../../ipc/api";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
@@ -324,10 +325,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
         >
           <span className="zv-browser-count-errors">✕ {errors}</span> <span className="zv-browser-count-warnings">⚠ {counts.warnings}</span>
         </button>
-        <button type="button" className="zv-btn" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
-          📷
+        <button type="button" className="zv-btn" aria-label="Save screenshot" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
+          <Camera size={14} aria-hidden="true" />
         </button>
-        <select className="zv-input" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
+        <select className="zv-input zv-browser-size" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
           {PRESETS.map((p, i) => (
             <option key={p.label} value={i}>{p.label}</option>
           ))}
