@@ -304,6 +304,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
           ref={address}
           className="zv-input zv-browser-address"
           aria-label="Address"
+          autoFocus={initial === ""}
           placeholder="A web address, localhost:5173, a port, or words to search for"
           value={typed}
           spellCheck={false}
