@@ -4,7 +4,7 @@ import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("browser");
@@ -61,9 +61,9 @@ describe("browser pane", () => {
     const port = site.address().port;
     const dataDir = tempDir("zuvo-e2e-browser-");
     try {
-      await suite.withProgram({ dataDir }, async ({ page }) => {
+      await suite.withProgram({ dataDir }, async ({ page }, program) => {
         try {
-          await steps(page);
+          await steps(page, program.bridge);
         } catch (error) {
           mkdirSync(SHOTS, { recursive: true });
           await page.screenshot({ path: join(SHOTS, "browser-pane-failed.png") });
@@ -74,7 +74,7 @@ describe("browser pane", () => {
       site.close();
     }
 
-    async function steps(page) {
+    async function steps(page, bridge) {
         // A port alone is enough: it means this machine.
         const canvas = await openPane(page, String(port));
         await canvas.waitFor();
@@ -116,6 +116,18 @@ describe("browser pane", () => {
         const saved = readdir(previews).find((n) => n.endsWith(".png"));
         assert.equal(readFileSync(join(previews, saved)).subarray(1, 4).toString(), "PNG");
         assert.equal(readFileSync(join(previews, ".gitignore"), "utf8").split("\n")[1], "*");
+
+        // Bad pictures are refused in the command's own words; an unknown pane inspects as absent.
+        for (const [data, message] of [
+          ["not base64!", "invalid input: the screenshot is not base64"],
+          [Buffer.from("GIF89a").toString("base64"), "invalid input: not a PNG screenshot"],
+        ]) {
+          const refused = await callCommand(bridge, "preview_save_shot", { data });
+          assert.equal(refused.ok, false);
+          assert.equal(refused.body?.message, message, JSON.stringify(refused.body));
+        }
+        const absent = await callCommand(bridge, "browser_inspect", { pane: "no-such-pane" });
+        assert.deepEqual(absent.body, { exists: false, drawn: false, page_visible: false, x: 0, y: 0, width: 0, height: 0, zoom: 0, focused: false, url: "" });
 
         // An alert is shown in the pane and answered there.
         const field = page.getByRole("textbox", { name: "Address" });
