@@ -55,15 +55,10 @@ struct Counter {
 void DirectScreencast(benchmark::State& state) {
   auto data = temp_folder("zuvo_bench_direct");
   Counter counter;
-  std::mutex mutex;
-  std::string session;
   DevToolsPipe* pipe = nullptr;
   DevToolsSinks sinks;
   sinks.event = [&](DevToolsEvent event) {
-    if (event.method == "Target.attachedToTarget") {
-      std::lock_guard lock(mutex);
-      session = event.params["sessionId"].get<std::string>();
-    } else if (event.method == "Page.screencastFrame" && pipe) {
+    if (event.method == "Page.screencastFrame" && pipe) {
       pipe->call("Page.screencastFrameAck", {{"sessionId", event.params["sessionId"]}}, event.session, nullptr);
       counter.add();
     }
@@ -75,16 +70,20 @@ void DirectScreencast(benchmark::State& state) {
   }
   pipe = &(*process)->pipe();
   auto ignore = [](DevToolsAnswer) {};
-  std::promise<void> attached;
-  pipe->call("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, "", ignore);
-  pipe->call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}}, "", [&](DevToolsAnswer) { attached.set_value(); });
-  attached.get_future().wait();
-  std::this_thread::sleep_for(500ms);
-  std::string s;
-  {
-    std::lock_guard lock(mutex);
-    s = session;
-  }
+  // The session of the page it made, attached by its own target id: a browser may hold other
+  // pages (its first tab) whose attachments must not be taken for it.
+  auto field = [](const DevToolsAnswer& answer, const char* key) {
+    auto parsed = nlohmann::json::parse(answer.ok ? answer.text : "{}", nullptr, false);
+    return parsed.is_object() && parsed.value(key, nlohmann::json()).is_string() ? parsed[key].get<std::string>() : std::string();
+  };
+  std::promise<std::string> created;
+  pipe->call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}}, "",
+             [&](DevToolsAnswer answer) { created.set_value(field(answer, "targetId")); });
+  const std::string target = created.get_future().get();
+  std::promise<std::string> attached;
+  pipe->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "",
+             [&](DevToolsAnswer answer) { attached.set_value(field(answer, "sessionId")); });
+  const std::string s = attached.get_future().get();
   pipe->call("Page.enable", nlohmann::json::object(), s, ignore);
   pipe->call("Emulation.setDeviceMetricsOverride", {{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}, s, ignore);
   pipe->call("Page.navigate", {{"url", kPage}}, s, ignore);

@@ -11,6 +11,8 @@
 
 #include "browser/browser_panes.hpp"
 #include "browser/chromium_process.hpp"
+#include "browser/dropped_reporter.hpp"
+#include "browser/page_log.hpp"
 #include "browser/owner_thread.hpp"
 
 namespace zuvo::browser {
@@ -48,6 +50,8 @@ struct Pane {
   std::string url;
   std::string title;
   bool dialog_open = false;
+  bool focused = false;
+  std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for  // the last pane browser_focus gave the keyboard
 };
 
 struct PendingOpen {
@@ -61,6 +65,8 @@ struct Core : std::enable_shared_from_this<Core> {
 
   BrowserConfig config;
   PaneLoadTable loads;
+  std::shared_ptr<PageLogStore> log = std::make_shared<PageLogStore>();
+  std::unique_ptr<DroppedReporter> dropped;  // from the first pane on
   OwnerThread owner;
 
   BrowserSlot browsers[2];
@@ -89,6 +95,8 @@ struct Core : std::enable_shared_from_this<Core> {
   void create_target(const std::string& pane, Profile profile);
   void target_attached(Profile profile, std::string target, std::string session);
   void enable_pane(const std::string& pane, const std::string& session);
+  void start_log(const std::string& pane, const std::string& session, const DevToolsAnswer& tree);
+  void emit_preview(const PreviewEvent& event);
   void waiters_finish(const std::string& pane, std::optional<std::string> failure);
   void remove_pane(const std::string& pane, bool close_target);
   void close(const std::string& pane);
@@ -104,6 +112,7 @@ struct Core : std::enable_shared_from_this<Core> {
   void frame_arrived(Pane& pane, const nlohmann::json& params);
   void frame_drawn(Pane& pane, std::uint64_t frame);
   void input(Pane& pane, const nlohmann::json& events);
+  void input_event(Pane& pane, const nlohmann::json& event);
 };
 
 

@@ -237,6 +237,10 @@ void Core::enable_pane(const std::string& pane, const std::string& session) {
       {"Log.enable", nlohmann::json::object()},
       {"Network.enable", {{"maxPostDataSize", 0}, {"maxResourceBufferSize", 0}, {"maxTotalBufferSize", 0}}},
       {"Page.setInterceptFileChooserDialog", {{"enabled", true}}},
+      // HTTP authentication of documents is asked in the pane; Chromium refuses the auth hook
+      // without a pattern, and documents alone keep every other request unpaused.
+      {"Fetch.enable",
+       {{"handleAuthRequests", true}, {"patterns", nlohmann::json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}}})}}},
       {"Runtime.runIfWaitingForDebugger", nlohmann::json::object()},
   });
   auto run = std::make_shared<std::function<void(std::size_t)>>();
@@ -248,14 +252,37 @@ void Core::enable_pane(const std::string& pane, const std::string& session) {
       return;
     }
     const auto& step = (*steps)[index];
-    if (step.method == "Runtime.enable" && config.emit) {
-      config.emit("preview-event", {{"pane", pane}, {"session", pane}, {"method", "zuvo.attached"}, {"params", nullptr}});
-    }
-    call_pane(*record, step.method, step.params, [run = weak_run.lock(), index](DevToolsAnswer) {
+    call_pane(*record, step.method, step.params, [this, pane, session, run = weak_run.lock(), index, method = step.method](DevToolsAnswer answer) {
+      if (method == "Page.getFrameTree") start_log(pane, session, answer);
       if (run) (*run)(index + 1);
     });
   };
   (*run)(0);
+}
+
+// The pane's page log starts fresh, with the main frame the frame tree names, before the domains
+// that feed it are switched on.
+void Core::start_log(const std::string& pane, const std::string& session, const DevToolsAnswer& tree) {
+  auto* record = find(pane);
+  if (!record || record->session != session) return;
+  std::string main_frame;
+  if (tree.ok) {
+    auto parsed = nlohmann::json::parse(tree.text, nullptr, false);
+    const auto& frame = parsed.is_object() ? parsed.value("frameTree", nlohmann::json::object()).value("frame", nlohmann::json::object())
+                                           : nlohmann::json::object();
+    if (frame.is_object() && frame.value("id", nlohmann::json()).is_string()) main_frame = frame["id"].get<std::string>();
+  }
+  log->attach(pane, main_frame);
+  if (!dropped) {
+    dropped = std::make_unique<DroppedReporter>(log, [emit = config.emit](const PreviewEvent& event) {
+      if (emit) emit("preview-event", event.to_json());
+    });
+  }
+  emit_preview(PreviewEvent{pane, "zuvo.attached", nullptr});
+}
+
+void Core::emit_preview(const PreviewEvent& event) {
+  if (config.emit) config.emit("preview-event", event.to_json());
 }
 
 void Core::waiters_finish(const std::string& pane, std::optional<std::string> failure) {
@@ -279,6 +306,7 @@ void Core::remove_pane(const std::string& pane, bool close_target) {
   panes.erase(it);
   by_session.erase(record.session);
   loads.forget(pane, record.load);
+  log->remove(pane);
   if (close_target) call(record.profile, "", "Target.closeTarget", {{"targetId", record.target}}, nullptr);
 }
 
@@ -313,6 +341,7 @@ BrowserPanes::BrowserPanes(BrowserConfig config) : core_(std::make_shared<Core>(
 
 BrowserPanes::~BrowserPanes() {
   core_->owner.stop();
+  core_->dropped.reset();
   for (auto& browser : core_->browsers) browser.process.reset();
 }
 
@@ -377,6 +406,8 @@ bool BrowserPanes::exists(const std::string& pane) {
 }
 
 std::shared_ptr<PaneLoadState> BrowserPanes::lookup(const std::string& pane) const { return core_->loads.lookup(pane); }
+
+std::shared_ptr<PageLogStore> BrowserPanes::page_log() const { return core_->log; }
 
 std::optional<pid_t> BrowserPanes::process_id(Profile profile) {
   auto answer = on_window_thread<pid_t>(core_->owner, [core = core_.get(), profile](const OneShot<pid_t>& reply) {

@@ -43,6 +43,7 @@ enum class GoAction { Navigate, Back, Forward, Reload, Stop };
 using Outcome = std::expected<void, std::string>;
 
 struct Core;
+class PageLogStore;
 
 class BrowserPanes {
  public:
@@ -64,6 +65,9 @@ class BrowserPanes {
   // The page's picture as base64, at the pane's scale: PNG, or for a still JPEG quality 85.
   std::expected<std::string, std::string> screenshot(const std::string& pane, bool still = false,
                                                      std::chrono::milliseconds wait = std::chrono::seconds(15));
+  // Where the pane stands, whether it is drawn, its zoom, focus and address; for an unknown pane
+  // "exists" false with zeros.
+  std::expected<nlohmann::json, std::string> inspect(const std::string& pane);
   Outcome insert_text(const std::string& pane, const std::string& text);
   Outcome press_key(const std::string& pane, const std::string& key);
   // Frames of the pane's screencast go to `frames` from now on (binary messages).
@@ -77,6 +81,9 @@ class BrowserPanes {
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
   bool exists(const std::string& pane);
   std::shared_ptr<PaneLoadState> lookup(const std::string& pane) const;
+
+  // The page log of every pane, for the agents' console reports.
+  std::shared_ptr<PageLogStore> page_log() const;
 
   // The browser process of a profile, when one runs.
   std::optional<pid_t> process_id(Profile profile);

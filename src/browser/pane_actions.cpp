@@ -1,6 +1,7 @@
 // The callers' steps that act on one pane: placing, navigation, focus, pictures, typing, frames,
 // input and the agents' DevTools calls.
 #include "browser/browser_core.hpp"
+#include "browser/capture_params.hpp"
 #include "browser/web_address.hpp"
 
 namespace zuvo::browser {
@@ -43,6 +44,25 @@ Outcome pane_step(Core& core, const std::string& pane, Step step, std::chrono::m
       wait);
   if (!answer) return std::unexpected(answer.error());
   return {};
+}
+
+nlohmann::json inspection_of(const Pane* record) {
+  if (!record) {
+    return {{"exists", false}, {"drawn", false}, {"page_visible", false}, {"x", 0}, {"y", 0},
+            {"width", 0}, {"height", 0}, {"zoom", 0.0}, {"focused", false}, {"url", ""}};
+  }
+  // Drawn means the canvas shows the live page; a covered pane keeps its page visible to
+  // itself, as a covered window did.
+  return {{"exists", true},
+          {"drawn", record->at.mode == PlacementMode::Live},
+          {"page_visible", record->at.mode != PlacementMode::Hidden},
+          {"x", record->at.x},
+          {"y", record->at.y},
+          {"width", std::max(1, record->at.width)},
+          {"height", std::max(1, record->at.height)},
+          {"zoom", 1.0},
+          {"focused", record->focused},
+          {"url", record->url}};
 }
 
 }  // namespace
@@ -98,8 +118,17 @@ Outcome BrowserPanes::go(const std::string& pane, GoAction action, const std::op
 
 Outcome BrowserPanes::focus(const std::optional<std::string>& pane) {
   // The pane's canvas holds the keyboard in the front end; the page is told it has the focus.
-  if (!pane) return {};
+  if (!pane) {
+    auto cleared = on_window_thread<bool>(core_->owner, [core = core_.get()](const OneShot<bool>& reply) {
+      for (auto& [id, record] : core->panes) record.focused = false;
+      reply.send(true);
+    });
+    if (!cleared) return std::unexpected(cleared.error());
+    return {};
+  }
   return pane_step(*core_, *pane, [core = core_.get()](Pane& record, const OneShot<bool>& reply) {
+    for (auto& [id, other] : core->panes) other.focused = false;
+    record.focused = true;
     core->call_pane(record, "Emulation.setFocusEmulationEnabled", {{"enabled", true}});
     reply.send(true);
   });
@@ -107,29 +136,38 @@ Outcome BrowserPanes::focus(const std::optional<std::string>& pane) {
 
 std::expected<std::string, std::string> BrowserPanes::screenshot(const std::string& pane, bool still,
                                                                  std::chrono::milliseconds wait) {
-  nlohmann::json params = still ? nlohmann::json{{"format", "jpeg"}, {"quality", 85}} : nlohmann::json{{"format", "png"}};
-  return on_window_thread<std::string>(
+  auto answer = on_window_thread<DevToolsAnswer>(
       core_->owner,
-      [core = core_.get(), pane, params](const OneShot<std::string>& reply) {
+      [core = core_.get(), pane, still](const OneShot<DevToolsAnswer>& reply) {
         auto* record = core->find(pane);
         if (!record) {
-          reply.send(std::unexpected(std::string(kNoPageText)));
+          reply.send(DevToolsAnswer{false, std::string(kNoPageText)});
           return;
         }
-        core->call_pane(*record, "Page.captureScreenshot", params, [reply](DevToolsAnswer answer) {
-          if (!answer.ok) {
-            reply.send(std::unexpected(answer.text));
-            return;
-          }
-          auto result = nlohmann::json::parse(answer.text, nullptr, false);
-          if (!result.is_object() || !result.value("data", nlohmann::json()).is_string()) {
-            reply.send(std::unexpected(std::string("the browser gave no picture")));
-            return;
-          }
-          reply.send(result["data"].get<std::string>());
-        });
+        // The pane's view at its scale; the page itself is never zoomed apart from that scale.
+        nlohmann::json params = still ? nlohmann::json{{"format", "jpeg"}, {"quality", 85}, {"fromSurface", true}, {"captureBeyondViewport", false}}
+                                      : capture_params(record->at.width, record->at.height, record->at.scale, 1.0);
+        core->call_pane(*record, "Page.captureScreenshot", params, [reply](DevToolsAnswer result) { reply.send(std::move(result)); });
       },
       wait);
+  if (!answer) return std::unexpected(answer.error());
+  if (!answer->ok) return std::unexpected(answer->text);
+  nlohmann::json result;
+  try {
+    result = nlohmann::json::parse(answer->text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  if (!result.is_object() || !result.value("data", nlohmann::json()).is_string()) {
+    return std::unexpected(std::string("the page gave no picture"));
+  }
+  return result["data"].get<std::string>();
+}
+
+std::expected<nlohmann::json, std::string> BrowserPanes::inspect(const std::string& pane) {
+  return on_window_thread<nlohmann::json>(core_->owner, [core = core_.get(), pane](const OneShot<nlohmann::json>& reply) {
+    reply.send(inspection_of(core->find(pane)));
+  });
 }
 
 Outcome BrowserPanes::insert_text(const std::string& pane, const std::string& text) {

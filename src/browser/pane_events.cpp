@@ -8,6 +8,8 @@
 // finishes every started one, as the completion of the current navigation closes older ones. A
 // navigation inside the document (a #hash change, pushState, history back within it) raises no
 // loading events, only Page.navigatedWithinDocument, and counts as started and finished at once.
+#include <algorithm>
+
 #include "browser/browser_core.hpp"
 #include "browser/web_address.hpp"
 
@@ -72,6 +74,13 @@ void Core::browser_event(Profile profile, std::uint64_t generation, DevToolsEven
 void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
   const auto& params = event.params;
   const std::string& method = event.method;
+  // What the page log watches; Page.frameNavigated goes on to the pane's own handling below.
+  static constexpr std::string_view kLogged[] = {"Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded",
+                                                 "Network.requestWillBeSent", "Network.responseReceived",
+                                                 "Network.loadingFailed", "Network.loadingFinished", "Page.frameNavigated"};
+  if (std::find(std::begin(kLogged), std::end(kLogged), method) != std::end(kLogged)) {
+    if (auto preview = log->event(pane.id, method, params, std::chrono::steady_clock::now())) emit_preview(*preview);
+  }
   const bool main_frame = text_at(params, "frameId") == pane.target;
   if (method == "Page.screencastFrame") {
     frame_arrived(pane, params);
@@ -118,6 +127,22 @@ void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
   } else if (method == "Page.javascriptDialogClosed") {
     pane.dialog_open = false;
     emit_browser(pane.id, "dialog-closed");
+  } else if (method == "Fetch.requestPaused") {
+    // Paused only so that an authentication challenge reaches us; it goes on at once.
+    call_pane(pane, "Fetch.continueRequest", {{"requestId", text_at(params, "requestId")}});
+  } else if (method == "Fetch.authRequired") {
+    // One prompt at a time: a newer challenge cancels the one still shown.
+    if (pane.auth_request) {
+      call_pane(pane, "Fetch.continueWithAuth",
+                {{"requestId", *pane.auth_request}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+    }
+    pane.auth_request = text_at(params, "requestId");
+    const auto& challenge = params.value("authChallenge", nlohmann::json::object());
+    emit_browser(pane.id, "auth",
+                 {{"url", text_at(params.value("request", nlohmann::json::object()), "url")},
+                  {"origin", text_at(challenge, "origin")},
+                  {"realm", text_at(challenge, "realm")},
+                  {"proxy", text_at(challenge, "source") == "Proxy"}});
   } else if (method == "Page.fileChooserOpened") {
     emit_browser(pane.id, "file-chooser",
                  {{"mode", text_at(params, "mode")}, {"backendNodeId", params.value("backendNodeId", 0)}});

@@ -123,7 +123,17 @@ void Core::frame_drawn(Pane& pane, std::uint64_t frame) {
 void Core::input(Pane& pane, const nlohmann::json& events) {
   if (!events.is_array()) return;
   for (const auto& event : events) {
-    if (!event.is_object()) continue;
+    // A member of the wrong type drops its event; it must never end the owner thread.
+    try {
+      input_event(pane, event);
+    } catch (const nlohmann::json::exception&) {
+    }
+  }
+}
+
+void Core::input_event(Pane& pane, const nlohmann::json& event) {
+  {
+    if (!event.is_object()) return;
     std::string type = event.value("type", std::string());
     if (type == "mouse") {
       if (auto params = mouse_params(event)) call_pane(pane, "Input.dispatchMouseEvent", *params);
@@ -150,6 +160,17 @@ void Core::input(Pane& pane, const nlohmann::json& events) {
       nlohmann::json params = {{"accept", event.value("accept", false)}};
       if (event.contains("text") && event["text"].is_string()) params["promptText"] = event["text"];
       call_pane(pane, "Page.handleJavaScriptDialog", params);
+    } else if (type == "auth" && pane.auth_request) {
+      // The pane's answer to an HTTP authentication prompt: credentials, or none to cancel.
+      nlohmann::json response = {{"response", "CancelAuth"}};
+      if (!event.value("cancel", false)) {
+        response = {{"response", "ProvideCredentials"},
+                    {"username", event.value("username", std::string())},
+                    {"password", event.value("password", std::string())}};
+      }
+      call_pane(pane, "Fetch.continueWithAuth", {{"requestId", *pane.auth_request}, {"authChallengeResponse", response}});
+      pane.auth_request.reset();
+      emit_browser(pane.id, "auth-closed");
     } else if (type == "files") {
       // The answer to a file input, chosen in the window's open dialog.
       nlohmann::json files = nlohmann::json::array();

@@ -1,5 +1,7 @@
 #include "app/app_state.hpp"
 #include "browser/chromium_process.hpp"
+#include "browser/preview_shots.hpp"
+#include "common/base64.hpp"
 #include "commands/areas.hpp"
 
 namespace zuvo::commands {
@@ -165,6 +167,26 @@ Reply browser_input_command(CommandContext& ctx) {
   return Reply::success();
 }
 
+Reply browser_inspect_command(CommandContext& ctx) {
+  auto pane = ctx.arg<std::string>("pane");
+  return blocking_task([&]() -> Reply {
+    auto inspection = panes(ctx).inspect(pane);
+    return inspection ? Reply::success(*inspection) : internal("the page could not be read", inspection.error());
+  });
+}
+
+Reply preview_save_shot_command(CommandContext& ctx) {
+  auto data = ctx.arg<std::string>("data");
+  auto png = base64_decode_strict(data);
+  if (!png) return Reply::error(CommandError::invalid_input("the screenshot is not base64"));
+  auto folder = browser::previews_folder(ctx.state().workspace.roots(), ctx.state().data_dir);
+  return blocking_task([&]() -> Reply {
+    auto saved = browser::store_preview_shot(folder, *png, now_ms());
+    if (!saved) return Reply::error(CommandError::invalid_input(saved.error()));
+    return Reply::success(saved->string());
+  });
+}
+
 constexpr Binding kBindings[] = {
     {"browser_open", browser_open_command},
     {"browser_close", browser_close_command},
@@ -179,6 +201,8 @@ constexpr Binding kBindings[] = {
     {"browser_press_key", browser_press_key_command},
     {"browser_frames", browser_frames_command},
     {"browser_input", browser_input_command},
+    {"browser_inspect", browser_inspect_command},
+    {"preview_save_shot", preview_save_shot_command},
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "browser/browser_panes.hpp"
 #include "browser/chromium_process.hpp"
+#include "browser/page_log.hpp"
+#include "common/base64.hpp"
 #include "platform/spawn.hpp"
 #include "support/temp_folder.hpp"
 
@@ -276,6 +278,98 @@ TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_TRUE(picture->starts_with("iVBORw0KGgo"));  // PNG signature in base64
   EXPECT_EQ(panes.screenshot("nope").error(), "this Browser pane has no page");
+}
+
+// The PNG's size, from its header.
+std::pair<int, int> png_size(const std::string& base64) {
+  auto bytes = base64_decode_strict(base64).value_or("");
+  if (bytes.size() < 24) return {0, 0};
+  auto at = [&](int i) {
+    return (static_cast<unsigned char>(bytes[i]) << 24) | (static_cast<unsigned char>(bytes[i + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+  };
+  return {at(16), at(20)};
+}
+
+TEST(ChromiumPanes, PageLogInspectionScreenshotAndAuthentication) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  auto& hub = *fixture.hub;
+  ASSERT_TRUE(panes.open("p", Profile::Default));
+  ASSERT_TRUE(panes.place("p", Placement{.x = 30, .y = 40, .width = 600, .height = 400, .mode = PlacementMode::Live, .scale = 2.0}));
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/console")));
+
+  // What the page reports reaches the front end and the agents' report.
+  auto failed_with = [&](int status) {  // under the hub's lock, inside its wait
+    for (const auto& e : hub.events) {
+      if (e.value("method", "") == "zuvo.requestFailed" && e["params"].value("status", 0) == status) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(hub.wait([&] {
+    return hub.count_method("p", "Runtime.exceptionThrown") >= 2 && hub.count_method("p", "Runtime.consoleAPICalled") >= 1;
+  }));
+  ASSERT_TRUE(hub.wait([&] { return failed_with(404) && failed_with(500); }, 10s));
+  EXPECT_GE(hub.count_method("p", "zuvo.document"), 1);
+  auto report = panes.page_log()->console_report("p", std::nullopt, kNoLimit);
+  for (const std::string& part : std::vector<std::string>{"The page reported:\n", "- console error: bad thing (at " + site.url("/console") + ":2:",
+                                 "- request failed: GET " + site.url("/missing") + " -> 404 Not Found",
+                                 "- request failed: GET " + site.url("/fail500") + " -> 500 Internal Server Error",
+                                 "- unhandled rejection: Error: rejected", "- uncaught: Error: thrown"}) {
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\nin:\n" << report;
+  }
+  EXPECT_EQ(report.find("hello"), std::string::npos);  // console.log is no problem
+  const auto mark = panes.page_log()->last_id();
+  EXPECT_EQ(panes.page_log()->console_report("p", mark, 20), "");
+
+  // Inspection answers from the record.
+  auto seen = panes.inspect("p");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, nlohmann::json::parse(R"({"exists":true,"drawn":true,"page_visible":true,"x":30,"y":40,"width":600,
+      "height":400,"zoom":1.0,"focused":false,"url":")" + site.url("/console") + R"("})"));
+  ASSERT_TRUE(panes.focus("p"));
+  EXPECT_EQ((*panes.inspect("p"))["focused"], true);
+  ASSERT_TRUE(panes.focus(std::nullopt));
+  EXPECT_EQ((*panes.inspect("p"))["focused"], false);
+  ASSERT_TRUE(panes.place("p", Placement{.x = 30, .y = 40, .width = 0, .height = 400, .mode = PlacementMode::Covered, .scale = 2.0}));
+  seen = panes.inspect("p");
+  EXPECT_EQ((*seen)["drawn"], false);
+  EXPECT_EQ((*seen)["page_visible"], true);
+  EXPECT_EQ((*seen)["width"], 1);
+  EXPECT_EQ(*panes.inspect("nope"), nlohmann::json::parse(R"({"exists":false,"drawn":false,"page_visible":false,"x":0,"y":0,
+      "width":0,"height":0,"zoom":0.0,"focused":false,"url":""})"));
+
+  // The PNG covers the view, one picture pixel per CSS pixel.
+  ASSERT_TRUE(panes.place("p", Placement{.width = 600, .height = 400, .mode = PlacementMode::Live, .scale = 2.0}));
+  auto picture = panes.screenshot("p");
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(png_size(*picture), std::make_pair(300, 200));
+
+  // HTTP authentication is asked in the pane: cancelled it shows the refusal, answered the page.
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/auth")));
+  ASSERT_TRUE(hub.wait([&] { return hub.count("p", "auth") == 1; }));
+  {
+    std::lock_guard lock(hub.mutex);
+    for (const auto& e : hub.events) {
+      if (e.value("kind", "") == "auth") {
+        EXPECT_EQ(e["realm"], "fixture");
+        EXPECT_EQ(e["url"], site.url("/auth"));
+      }
+    }
+  }
+  panes.input("p", nlohmann::json::array({{{"type", "auth"}, {"cancel", true}}}));
+  fixture.eval_until("p", "document.title", "locked");
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/auth")));
+  ASSERT_TRUE(hub.wait([&] { return hub.count("p", "auth") == 2; }));
+  // A malformed answer is dropped and the prompt stays open for the real one.
+  panes.input("p", nlohmann::json::array({{{"type", "auth"}, {"username", 7}}, {{"type", "auth"}, {"username", "zuvo"}, {"password", "secret"}}}));
+  fixture.eval_until("p", "document.title", "authed");
+
+  // Closing takes the pane's log with it.
+  ASSERT_TRUE(panes.close("p"));
+  EXPECT_EQ(panes.page_log()->console_report("p", 0, kNoLimit), "");
 }
 
 TEST(ChromiumPanes, AKilledBrowserEndsOnlyItsOwnPanesOnce) {

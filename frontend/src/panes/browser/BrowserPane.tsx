@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { Camera } from "lucide-react";
 import { api } from "../../ipc/api";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
@@ -7,6 +8,10 @@ import { notify } from "../../ui/notify";
 import { commands } from "../../commands/registry";
 import { browserPaneTitle, parseBrowserAddress } from "./address";
 import { buttonName, decodeFrame, modifierBits } from "./frames";
+import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
+import { ProblemsList } from "./ProblemsList";
+import { reportCounts, reportSummary } from "./pageReport";
+import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
 
 // A page of headless Chromium drawn into a canvas. Floating elements of the workbench (toasts,
@@ -26,6 +31,9 @@ interface BrowserEvent {
   message?: string;
   defaultPrompt?: string;
   text?: string;
+  origin?: string;
+  realm?: string;
+  proxy?: boolean;
 }
 
 interface Dialog {
@@ -57,6 +65,12 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const [generation, setGeneration] = useState(0);
   const [preset, setPreset] = useState(0);
+  const [auth, setAuth] = useState<AuthAsk | null>(null);
+  const [problemsOpen, setProblemsOpen] = useState(false);
+  const [saving, setSaving] = useState(false);
+  useState(() => followPageReport(id));
+  useEffect(() => () => forgetPageReport(id), [id]);
+  const report = usePageReport(id);
   const canvas = useRef<HTMLCanvasElement>(null);
   const area = useRef<HTMLDivElement>(null);
   const address = useRef<HTMLInputElement>(null);
@@ -194,6 +208,12 @@ export default function BrowserPane({ id, params }: PaneProps) {
           case "dialog-closed":
             setDialog(null);
             break;
+          case "auth":
+            setAuth({ url: e.url ?? "", origin: e.origin ?? "", realm: e.realm ?? "", proxy: e.proxy === true });
+            break;
+          case "auth-closed":
+            setAuth(null);
+            break;
           case "copy":
             if (e.text) void navigator.clipboard?.writeText(e.text).catch(() => undefined);
             break;
@@ -251,6 +271,24 @@ export default function BrowserPane({ id, params }: PaneProps) {
     send({ type: "key", action, key: e.key, code: e.code, text, keyCode: e.keyCode, modifiers: modifierBits(e), repeat: e.repeat, location: e.location });
   };
 
+  // The page's PNG saved where agents read pictures; the path is shown and copied.
+  const saveShot = async () => {
+    setSaving(true);
+    try {
+      const data = (await api.browser.browserScreenshot({ pane: id })) as string;
+      const path = (await api.browser.previewSaveShot({ data })) as string;
+      void navigator.clipboard?.writeText(path).catch(() => undefined);
+      notify("success", `Screenshot saved: ${path}`);
+    } catch (error) {
+      notify("error", `The screenshot could not be saved: ${error instanceof Error ? error.message : String(error)}`);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const counts = reportCounts(report);
+  const errors = counts.errors + counts.network + report.omitted;
+  const summary = reportSummary(report);
   const width = PRESETS[preset].width;
   return (
     <div className="zv-browser">
@@ -266,6 +304,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
           ref={address}
           className="zv-input zv-browser-address"
           aria-label="Address"
+          autoFocus={initial === ""}
           placeholder="A web address, localhost:5173, a port, or words to search for"
           value={typed}
           spellCheck={false}
@@ -275,7 +314,22 @@ export default function BrowserPane({ id, params }: PaneProps) {
             if (e.key === "Escape") setTyped(shown);
           }}
         />
-        <select className="zv-input" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
+        <button
+          type="button"
+          className={`zv-btn zv-browser-problems-button${errors ? " zv-has-errors" : ""}${counts.warnings ? " zv-has-warnings" : ""}`}
+          data-testid="browser-problems"
+          aria-label={`Page problems: ${summary}. Show the list`}
+          title={`${summary} — show the list`}
+          disabled={!shown}
+          aria-expanded={problemsOpen}
+          onClick={() => setProblemsOpen((o) => !o)}
+        >
+          <span className="zv-browser-count-errors">✕ {errors}</span> <span className="zv-browser-count-warnings">⚠ {counts.warnings}</span>
+        </button>
+        <button type="button" className="zv-btn" aria-label="Save screenshot" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
+          <Camera size={14} aria-hidden="true" />
+        </button>
+        <select className="zv-input zv-browser-size" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
           {PRESETS.map((p, i) => (
             <option key={p.label} value={i}>{p.label}</option>
           ))}
@@ -308,6 +362,17 @@ export default function BrowserPane({ id, params }: PaneProps) {
             onCompositionUpdate={(e) => send({ type: "compose", text: e.data })}
             onCompositionEnd={(e) => send({ type: "commit", text: e.data })}
             onPaste={(e) => send({ type: "paste", text: e.clipboardData.getData("text/plain") })}
+          />
+        )}
+        {problemsOpen && <ProblemsList report={report} onClear={() => clearPageReport(id)} />}
+        {auth && (
+          <AuthPrompt
+            ask={auth}
+            answer={(credentials) => {
+              send(credentials ? { type: "auth", ...credentials } : { type: "auth", cancel: true });
+              setAuth(null);
+              canvas.current?.focus();
+            }}
           />
         )}
         {dialog && (

@@ -1,0 +1,151 @@
+// End-to-end: a Browser pane against the real program, headless, with a loopback site of its own.
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+import { describe, it } from "node:test";
+import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+
+const SHOTS = join(import.meta.dirname, "..", "test-results");
+const suite = programSuite("browser");
+
+const PAGE = `<!doctype html><title>fixture</title>
+<style>body{margin:0;font:16px sans-serif}#b{position:fixed;left:0;top:0;width:160px;height:80px;background:#2a6;color:#fff}
+#t{position:fixed;left:0;top:100px;width:200px}</style>
+<button id=b onclick="document.title='clicked';console.error('clicked once')">click me</button>
+<input id=t oninput="if (this.value === 'hello') console.warn('typed:' + this.value)">
+<script>fetch('/missing');</script>`;
+
+function startSite() {
+  const server = createServer((req, res) => {
+    if (req.url === "/" || req.url === "/page") {
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end(PAGE);
+    } else if (req.url === "/alert") {
+      res.writeHead(200, { "Content-Type": "text/html" });
+      res.end("<title>alert</title><script>setTimeout(() => { alert('hello from the page'); console.error('answered'); }, 50)</script>");
+    } else {
+      res.writeHead(404, { "Content-Type": "text/plain" });
+      res.end("not here");
+    }
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function openPane(page, address) {
+  await page.keyboard.press("Control+Shift+P");
+  const input = page.getByRole("textbox", { name: "Palette input" });
+  await input.waitFor();
+  await input.type("Open Browser Pane");
+  await page.keyboard.press("Enter");
+  const field = page.getByRole("textbox", { name: "Address" });
+  await field.waitFor();
+  await field.fill(address);
+  await field.press("Enter");
+  return page.locator("canvas[data-browser-page]");
+}
+
+// Whether the canvas shows more than a blank page: the page's green button draws there.
+const drawsGreen = (canvas) =>
+  canvas.evaluate((el) => {
+    const data = el.getContext("2d").getImageData(0, 0, Math.min(el.width, 40), Math.min(el.height, 40)).data;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 120 && data[i] < 100 && data[i + 2] < 140) return true;
+    return false;
+  });
+
+describe("browser pane", () => {
+  it("draws a local page, takes clicks and typing, lists its problems, answers an alert and saves a shot", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync("/usr/bin/chromium")) return t.skip("no Chromium");
+    const site = await startSite();
+    const port = site.address().port;
+    const dataDir = tempDir("zuvo-e2e-browser-");
+    try {
+      await suite.withProgram({ dataDir }, async ({ page }, program) => {
+        try {
+          await steps(page, program.bridge);
+        } catch (error) {
+          mkdirSync(SHOTS, { recursive: true });
+          await page.screenshot({ path: join(SHOTS, "browser-pane-failed.png") });
+          throw error;
+        }
+      });
+    } finally {
+      site.close();
+    }
+
+    async function steps(page, bridge) {
+        // A port alone is enough: it means this machine.
+        const canvas = await openPane(page, String(port));
+        await canvas.waitFor();
+        await until(() => drawsGreen(canvas), "the page drawn in the canvas", 30_000);
+
+        // A click on the canvas reaches the button; typing reaches the field. Both log, so the
+        // problems list shows they arrived.
+        const problems = page.getByTestId("browser-problems");
+        await until(async () => /1 failed request/.test((await problems.getAttribute("aria-label")) ?? ""), "the 404 counted", 15_000);
+        // The first click may come before the page takes input: it is repeated until one lands.
+        await until(async () => {
+          await canvas.click({ position: { x: 40, y: 30 } });
+          await page.waitForTimeout(500);
+          return /\d+ errors?, 1 failed request/.test((await problems.getAttribute("aria-label")) ?? "");
+        }, "the click in the page", 15_000);
+        await canvas.click({ position: { x: 20, y: 110 } });
+        await page.keyboard.type("hello");
+        await until(async () => /\d+ errors?, 1 warning/.test((await problems.getAttribute("aria-label")) ?? ""), "the typing in the page", 10_000);
+
+        await problems.click();
+        const list = page.getByTestId("browser-problem-list");
+        await list.waitFor();
+        const text = await list.innerText();
+        assert.match(text, /clicked once/);
+        assert.match(text, /typed:hello/);
+        assert.ok(text.includes(`GET http://localhost:${port}/missing → 404 Not Found`), text);
+        mkdirSync(SHOTS, { recursive: true });
+        for (const [w, h] of [[1600, 1000], [1024, 700]]) {
+          await page.setViewportSize({ width: w, height: h });
+          await page.waitForTimeout(400);
+          await page.screenshot({ path: join(SHOTS, `browser-pane-${w}x${h}.png`) });
+        }
+        await problems.click();
+
+        // A screenshot saved for agents lands in the data folder's previews.
+        await page.getByTitle("Save a screenshot of the page for agents to read").click();
+        const previews = join(dataDir, "previews");
+        await until(() => existsSync(previews) && readdir(previews).some((n) => n.startsWith("preview-") && n.endsWith(".png")), "the saved screenshot", 15_000);
+        const saved = readdir(previews).find((n) => n.endsWith(".png"));
+        assert.equal(readFileSync(join(previews, saved)).subarray(1, 4).toString(), "PNG");
+        assert.equal(readFileSync(join(previews, ".gitignore"), "utf8").split("\n")[1], "*");
+
+        // Bad pictures are refused in the command's own words; an unknown pane inspects as absent.
+        for (const [data, message] of [
+          ["not base64!", "invalid input: the screenshot is not base64"],
+          [Buffer.from("GIF89a").toString("base64"), "invalid input: not a PNG screenshot"],
+        ]) {
+          const refused = await callCommand(bridge, "preview_save_shot", { data });
+          assert.equal(refused.ok, false);
+          assert.equal(refused.body?.message, message, JSON.stringify(refused.body));
+        }
+        const absent = await callCommand(bridge, "browser_inspect", { pane: "no-such-pane" });
+        assert.deepEqual(absent.body, { exists: false, drawn: false, page_visible: false, x: 0, y: 0, width: 0, height: 0, zoom: 0, focused: false, url: "" });
+
+        // An alert is shown in the pane and answered there.
+        const field = page.getByRole("textbox", { name: "Address" });
+        await field.fill(`http://127.0.0.1:${port}/alert`);
+        await field.press("Enter");
+        const dialog = page.getByRole("dialog", { name: "Page dialog" });
+        await dialog.waitFor({ timeout: 15_000 });
+        assert.match(await dialog.innerText(), /hello from the page/);
+        await dialog.getByRole("button", { name: "OK" }).click();
+        await until(async () => /1 error/.test((await problems.getAttribute("aria-label")) ?? ""), "the alert answered", 10_000);
+
+        // Back goes to the first page.
+        await page.getByTitle("Back").click();
+        await until(() => drawsGreen(canvas), "the first page again", 15_000);
+    }
+  });
+});
+
+function readdir(folder) {
+  return existsSync(folder) ? readdirSync(folder) : [];
+}
