@@ -2,12 +2,10 @@ import { ArrowUp, Pause, Play, ShieldCheck, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { useStore } from "../store/store";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
-import { paneStates, refreshPaneStates, watchPane } from "./paneStates";
 import { RunCard } from "./RunCard";
-import type { ComposerMessage, KestrixConfig, SendOutcome } from "./types";
+import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "./types";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
@@ -17,16 +15,19 @@ interface Props {
   /** The pane id: the queue's target. */
   target: string;
   sessionId: number | null;
+  /** The pane's composer state and run, as the agent activity last read them. */
+  pane: Omit<PaneEntry, "target"> | null;
+  /** Asks for a fresh read of the pane states after a change. */
+  onChanged: () => void;
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
 }
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, bracketedPaste }: Props) {
-  const entry = useStore(paneStates, (s) => s.panes[target]);
-  const state = entry?.composer ?? null;
-  const run = entry?.kestr ?? null;
+export function Composer({ target, sessionId, pane, onChanged, bracketedPaste }: Props) {
+  const state = pane?.composer ?? null;
+  const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
@@ -37,13 +38,17 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
   const recall = useRef<string[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
 
-  useEffect(() => watchPane(target), [target]);
   useEffect(() => {
-    void api.composer.composerBind({ target, sessionId }).catch(() => undefined);
+    void api.composer
+      .composerBind({ target, sessionId })
+      .catch(() => undefined)
+      .finally(onChanged);
+    // The binding follows the pane's session only; a new callback is no new binding.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [target, sessionId]);
 
   const length = codePointLength(text);
-  const refresh = () => void refreshPaneStates().catch(() => undefined);
+  const refresh = onChanged;
 
   // Keeps a text that did not go out, so a new draft never loses it.
   const keepForRecall = (sent: string) => {

@@ -63,6 +63,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const session = useSessions((s) => (sessionId === null ? undefined : s.sessions.find((x) => x.id === sessionId)));
   const agent = useSessions((s) => s.agents?.find((a) => a.id === params.agentId) ?? null);
   const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
+  const paneState = useAgentActivity((s) => s.panes[id]);
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
   const now = useNow(1000);
   const gpu = useSettings((s) => s.effective["terminal.gpuAcceleration"]);
@@ -222,7 +223,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         )}
       </div>
       {isAgent && sessionId !== null && live && (
-        <Composer target={id} sessionId={sessionId} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
       )}
     </div>
   );
