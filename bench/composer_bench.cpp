@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <fmt/format.h>
@@ -36,8 +37,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 50;
-// Past both quiet rules (user input 2000 ms, agent output 1500 ms).
-constexpr auto kSettle = std::chrono::milliseconds(2100);
+// Past both quiet rules (user input 2000 ms, agent output 1500 ms), plus a random part of a tick
+// so messages arrive at every point of the delivery thread's cycle, as a user's would.
+void settle(std::mt19937& random) {
+  std::uniform_int_distribution<int> extra(0, static_cast<int>(composer::kTick.count()) - 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100 + extra(random)));
+}
 
 fs::path fake_agent() {
   auto fixture = fs::canonical("/proc/self/exe").parent_path() / "../../tests/fixtures/fake_agent/fake_agent.py";
@@ -118,8 +123,9 @@ void BM_ComposerQueueToSubmitted(benchmark::State& state) {
     }
   });
   std::size_t sent = 0;
+  std::mt19937 random(11);
   for (auto _ : state) {
-    std::this_thread::sleep_for(kSettle);
+    settle(random);
     world.wait_for_prompt();
     auto start = Clock::now();
     {
@@ -139,8 +145,9 @@ void BM_ComposerQueueToSubmitted(benchmark::State& state) {
 void BM_DirectPasteAndEnter(benchmark::State& state) {
   World world;
   std::size_t sent = 0;
+  std::mt19937 random(11);
   for (auto _ : state) {
-    std::this_thread::sleep_for(kSettle);
+    settle(random);
     world.wait_for_prompt();
     auto start = Clock::now();
     auto text = fmt::format("message number {}", sent);

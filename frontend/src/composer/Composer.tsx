@@ -19,13 +19,21 @@ interface Props {
   pane: Omit<PaneEntry, "target"> | null;
   /** Asks for a fresh read of the pane states after a change. */
   onChanged: () => void;
+  /**
+   * The pane's answer to a message starting with "@": none when it names no folder, a text to send
+   * instead, or handled (the input clears) or kept (the input stays) when the pane dealt with it.
+   */
+  onFolderMessage?: (message: string, conversationStarted: boolean) => Promise<{ replacement: string } | { handled: true } | { kept: true } | null>;
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
 }
 
+/** The pane kept the message in the input (the user declined its question). */
+class Kept extends Error {}
+
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, bracketedPaste }: Props) {
+export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, bracketedPaste }: Props) {
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
@@ -77,6 +85,7 @@ export function Composer({ target, sessionId, pane, onChanged, bracketedPaste }:
       await work(message);
       clearIfUnchanged(typed);
     } catch (e) {
+      if (e instanceof Kept) return;
       keepForRecall(typed);
       setNotice({ text: errorMessage(e), sendAnyway: (e as { sendAnyway?: boolean }).sendAnyway });
     } finally {
@@ -86,7 +95,16 @@ export function Composer({ target, sessionId, pane, onChanged, bracketedPaste }:
   };
 
   const send = (force: boolean) =>
-    act(async (message) => {
+    act(async (typed) => {
+      let message = typed;
+      if (!force && onFolderMessage && message.startsWith("@")) {
+        const started = (state?.history ?? []).some((m) => m.state === "sent");
+        const answer = await onFolderMessage(message, started);
+        if (answer && "kept" in answer) throw new Kept();
+        if (answer && "handled" in answer) return;
+        if (answer) message = answer.replacement.trim();
+        if (!message) return;
+      }
       const outcome = (await api.composer.composerSend({ target, text: message, force })) as SendOutcome;
       if (outcome.sent) return;
       if (outcome.screen.state === "busy") {

@@ -12,6 +12,7 @@ import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
 import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
+import { folderMessage } from "./folderMove";
 import { readParams, updateParams } from "./paneParams";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
@@ -223,7 +224,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         )}
       </div>
       {isAgent && sessionId !== null && live && (
-        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
       )}
     </div>
   );

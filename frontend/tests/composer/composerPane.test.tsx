@@ -13,7 +13,7 @@ vi.mock("../../src/ipc/api", () => {
     {
       get: (_t, name: string) => async (args: unknown) => {
         backend.calls.push([name, args]);
-        return null;
+        return name === "composerSend" ? { sent: true, message: null, screen: { state: "prompt", reason: "input box" } } : null;
       },
     },
   );
@@ -39,9 +39,24 @@ let host: HTMLDivElement;
 let root: Root;
 let changed: number;
 
-async function draw(entry: Omit<PaneEntry, "target"> | null): Promise<void> {
-  await act(async () => root.render(<Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => (changed += 1)} bracketedPaste={() => true} />));
+type FolderAnswer = { replacement: string } | { handled: true } | { kept: true } | null;
+
+async function draw(entry: Omit<PaneEntry, "target"> | null, onFolderMessage?: (text: string, started: boolean) => Promise<FolderAnswer>): Promise<void> {
+  await act(async () =>
+    root.render(<Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => (changed += 1)} onFolderMessage={onFolderMessage} bracketedPaste={() => true} />),
+  );
 }
+
+function type(value: string): void {
+  const box = host.querySelector<HTMLTextAreaElement>("textarea")!;
+  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+  act(() => {
+    setter.call(box, value);
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+const sendButton = () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Send")!;
 
 beforeEach(() => {
   backend.calls = [];
@@ -80,5 +95,36 @@ describe("composer pane state", () => {
     await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Resume the queue']")!.click());
     expect(backend.calls.at(-1)).toEqual(["composerPause", { target: "pane-1", paused: false }]);
     expect(changed).toBe(1);
+  });
+
+  it.each([
+    ["a replacement is sent instead and the input clears", { replacement: "add a health check" }, "add a health check", ""],
+    ["a handled message sends nothing and the input clears", { handled: true } as const, null, ""],
+    ["a kept message sends nothing and stays in the input", { kept: true } as const, null, "@api add a health check"],
+    ["no folder: the message goes out as written", null, "@api add a health check", ""],
+  ])("folder message: %s", async (_name, answer, sent, left) => {
+    const asked: [string, boolean][] = [];
+    const history = [message(9, "earlier", "sent")];
+    await draw({ ...pane([]), composer: { ...pane([]).composer!, history } }, async (text, started) => {
+      asked.push([text, started]);
+      return answer;
+    });
+    type("@api add a health check");
+    await act(async () => sendButton().click());
+    expect(asked).toEqual([["@api add a health check", true]]);
+    const sends = backend.calls.filter(([name]) => name === "composerSend").map(([, args]) => (args as { text: string }).text);
+    expect(sends).toEqual(sent === null ? [] : [sent]);
+    expect(host.querySelector("textarea")!.value).toBe(left);
+  });
+
+  it("a message not starting with @ never asks the pane", async () => {
+    let asked = 0;
+    await draw(pane([]), async () => {
+      asked += 1;
+      return null;
+    });
+    type("look at @api");
+    await act(async () => sendButton().click());
+    expect(asked).toBe(0);
   });
 });
