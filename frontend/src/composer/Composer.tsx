@@ -1,7 +1,11 @@
-import { ArrowUp, Pause, Play, ShieldCheck, X } from "lucide-react";
+import { ArrowUp, Download, Pause, Play, ShieldCheck, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
+import { choose } from "../ui/dialogs";
+import { notify } from "../ui/notify";
+import { buildExport, exportFileName, secretsNotice, type ExportFormat } from "./conversationExport";
+import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
 import { RunCard } from "./RunCard";
@@ -24,6 +28,8 @@ interface Props {
    * instead, or handled (the input clears) or kept (the input stays) when the pane dealt with it.
    */
   onFolderMessage?: (message: string, conversationStarted: boolean) => Promise<{ replacement: string } | { handled: true } | { kept: true } | null>;
+  /** The pane's title, engine and workspace folder, for a conversation export. */
+  exportInfo?: () => { title: string; engine: string | null; workspace: string | null };
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
 }
@@ -33,7 +39,7 @@ class Kept extends Error {}
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, bracketedPaste }: Props) {
+export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, bracketedPaste }: Props) {
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
@@ -122,6 +128,35 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     void act(async (task) => {
       await api.composer.kestrixStart({ target, text: task, config: chosen });
     });
+  };
+
+  // Export: the format, the agent's screen, the scan for likely secrets, then the save dialog.
+  const exportConversation = async () => {
+    const format = (await choose("Export conversation", "Save the messages sent from here and the agent's screen as:", [
+      { label: "Cancel", value: "cancel" },
+      { label: "Markdown", value: "md", primary: true },
+      { label: "JSON", value: "json" },
+      { label: "Text", value: "txt" },
+    ])) as ExportFormat | "cancel" | null;
+    if (!format || format === "cancel") return;
+    try {
+      const screen = sessionId === null ? [] : ((await api.terminals.terminalScreen({ id: sessionId }).catch(() => [])) as string[]);
+      const info = exportInfo?.() ?? { title: "Agent", engine: state?.engine ?? null, workspace: null };
+      const messages = [...(state?.history ?? []), ...(state?.pending ?? [])];
+      const content = buildExport({ ...info, sessionId, messages, screen, now: Date.now() }, format);
+      const scan = scanSecrets(content);
+      const found = Object.keys(scan.counts).length > 0;
+      const choice = await choose("Export conversation", secretsNotice(scan.counts), [
+        { label: "Cancel", value: "cancel" },
+        { label: "Export as is", value: "as-is", danger: found },
+        { label: "Redact and export", value: "redact", primary: true },
+      ]);
+      if (choice !== "as-is" && choice !== "redact") return;
+      const path = await api.search.exportSave({ defaultName: exportFileName(info.title, format), content: choice === "redact" ? scan.text : content });
+      if (path) notify("info", `Exported to ${path}`);
+    } catch (e) {
+      setNotice({ text: errorMessage(e) });
+    }
   };
 
   const pending = state?.pending ?? [];
@@ -216,6 +251,9 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         </button>
         <button type="button" className="zv-btn" title="Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
           Queue
+        </button>
+        <button type="button" className="zv-icon-btn" title="Export conversation" aria-label="Export conversation" onClick={() => void exportConversation()}>
+          <Download size={15} />
         </button>
         <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => setPopover(!popover)}>
           <ShieldCheck size={15} />

@@ -14,7 +14,8 @@ import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { useInputBoxCover } from "./useInputBoxCover";
-import { readParams, updateParams } from "./paneParams";
+import { paneTitle, readParams, updateParams } from "./paneParams";
+import { firstRoot } from "../workspace/workspaceStore";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
@@ -249,7 +250,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         )}
       </div>
       {composerShown && live && (
-        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))} exportInfo={() => ({ title: paneTitle(id) || title, engine: params.agentId, workspace: firstRoot() })} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
       )}
     </div>
   );

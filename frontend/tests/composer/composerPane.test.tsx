@@ -17,8 +17,27 @@ vi.mock("../../src/ipc/api", () => {
       },
     },
   );
-  return { api: { composer } };
+  const record = (name: string, answer: unknown) => async (args: unknown) => {
+    backend.calls.push([name, args]);
+    return answer;
+  };
+  return {
+    api: {
+      composer,
+      terminals: { terminalScreen: record("terminalScreen", ["> deploy", "token ghp_a1B2c3D4e5F6g7H8i9J0a1B2c3D4e5F6 used"]) },
+      search: { exportSave: record("exportSave", "/home/u/Claude.md") },
+    },
+  };
 });
+const dialogs = vi.hoisted(() => ({ answers: [] as (string | null)[], asked: [] as string[] }));
+vi.mock("../../src/ui/dialogs", () => ({
+  choose: async (_title: string, message: string) => {
+    dialogs.asked.push(message);
+    return dialogs.answers.shift() ?? null;
+  },
+  confirm: async () => false,
+}));
+vi.mock("../../src/ui/notify", () => ({ notify: () => 0 }));
 
 const { Composer } = await import("../../src/composer/Composer");
 
@@ -126,5 +145,25 @@ describe("composer pane state", () => {
     type("look at @api");
     await act(async () => sendButton().click());
     expect(asked).toBe(0);
+  });
+
+  it.each([
+    ["redact and export saves the scanned text", "redact", false],
+    ["export as is saves what was built", "as-is", true],
+    ["cancel saves nothing", "cancel", null],
+  ] as const)("export: %s", async (_name, choice, tokenKept) => {
+    dialogs.answers = ["md", choice];
+    dialogs.asked = [];
+    await draw({ ...pane([]), composer: { ...pane([]).composer!, history: [message(5, "use sk-ant-api03-a1B2c3D4e5F6g7H8i9J0xyz please", "sent")] } }, undefined);
+    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Export conversation']")!.click());
+    expect(dialogs.asked[1]).toBe(
+      "Possible secrets found: Anthropic key × 1, GitHub token × 1. Redacting replaces them with [REDACTED]. Exports are saved where you choose and stay on this machine.",
+    );
+    const saves = backend.calls.filter(([name]) => name === "exportSave").map(([, args]) => args as { defaultName: string; content: string });
+    if (tokenKept === null) return void expect(saves).toEqual([]);
+    expect(saves).toHaveLength(1);
+    expect(saves[0].defaultName).toBe("Agent.md");
+    expect(saves[0].content.includes("ghp_a1B2c3D4e5F6g7H8i9J0a1B2c3D4e5F6")).toBe(tokenKept);
+    expect(saves[0].content.includes("sk-ant-api03-")).toBe(tokenKept);
   });
 });
