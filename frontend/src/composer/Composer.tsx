@@ -2,9 +2,10 @@ import { ArrowUp, Download, Pause, Play, ShieldCheck, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { choose } from "../ui/dialogs";
+import { choose, confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { buildExport, exportFileName, secretsNotice, type ExportFormat } from "./conversationExport";
+import { reviewOfferText, reviewTask } from "./review";
 import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
@@ -30,6 +31,10 @@ interface Props {
   onFolderMessage?: (message: string, conversationStarted: boolean) => Promise<{ replacement: string } | { handled: true } | { kept: true } | null>;
   /** The pane's title, engine and workspace folder, for a conversation export. */
   exportInfo?: () => { title: string; engine: string | null; workspace: string | null };
+  /** The agent's name and whether it has permission modes, for the review offer. */
+  agent?: { name: string; hasModes: boolean };
+  /** Starts the independent reviewer with its task. */
+  onStartReview?: (task: string) => void;
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
 }
@@ -39,7 +44,7 @@ class Kept extends Error {}
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, bracketedPaste }: Props) {
+export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste }: Props) {
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
@@ -49,6 +54,9 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
   const [popover, setPopover] = useState(false);
   const [config, setConfig] = useState<KestrixConfig>(DEFAULT_CONFIG);
   const [dismissedRun, setDismissedRun] = useState<number | null>(null);
+  const [review, setReview] = useState(false);
+  // The run (by its start) already offered a review: once per run.
+  const offeredRun = useRef<number | null>(null);
   const recall = useRef<string[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
 
@@ -122,8 +130,18 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       throw Object.assign(new Error(`ZUVO cannot see the agent's input prompt (${outcome.screen.reason}).`), { sendAnyway: true });
     });
 
-  const startRun = (chosen: KestrixConfig) => {
+  useEffect(() => {
+    if (!run || run.phase !== "passed" || !review || !onStartReview || offeredRun.current === run.startedMs) return;
+    offeredRun.current = run.startedMs;
+    const name = agent?.name ?? "the agent";
+    void confirm("Start an independent review?", reviewOfferText(name, run.config.command, !!agent?.hasModes), { confirmLabel: "Start reviewer" }).then((yes) => {
+      if (yes) onStartReview(reviewTask(run));
+    });
+  }, [run, review, agent, onStartReview]);
+
+  const startRun = (chosen: KestrixConfig, withReview: boolean) => {
     setConfig(chosen);
+    setReview(withReview);
     setPopover(false);
     void act(async (task) => {
       await api.composer.kestrixStart({ target, text: task, config: chosen });
@@ -262,7 +280,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
           Send
         </button>
       </div>
-      {popover && <KestrixPopover initial={config} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
+      {popover && <KestrixPopover initial={config} initialReview={review} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
       {showHistory && (
         <ol className="zv-composer-history" data-testid="composer-history">
           {history.map((m) => (

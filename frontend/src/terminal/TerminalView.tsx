@@ -13,6 +13,7 @@ import { extensionThemeStore } from "../theme/extensionTheme";
 import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
+import { openReviewer } from "./reviewer";
 import { useInputBoxCover } from "./useInputBoxCover";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
@@ -250,7 +251,17 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         )}
       </div>
       {composerShown && live && (
-        <Composer target={id} sessionId={sessionId} pane={paneState ?? null} onChanged={() => void useAgentActivity.track()} onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))} exportInfo={() => ({ title: paneTitle(id) || title, engine: params.agentId, workspace: firstRoot() })} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+        <Composer
+          target={id}
+          sessionId={sessionId}
+          pane={paneState ?? null}
+          onChanged={() => void useAgentActivity.track()}
+          onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))}
+          exportInfo={() => ({ title: paneTitle(id) || title, engine: params.agentId, workspace: firstRoot() })}
+          agent={agent ? { name: agent.name, hasModes: !!agent.modeArgs } : undefined}
+          onStartReview={(task) => openReviewer(readParams(id, initialParams), agent, task)}
+          bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null}
+        />
       )}
     </div>
   );

@@ -35,7 +35,10 @@ vi.mock("../../src/ui/dialogs", () => ({
     dialogs.asked.push(message);
     return dialogs.answers.shift() ?? null;
   },
-  confirm: async () => false,
+  confirm: async (title: string, message: string) => {
+    dialogs.asked.push(`${title} ${message}`);
+    return dialogs.answers.shift() === "yes";
+  },
 }));
 vi.mock("../../src/ui/notify", () => ({ notify: () => 0 }));
 
@@ -165,5 +168,47 @@ describe("composer pane state", () => {
     expect(saves[0].defaultName).toBe("Agent.md");
     expect(saves[0].content.includes("ghp_a1B2c3D4e5F6g7H8i9J0a1B2c3D4e5F6")).toBe(tokenKept);
     expect(saves[0].content.includes("sk-ant-api03-")).toBe(tokenKept);
+  });
+
+  it("offers one review for a passed run started with the review on, and starts it when accepted", async () => {
+    const started: string[] = [];
+    const props = (entry: Omit<PaneEntry, "target">) => (
+      <Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={(task) => started.push(task)} bracketedPaste={() => true} />
+    );
+    const run = (phase: "working" | "passed", startedMs: number) => ({
+      ...pane([]),
+      kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "fix it", phase, round: 0, startedMs, endedMs: null, verifications: [], awaiting: null, note: null },
+    });
+    await act(async () => root.render(props(pane([]))));
+    type("fix it");
+    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Verified run']")!.click());
+    const command = host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    act(() => {
+      setter.call(command, "npm test");
+      command.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.click());
+    await act(async () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Start verified run")!.click());
+    expect(backend.calls.some(([name]) => name === "kestrixStart")).toBe(true);
+    dialogs.asked = [];
+    dialogs.answers = ["yes"];
+    await act(async () => root.render(props(run("working", 100))));
+    expect(dialogs.asked).toEqual([]);
+    await act(async () => root.render(props(run("passed", 100))));
+    await act(async () => root.render(props({ ...run("passed", 100) })));
+    expect(dialogs.asked).toHaveLength(1);
+    expect(dialogs.asked[0]).toMatch(/^Start an independent review\? KESTRIX verified the work with `npm test`\. .*\(plan mode\)/);
+    expect(started).toHaveLength(1);
+    expect(started[0]).toContain("They were made for this task:\nfix it\n\n");
+  });
+
+  it("offers nothing when the run was started without the review", async () => {
+    dialogs.asked = [];
+    const passed = { ...pane([]), kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "t", phase: "passed" as const, round: 0, startedMs: 5, endedMs: 9, verifications: [], awaiting: null, note: null } };
+    await act(async () =>
+      root.render(<Composer target="pane-1" sessionId={7} pane={passed} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={() => undefined} bracketedPaste={() => true} />),
+    );
+    expect(dialogs.asked).toEqual([]);
   });
 });
