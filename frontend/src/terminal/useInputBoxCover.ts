@@ -62,12 +62,19 @@ export function useInputBoxCover(pane: PaneTerminal | null, enabled: boolean, bo
       const next = { top: area.top - origin.top + box.top * rowHeight, left: area.left - origin.left, width: area.width, height: (box.bottom - box.top + 1) * rowHeight };
       setRect((old) => (old && old.top === next.top && old.left === next.left && old.width === next.width && old.height === next.height ? old : next));
     };
-    const render = term.onRender(() => {
+    const schedule = () => {
       if (!frame) frame = requestAnimationFrame(evaluate);
-    });
+    };
+    const render = term.onRender(schedule);
+    // The screen's size settles after a resize has drawn: measure again once it has.
+    const sizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+    const screen = term.element?.querySelector<HTMLElement>(".xterm-screen");
+    if (screen) sizes?.observe(screen);
+    if (body.current) sizes?.observe(body.current);
     evaluate();
     return () => {
       render.dispose();
+      sizes?.disconnect();
       if (frame) cancelAnimationFrame(frame);
       if (timer) clearTimeout(timer);
       covered.current = false;
