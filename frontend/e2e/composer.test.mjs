@@ -95,4 +95,25 @@ describe("composer", () => {
       await page.screenshot({ path: "/tmp/composer-run-passed-1024.png" });
     });
   });
+
+  it("warns about a fake token before exporting the conversation", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
+    const token = "ghp_" + "a1B2c3D4e5F6g7H8i9J0".repeat(2);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      const composer = await openClaude(page);
+      await composer.getByRole("textbox", { name: "Message to the agent" }).fill(`deploy with ${token}`);
+      await composer.getByRole("button", { name: "Send", exact: true }).click();
+      await until(() => submitted(messages).length === 1, "the message", 20_000);
+      await composer.getByRole("button", { name: "Export conversation" }).click();
+      const dialog = page.getByRole("dialog", { name: "Export conversation" });
+      await dialog.getByRole("button", { name: "Markdown" }).click();
+      await until(async () => (await dialog.innerText()).includes("Possible secrets found"), "the secrets warning");
+      assert.match(await dialog.innerText(), /Possible secrets found: GitHub token × \d+\. Redacting replaces them with \[REDACTED\]/);
+      await page.screenshot({ path: "/tmp/composer-export-1600.png" });
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+    });
+  });
 });

@@ -97,13 +97,19 @@ std::vector<std::string> verification_environment(const std::string& marker) {
   return env;
 }
 
-// The processes of the command's tree, its session and every process carrying its marker.
-std::vector<platform::ProcessRecord> job_members(pid_t leader, const std::string& marker) {
+// The processes of the command's tree, its session and every process carrying its marker. Only
+// processes started no earlier than the leader can carry the marker, so only their environments
+// are read: reading every process's environment would cost more than running a short command.
+std::vector<platform::ProcessRecord> job_members(const platform::ProcessRecord& leader, const std::string& marker) {
   auto table = platform::read_process_table();
-  const pid_t roots[] = {leader};
+  const pid_t roots[] = {leader.pid};
   auto records = platform::descendants_of(table, roots);
-  for (auto& record : platform::processes_with_environment(table, marker)) {
-    if (record.pid == leader) continue;
+  platform::ProcessTable younger;
+  for (const auto& [pid, info] : table) {
+    if (info.start_ticks >= leader.start_ticks) younger.emplace(pid, info);
+  }
+  for (auto& record : platform::processes_with_environment(younger, marker)) {
+    if (record.pid == leader.pid) continue;
     bool known = false;
     for (const auto& have : records) known = known || have.pid == record.pid;
     if (!known) records.push_back(record);
@@ -210,12 +216,12 @@ Verification run_verification(const VerificationRequest& request, const Verifica
     auto ended = has_ended(pid);
     if (!ended) break;  // cannot be looked at: no exit code, not timed out
     if (*ended) {
-      leftovers = job_members(pid, marker);
+      leftovers = job_members(record, marker);
       break;
     }
     auto elapsed = Clock::now() - clock_start;
     if (elapsed > limit) {
-      leftovers = job_members(pid, marker);
+      leftovers = job_members(record, marker);
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       platform::kill_recorded(leftovers, 0);

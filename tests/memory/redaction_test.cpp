@@ -1,82 +1,42 @@
 // The redaction of keys, tokens and passwords in memory texts, by one table of cases.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "memory/redaction.hpp"
 
 namespace zuvo::memory {
 namespace {
 
+const std::string kAws = "AKIAIOSFODNN7EXAMPLE";
+
+// The cases are shared with the front end's secret scan of conversation exports, which must find
+// exactly what the memory's redaction finds.
 struct Case {
-  const char* name;
+  std::string name;
   std::string text;
   std::string expected;
   RedactionCounts counts;
 };
 
-std::string repeat(char c, std::size_t n) { return std::string(n, c); }
-
-const std::string kKey20 = "a1B2c3D4e5F6g7H8i9J0";  // 20 key characters
-const std::string kAnthropic = "sk-ant-api03-" + kKey20 + "xyz";
-const std::string kGitHub = "ghp_" + kKey20 + "KLMNOPQRSTUVWXYZ";
-const std::string kAws = "AKIAIOSFODNN7EXAMPLE";
-const std::string kGoogle35 = "AIza" + std::string("SyD-abcdefghijklmnopqrstuvwxyz01234");
-const std::string kGoogleDash = "AIza" + std::string("SyDabcdefghijklmnopqrstuvwxyz01234-");
-
 std::vector<Case> cases() {
-  return {
-      {"anthropic key", "key " + kAnthropic + " end", "key [REDACTED: Anthropic key] end", {{"Anthropic key", 1}}},
-      {"anthropic prefix inside a word", "xsk-ant-" + kKey20, "xsk-ant-" + kKey20, {}},
-      {"openai project key", "sk-proj-" + kKey20, "[REDACTED: OpenAI-style key]", {{"OpenAI-style key", 1}}},
-      {"openai plain key", "use sk-" + kKey20 + "!", "use [REDACTED: OpenAI-style key]!", {{"OpenAI-style key", 1}}},
-      {"openai key too short", "sk-" + kKey20.substr(0, 19), "sk-" + kKey20.substr(0, 19), {}},
-      {"github token", "token: " + kGitHub, "token: [REDACTED: GitHub token]", {{"GitHub token", 1}}},
-      {"github fine-grained", "github_pat_" + kKey20, "[REDACTED: GitHub token]", {{"GitHub token", 1}}},
-      {"github unknown prefix", "ghx_" + kKey20, "ghx_" + kKey20, {}},
-      {"aws key", "id=" + kAws + ".", "id=[REDACTED: AWS access key].", {{"AWS access key", 1}}},
-      {"aws key running on", kAws + "X", kAws + "X", {}},
-      {"google key", "k " + kGoogle35 + " k", "k [REDACTED: Google API key] k", {{"Google API key", 1}}},
-      {"google key ending in a dash", kGoogleDash + " next", "[REDACTED: Google API key] next", {{"Google API key", 1}}},
-      {"google key too short", kGoogle35.substr(0, 38) + " ", kGoogle35.substr(0, 38), {}},
-      {"slack token", "xoxb-1234567890-abc", "[REDACTED: Slack token]", {{"Slack token", 1}}},
-      {"slack unknown letter", "xoxz-1234567890-abc", "xoxz-1234567890-abc", {}},
-      {"bearer keeps the scheme", "Authorization: Bearer " + repeat('t', 40),
-       "Authorization: Bearer [REDACTED: Bearer token]", {{"Bearer token", 1}}},
-      {"bearer in lower case", "authorization: bearer " + kKey20 + "==", "authorization: bearer [REDACTED: Bearer token]",
-       {{"Bearer token", 1}}},
-      {"bearer after a no-break space", "Bearer\u00A0" + repeat('t', 30), "Bearer\u00A0[REDACTED: Bearer token]",
-       {{"Bearer token", 1}}},
-      {"bearer with a short value", "Bearer abc", "Bearer abc", {}},
-      {"private key between text",
-       "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nAAAA\n-----END RSA PRIVATE KEY-----\nafter",
-       "before\n[REDACTED: Private key]\nafter", {{"Private key", 1}}},
-      {"public key block stays", "-----BEGIN PUBLIC KEY-----\nMII\n-----END PUBLIC KEY-----",
-       "-----BEGIN PUBLIC KEY-----\nMII\n-----END PUBLIC KEY-----", {}},
-      {"password keeps the quotes", "password = \"hunter2hunter\"", "password = \"[REDACTED: Assigned secret]\"",
-       {{"Assigned secret", 1}}},
-      {"password of seven characters", "password = \"hunter2\"", "password = \"hunter2\"", {}},
-      {"api key with a dash", "API-KEY: abcdefgh1234", "API-KEY: [REDACTED: Assigned secret]", {{"Assigned secret", 1}}},
-      {"prefixed names", "DB_PASSWORD=s3cretpass\nPGPASSWORD=s3cretpass\nAWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI\n"
-                         "client_secret: abcdefgh1",
-       "DB_PASSWORD=[REDACTED: Assigned secret]\nPGPASSWORD=[REDACTED: Assigned secret]\n"
-       "AWS_SECRET_ACCESS_KEY=[REDACTED: Assigned secret]\nclient_secret: [REDACTED: Assigned secret]",
-       {{"Assigned secret", 4}}},
-      {"json forms", "{\"password\": \"hunter2hunter\", \"api_key\":\"abcdefgh12\"}",
-       "{\"password\": \"[REDACTED: Assigned secret]\", \"api_key\":\"[REDACTED: Assigned secret]\"}",
-       {{"Assigned secret", 2}}},
-      {"a word that only contains token", "tokenizer: bert-base-uncased", "tokenizer: bert-base-uncased", {}},
-      {"assigned key keeps its own label", "api_key = " + kAnthropic, "api_key = [REDACTED: Anthropic key]",
-       {{"Anthropic key", 1}}},
-      {"letter before a key", "\u00E9" + kGitHub, "\u00E9" + kGitHub, {}},
-      {"letter before a name", "\u00E9password=abcdefgh1", "\u00E9password=abcdefgh1", {}},
-      {"two keys, counts by label", kGitHub + " " + kAws + " " + kGitHub,
-       "[REDACTED: GitHub token] [REDACTED: AWS access key] [REDACTED: GitHub token]",
-       {{"AWS access key", 1}, {"GitHub token", 2}}},
-      {"nothing secret", "Use npm, not yarn.", "Use npm, not yarn.", {}},
-  };
+  std::ifstream in(std::string(ZUVO_SOURCE_DIR) + "/tests/fixtures/secret_cases.json");
+  auto table = nlohmann::json::parse(in);
+  std::vector<Case> out;
+  for (const auto& row : table) {
+    Case c{row.at("name"), row.at("text"), row.at("redacted"), {}};
+    for (const auto& [label, count] : row.at("counts").items()) c.counts[label] = count.get<std::uint32_t>();
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 TEST(Redaction, TableOfCases) {
-  for (const auto& c : cases()) {
+  auto all = cases();
+  ASSERT_GE(all.size(), 30u) << "the shared table of cases was not read";
+  for (const auto& c : all) {
     auto clean = memory_clean_text(c.text);
     ASSERT_TRUE(clean) << c.name << ": " << clean.error().detail();
     EXPECT_EQ(clean->text, c.expected) << c.name;

@@ -1,13 +1,16 @@
-import { ArrowUp, Pause, Play, ShieldCheck, X } from "lucide-react";
+import { ArrowUp, Download, Pause, Play, ShieldCheck, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { useStore } from "../store/store";
+import { choose, confirm } from "../ui/dialogs";
+import { notify } from "../ui/notify";
+import { buildExport, exportFileName, secretsNotice, type ExportFormat } from "./conversationExport";
+import { reviewOfferText, reviewTask } from "./review";
+import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
-import { paneStates, refreshPaneStates, watchPane } from "./paneStates";
 import { RunCard } from "./RunCard";
-import type { ComposerMessage, KestrixConfig, SendOutcome } from "./types";
+import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "./types";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
@@ -17,16 +20,33 @@ interface Props {
   /** The pane id: the queue's target. */
   target: string;
   sessionId: number | null;
+  /** The pane's composer state and run, as the agent activity last read them. */
+  pane: Omit<PaneEntry, "target"> | null;
+  /** Asks for a fresh read of the pane states after a change. */
+  onChanged: () => void;
+  /**
+   * The pane's answer to a message starting with "@": none when it names no folder, a text to send
+   * instead, or handled (the input clears) or kept (the input stays) when the pane dealt with it.
+   */
+  onFolderMessage?: (message: string, conversationStarted: boolean) => Promise<{ replacement: string } | { handled: true } | { kept: true } | null>;
+  /** The pane's title, engine and workspace folder, for a conversation export. */
+  exportInfo?: () => { title: string; engine: string | null; workspace: string | null };
+  /** The agent's name and whether it has permission modes, for the review offer. */
+  agent?: { name: string; hasModes: boolean };
+  /** Starts the independent reviewer with its task. */
+  onStartReview?: (task: string) => void;
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
 }
 
+/** The pane kept the message in the input (the user declined its question). */
+class Kept extends Error {}
+
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, bracketedPaste }: Props) {
-  const entry = useStore(paneStates, (s) => s.panes[target]);
-  const state = entry?.composer ?? null;
-  const run = entry?.kestr ?? null;
+export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste }: Props) {
+  const state = pane?.composer ?? null;
+  const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
@@ -34,16 +54,23 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
   const [popover, setPopover] = useState(false);
   const [config, setConfig] = useState<KestrixConfig>(DEFAULT_CONFIG);
   const [dismissedRun, setDismissedRun] = useState<number | null>(null);
+  const [review, setReview] = useState(false);
+  // The run (by its start) already offered a review: once per run.
+  const offeredRun = useRef<number | null>(null);
   const recall = useRef<string[]>([]);
   const box = useRef<HTMLTextAreaElement>(null);
 
-  useEffect(() => watchPane(target), [target]);
   useEffect(() => {
-    void api.composer.composerBind({ target, sessionId }).catch(() => undefined);
+    void api.composer
+      .composerBind({ target, sessionId })
+      .catch(() => undefined)
+      .finally(onChanged);
+    // The binding follows the pane's session only; a new callback is no new binding.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [target, sessionId]);
 
   const length = codePointLength(text);
-  const refresh = () => void refreshPaneStates().catch(() => undefined);
+  const refresh = onChanged;
 
   // Keeps a text that did not go out, so a new draft never loses it.
   const keepForRecall = (sent: string) => {
@@ -72,6 +99,7 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
       await work(message);
       clearIfUnchanged(typed);
     } catch (e) {
+      if (e instanceof Kept) return;
       keepForRecall(typed);
       setNotice({ text: errorMessage(e), sendAnyway: (e as { sendAnyway?: boolean }).sendAnyway });
     } finally {
@@ -81,7 +109,16 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
   };
 
   const send = (force: boolean) =>
-    act(async (message) => {
+    act(async (typed) => {
+      let message = typed;
+      if (!force && onFolderMessage && message.startsWith("@")) {
+        const started = (state?.history ?? []).some((m) => m.state === "sent");
+        const answer = await onFolderMessage(message, started);
+        if (answer && "kept" in answer) throw new Kept();
+        if (answer && "handled" in answer) return;
+        if (answer) message = answer.replacement.trim();
+        if (!message) return;
+      }
       const outcome = (await api.composer.composerSend({ target, text: message, force })) as SendOutcome;
       if (outcome.sent) return;
       if (outcome.screen.state === "busy") {
@@ -93,12 +130,51 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
       throw Object.assign(new Error(`ZUVO cannot see the agent's input prompt (${outcome.screen.reason}).`), { sendAnyway: true });
     });
 
-  const startRun = (chosen: KestrixConfig) => {
+  useEffect(() => {
+    if (!run || run.phase !== "passed" || !review || !onStartReview || offeredRun.current === run.startedMs) return;
+    offeredRun.current = run.startedMs;
+    const name = agent?.name ?? "the agent";
+    void confirm("Start an independent review?", reviewOfferText(name, run.config.command, !!agent?.hasModes), { confirmLabel: "Start reviewer" }).then((yes) => {
+      if (yes) onStartReview(reviewTask(run));
+    });
+  }, [run, review, agent, onStartReview]);
+
+  const startRun = (chosen: KestrixConfig, withReview: boolean) => {
     setConfig(chosen);
+    setReview(withReview);
     setPopover(false);
     void act(async (task) => {
       await api.composer.kestrixStart({ target, text: task, config: chosen });
     });
+  };
+
+  // Export: the format, the agent's screen, the scan for likely secrets, then the save dialog.
+  const exportConversation = async () => {
+    const format = (await choose("Export conversation", "Save the messages sent from here and the agent's screen as:", [
+      { label: "Cancel", value: "cancel" },
+      { label: "Markdown", value: "md", primary: true },
+      { label: "JSON", value: "json" },
+      { label: "Text", value: "txt" },
+    ])) as ExportFormat | "cancel" | null;
+    if (!format || format === "cancel") return;
+    try {
+      const screen = sessionId === null ? [] : ((await api.terminals.terminalScreen({ id: sessionId }).catch(() => [])) as string[]);
+      const info = exportInfo?.() ?? { title: "Agent", engine: state?.engine ?? null, workspace: null };
+      const messages = [...(state?.history ?? []), ...(state?.pending ?? [])];
+      const content = buildExport({ ...info, sessionId, messages, screen, now: Date.now() }, format);
+      const scan = scanSecrets(content);
+      const found = Object.keys(scan.counts).length > 0;
+      const choice = await choose("Export conversation", secretsNotice(scan.counts), [
+        { label: "Cancel", value: "cancel" },
+        { label: "Export as is", value: "as-is", danger: found },
+        { label: "Redact and export", value: "redact", primary: true },
+      ]);
+      if (choice !== "as-is" && choice !== "redact") return;
+      const path = await api.search.exportSave({ defaultName: exportFileName(info.title, format), content: choice === "redact" ? scan.text : content });
+      if (path) notify("info", `Exported to ${path}`);
+    } catch (e) {
+      setNotice({ text: errorMessage(e) });
+    }
   };
 
   const pending = state?.pending ?? [];
@@ -194,6 +270,9 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
         <button type="button" className="zv-btn" title="Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
           Queue
         </button>
+        <button type="button" className="zv-icon-btn" title="Export conversation" aria-label="Export conversation" onClick={() => void exportConversation()}>
+          <Download size={15} />
+        </button>
         <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => setPopover(!popover)}>
           <ShieldCheck size={15} />
         </button>
@@ -201,7 +280,7 @@ export function Composer({ target, sessionId, bracketedPaste }: Props) {
           Send
         </button>
       </div>
-      {popover && <KestrixPopover initial={config} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
+      {popover && <KestrixPopover initial={config} initialReview={review} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
       {showHistory && (
         <ol className="zv-composer-history" data-testid="composer-history">
           {history.map((m) => (

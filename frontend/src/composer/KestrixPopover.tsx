@@ -15,8 +15,15 @@ export function configProblem(config: KestrixConfig): string | null {
   return null;
 }
 
-export function KestrixPopover(props: { initial: KestrixConfig; canStart: boolean; onStart: (config: KestrixConfig) => void; onClose: () => void }) {
+export function KestrixPopover(props: {
+  initial: KestrixConfig;
+  initialReview: boolean;
+  canStart: boolean;
+  onStart: (config: KestrixConfig, review: boolean) => void;
+  onClose: () => void;
+}) {
   const [config, setConfig] = useState(props.initial);
+  const [review, setReview] = useState(props.initialReview);
   const problem = configProblem(config);
   return (
     <div className="zv-kestrix-popover" role="dialog" aria-label="Verification run" data-zuvo-over-page>
@@ -30,7 +37,7 @@ export function KestrixPopover(props: { initial: KestrixConfig; canStart: boolea
           onChange={(e) => setConfig({ ...config, command: e.target.value })}
           onKeyDown={(e) => {
             if (e.key === "Escape") props.onClose();
-            if (e.key === "Enter" && !problem && props.canStart) props.onStart(config);
+            if (e.key === "Enter" && !problem && props.canStart) props.onStart(config, review);
           }}
         />
       </label>
@@ -56,10 +63,14 @@ export function KestrixPopover(props: { initial: KestrixConfig; canStart: boolea
           </select>
         </label>
       </div>
+      <label className="zv-kestrix-check" title="Another agent session reviews the diff read-only. ZUVO asks every time before starting it; it uses that agent's account.">
+        <input type="checkbox" checked={review} onChange={(e) => setReview(e.target.checked)} />
+        Offer an independent review after a verified run
+      </label>
       {problem && config.command && <p className="zv-composer-notice">{problem}</p>}
       {!props.canStart && <p className="zv-composer-notice">Write the task in the message box first.</p>}
       <div className="zv-kestrix-row">
-        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem || !props.canStart} onClick={() => props.onStart(config)}>
+        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem || !props.canStart} onClick={() => props.onStart(config, review)}>
           Start verified run
         </button>
         <button type="button" className="zv-btn" onClick={props.onClose}>Close</button>

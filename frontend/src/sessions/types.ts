@@ -133,19 +133,22 @@ export interface ComposerState {
   paused: boolean;
   pending: ComposerMessage[];
   history: ComposerMessage[];
-  screen: { state: ScreenState; reason?: string } | null;
+  screen: { state: ScreenState; reason: string } | null;
   hold: string | null;
 }
 
 export interface KestrixRun {
   target: string;
-  sessionId: number | null;
-  config: { command: string; focus: string; maxRounds: number; timeoutSecs: number };
+  sessionId: number;
+  config: { command: string; focus: "general" | "security" | "performance"; maxRounds: number; timeoutSecs: number };
   task: string;
-  phase: "working" | "verifying" | "awaiting" | "passed" | "failed" | "cancelled";
+  phase: "working" | "verifying" | "passed" | "failed" | "cancelled";
   round: number;
   startedMs: number;
   endedMs: number | null;
+  verifications: { startedMs: number; durationMs: number; exitCode: number | null; timedOut: boolean; passed: boolean; output: string }[];
+  /** The id of the composer message the run waits for. */
+  awaiting: number | null;
   note: string | null;
 }
 

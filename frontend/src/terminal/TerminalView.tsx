@@ -1,5 +1,5 @@
 import { Search, Square, Play } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
 import { lastFolderName } from "../sessions/activityTimeline";
@@ -12,7 +12,11 @@ import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
 import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
-import { readParams, updateParams } from "./paneParams";
+import { folderMessage } from "./folderMove";
+import { openReviewer } from "./reviewer";
+import { useInputBoxCover } from "./useInputBoxCover";
+import { paneTitle, readParams, updateParams } from "./paneParams";
+import { firstRoot } from "../workspace/workspaceStore";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
@@ -24,9 +28,13 @@ import { useNow } from "../sessions/useNow";
 /** Elements over the canvas that keep the keyboard when a pane becomes active behind them. */
 const FLOATING = '[role="dialog"], .zv-menu, [data-zuvo-over-page]';
 
-function installKeys(pane: PaneTerminal, openFind: () => void): void {
+function installKeys(pane: PaneTerminal, openFind: () => void, covered: () => boolean, toComposer: () => boolean): void {
   const term = pane.emulator!.term;
   term.attachCustomKeyEventHandler((e) => {
+    // While the agent's own input box is covered, typing belongs in the composer.
+    const printable = e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
+    const paste = e.ctrlKey && !e.shiftKey && !e.altKey && e.code === "KeyV";
+    if (e.type === "keydown" && (printable || paste) && covered() && toComposer()) return false;
     if (e.type !== "keydown" || !e.ctrlKey || e.altKey || e.metaKey) return true;
     if (e.shiftKey && e.code === "KeyF") {
       e.preventDefault();
@@ -54,15 +62,20 @@ function installKeys(pane: PaneTerminal, openFind: () => void): void {
 
 export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const host = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement>(null);
   const [pane, setPane] = useState<PaneTerminal | null>(null);
   const [findOpen, setFindOpen] = useState(false);
   const [revealed, setRevealed] = useState(false);
   const params = readParams(id, initialParams);
+  // Read by the key handler and the focus rule, which are installed once per pane.
+  const coverRef = useRef<RefObject<boolean>>({ current: false });
+  const composerInput = () => body.current?.closest(".zv-session-pane")?.querySelector<HTMLTextAreaElement>("[data-testid=composer] textarea") ?? null;
   const phase = useStore(pane?.phase ?? placeholderPhase, (s) => s.phase);
   const sessionId = typeof params.sessionId === "number" ? params.sessionId : null;
   const session = useSessions((s) => (sessionId === null ? undefined : s.sessions.find((x) => x.id === sessionId)));
   const agent = useSessions((s) => s.agents?.find((a) => a.id === params.agentId) ?? null);
   const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
+  const paneState = useAgentActivity((s) => s.panes[id]);
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
   const now = useNow(1000);
   const gpu = useSettings((s) => s.effective["terminal.gpuAcceleration"]);
@@ -98,10 +111,22 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
       if (!panel?.api.isActive) return;
       const focused = document.activeElement;
       if (focused && (host.current?.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
-      p.focus();
+      // While the agent's input box is covered, the user types in the composer.
+      const input = coverRef.current.current ? composerInput() : null;
+      if (input) input.focus();
+      else p.focus();
     };
     void p.open(() => {
-      installKeys(p, () => setFindOpen(true));
+      installKeys(
+        p,
+        () => setFindOpen(true),
+        () => coverRef.current.current,
+        () => {
+          const input = composerInput();
+          input?.focus();
+          return !!input;
+        },
+      );
       takeFocus();
     });
     const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
@@ -124,6 +149,9 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   }, [hookConversation, agent?.resumeById, params.conversationId, id]);
 
   const isAgent = params.kind === "agent";
+  const composerShown = isAgent && sessionId !== null && params.composer !== false;
+  const cover = useInputBoxCover(pane, composerShown && params.agentId === "claude", body);
+  coverRef.current = cover.covered;
   const canResumeById = isAgent && !!agent?.resumeById && !!params.conversationId;
   // Counted once detection has said whether the agent can resume, so the toast knows which can.
   const agentsKnown = useSessions((s) => s.agents !== null);
@@ -167,8 +195,9 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           </button>
         )}
       </div>
-      <div className="zv-session-body">
+      <div className="zv-session-body" ref={body}>
         <div ref={host} className="zv-terminal" />
+        {cover.rect && <div className="input-box-cover" aria-hidden="true" style={cover.rect} />}
         {findOpen && pane?.emulator && <FindBar emulator={pane.emulator} onClose={() => setFindOpen(false)} />}
         {overlay && pane && (
           <div className="zv-session-overlay">
@@ -221,8 +250,18 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           </div>
         )}
       </div>
-      {isAgent && sessionId !== null && live && (
-        <Composer target={id} sessionId={sessionId} bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null} />
+      {composerShown && live && (
+        <Composer
+          target={id}
+          sessionId={sessionId}
+          pane={paneState ?? null}
+          onChanged={() => void useAgentActivity.track()}
+          onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))}
+          exportInfo={() => ({ title: paneTitle(id) || title, engine: params.agentId, workspace: firstRoot() })}
+          agent={agent ? { name: agent.name, hasModes: !!agent.modeArgs } : undefined}
+          onStartReview={(task) => openReviewer(readParams(id, initialParams), agent, task)}
+          bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null}
+        />
       )}
     </div>
   );

@@ -47,7 +47,7 @@ describe("agent timeline", () => {
     const { events } = run([
       { session: session({ lastOwnOutputMs: T0 + 100 }), now: T0 + 200 },
       { session: session({ lastOwnOutputMs: T0 + 3000 }), now: T0 + 3000 },
-      { session: session({ lastOwnOutputMs: T0 + 3000 }), now: T0 + 9000, pane: paneState([], { state: "prompt" }) },
+      { session: session({ lastOwnOutputMs: T0 + 3000 }), now: T0 + 9000, pane: paneState([], { state: "prompt", reason: "input box" }) },
     ]);
     expect(events).toEqual(["started: started in api"]);
   });
@@ -86,7 +86,7 @@ describe("agent timeline", () => {
   ])("status change: %s", (_name, next, expected) => {
     const { events } = run([
       { session: session({ hook: hook("ready") }), now: T0 + 20_000 },
-      { session: next, now: T0 + 21_000, pane: paneState([], { state: "dialog" }) },
+      { session: next, now: T0 + 21_000, pane: paneState([], { state: "dialog", reason: "numbered choices" }) },
     ]);
     expect(events.slice(1)).toEqual([expected]);
   });
@@ -110,7 +110,7 @@ describe("agent timeline", () => {
   });
 
   it("a composer state of another session does not count as this session's screen", () => {
-    const other = paneState([], { state: "dialog" });
+    const other = paneState([], { state: "dialog", reason: "numbered choices" });
     other.composer.sessionId = 99;
     const { events } = run([
       { session: session({ hook: null, lastOwnOutputMs: T0 + 1000, lastInputMs: T0 + 2000 }), now: T0 + 20_000 },
@@ -122,7 +122,7 @@ describe("agent timeline", () => {
   it("reports check phases as they change", () => {
     const kestr = (phase: NonNullable<PaneState["kestr"]>["phase"], note: string | null = null): PaneState => ({
       ...paneState([]),
-      kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", focus: "general", maxRounds: 3, timeoutSecs: 60 }, task: "t", phase, round: 1, startedMs: T0, endedMs: null, note },
+      kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", focus: "general", maxRounds: 3, timeoutSecs: 60 }, task: "t", phase, round: 1, startedMs: T0, endedMs: null, verifications: [], awaiting: null, note },
     });
     const { events } = run([
       { now: T0 + 20_000, pane: kestr("working") },

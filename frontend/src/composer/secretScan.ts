@@ -1,0 +1,107 @@
+// Likely secrets in a conversation export: the same nine patterns, widenings and Unicode boundary
+// rules as the memory's redaction in the back end (both are checked against one table of cases).
+// Each secret becomes "[REDACTED: {label}]" after the part of the match that names it.
+
+const WS = "\\t\\n\\u000B\\f\\r \\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000";
+
+type End = "anywhere" | "word" | "key";
+
+interface Pattern {
+  label: string;
+  regex: RegExp;
+  boundaryBefore: boolean;
+  end: End;
+}
+
+// Patterns 7 and 9 are case-insensitive as a whole: their other parts already take either case.
+const PATTERNS: Pattern[] = [
+  { label: "Anthropic key", regex: /sk-ant-[A-Za-z0-9_-]{20,}/gu, boundaryBefore: true, end: "anywhere" },
+  { label: "OpenAI-style key", regex: /sk-(?:proj-)?[A-Za-z0-9_-]{20,}/gu, boundaryBefore: true, end: "anywhere" },
+  { label: "GitHub token", regex: /(?:gh[pousr]|github_pat)_[A-Za-z0-9_]{20,}/gu, boundaryBefore: true, end: "anywhere" },
+  { label: "AWS access key", regex: /AKIA[A-Z0-9]{16}/gu, boundaryBefore: true, end: "word" },
+  { label: "Google API key", regex: /AIza[A-Za-z0-9_-]{35}/gu, boundaryBefore: true, end: "key" },
+  { label: "Slack token", regex: /xox[baprs]-[A-Za-z0-9-]{10,}/gu, boundaryBefore: true, end: "anywhere" },
+  { label: "Bearer token", regex: new RegExp(`(bearer[${WS}]+)[A-Za-z0-9._~+/-]{20,}=*`, "giu"), boundaryBefore: true, end: "anywhere" },
+  {
+    label: "Private key",
+    regex: /-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?-----END [A-Z ]*PRIVATE KEY-----/gu,
+    boundaryBefore: false,
+    end: "anywhere",
+  },
+  {
+    label: "Assigned secret",
+    regex: new RegExp(
+      `((?:[A-Za-z0-9_][A-Za-z0-9_.-]*?)?(?:api[_-]?key|secret|token|password|passwd)(?:[_.-][A-Za-z0-9]+)*["']?[${WS}]*[:=][${WS}]*["']?)[^${WS}'"]{8,}`,
+      "giu",
+    ),
+    boundaryBefore: true,
+    end: "anywhere",
+  },
+];
+
+const WORD = /[\p{L}\p{M}\p{Nd}\p{Nl}\p{Pc}\u200C\u200D]/u;
+const KEY_CHAR = /[A-Za-z0-9_-]/;
+const MARKER = "[REDACTED";
+
+function charBefore(text: string, offset: number): string | undefined {
+  if (offset <= 0) return undefined;
+  const code = text.codePointAt(offset - 1)!;
+  // The low half of a pair: step back to its start.
+  if (code >= 0xdc00 && code <= 0xdfff && offset >= 2) return String.fromCodePoint(text.codePointAt(offset - 2)!);
+  return String.fromCodePoint(code);
+}
+
+function charAt(text: string, offset: number): string | undefined {
+  return offset < text.length ? String.fromCodePoint(text.codePointAt(offset)!) : undefined;
+}
+
+const isWord = (c: string | undefined) => c !== undefined && WORD.test(c);
+
+function boundariesHold(pattern: Pattern, text: string, start: number, end: number): boolean {
+  if (pattern.boundaryBefore && isWord(charBefore(text, start)) === isWord(charAt(text, start))) return false;
+  if (pattern.end === "anywhere") return true;
+  const last = charBefore(text, end);
+  const next = charAt(text, end);
+  if (isWord(last) !== isWord(next)) return true;
+  return pattern.end === "key" && last === "-" && !(next !== undefined && KEY_CHAR.test(next)) && !isWord(next);
+}
+
+export interface SecretScan {
+  text: string;
+  /** Secrets found by label, labels in code-point order. */
+  counts: Record<string, number>;
+}
+
+function redactWith(pattern: Pattern, input: string, counts: Record<string, number>): string {
+  const regex = pattern.regex;
+  let out = "";
+  let copied = 0;
+  let pos = 0;
+  while (pos < input.length) {
+    regex.lastIndex = pos;
+    const found = regex.exec(input);
+    if (!found) break;
+    const start = found.index;
+    const end = start + found[0].length;
+    if (!boundariesHold(pattern, input, start, end)) {
+      pos = start + (charAt(input, start)?.length ?? 1);
+      continue;
+    }
+    const prefix = found[1]?.length ?? 0;
+    pos = end > start ? end : start + 1;
+    if (input.slice(start + prefix, end).startsWith(MARKER)) continue;
+    out += input.slice(copied, start + prefix) + `${MARKER}: ${pattern.label}]`;
+    copied = end;
+    counts[pattern.label] = (counts[pattern.label] ?? 0) + 1;
+  }
+  return copied === 0 ? input : out + input.slice(copied);
+}
+
+export function scanSecrets(text: string): SecretScan {
+  const found: Record<string, number> = {};
+  let current = text;
+  for (const pattern of PATTERNS) current = redactWith(pattern, current, found);
+  const counts: Record<string, number> = {};
+  for (const label of Object.keys(found).sort()) counts[label] = found[label];
+  return { text: current, counts };
+}
