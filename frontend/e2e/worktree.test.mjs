@@ -51,10 +51,11 @@ async function openPairLauncher(page) {
   return launcher;
 }
 
-async function shots(page, name) {
+async function shots(page, name, shown) {
   for (const [width, height] of [[1600, 1000], [1024, 700]]) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(200);
+    await shown?.scrollIntoViewIfNeeded();
     await page.screenshot({ path: `/tmp/worktree-${name}-${width}.png` });
   }
   await page.setViewportSize({ width: 1400, height: 860 });
@@ -128,12 +129,12 @@ describe("agent worktrees", () => {
       const diff = pane.locator(".zv-review-diff");
       await diff.locator(".zv-review-files button", { hasText: "shared.txt" }).waitFor();
       assert.ok((await diff.locator(".zv-review-patch").innerText()).includes(`+${basename(first.path)}`));
-      await shots(page, "diff");
+      await shots(page, "diff", diff);
       await diff.locator(".zv-review-files button", { hasText: "shared.txt" }).click();
       const sides = diff.locator(".zv-review-sides pre");
       await until(async () => (await sides.count()) === 2 && (await sides.nth(1).innerText()).includes(basename(first.path)), "both versions", 30_000);
       assert.equal(await sides.nth(0).innerText(), "base\n");
-      await shots(page, "diff-sides");
+      await shots(page, "diff-sides", diff);
       await diff.getByRole("button", { name: "Close the diff" }).click();
 
       // Work no snapshot holds: the removal asks a second time before it is lost.
