@@ -1,5 +1,7 @@
 #include "git/worktree_commits.hpp"
 
+#include <algorithm>
+
 #include "common/utf8.hpp"
 
 namespace zuvo::git {
@@ -17,6 +19,44 @@ Result<bool> commit_presence(const fs::path& folder, std::string_view revision, 
 bool commit_exists(const fs::path& folder, std::string_view revision, RepoTrust trust) {
   auto present = commit_presence(folder, revision, trust);
   return present && *present;
+}
+
+namespace {
+
+bool is_object_name(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::map<std::string, std::string>> present_commit_trees(const fs::path& folder,
+                                                                std::span<const std::string> commits, RepoTrust trust) {
+  std::vector<std::string> args = {"rev-list", "--no-walk=unsorted", "--ignore-missing", "--no-commit-header",
+                                   "--format=%H %T", "--end-of-options"};
+  const auto fixed = args.size();
+  for (const auto& commit : commits) {
+    if (is_object_name(commit)) args.push_back(commit);
+  }
+  std::map<std::string, std::string> trees;
+  if (args.size() == fixed) return trees;
+  auto output = require_success(run_git(folder, args, trust));
+  if (!output) return fail(output.error());
+  std::string_view rest = output->stdout_bytes;
+  while (!rest.empty()) {
+    auto end = rest.find('\n');
+    auto line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    auto space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    // A tag given by its id comes back as the commit it names, which is not what was asked.
+    std::string commit(line.substr(0, space));
+    if (std::ranges::find(commits, commit) != commits.end()) trees.emplace(std::move(commit), line.substr(space + 1));
+  }
+  return trees;
 }
 
 Result<bool> is_ancestor(const fs::path& folder, std::string_view ancestor, std::string_view descendant,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ inline constexpr std::string_view kProgramCommitEmail = "zuvoforge@localhost";
 Result<bool> commit_presence(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
 // Never fails: anything but a commit of that repository reads as false.
 bool commit_exists(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
+// The tree of each of `commits` that names a commit there, from one git run; anything else (not a
+// full object name, absent, not a commit) is left out.
+Result<std::map<std::string, std::string>> present_commit_trees(const std::filesystem::path& folder,
+                                                                std::span<const std::string> commits, RepoTrust trust);
 // Whether `ancestor` is `descendant` or in its history; Git with git's message for anything else.
 Result<bool> is_ancestor(const std::filesystem::path& folder, std::string_view ancestor, std::string_view descendant,
                          RepoTrust trust);

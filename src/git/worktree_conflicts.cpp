@@ -68,15 +68,15 @@ Result<ConflictReport> mission_conflicts(db::Database& database, std::string_vie
   }
   fs::path repo(mission.repo_root);
   ConflictReport report{mission.id, {}, {}, {}};
+  std::vector<std::string> snapshots;
+  for (const auto& worktree : worktrees) {
+    if (worktree.snapshot_commit) snapshots.push_back(*worktree.snapshot_commit);
+  }
+  auto present = present_commit_trees(repo, snapshots, trust);
+  if (!present) return fail(present.error());
   std::vector<std::pair<std::string, std::string>> candidates;
   for (const auto& worktree : worktrees) {
-    bool present = false;
-    if (worktree.snapshot_commit) {
-      auto found = commit_presence(repo, *worktree.snapshot_commit, trust);
-      if (!found) return fail(found.error());
-      present = *found;
-    }
-    if (present) {
+    if (worktree.snapshot_commit && present->contains(*worktree.snapshot_commit)) {
       report.checked.push_back(worktree.id);
       candidates.emplace_back(worktree.id, *worktree.snapshot_commit);
     } else {

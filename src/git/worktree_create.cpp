@@ -2,7 +2,6 @@
 
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
-#include "git/repo.hpp"
 #include "git/status.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_names.hpp"
@@ -86,28 +85,21 @@ void to_json(nlohmann::ordered_json& out, const WorktreeBaseCheck& check) {
 Result<WorktreeBaseCheck> worktree_base_check(const fs::path& folder, RepoTrust trust) {
   WorktreeBaseCheck check;
   check.folder = workspace::path_text(folder);
-  auto root = repo_root(folder, trust);
-  if (!root) return fail(root.error());
-  if (!*root) {
+  // One status run answers the root, the branch, the last commit and the uncommitted files.
+  auto status = git_status_read(folder, trust);
+  if (!status) return fail(status.error());
+  if (!status->repo_root) {
     check.unavailable = "the folder is not a git repository";
     return check;
   }
-  const fs::path& top = **root;
-  check.repo_root = workspace::path_text(top);
-  auto has_commit = has_head_commit(top, trust);
-  if (!has_commit) return fail(has_commit.error());
-  if (!*has_commit) {
+  check.repo_root = status->repo_root;
+  if (!status->head_oid) {
     check.unavailable = "the repository has no commits yet (worktrees start from the last commit)";
     return check;
   }
-  auto branch = git_stdout(top, {"rev-parse", "--abbrev-ref", "HEAD"}, trust);
-  if (!branch) return fail(branch.error());
-  if (auto name = trim_text(*branch); name != "HEAD") check.branch = name;
-  auto head = git_stdout(top, {"rev-parse", "HEAD"}, trust);
-  if (!head) return fail(head.error());
-  check.head = trim_text(*head);
-  auto status = git_status_read(top, trust);
-  if (!status) return fail(status.error());
+  if (!status->detached) check.branch = status->branch;
+  check.head = status->head_oid;
+  fs::path top(*status->repo_root);
   check.uncommitted_count = static_cast<std::uint32_t>(status->files.size());
   for (const auto& file : status->files) {
     if (check.uncommitted.size() == kUncommittedListed) break;

@@ -13,7 +13,9 @@ std::vector<GitWorktreeEntry> parse_worktree_list(std::string_view output) {
   for (auto line : nul_fields(output)) {
     if (line.starts_with("worktree ")) {
       if (open) entries.push_back(std::move(*open));
-      open = GitWorktreeEntry{std::string(line.substr(9)), std::nullopt, false};
+      open = GitWorktreeEntry{std::string(line.substr(9)), std::nullopt, {}, false};
+    } else if (open && line.starts_with("HEAD ")) {
+      open->head = std::string(line.substr(5));
     } else if (open && line.starts_with("branch ")) {
       auto branch = line.substr(7);
       if (branch.starts_with("refs/heads/")) branch.remove_prefix(11);
@@ -65,7 +67,7 @@ Result<CheckedWorktree> check_worktree_entry(db::Database& database, std::string
   const auto* entry = worktree_entry_at(*entries, row->path);
   if (!entry) return fail(not_listed_error(*row));
   if (entry->branch != row->branch) return fail(other_branch_error(*row, *entry));
-  return CheckedWorktree{std::move(*row), std::move(repo)};
+  return CheckedWorktree{std::move(*row), std::move(repo), entry->head};
 }
 
 }  // namespace zuvo::git

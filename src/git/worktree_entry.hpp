@@ -18,6 +18,7 @@ namespace zuvo::git {
 struct GitWorktreeEntry {
   std::string path;
   std::optional<std::string> branch;  // none for a detached or bare entry
+  std::string head;                   // the commit checked out; empty for a bare or unborn entry
   bool prunable = false;
 };
 
@@ -39,6 +40,7 @@ CommandError other_branch_error(const Worktree& row, const GitWorktreeEntry& ent
 struct CheckedWorktree {
   Worktree row;
   std::filesystem::path repo_root;
+  std::string head;  // the worktree's commit as git listed it
 };
 
 // The id's form, its row (active), listed by git at its path, on its recorded branch; Conflict

@@ -44,7 +44,7 @@ Status fill_from_worktree(const TempIndex& index, const fs::path& worktree, Repo
     // The copy keeps the original's time: git trusts an entry's stat data only when the file is
     // older than the index, and a fresh time would hide edits made in the index's last second.
     if (!copied) fs::last_write_time(index.path(), fs::last_write_time(*own, copied), copied);
-    seeded = !copied && git_step(worktree, {"read-tree", "-m", "HEAD"}, index, trust).has_value();
+    seeded = !copied;
   }
   if (!seeded) {
     if (auto read = git_step(worktree, {"read-tree", "HEAD"}, index, trust); !read) return read;

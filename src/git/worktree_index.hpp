@@ -1,6 +1,8 @@
 // A throw-away index in the temporary folder, filled from a worktree's current files, so that the
-// worktree's own index is never written. Seeded from a copy of that index when there is one: the
-// copy's stat data spares git re-hashing unchanged files, and the tree comes out the same.
+// worktree's own index is never written. Seeded from a byte copy of that index when there is one:
+// its stat data spares git re-hashing unchanged files and its cached trees spare rebuilding
+// unchanged folders; `add -A` then makes every entry match the files, so the tree comes out the
+// same as from HEAD (a file staged by hand despite the ignore rules stays in, as in a commit).
 #pragma once
 
 #include <filesystem>
@@ -26,8 +28,8 @@ class TempIndex {
   std::filesystem::path path_;
 };
 
-// HEAD's tree plus every addition, change and deletion of the worktree's files (ignored files
-// stay out).
+// The worktree's index (HEAD's tree when it has none) plus every addition, change and deletion of
+// its files (ignored files stay out unless already tracked).
 Status fill_from_worktree(const TempIndex& index, const std::filesystem::path& worktree, RepoTrust trust);
 
 // The tree of the worktree's current files.

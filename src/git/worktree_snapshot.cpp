@@ -53,45 +53,43 @@ Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_v
   const auto& row = checked->row;
   const auto& repo = checked->repo_root;
   fs::path folder(row.path);
-  auto head = git_stdout(folder, {"rev-parse", "HEAD"}, trust);
-  if (!head) return fail(head.error());
-  auto head_tree = git_stdout(folder, {"rev-parse", "HEAD^{tree}"}, trust);
-  if (!head_tree) return fail(head_tree.error());
+  const std::string& head = checked->head;
+  std::vector<std::string> asked = {head};
+  if (row.snapshot_commit) asked.push_back(*row.snapshot_commit);
+  auto trees = present_commit_trees(repo, asked, trust);
+  if (!trees) return fail(trees.error());
+  auto head_tree = trees->find(head);
+  if (head_tree == trees->end()) return fail(CommandError::git(row.path + " has no commit checked out"));
+  std::optional<std::string> previous;
+  if (row.snapshot_commit && trees->contains(*row.snapshot_commit)) previous = row.snapshot_commit;
+  // A previous snapshot outside HEAD's history becomes a second parent, so no collected work is
+  // left unreachable.
+  bool previous_in_head = true;
+  if (previous && *previous != head) {
+    auto inside = is_ancestor(repo, *previous, head, trust);
+    if (!inside) return fail(inside.error());
+    previous_in_head = *inside;
+  }
   auto tree = worktree_changes_tree(folder, trust);
   if (!tree) return fail(tree.error());
-  std::string head_id = trim_text(*head);
 
-  std::optional<std::string> previous;
-  if (row.snapshot_commit && commit_exists(repo, *row.snapshot_commit, trust)) previous = row.snapshot_commit;
-
-  std::optional<std::string> snapshot;
-  if (*tree == trim_text(*head_tree)) {
-    if (!previous) {
-      snapshot = head_id;
-    } else if (auto inside = is_ancestor(repo, *previous, head_id, trust); inside && *inside) {
-      snapshot = head_id;
-    }
-  }
-  if (!snapshot) {
-    std::vector<std::string> parents = {head_id};
-    if (previous) {
-      auto inside = is_ancestor(repo, *previous, head_id, trust);
-      if (!inside) return fail(inside.error());
-      if (!*inside) parents.push_back(*previous);
-    }
+  std::string snapshot = head;
+  if (*tree != head_tree->second || !previous_in_head) {
+    std::vector<std::string> parents = {head};
+    if (!previous_in_head) parents.push_back(*previous);
     auto made = commit_tree(repo, *tree, parents, "zuvo: snapshot of " + row.owner + " (" + row.branch + ")", trust);
     if (!made) return fail(made.error());
-    snapshot = *made;
+    snapshot = std::move(*made);
   }
-  std::vector<std::string> update = {"update-ref", "refs/zuvo/snapshots/" + row.id, *snapshot};
+  std::vector<std::string> update = {"update-ref", "refs/zuvo/snapshots/" + row.id, snapshot};
   if (auto moved = require_success(run_git(repo, update, trust)); !moved) return fail(moved.error());
   {
     auto locked = database.lock();
-    if (auto stored = set_snapshot_commit(*locked, row.id, *snapshot); !stored) return fail(stored.error());
+    if (auto stored = set_snapshot_commit(*locked, row.id, snapshot); !stored) return fail(stored.error());
   }
-  auto files = changed_files(repo, row.base_commit, *snapshot, trust);
+  auto files = changed_files(repo, row.base_commit, snapshot, trust);
   if (!files) return fail(files.error());
-  return WorktreeSnapshot{row.id, *snapshot, std::move(*files)};
+  return WorktreeSnapshot{row.id, snapshot, std::move(*files)};
 }
 
 }  // namespace zuvo::git

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "git/worktree_commits.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "worktree_fixture.hpp"
 
@@ -138,6 +139,46 @@ TEST_F(WorktreeTest, ConflictCheckFailuresAreErrors) {
   testing::ScopedEnvVar no_git("PATH", "/nonexistent");
   auto answer = g.run("worktree_conflicts", {{"missionId", a["missionId"]}});
   EXPECT_EQ(kind(answer), "Git");
+}
+
+TEST_F(WorktreeTest, PresentCommitTreesKeepsOnlyCommitsAskedForByFullName) {
+  must(repo, "git tag -a -m t v1");
+  auto head = must(repo, "git rev-parse HEAD");
+  auto tree = must(repo, "git rev-parse HEAD^{tree}");
+  auto tag = must(repo, "git rev-parse v1");
+  head.pop_back();
+  tree.pop_back();
+  tag.pop_back();
+  const std::vector<std::string> asked = {head, tag, tree, std::string(40, 'a'), "HEAD", "--all", head.substr(0, 12)};
+  auto trees = present_commit_trees(repo, asked, RepoTrust::Trusted);
+  ASSERT_TRUE(trees) << trees.error().message();
+  EXPECT_EQ(*trees, (std::map<std::string, std::string>{{head, tree}}));
+  testing::ScopedEnvVar no_git("PATH", "/nonexistent");
+  auto none = present_commit_trees(repo, std::vector<std::string>{"HEAD"}, RepoTrust::Trusted);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(present_commit_trees(repo, asked, RepoTrust::Trusted));
+}
+
+TEST_F(WorktreeTest, ConflictCheckLeavesOutASnapshotTheRepositoryLost) {
+  auto a = create("A");
+  auto b = create("B", a["missionId"]);
+  put(fs::path(a["path"].get<std::string>()) / "shared.txt", "A\n");
+  put(fs::path(b["path"].get<std::string>()) / "shared.txt", "B\n");
+  collect(a);
+  collect(b);
+  must(repo, "git update-ref -d refs/zuvo/snapshots/" + b["id"].get<std::string>() +
+                 " && git reflog expire --expire=now --all && git gc -q --prune=now");
+  auto report = ok("worktree_conflicts", {{"missionId", a["missionId"]}});
+  EXPECT_EQ(report["checked"], nlohmann::json{a["id"]});
+  EXPECT_EQ(report["unchecked"], nlohmann::json{b["id"]});
+  EXPECT_EQ(report["pairs"], nlohmann::json::array());
+  // Collected again, it is back in the matrix with its conflict.
+  collect(b);
+  auto again = ok("worktree_conflicts", {{"missionId", a["missionId"]}});
+  EXPECT_EQ(again["unchecked"], nlohmann::json::array());
+  ASSERT_EQ(again["pairs"].size(), 1u);
+  EXPECT_EQ(again["pairs"][0]["files"], nlohmann::json{"shared.txt"});
 }
 
 }  // namespace

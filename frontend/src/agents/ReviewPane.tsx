@@ -133,10 +133,10 @@ export default function ReviewPane() {
               <span className="zv-review-meta">{m.baseBranch ?? "detached"} @ {short(m.baseCommit)} → {m.reviewBranch}{m.reviewCommit ? ` @ ${short(m.reviewCommit)}` : ""}</span>
             </header>
             <div className="zv-review-actions">
-              <button disabled={busy !== null} onClick={() => void run(m.id, "Check conflicts", async () => patchMission(m.id, { conflicts: await api.worktrees.worktreeConflicts({ missionId: m.id }) }))}>Check conflicts</button>
-              <button disabled={busy !== null || ids.length === 0} onClick={() => void run(m.id, "Integrate", async () => patchMission(m.id, { outcome: await api.worktrees.worktreeIntegrate({ missionId: m.id, ids }) }))}>Integrate approved ({ids.length})</button>
+              <button className="zv-btn" disabled={busy !== null} onClick={() => void run(m.id, "Check conflicts", async () => patchMission(m.id, { conflicts: await api.worktrees.worktreeConflicts({ missionId: m.id }) }))}>Check conflicts</button>
+              <button className="zv-btn" disabled={busy !== null || ids.length === 0} onClick={() => void run(m.id, "Integrate", async () => patchMission(m.id, { outcome: await api.worktrees.worktreeIntegrate({ missionId: m.id, ids }) }))}>Integrate approved ({ids.length})</button>
               <input className="zv-review-command" placeholder="Verification command, e.g. make test" value={state.command} onChange={(e) => patchMission(m.id, { command: e.target.value })} aria-label="Verification command" />
-              <button disabled={busy !== null || !state.command.trim() || !m.reviewPath} onClick={() => void run(m.id, "Verify", async () => patchMission(m.id, { verification: await api.worktrees.worktreeVerify({ target: "review", id: m.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS }) }))}>Verify review</button>
+              <button className="zv-btn" disabled={busy !== null || !state.command.trim() || !m.reviewPath} onClick={() => void run(m.id, "Verify", async () => patchMission(m.id, { verification: await api.worktrees.worktreeVerify({ target: "review", id: m.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS }) }))}>Verify review</button>
             </div>
             <div className="zv-review-cards">
               {own.map((w) => (
@@ -151,13 +151,13 @@ export default function ReviewPane() {
                   {conflictOf(w.id).length > 0 && <div className="zv-review-conflict">conflicts with {conflictOf(w.id).map((p) => ownerOf(own, p.a === w.id ? p.b : p.a)).join(", ")}</div>}
                   {verified[w.id] && <VerificationNote label="Verify" v={verified[w.id]} />}
                   <div className="zv-review-actions">
-                    <button disabled={busy !== null} onClick={() => setSelected(w.id)}>Diff</button>
-                    <button disabled={busy !== null || !w.present} onClick={() => void collect(w)}>Collect</button>
-                    <button disabled={busy !== null || !state.command.trim()} onClick={() => void run(w.id, "Verify", async () => {
+                    <button className="zv-btn" disabled={busy !== null} onClick={() => setSelected(w.id)}>Diff</button>
+                    <button className="zv-btn" disabled={busy !== null || !w.present} onClick={() => void collect(w)}>Collect</button>
+                    <button className="zv-btn" disabled={busy !== null || !state.command.trim()} onClick={() => void run(w.id, "Verify", async () => {
                       const v = await api.worktrees.worktreeVerify({ target: "worktree", id: w.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS });
                       setVerified((all) => ({ ...all, [w.id]: v }));
                     })}>Verify</button>
-                    <button disabled={busy !== null} onClick={() => void remove(w)}>Remove</button>
+                    <button className="zv-btn" disabled={busy !== null} onClick={() => void remove(w)}>Remove</button>
                   </div>
                 </div>
               ))}
@@ -202,6 +202,12 @@ function WorktreeDiffView({ worktree, onClose }: { worktree: WorktreeInfo; onClo
   const [truncated, setTruncated] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [open, setOpen] = useState<WorktreeFileVersions | null>(null);
+  const box = useRef<HTMLElement>(null);
+
+  // The view opens below the missions: bring it into sight, or the click on Diff seems to do nothing.
+  useEffect(() => {
+    box.current?.scrollIntoView({ block: "start" });
+  }, [worktree.id]);
 
   useEffect(() => {
     let live = true;
@@ -227,7 +233,7 @@ function WorktreeDiffView({ worktree, onClose }: { worktree: WorktreeInfo; onClo
   }
 
   return (
-    <section className="zv-review-diff" aria-label={`Changes of ${worktree.owner}`}>
+    <section ref={box} className="zv-review-diff" aria-label={`Changes of ${worktree.owner}`}>
       <header>
         <h3>{worktree.owner}: changes since {short(worktree.baseCommit)}</h3>
         <button onClick={onClose} aria-label="Close the diff">✕</button>

@@ -7,6 +7,7 @@ import { notify } from "../ui/notify";
 import { baseName } from "../base/pathKeys";
 import type { Attachment } from "./attachments";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
+import { startPaneChat } from "./chatStart";
 import { Composer } from "./Composer";
 import { Transcript } from "./Transcript";
 import "./chat.css";
@@ -48,10 +49,13 @@ export default function ChatPane(props: PaneProps) {
   const [viewer, setViewer] = useState<string | null>(null);
   const agentName = AGENT_NAMES[params.agentId ?? ""] ?? params.agentId ?? "Agent";
 
+  // Whether this pane has tried a start: only the first may take away the worktree it was made for.
+  const tried = useRef(false);
   const begin = useCallback(async (chat: ChatSession, resume: boolean) => {
     const current = readParams(props.id, props.params);
-    const info = await chat.start(startRequest(current, resume));
-    if (info) updateParams(props.id, { sessionId: info.id, sessionStartedMs: info.startedMs, launch: false, task: null });
+    const first = !tried.current;
+    tried.current = true;
+    await startPaneChat(chat, props.id, current, startRequest(current, resume), first);
   }, [props.id, props.params]);
 
   // One session per mount: attach to the pane's session when it has one, else start the agent.
