@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const FIXTURE_TOML = join(import.meta.dirname, "..", "..", "tests", "fixtures", "frontend", "config.toml");
@@ -17,16 +17,6 @@ async function trustBanner(page) {
   await banner.waitFor({ timeout: 10_000 });
   await banner.getByRole("button", { name: "Trust this folder" }).click();
   await banner.waitFor({ state: "detached" });
-}
-
-async function runFromPalette(page, text) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.waitFor();
-  assert.equal(await input.inputValue(), ">");
-  await input.type(text);
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
 }
 
 describe("commands", () => {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("explorer");
@@ -38,17 +38,6 @@ function encode(text, encoding) {
   const be = Buffer.from(le);
   be.swap16();
   return Buffer.concat([Buffer.from([0xfe, 0xff]), be]);
-}
-
-/** Runs a command from the palette once it is the first match of `text`. */
-async function runFromPalette(page, text) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.waitFor();
-  await input.type(text);
-  await page.locator(".zv-palette-row").first().filter({ hasText: text }).waitFor();
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
 }
 
 async function waitForBytes(path, expected, what) {

@@ -118,6 +118,18 @@ export async function withProgram(browser, options, body) {
 /** User settings for tests that drive an agent's terminal session rather than its chat view. */
 export const TERMINAL_AGENTS = { "agents.claudeView": "terminal", "agents.codexView": "terminal" };
 
+/** Runs a command from the palette (Ctrl+Shift+P) once a row matching `text` is listed. */
+export async function runFromPalette(page, text) {
+  await page.keyboard.press("Control+Shift+P");
+  const input = page.getByRole("textbox", { name: "Palette input" });
+  await input.waitFor();
+  assert.equal(await input.inputValue(), ">", "the palette opens in command mode");
+  await input.type(text);
+  await page.getByRole("option").filter({ hasText: text }).first().waitFor();
+  await page.keyboard.press("Enter");
+  await input.waitFor({ state: "detached" });
+}
+
 /** Polls `check` every 50 ms until it gives a truthy value, which it returns; fails after the timeout. */
 export async function until(check, what, timeoutMs = 10_000) {
   const started = Date.now();

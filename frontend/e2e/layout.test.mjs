@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("layout");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -39,15 +39,6 @@ async function openFiles(page, folder, names) {
     await page.locator(`.zv-tree-entry[data-path="${join(folder, name)}"]`).dblclick();
     await page.locator(`.zv-editor-pane[data-path="${join(folder, name)}"]`).waitFor();
   }
-}
-
-async function runFromPalette(page, text) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.type(text);
-  await page.getByRole("option").filter({ hasText: text }).first().waitFor();
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
 }
 
 /** Launches the Pair preset from the palette and waits for both agent panes. */

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync, symlinkSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("team");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -16,15 +16,6 @@ function fakeClaudeEnv(folder) {
   const home = tempDir("zuvo-e2e-team-home-");
   // signed-out: the fake prints that a sign-in is needed and exits 1, which ends the run.
   return { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: join(home, "fake.log"), ZUVO_OPEN_PATH: folder, FAKE_AGENT_VARIANT_CLAUDE: "signed-out" };
-}
-
-async function showView(page, title) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.waitFor();
-  await input.type(title);
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
 }
 
 async function shots(page, name) {
@@ -46,7 +37,7 @@ describe("team and memory", () => {
       await banner.getByRole("button", { name: "Trust this folder" }).click();
 
       // A teammate, made in the editor.
-      await showView(page, "Show Team");
+      await runFromPalette(page, "Show Team");
       await page.locator(".zv-team-view").getByRole("button", { name: "New teammate" }).click();
       const editor = page.getByRole("dialog", { name: "New teammate" });
       await editor.locator("input").first().fill("Rex");
@@ -59,7 +50,7 @@ describe("team and memory", () => {
       assert.match(await card.innerText(), /Claude Code · workspace root · never launched/);
 
       // A memory note holding a token: the warning, and the stored text without it.
-      await showView(page, "Show Memory");
+      await runFromPalette(page, "Show Memory");
       await page.getByRole("button", { name: "Add to this folder's memory", exact: true }).click();
       const text = page.getByRole("textbox", { name: "Memory entry text" });
       await text.fill(`Deploy with ${TOKEN} only.`);
@@ -87,7 +78,7 @@ describe("team and memory", () => {
       await shots(page, "memory");
 
       // Launch the teammate: its run is listed, with its end.
-      await showView(page, "Show Team");
+      await runFromPalette(page, "Show Team");
       await card.getByRole("button", { name: "Launch Rex", exact: true }).click();
       const profileId = (await callCommand(program.bridge, "roster_list")).body[0].id;
       const runs = await until(async () => {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("workbench");
@@ -47,14 +47,6 @@ async function menuWith(page, button, item) {
     await button.click();
     return (await page.getByRole("menuitem", { name: item }).count()) > 0;
   }, `${String(item)} in the menu`, 20_000);
-}
-
-async function runFromPalette(page, text) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.type(text);
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
 }
 
 describe("workbench", () => {

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { basename, join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("worktree");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -33,17 +33,8 @@ function agentEnv(folder) {
   return { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, ZUVO_OPEN_PATH: folder, FAKE_AGENT_VARIANT_CLAUDE: "writes-task-files" };
 }
 
-async function runCommand(page, title) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.waitFor();
-  await input.type(title);
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
-}
-
 async function openPairLauncher(page) {
-  await runCommand(page, "Preset: Pair");
+  await runFromPalette(page, "Preset: Pair");
   const launcher = page.getByRole("dialog", { name: "Launch agents" });
   await launcher.locator(".zv-launch-slot").nth(1).waitFor();
   await launcher.getByRole("checkbox", { name: "One git worktree per agent" }).check();
@@ -95,7 +86,7 @@ describe("agent worktrees", () => {
       assert.deepEqual(terminals.map((s) => s.cwd).sort(), worktrees.map((w) => w.path).sort());
       const [first, second] = worktrees;
 
-      await runCommand(page, "Review Agent Worktrees");
+      await runFromPalette(page, "Review Agent Worktrees");
       const pane = page.locator(".zv-review-pane");
       const card = (w) => pane.locator(".zv-review-card", { hasText: w.branch });
       await card(second).waitFor();
