@@ -11,10 +11,11 @@ const EVERYTHING = join(import.meta.dirname, "..", "..", "tests", "fixtures", "m
 const suite = programSuite("tools");
 mkdirSync(SHOTS, { recursive: true });
 
+// Started without waiting: the call answers once the question is. A failure is kept as the answer.
 const pluginCall = (program, message) =>
   callCommand(program.bridge, "mcp_call", {
     server: "everything", tool: "echo", arguments: { message }, actor: { kind: "plugin", id: "e2e.plugin", command: "e2e.plugin.echo" },
-  });
+  }).catch((error) => ({ ok: false, body: String(error) }));
 
 describe("tool servers", () => {
   it("adds server-everything from the form, runs its tools, asks for a plugin's calls, then stops and removes it", async (t) => {
@@ -67,6 +68,7 @@ describe("tool servers", () => {
       await pane.locator(".zv-mcp-chip", { hasText: "mcp__everything__*" }).waitFor();
       await echo.locator(".zv-mcp-tool-row").click();
       await echo.getByText("A rule denies this tool: running it is refused.").waitFor();
+      await echo.locator("#zv-mcp-field-message").fill("refused");
       await echo.getByRole("button", { name: "Run Tool" }).click();
       await until(async () => (await outcome.innerText()).startsWith("Denied by a rule"), "the denied outcome");
       await pane.locator(".zv-mcp-chip", { hasText: "mcp__everything__*" }).getByRole("button", { name: "Remove rule" }).click();
@@ -78,7 +80,7 @@ describe("tool servers", () => {
       await until(async () => (await dialog.innerText()).includes('"message": "first plugin call"'), "the first question");
       const second = pluginCall(program, "second plugin call");
       await until(async () => (await callCommand(program.bridge, "tool_rules")).ok, "the bridge answering meanwhile");
-      assert.match(await dialog.innerText(), /^Run echo from Everything\?/);
+      assert.match(await dialog.innerText(), /^Run Echo Tool from Everything\?/);
       assert.match(await dialog.innerText(), /The server says the tool is read-only \(its own claim\)\./);
       assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Deny");
       await page.setViewportSize({ width: 1024, height: 700 });
