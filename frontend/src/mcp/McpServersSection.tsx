@@ -35,7 +35,7 @@ function Row({ server }: { server: McpServer }) {
         </div>
         <div className={server.error ? "zv-mcp-danger zv-mcp-ellipsis" : "zv-mcp-faint zv-mcp-ellipsis"}>{server.error ?? summaryLine(server)}</div>
         <div className="zv-mcp-faint">
-          {!server.enabled && <span>Disabled · </span>}
+          {!server.enabled && <span>Disabled ·</span>}
           <StatusDot server={server} /> {STATUS_LABELS[server.status]}
           {server.status === "running" && ` · ${toolCountText(server.toolCount)}`}
         </div>
