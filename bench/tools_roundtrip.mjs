@@ -94,13 +94,20 @@ async function ours(program, id) {
     const started = performance.now();
     const answer = await callCommand(program.bridge, "mcp_server_start", { id });
     const took = performance.now() - started;
-    if (!answer.ok || answer.body.toolCount === 0) throw new Error(`mcp_server_start: ${JSON.stringify(answer.body)}`);
-    return took;
+    if (answer.ok && answer.body.toolCount > 0) return took;
+    failures.push(answer.body?.message ?? JSON.stringify(answer.body));
+    return null;
   };
+  // A failed start is counted and shown, not timed; the calls need a running server at the end.
+  const failures = [];
   const startSamples = [];
-  for (let i = 0; i < starts; i++) startSamples.push(await startOnce());
+  for (let i = 0; i < starts; i++) {
+    const took = await startOnce();
+    if (took !== null) startSamples.push(took);
+  }
+  for (let i = 0; i < 5 && (await callCommand(program.bridge, "mcp_server_start", { id })).ok === false; i++) await sleep(100);
   for (let i = 0; i < 20; i++) await call(-1 - i).catch(() => undefined);
-  return { calls: await timed(calls, call), starts: stats(startSamples) };
+  return { calls: await timed(calls, call), starts: stats(startSamples), failures };
 }
 
 const http = await startHttpServer();
@@ -130,7 +137,8 @@ try {
     console.log(`${kind.padEnd(5)} mcp_call through the bridge:            ${ms(mine.calls.median)} / ${ms(mine.calls.p99)}`);
     console.log(`${kind.padEnd(5)} SDK Client callTool:                    ${ms(theirs.median)} / ${ms(theirs.p99)}`);
     console.log(`${kind.padEnd(5)} ratio (median):                         ${(mine.calls.median / theirs.median).toFixed(2)}`);
-    console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(mine.starts.median)} / ${ms(mine.starts.p99)}`);
+    console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(mine.starts.median)} / ${ms(mine.starts.p99)} (${mine.failures.length} of ${starts} starts failed)`);
+    for (const failure of new Set(mine.failures)) console.log(`      failed start: ${failure}`);
     console.log(`${kind.padEnd(5)} SDK connect + listTools:                ${ms(theirStarts.median)} / ${ms(theirStarts.p99)}`);
   }
 } finally {
