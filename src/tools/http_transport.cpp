@@ -81,6 +81,7 @@ void common_options(CurlHandle& handle, HttpState& state, const std::vector<std:
 // What one post learns while its answer arrives.
 struct PostState {
   HttpState* transport = nullptr;
+  bool initialize = false;
   long status = 0;
   std::vector<std::pair<std::string, std::string>> answer_headers;  // names lower-cased
   bool decided = false;  // the body's kind is chosen at its first byte
@@ -122,11 +123,32 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+bool valid_session_id(std::string_view id) {
+  if (id.empty() || id.size() > 1024) return false;
+  for (char c : id) {
+    if (c < 0x21 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// The session of an initialize answer, kept before its body is read: an event stream delivers the
+// answer while it is still open, and the client's next posts must already carry the session.
+void session_keep(const PostState& post) {
+  if (!post.initialize || post.status < 200 || post.status >= 300) return;
+  auto session = post.header("mcp-session-id");
+  if (!session) return;
+  auto value = std::string(trim_ascii_space(*session));
+  if (!valid_session_id(value)) return;
+  std::lock_guard lock(post.transport->session_mutex);
+  post.transport->session_id = value;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& post = *static_cast<PostState*>(user);
   std::string_view chunk(data, size * count);
   if (!post.decided) {
     post.decided = true;
+    session_keep(post);
     post.discard = post.status == 202 || post.status == 204;
     post.event_stream = post.status < 400 && post.content_type() == "text/event-stream";
     if (post.event_stream) {
@@ -176,14 +198,6 @@ void request_failed(HttpState& state, const std::optional<nlohmann::json>& id, R
 
 RequestFailure failed(std::string text) { return {RequestFailure::Kind::Failed, std::move(text)}; }
 
-bool valid_session_id(std::string_view id) {
-  if (id.empty() || id.size() > 1024) return false;
-  for (char c : id) {
-    if (c < 0x21 || c > 0x7E) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
@@ -222,6 +236,7 @@ void http_post(const std::shared_ptr<HttpState>& state, const nlohmann::json& me
   curl_easy_setopt(handle.curl, CURLOPT_HTTPHEADER, handle.headers);
   PostState post;
   post.transport = state.get();
+  post.initialize = initialize;
   auto* curl = handle.curl;
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -270,15 +285,7 @@ void http_post(const std::shared_ptr<HttpState>& state, const nlohmann::json& me
     request_failed(*state, id, failed(std::move(text)));
     return;
   }
-  if (initialize) {
-    if (auto session = post.header("mcp-session-id")) {
-      auto value = std::string(trim_ascii_space(*session));
-      if (valid_session_id(value)) {
-        std::lock_guard lock(state->session_mutex);
-        state->session_id = value;
-      }
-    }
-  }
+  session_keep(post);  // an answer without a body
   if (post.status == 202 || post.status == 204) return;
   if (post.event_stream) {
     auto error = post.stream_error;

@@ -118,6 +118,18 @@ TEST(HttpTransport, SessionsStreamsAndTheirFaults) {
   }
 }
 
+TEST(HttpTransport, AStreamedInitializeAnswerGivesItsSessionToTheNextPosts) {
+  REQUIRE_MCP_PEERS();
+  auto peer = faults();
+  HttpClient http(peer->url("/streamed-session"));
+  ASSERT_TRUE(mcp_initialize(*http.client, std::chrono::seconds(5)));
+  // The initialized notification goes out while the initialize stream is still open.
+  EXPECT_TRUE(wait_until([&] {
+    return peer->log().find("POST /streamed-session session=s-2 version=2025-06-18") != std::string::npos;
+  })) << peer->log();
+  EXPECT_EQ(peer->log().find("POST /streamed-session session=- version=2025-06-18"), std::string::npos) << peer->log();
+}
+
 TEST(HttpTransport, StoppingEndsInFlightPosts) {
   REQUIRE_MCP_PEERS();
   auto peer = faults();

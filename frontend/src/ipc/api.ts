@@ -211,10 +211,10 @@ export const api = {
     mcpServerStop: (a: { id: string }) => call<unknown>("mcp_server_stop", a),
     mcpServerLog: (a: { id: string }) => call<unknown>("mcp_server_log", a),
     mcpTools: (a: { id: string }) => call<unknown>("mcp_tools", a),
-    mcpCall: (a: { server: string; tool: string; arguments: unknown; actor: string }) => call<unknown>("mcp_call", a),
+    mcpCall: (a: { server: string; tool: string; arguments: unknown; actor: { kind: "user" } | { kind: "plugin"; id: string; command?: string | null } }) => call<unknown>("mcp_call", a),
     toolRules: () => call<unknown>("tool_rules"),
-    toolRuleSet: (a: { pattern: string; decision: string }) => call<unknown>("tool_rule_set", a),
-    toolApprovalAnswer: (a: { id: string; answer: { allow: boolean; remember: boolean } }) => call<unknown>("tool_approval_answer", a),
+    toolRuleSet: (a: { pattern: string; decision: "allow" | "ask" | "deny" | null }) => call<unknown>("tool_rule_set", a),
+    toolApprovalAnswer: (a: { id: number; answer: { allow: boolean; remember: boolean } }) => call<unknown>("tool_approval_answer", a),
   },
   browser: {
     browserOpen: (a: { pane: Id; profile?: string | null }) => call<unknown>("browser_open", { ...a, profile: a.profile ?? null }),

@@ -38,6 +38,9 @@ import { installSourceControl } from "../scm/install";
 import { installSearchViews } from "../search/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
+import { installToolServers } from "../mcp/install";
+import { startToolServers } from "../mcp/mcpStore";
+import { ApprovalDialog } from "../mcp/ApprovalDialog";
 
 installDocumentViews();
 installToolPanes();
@@ -48,6 +51,7 @@ installAgentViews();
 installMemoryView();
 installSourceControl();
 installSearchViews();
+installToolServers();
 
 installWorkbenchCommands();
 
@@ -96,6 +100,7 @@ function useWiring(initialPath: string | null): void {
 
   // 10, 18. Sessions, statistics, agent tracking, the close and quit flow, handed-over paths.
   useEffect(() => startSessionServices(), []);
+  useEffect(() => startToolServers(), []);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);
@@ -172,6 +177,7 @@ export default function CockpitShell({ initialPath }: { initialPath: string | nu
       <Palette />
       <QuickInput />
       <LauncherHost />
+      <ApprovalDialog />
     </div>
   );
 }
