@@ -182,13 +182,3 @@ export function programSuite(name) {
   reportSkip(name, () => suite.skipReason);
   return suite;
 }
-
-/** Runs a command by typing its palette label ("Category: Title") and pressing Enter. */
-export async function runFromPalette(page, text) {
-  await page.keyboard.press("Control+Shift+P");
-  const input = page.getByRole("textbox", { name: "Palette input" });
-  await input.waitFor();
-  await input.type(text);
-  await page.keyboard.press("Enter");
-  await input.waitFor({ state: "detached" });
-}
