@@ -6,17 +6,21 @@ export type Decision = "allow" | "ask" | "deny";
 export type Outcome = "allowed" | "approved" | "denied" | "refused" | "failed";
 export type Transport = "stdio" | "http";
 
-export interface McpServer {
-  id: string;
+/** What a server's record and the form's input for it share. */
+interface ServerFields {
   name: string;
   transport: Transport;
   command: string | null;
   args: string[];
   cwd: string | null;
   url: string | null;
+  timeoutMs: number;
+}
+
+export interface McpServer extends ServerFields {
+  id: string;
   envNames: string[];
   headerNames: string[];
-  timeoutMs: number;
   enabled: boolean;
   status: ServerStatus;
   error: string | null;
@@ -91,16 +95,9 @@ export interface SecretEntry {
   value: string | null;
 }
 
-export interface ServerInput {
+export interface ServerInput extends ServerFields {
   id: string | null;
-  name: string;
-  transport: Transport;
-  command: string | null;
-  args: string[];
-  cwd: string | null;
-  url: string | null;
   env: SecretEntry[];
   headers: SecretEntry[];
-  timeoutMs: number;
   enabled: null;
 }
