@@ -10,7 +10,7 @@ import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
 import { RunCard } from "./RunCard";
-import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "./types";
+import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "../ipc/composerTypes";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,

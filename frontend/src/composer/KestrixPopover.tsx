@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { Focus, KestrixConfig } from "./types";
+import type { Focus, KestrixConfig } from "../ipc/composerTypes";
 
 // The settings of a verification run: the command, how many correction rounds, the time-out and
 // what the agent's self-review attends to.

@@ -1,5 +1,5 @@
 import { runSummary } from "./composerText";
-import type { KestrixRun } from "./types";
+import type { KestrixRun } from "../ipc/composerTypes";
 
 // A pane's verification run: its phase, its summary line and the latest verification's output.
 

@@ -1,6 +1,6 @@
 // Rules the composer applies before a message leaves the box, mirroring the back end's, so the
 // user learns at once instead of from a refusal.
-import type { KestrixRun } from "./types";
+import type { KestrixRun } from "../ipc/composerTypes";
 
 export const MESSAGE_LIMIT = 12000;
 

@@ -1,6 +1,6 @@
 // A conversation export: the messages sent from this composer and the agent's screen, as Markdown,
 // JSON or plain text, with its file name and the dialog text about likely secrets in it.
-import type { ComposerMessage } from "./types";
+import type { ComposerMessage } from "../ipc/composerTypes";
 
 export type ExportFormat = "md" | "json" | "txt";
 

@@ -1,6 +1,6 @@
 // The independent review offered after a verified run: another session of the same agent reads
 // the diff in plan mode and reports, without changing files.
-import type { KestrixRun } from "./types";
+import type { KestrixRun } from "../ipc/composerTypes";
 
 export function reviewTask(run: Pick<KestrixRun, "task" | "config">): string {
   const focus =

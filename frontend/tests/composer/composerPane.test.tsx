@@ -1,7 +1,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ComposerMessage, PaneEntry } from "../../src/composer/types";
+import type { ComposerMessage, PaneEntry } from "../../src/ipc/composerTypes";
 
 // The composer drawn from the pane state it is handed (the agent activity's read of pane_states),
 // asking for a fresh read after each change it makes.

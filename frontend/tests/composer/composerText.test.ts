@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkMessage, codePointLength, MESSAGE_LIMIT, runSummary } from "../../src/composer/composerText";
-import type { KestrixRun } from "../../src/composer/types";
+import type { KestrixRun } from "../../src/ipc/composerTypes";
 
 describe("composer text", () => {
   it("counts code points, not UTF-16 units", () => {

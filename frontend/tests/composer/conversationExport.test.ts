@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildExport, exportFileName, fenced, secretsNotice, type ExportSource } from "../../src/composer/conversationExport";
-import type { ComposerMessage } from "../../src/composer/types";
+import type { ComposerMessage } from "../../src/ipc/composerTypes";
 
 const T = Date.UTC(2026, 11, 17, 9, 30, 0);
 

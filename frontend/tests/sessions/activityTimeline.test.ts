@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { appendEvents, gitChangeText, MAX_EVENTS, trackRecord, type AgentRecord, type NewEvent, type TrackInput } from "../../src/sessions/activityTimeline";
-import type { AgentHookState, ComposerMessage, PaneState, SessionView } from "../../src/sessions/types";
+import type { AgentHookState, ComposerMessage, ComposerState, PaneState, SessionView } from "../../src/sessions/types";
 
 const T0 = 1_000_000;
 
@@ -20,7 +20,7 @@ function message(id: number, state: ComposerMessage["state"], text: string, last
   return { id, target: "pane-1", text, state, interrupt: false, createdMs: T0, sentMs: null, sessionId: 7, engine: "claude", attempts: 1, lastError, lastAttemptMs: null };
 }
 
-function paneState(history: ComposerMessage[], screen: PaneState["composer"]["screen"] = null, pending: ComposerMessage[] = []): PaneState {
+function paneState(history: ComposerMessage[], screen: ComposerState["screen"] = null, pending: ComposerMessage[] = []): PaneState & { composer: ComposerState } {
   return { composer: { target: "pane-1", sessionId: 7, engine: "claude", running: true, paused: false, pending, history, screen, hold: null }, kestr: null };
 }
 

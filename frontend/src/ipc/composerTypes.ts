@@ -1,4 +1,4 @@
-// The composer's records as the back end sends them.
+// The composer's and KESTRIX's records as the back end sends them (composer commands, pane_states).
 
 export type MessageState = "pending" | "delivering" | "sent" | "failed" | "cancelled";
 
@@ -17,8 +17,10 @@ export interface ComposerMessage {
   lastAttemptMs: number | null;
 }
 
-export interface ScreenState {
-  state: "prompt" | "draft" | "dialog" | "busy" | "unknown";
+export type ScreenState = "prompt" | "draft" | "dialog" | "busy" | "unknown";
+
+export interface ScreenReading {
+  state: ScreenState;
   reason: string;
 }
 
@@ -30,7 +32,7 @@ export interface ComposerState {
   paused: boolean;
   pending: ComposerMessage[];
   history: ComposerMessage[];
-  screen: ScreenState | null;
+  screen: ScreenReading | null;
   hold: string | null;
 }
 
@@ -67,6 +69,7 @@ export interface KestrixRun {
   note: string | null;
 }
 
+/** One answer of pane_states. */
 export interface PaneEntry {
   target: string;
   composer: ComposerState | null;
@@ -76,5 +79,8 @@ export interface PaneEntry {
 export interface SendOutcome {
   sent: boolean;
   message: ComposerMessage | null;
-  screen: ScreenState;
+  screen: ScreenReading;
 }
+
+/** A pane's state without its target. */
+export type PaneState = Omit<PaneEntry, "target">;
