@@ -286,7 +286,8 @@ export class PaneTerminal {
       else this.setPhase(info.running ? { kind: "live" } : { kind: "exited", code: info.exitCode });
     } catch (error) {
       this.setPhase({ kind: "error", message: errorMessage(error) });
-      if (params.kind === "agent" && params.launch && params.worktreeId) this.dropLaunchWorktree(params.worktreeId);
+      // A resumed conversation (a chat moved to its terminal, say) may have worked in the worktree.
+      if (params.kind === "agent" && params.launch && !params.resume && params.worktreeId) this.dropLaunchWorktree(params.worktreeId);
     } finally {
       this.launching = false;
     }

@@ -243,15 +243,18 @@ describe("a restored pane and the ids of a new run", () => {
 });
 
 describe("an agent started in a worktree the launcher made", () => {
-  const agentPane = () => pane({ kind: "agent", agentId: "claude", cwd: "/data/worktrees/repo-1/w1", worktreeId: "w1" });
+  const agentPane = (resume = false) =>
+    pane({ kind: "agent", agentId: "claude", cwd: "/data/worktrees/repo-1/w1", worktreeId: "w1", resume, conversationId: resume ? "c1" : null });
 
   it.each([
-    ["a failed start removes it, forced, once", new Error("no such agent"), [[{ id: "w1", force: true }]]],
-    ["a start that worked keeps it", null, []],
-  ])("%s", async (_name, failure, removals) => {
+    ["a failed start removes it, forced, once", new Error("no such agent"), false, [[{ id: "w1", force: true }]]],
+    ["a start that worked keeps it", null, false, []],
+    // A chat pane moved to its terminal resumes its conversation: the worktree may hold its work.
+    ["a failed resume keeps it", new Error("no such agent"), true, []],
+  ])("%s", async (_name, failure, resume, removals) => {
     if (failure) agents.agentLaunch.mockRejectedValue(failure);
     else agents.agentLaunch.mockResolvedValue({ ...info(7), kind: "agent", agentId: "claude" });
-    const p = agentPane();
+    const p = agentPane(resume);
     await p.open();
     await until(() => expect(agents.agentLaunch).toHaveBeenCalledTimes(1));
     await until(() => expect(p.phase.get().phase.kind).toBe(failure ? "error" : "live"));
