@@ -77,6 +77,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const ends = useRef(0);
   const open = useRef(false);
   const titleRef = useRef("");
+  // The listener reads the shown address here: re-subscribing on each address would drop the events
+  // that arrive while the new subscription is being made (the history right after a navigation).
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
   const queue = useRef<unknown[]>([]);
 
   const retitle = useCallback(
@@ -187,7 +191,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             break;
           case "title":
             titleRef.current = e.title ?? "";
-            retitle(shown);
+            retitle(shownRef.current);
             break;
           case "loading":
             setLoading(e.loading === true);
@@ -226,7 +230,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             break;
         }
       }),
-    [id, show, retitle, shown],
+    [id, show, retitle],
   );
 
   const go = (action: string, url?: string) =>
