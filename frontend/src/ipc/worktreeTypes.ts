@@ -76,14 +76,8 @@ export interface IntegrationOutcome {
   conflicts: { id: string; files: string[] }[];
 }
 
-export interface Verification {
-  startedMs: number;
-  durationMs: number;
-  exitCode: number | null;
-  timedOut: boolean;
-  passed: boolean;
-  output: string;
-}
+/** worktree_verify answers the record of the verification runner that KESTRIX runs use too. */
+export type { Verification } from "./composerTypes";
 
 export interface WorktreeRemoval {
   id: string;
