@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,6 +46,23 @@ struct ChildStreams {
   // Descriptors that become 3, 4, ... in the child.
   const int* extra = nullptr;
   int extra_count = 0;
+};
+
+// argv and envp as execve takes them, owning their text.
+struct ExecVectors {
+  ExecVectors(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env)
+      : argv_text(args.size() + 1), env_text(env) {
+    argv_text[0] = program;
+    std::copy(args.begin(), args.end(), argv_text.begin() + 1);
+    for (auto& arg : argv_text) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& entry : env_text) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> argv_text;
+  std::vector<std::string> env_text;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
 };
 
 // Everything below runs in the forked child: async-signal-safe calls only, no allocation.
@@ -96,17 +114,7 @@ std::expected<pid_t, int> fork_exec(const std::string& program, const std::strin
                                             const std::vector<std::string>& args, const std::filesystem::path& cwd,
                                             const std::vector<std::string>& env, ChildStreams streams) {
   // Prepared before the fork: the child must not allocate.
-  std::vector<std::string> argv_text;
-  argv_text.reserve(args.size() + 1);
-  argv_text.push_back(program);
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = env;
-  std::vector<char*> envp;
-  for (auto& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  ExecVectors vectors(program, args, env);
   std::string cwd_text = cwd.string();
 
   int pipe_fds[2];
@@ -122,7 +130,7 @@ std::expected<pid_t, int> fork_exec(const std::string& program, const std::strin
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(errno);
   if (pid == 0) {
-    child_exec(path.c_str(), argv.data(), envp.data(), cwd_text.c_str(), streams, report_write.get(), max_fd);
+    child_exec(path.c_str(), vectors.argv.data(), vectors.envp.data(), cwd_text.c_str(), streams, report_write.get(), max_fd);
   }
 
   report_write.reset();
@@ -135,6 +143,80 @@ std::expected<pid_t, int> fork_exec(const std::string& program, const std::strin
     reap_child(pid);
     return std::unexpected(error);
   }
+  return pid;
+}
+
+// posix_spawn's attributes and file actions, destroyed with the scope.
+class SpawnPlan {
+ public:
+  SpawnPlan() {
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnPlan() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnPlan(const SpawnPlan&) = delete;
+  SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+  posix_spawnattr_t* attributes() { return &attributes_; }
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+// Starts a child with piped streams through posix_spawn, which glibc runs on a vfork-style clone:
+// no copy of this process's page tables, which in a large process costs more than the child's own
+// work for a short git run. The child leads a new session, has every signal at its default and
+// none blocked, and keeps only its standard streams and `extra` (at 3, 4, ...).
+std::expected<pid_t, int> spawn_with_pipes(const std::string& program, const std::string& path,
+                                           const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                           const std::vector<std::string>& env, ChildStreams streams) {
+  ExecVectors vectors(program, args, env);
+
+  // The dup2 actions run in order: a source below the targets would be overwritten before use.
+  const int lowest = 3 + streams.extra_count;
+  std::vector<UniqueFd> moved;
+  auto safe_source = [&](int fd) {
+    if (fd >= lowest) return fd;
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (copy < 0) return -1;
+    moved.emplace_back(copy);
+    return copy;
+  };
+  int sources[3] = {safe_source(streams.in), safe_source(streams.out), safe_source(streams.err)};
+  int extra[16];
+  for (int i = 0; i < streams.extra_count; ++i) extra[i] = safe_source(streams.extra[i]);
+  for (int fd : sources) {
+    if (fd < 0) return std::unexpected(errno);
+  }
+  for (int i = 0; i < streams.extra_count; ++i) {
+    if (extra[i] < 0) return std::unexpected(errno);
+  }
+
+  SpawnPlan plan;
+  sigset_t all;
+  ::sigfillset(&all);
+  sigset_t none;
+  ::sigemptyset(&none);
+  int error = ::posix_spawnattr_setflags(plan.attributes(),
+                                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (!error) error = ::posix_spawnattr_setsigdefault(plan.attributes(), &all);
+  if (!error) error = ::posix_spawnattr_setsigmask(plan.attributes(), &none);
+  for (int fd = 0; fd < 3 && !error; ++fd) error = ::posix_spawn_file_actions_adddup2(plan.actions(), sources[fd], fd);
+  for (int i = 0; i < streams.extra_count && !error; ++i) {
+    error = ::posix_spawn_file_actions_adddup2(plan.actions(), extra[i], 3 + i);
+  }
+  if (!error && !cwd.empty()) error = ::posix_spawn_file_actions_addchdir_np(plan.actions(), cwd.c_str());
+  if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(plan.actions(), lowest);
+  if (error) return std::unexpected(error);
+
+  pid_t pid = -1;
+  error = ::posix_spawn(&pid, path.c_str(), plan.actions(), plan.attributes(), vectors.argv.data(), vectors.envp.data());
+  if (error) return std::unexpected(error);
   return pid;
 }
 
@@ -194,7 +276,7 @@ std::expected<PipedChild, int> spawn_piped(const PipedSpawnRequest& request) {
   }
   streams.extra = extra_fds.data();
   streams.extra_count = static_cast<int>(extra_fds.size());
-  auto pid = fork_exec(request.program, request.path, request.args, request.cwd, request.env, streams);
+  auto pid = spawn_with_pipes(request.program, request.path, request.args, request.cwd, request.env, streams);
   if (!pid) return std::unexpected(pid.error());
   child.pid = *pid;
   return child;
