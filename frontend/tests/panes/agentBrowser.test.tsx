@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { createDockview, type DockviewApi } from "dockview";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge, type FakeBridge } from "../fixtures/fakeBridge";
-import { setDockApi } from "../../src/dock/dock";
+import { PANEL_GROUP_ID, setDockApi } from "../../src/dock/dock";
 import { registerPaneContent } from "../../src/dock/paneTypes";
 import type { AgentBrowserOpen } from "../../src/ipc/agentBrowser";
 import {
@@ -114,6 +114,16 @@ describe("the agent browser store", () => {
     expect(dock.activePanel?.id).toBe("editor-1");
     expect(dock.panels.filter((p) => p.view.contentComponent === "browser")).toHaveLength(1);
     expect(record("browser-old")).toMatchObject({ session: 7, name: "Claude Code", stopped: false });
+  });
+
+  it("shows a pane that lands as a tab of the bottom panel, which holds the only pane", async () => {
+    dock.clear();
+    dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: 250 });
+    dock.addPanel({ id: "panel-term", component: "session", title: "Terminal", params: { kind: "shell", sessionId: 3 }, position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
+    await onAgentBrowserEvent(open({ session: 3 }));
+    const pane = dock.getPanel(answers()[0].pane as string)!;
+    expect(pane.group).toBe(groupOf("panel-term"));
+    expect(pane.api.isVisible).toBe(true);
   });
 
   it.each([

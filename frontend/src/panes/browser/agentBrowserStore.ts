@@ -81,6 +81,8 @@ function paneFor(request: AgentBrowserOpen): AgentBrowserAnswer {
   const own = request.session === null ? undefined : findPanel("session", (p) => p.sessionId === request.session)?.id;
   const opened = openPane("browser", { url: request.url, agent, profile: "agents" }, browserPaneTitle("", request.url), "auto", { inactive: true, beside: own });
   if (!opened) return { error: NO_PANE };
+  // Added as a tab to a group it can be hidden, and a hidden pane loads no page.
+  revealAgentPane(opened.id);
   const doing = `Opening ${request.url}`;
   putRecord(opened.id, () => ({ ...agent, stopped: false, doing, recent: [doing] }));
   return { pane: opened.id, created: true };
