@@ -41,6 +41,7 @@ import { LauncherHost } from "../agents/LauncherDialog";
 import { installToolServers } from "../mcp/install";
 import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
+import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
 
 installDocumentViews();
 installToolPanes();
@@ -101,6 +102,7 @@ function useWiring(initialPath: string | null): void {
   // 10, 18. Sessions, statistics, agent tracking, the close and quit flow, handed-over paths.
   useEffect(() => startSessionServices(), []);
   useEffect(() => startToolServers(), []);
+  useEffect(() => startAgentBrowser(), []);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);

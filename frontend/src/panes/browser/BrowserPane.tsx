@@ -10,6 +10,7 @@ import { browserPaneTitle, parseBrowserAddress } from "./address";
 import { buttonName, decodeFrame, modifierBits } from "./frames";
 import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
 import { ProblemsList } from "./ProblemsList";
+import { AgentStrip, paneAgent } from "./AgentStrip";
 import { reportCounts, reportSummary } from "./pageReport";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
@@ -57,6 +58,7 @@ const PRESETS = [
 
 export default function BrowserPane({ id, params }: PaneProps) {
   const initial = typeof params.url === "string" ? params.url : "";
+  const agentsProfile = params.profile === "agents";
   const [shown, setShown] = useState(initial);
   const [typed, setTyped] = useState(initial);
   const [loading, setLoading] = useState(false);
@@ -141,7 +143,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
     const start = async () => {
       try {
         await resetOnce();
-        await api.browser.browserOpen({ pane: id });
+        await api.browser.browserOpen({ pane: id, profile: agentsProfile ? "agents" : null });
         if (!alive) return;
         open.current = true;
         setFailure(null);
@@ -201,7 +203,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
             setHistory({ back: e.back === true, forward: e.forward === true });
             break;
           case "open":
-            if (e.url) openBrowser(e.url);
+            // A pop-up stays in the profile of the page that opened it.
+            if (e.url) openBrowser(e.url, agentsProfile ? "agents" : null);
             break;
           case "blocked":
             notify("info", `A pop-up was blocked: ${e.url ?? ""}`);
@@ -230,7 +233,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             break;
         }
       }),
-    [id, show, retitle],
+    [id, show, retitle, agentsProfile],
   );
 
   const go = (action: string, url?: string) =>
@@ -339,6 +342,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
           ))}
         </select>
       </div>
+      <AgentStrip pane={id} agent={paneAgent(params)} />
       <div ref={area} className="zv-browser-area">
         {failure ? (
           <div className="zv-browser-note">{failure}</div>
@@ -399,6 +403,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
 }
 
 /** Opens a new Browser pane with `address` (none: an empty pane), titled with its host. */
-export function openBrowser(address = ""): void {
-  void import("../../dock/dock").then(({ openPane }) => openPane("browser", { url: address }, browserPaneTitle("", address)));
+export function openBrowser(address = "", profile: "agents" | null = null): void {
+  const params = profile ? { url: address, profile } : { url: address };
+  void import("../../dock/dock").then(({ openPane }) => openPane("browser", params, browserPaneTitle("", address)));
 }
