@@ -2,16 +2,16 @@ import { describe, expect, it } from "vitest";
 import type { MissionEdge, MissionState, TaskState } from "../../src/ipc/vantor";
 import { COLUMN_GAP, END_W, fitScale, layoutGraph, MARGIN, PLAN_NODE, REVIEW_NODE, ROW_GAP, TASK_H, TASK_W, taskDepths } from "../../src/missions/graphLayout";
 
-type Spec = [id: string, deps: string[], state?: TaskState];
+type Row = [id: string, deps: string[], state?: TaskState];
 
-function plan(specs: Spec[]) {
-  const tasks = specs.map(([id, , state], i) => ({ id, position: i, state: state ?? ("pending" as TaskState) }));
-  const edges: MissionEdge[] = specs.flatMap(([id, deps]) => deps.map((d) => ({ fromTask: d, toTask: id })));
+function plan(rows: Row[]) {
+  const tasks = rows.map(([id, , state], i) => ({ id, position: i, state: state ?? ("pending" as TaskState) }));
+  const edges: MissionEdge[] = rows.flatMap(([id, deps]) => deps.map((d) => ({ fromTask: d, toTask: id })));
   return { tasks, edges };
 }
 
-function layout(specs: Spec[], state: MissionState = "ready") {
-  const { tasks, edges } = plan(specs);
+function layout(rows: Row[], state: MissionState = "ready") {
+  const { tasks, edges } = plan(rows);
   return layoutGraph(tasks, edges, state);
 }
 
@@ -20,7 +20,7 @@ const node = (g: ReturnType<typeof layout>, id: string) => g.nodes.find((n) => n
 
 describe("task graph layout", () => {
   it("puts tasks in columns by their longest dependency chain and links Plan, tasks and Review", () => {
-    const cases: [string, Spec[], string[][], string[]][] = [
+    const cases: [string, Row[], string[][], string[]][] = [
       ["B on A, C on A and B", [["a", []], ["b", ["a"]], ["c", ["a", "b"]]], [["a"], ["b"], ["c"]],
         ["plan>a", "a>b", "a>c", "b>c", "c>review"]],
       ["two independent tasks", [["a", []], ["b", []]], [["a", "b"]], ["plan>a", "plan>b", "a>review", "b>review"]],
@@ -29,8 +29,8 @@ describe("task graph layout", () => {
       ["a dependency listed later in the plan", [["late", ["early"]], ["early", []]], [["early"], ["late"]],
         ["plan>early", "early>late", "late>review"]],
     ];
-    for (const [name, specs, columns, edges] of cases) {
-      const g = layout(specs);
+    for (const [name, rows, columns, edges] of cases) {
+      const g = layout(rows);
       expect(g.columns, name).toEqual(columns);
       expect(pairs(g).sort(), name).toEqual([...edges].sort());
     }
@@ -64,14 +64,14 @@ describe("task graph layout", () => {
   });
 
   it("colours edges by the states they join", () => {
-    const cases: [MissionState, Spec[], Record<string, string>][] = [
+    const cases: [MissionState, Row[], Record<string, string>][] = [
       ["ready", [["a", []], ["b", ["a"]]], { "plan>a": "line", "a>b": "line", "b>review": "line" }],
       ["running", [["a", [], "done"], ["b", ["a"], "running"], ["c", ["a"], "verifying"], ["d", ["b"]]],
         { "plan>a": "success", "a>b": "info", "a>c": "info", "b>d": "line", "c>review": "line", "d>review": "line" }],
       ["planning", [["a", [], "running"]], { "plan>a": "info", "a>review": "line" }],
     ];
-    for (const [state, specs, tones] of cases) {
-      const g = layout(specs, state);
+    for (const [state, rows, tones] of cases) {
+      const g = layout(rows, state);
       expect(Object.fromEntries(g.edges.map((e) => [`${e.from}>${e.to}`, e.tone])), state).toEqual(tones);
     }
   });
