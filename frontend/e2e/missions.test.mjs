@@ -97,9 +97,9 @@ describe("missions", () => {
 
       // Edit t2's title; the plan goes back whole and the node shows it.
       await pane.locator("[data-task=t2]").click();
-      await pane.getByRole("button", { name: "Edit" }).click();
-      await pane.getByRole("textbox", { name: "Title" }).fill("Write the recursive parser");
-      await pane.getByRole("button", { name: "Save" }).click();
+      await pane.getByRole("button", { name: "Edit", exact: true }).click();
+      await pane.getByRole("textbox", { name: "Title", exact: true }).fill("Write the recursive parser");
+      await pane.getByRole("button", { name: "Save", exact: true }).click();
       await until(async () => (await pane.locator("[data-task=t2]").innerText()).includes("Write the recursive parser"), "the edited title");
       await shots(page, "graph");
 

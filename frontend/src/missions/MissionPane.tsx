@@ -68,7 +68,7 @@ function Header({ view, onAsk }: { view: MissionView; onAsk: (asking: boolean) =
   return (
     <div className="zv-vantor-head">
       <div className="zv-vantor-objective-line" title={mission.objective}>{mission.objective}</div>
-      <span className={`zv-vantor-badge zv-tone-${stateTone(state)}`}>{MISSION_LABELS[state] ?? state}</span>
+      <span className={`zv-vantor-badge zv-vt-${stateTone(state)}`}>{MISSION_LABELS[state] ?? state}</span>
       <span className="zv-vantor-head-actions">
         {state === "ready" && <button type="button" className="zv-btn zv-btn-primary" onClick={() => void approve()}>Approve and Run</button>}
         {state === "planning" && view.plannerSession !== null && <button type="button" className="zv-btn" onClick={() => void openMissionSession(view.plannerSession!)}>Planner</button>}

@@ -28,7 +28,7 @@ export function MissionsView() {
         const label = MISSION_LABELS[mission.state] ?? mission.state;
         return (
           <button key={mission.id} type="button" role="listitem" className="zv-vantor-item" data-mission={mission.id} title={`${mission.objective}\n${label}`} onClick={() => openMission(mission.id)}>
-            <span className={`zv-vantor-dot zv-tone-${stateTone(mission.state)}${isActive(mission.state) ? " zv-vantor-breathe" : ""}`} aria-hidden />
+            <span className={`zv-vantor-dot zv-vt-${stateTone(mission.state)}${isActive(mission.state) ? " zv-vantor-breathe" : ""}`} aria-hidden />
             <span className="zv-vantor-item-text">
               <span className="zv-vantor-item-title">{mission.objective}</span>
               <span className="zv-vantor-item-state">{label} · {progressText(mission, counts)}</span>

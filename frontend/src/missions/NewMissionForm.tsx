@@ -83,6 +83,8 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
       <p className="zv-vantor-muted">
         A planner agent reads the repository and splits the objective into tasks. After you approve the plan, every task runs in its own git worktree with its own agent; ZUVOFORGE verifies each one, sends failures back as corrections, and merges the verified work into a review branch. Your checkout is never changed.
       </p>
+      {/* Above the fields, so a small window shows at once why the form cannot start. */}
+      {blockers.map((text) => <div key={text} className="zv-vantor-note" role="note">{text}</div>)}
       <label className="zv-vantor-field">
         <span>Objective</span>
         <textarea
@@ -146,7 +148,6 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
           </label>
         </div>
       )}
-      {blockers.map((text) => <div key={text} className="zv-vantor-note" role="note">{text}</div>)}
       <div className="zv-vantor-actions">
         <button type="submit" className="zv-btn zv-btn-primary" disabled={!ready}>{busy ? "Starting…" : "Plan Mission"}</button>
       </div>

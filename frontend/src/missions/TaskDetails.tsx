@@ -15,7 +15,7 @@ export function VerificationBlock({ v, command }: { v: Verification; command: st
   const outcome = v.timedOut ? "timed out" : v.exitCode === null ? "could not run" : `exit code ${v.exitCode}`;
   return (
     <div className="zv-vantor-verification">
-      <div className={v.passed ? "zv-tone-text-success" : "zv-tone-text-error"}>
+      <div className={v.passed ? "zv-vt-text-success" : "zv-vt-text-error"}>
         {v.passed ? "Passed" : "Failed"}{" · "}{outcome}{" · "}{runningText(v.durationMs)}
       </div>
       {command && <code className="zv-vantor-command">{command}</code>}
@@ -71,7 +71,7 @@ export function TaskDetails({ view, task }: { view: MissionView; task: MissionTa
         <span className="zv-vantor-details-title">{task.title}</span>
       </div>
       <div className="zv-vantor-facts">
-        <span className={`zv-vantor-badge zv-tone-${stateTone(task.state)}`}>{TASK_LABELS[task.state] ?? task.state}</span>
+        <span className={`zv-vantor-badge zv-vt-${stateTone(task.state)}`}>{TASK_LABELS[task.state] ?? task.state}</span>
         <span>{engineName(task.engine)}</span>
         <RunningTime task={task} />
         {task.rounds > 0 && <span>{plural(task.rounds, "correction")}</span>}

@@ -24,10 +24,10 @@ function TaskNode({ task, view, selected, onClick, style }: { task: MissionTask;
   const pulsing = task.state === "running" || task.state === "verifying";
   const tip = [`${task.key}: ${task.title}`, label, task.error, "Click to open its session"].filter(Boolean).join("\n");
   return (
-    <button type="button" className={`zv-vantor-node zv-vantor-task zv-tone-${stateTone(task.state)}${selected ? " zv-selected" : ""}`} style={style} title={tip} data-task={task.key} onClick={(e) => { e.stopPropagation(); onClick(); }}>
+    <button type="button" className={`zv-vantor-node zv-vantor-task zv-vt-${stateTone(task.state)}${selected ? " zv-selected" : ""}`} style={style} title={tip} data-task={task.key} onClick={(e) => { e.stopPropagation(); onClick(); }}>
       <span className="zv-vantor-node-title"><b>{task.key}</b> {task.title}</span>
       <span className="zv-vantor-node-line">
-        <span className={`zv-vantor-dot zv-tone-${stateTone(task.state)}${pulsing ? " zv-vantor-breathe" : ""}`} aria-hidden />
+        <span className={`zv-vantor-dot zv-vt-${stateTone(task.state)}${pulsing ? " zv-vantor-breathe" : ""}`} aria-hidden />
         <span className="zv-vantor-node-state">{label}{!isSettled(task.state) && task.rounds > 0 ? ` · fix ${task.rounds}` : ""}</span>
         {asking ? <span className="zv-vantor-needs">needs you</span> : <span className="zv-vantor-node-engine">{engineName(task.engine)}</span>}
       </span>
