@@ -36,6 +36,9 @@ vi.mock("../../src/agents/revealSession", () => ({ revealSession: (s: { id: numb
 
 import type { MissionState, MissionTask, MissionView, TaskState } from "../../src/ipc/vantor";
 import MissionPane from "../../src/missions/MissionPane";
+import { NewMissionForm } from "../../src/missions/NewMissionForm";
+import { trustStore } from "../../src/workspace/trust";
+import { workspaceStore } from "../../src/workspace/workspaceStore";
 import { missionsStore, resetMissionsForTests } from "../../src/missions/missionStore";
 import { sessionsStore, useSessions } from "../../src/sessions/useSessions";
 import type { SessionView } from "../../src/sessions/types";
@@ -316,5 +319,57 @@ describe("mission pane", () => {
     expect(shown.querySelector("[data-report=Failed]")!.textContent).toContain("verification failed after 2 corrections");
     expect(shown.querySelector("[data-report=Blocked]")).toBeNull();
     expect(host.textContent).toContain("Progress2/3 done, 1 stopped");
+  });
+});
+
+describe("new-mission form", () => {
+  async function showForm(onCreated: (m: unknown) => void): Promise<void> {
+    workspaceStore.set({ info: { roots: ["/w"], name: "w" }, expanded: [] });
+    trustStore.set({ root: "/w", state: "trusted" });
+    sessionsStore.set({ sessions: [], polledAt: 0, agents: [{ id: "claude", path: "/bin/claude" } as never], detecting: false, stats: null });
+    ipc.answers.set("vantor_list", () => []);
+    await act(async () => root.render(<NewMissionForm onCreated={onCreated} />));
+  }
+
+  afterEach(() => {
+    workspaceStore.set({ info: null, expanded: [] });
+    trustStore.set({ root: null, state: null });
+  });
+
+  it("creates the mission from its fields, or shows the refusal in place", async () => {
+    const created: unknown[] = [];
+    await showForm((m) => created.push(m));
+    const plan = button("Plan Mission");
+    expect(plan.disabled).toBe(true);
+    expect(host.querySelector("option[value=codex]")!.textContent).toBe("Codex (not installed)");
+    await type(host.querySelector<HTMLTextAreaElement>("textarea[aria-label=Objective]")!, "  Add a lexer  ");
+    await type(host.querySelector<HTMLInputElement>("input[aria-label='Verification command']")!, " npm test ");
+    expect(plan.disabled).toBe(false);
+
+    ipc.answers.set("vantor_create", () => {
+      throw { kind: "Conflict", message: "VANTOR's agents run without their own folder trust prompt, so a mission needs a folder you trust: trust this folder first." };
+    });
+    await click(plan);
+    expect(host.querySelector("[role=alert]")!.textContent).toBe("VANTOR's agents run without their own folder trust prompt, so a mission needs a folder you trust: trust this folder first.");
+    expect(created).toEqual([]);
+
+    ipc.answers.set("vantor_create", () => ({ id: "vm12345678", state: "planning" }));
+    await click(plan);
+    expect(sent("vantor_create").at(-1)).toEqual({
+      config: { objective: "Add a lexer", planner: "claude", worker: "claude", mode: "editAuto", maxParallel: 2, maxRounds: 2, verifyCommand: "npm test", verifyTimeoutSecs: 600, allowUncommitted: false },
+      plan: null,
+    });
+    expect(created).toEqual([{ id: "vm12345678", state: "planning" }]);
+    expect(host.querySelector("[role=alert]")).toBeNull();
+    expect(sent("vantor_list").length).toBeGreaterThan(0);
+  });
+
+  it("waits for the uncommitted changes to be acknowledged", async () => {
+    ipc.uncommitted = 1;
+    await showForm(() => undefined);
+    await type(host.querySelector<HTMLTextAreaElement>("textarea[aria-label=Objective]")!, "Add a lexer");
+    expect(button("Plan Mission").disabled).toBe(true);
+    await click(host.querySelector("input[type=checkbox]")!);
+    expect(button("Plan Mission").disabled).toBe(false);
   });
 });
