@@ -176,7 +176,7 @@ TEST(DriverRules, ClickPointsFromQuadsAndTheViewport) {
       {{-40, 0, 60, 0, 60, 10, -40, 10}, metrics, std::pair{30.0, 5.0}},             // partly off the left edge
       {{-100, -100, 2000, -100, 2000, 2000, -100, 2000}, metrics, std::pair{400.0, 300.0}},  // larger than the view
       {{10, 700, 30, 700, 30, 720, 10, 720}, metrics, std::nullopt},                  // below the view
-      {{-40, -40, 60, -40, 60, 10000, -40, 10000}, nlohmann::json::object(), std::pair{30.0, 4980.0}},
+      {{-40, -40, 60, -40, 60, 10000, -40, 10000}, nlohmann::json::object(), std::pair{30.0, 5000.0}},
   };
   for (const auto& c : cases) {
     auto point = visible_centre(c.quad, c.metrics);

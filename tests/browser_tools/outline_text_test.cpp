@@ -1,6 +1,7 @@
 // The page outline over accessibility trees recorded from this machine's Chromium (the fixture
 // pages of tests/fixtures/site, recorded with record_ax_tree.py) and over small hand-made trees.
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,15 @@ std::string outline_of(const nlohmann::json& nodes, std::string page_url = "http
 }
 
 nlohmann::json page(std::vector<nlohmann::json> body, std::string url = "https://site.test/page") {
+  // The root holds the nodes that no other node holds.
+  std::set<std::string> held;
+  for (const auto& n : body) {
+    for (const auto& child : n["childIds"]) held.insert(child.get<std::string>());
+  }
   std::vector<int> ids;
-  for (const auto& n : body) ids.push_back(std::stoi(n["nodeId"].get<std::string>()));
+  for (const auto& n : body) {
+    if (!held.contains(n["nodeId"].get<std::string>())) ids.push_back(std::stoi(n["nodeId"].get<std::string>()));
+  }
   nlohmann::json root = node(1, "RootWebArea", "Title", ids, props({{"url", url}}));
   nlohmann::json nodes = nlohmann::json::array({root});
   for (auto& n : body) nodes.push_back(n);
@@ -170,8 +178,8 @@ TEST(Outline, HandMadeTreesCoverEachRule) {
        {node(2, "LineBreak", "br"), node(3, "ListMarker", "1."), node(4, "InlineTextBox", "box")},
        "(the page shows nothing to read)\n"},
       {"a long run starts a new run; each shows 200 characters",
-       {node(3, "StaticText", long_text), node(4, "StaticText", "next")},
-       "- text: " + std::string(200, 'x') + "\u2026 [ref=e3]\n- text: next [ref=e4]\n"},
+       {node(3, "StaticText", long_text), node(4, "StaticText", std::string(450, 'y')), node(5, "StaticText", "next")},
+       "- text: " + std::string(200, 'x') + "\u2026 [ref=e3]\n- text: next [ref=e5]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(outline_of(page(c.body)), c.expected) << c.what;
 }
