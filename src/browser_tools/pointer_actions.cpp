@@ -10,8 +10,11 @@
 namespace zuvo::browser_tools {
 namespace {
 
+// The node at the click point counts as the target when it is the target, lies in it (its own
+// shadow tree included, such as the inner editor of an input), holds it, or is in the label of it.
 constexpr std::string_view kHitTestFunction =
     "function (h) {\n"
+    "        while (h !== this && !this.contains(h) && h.getRootNode() instanceof ShadowRoot) h = h.getRootNode().host;\n"
     "        if (this === h || this.contains(h) || h.contains(this)) return true;\n"
     "        const el = h.nodeType === 1 ? h : h.parentElement;\n"
     "        const label = el && el.closest('label');\n"
