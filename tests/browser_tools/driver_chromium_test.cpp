@@ -135,7 +135,9 @@ TEST(DriverChromium, EveryToolOnTheFixtureSite) {
     outline = DriverWorld::text(world.run("browser_snapshot"));
     const auto answer = DriverWorld::text(world.run(c.tool, c.arguments(outline)));
     EXPECT_NE(answer.find(c.answer_has), std::string::npos) << answer << "\n--- outline before:\n" << outline;
-    if (!c.check.empty()) EXPECT_EQ(world.eval(c.check), c.check_gives) << c.check;
+    if (!c.check.empty()) {
+      EXPECT_EQ(world.eval(c.check), c.check_gives) << c.check;
+    }
   }
   // The user saw the agent's actions in the pane, before and after.
   auto actions = world.hub->take("agent-browser");

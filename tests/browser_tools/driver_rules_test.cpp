@@ -221,7 +221,9 @@ TEST(DriverRules, GuardedFieldsAreRefused) {
   for (const auto& c : cases) {
     auto refusal = page_type_guard(c.node, c.type, c.autocomplete, "textbox \"F\"");
     ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << c.node << " " << c.autocomplete.value_or("-");
-    if (refusal) EXPECT_EQ(*refusal, "textbox \"F\"" + *c.refusal + kTail);
+    if (refusal) {
+      EXPECT_EQ(*refusal, "textbox \"F\"" + *c.refusal + kTail);
+    }
   }
 }
 

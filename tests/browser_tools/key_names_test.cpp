@@ -64,7 +64,9 @@ TEST(KeyNames, ReadsNamesIntoKeyDownAndUp) {
       EXPECT_FALSE(down.contains("text")) << c.name;
     }
     EXPECT_EQ(down.contains("commands"), c.select_all) << c.name;
-    if (c.select_all) EXPECT_EQ(down["commands"], nlohmann::json::array({"selectAll"})) << c.name;
+    if (c.select_all) {
+      EXPECT_EQ(down["commands"], nlohmann::json::array({"selectAll"})) << c.name;
+    }
     // The key up repeats the key and never types or runs a command.
     const auto& up = events->up;
     EXPECT_EQ(up["type"], "keyUp") << c.name;

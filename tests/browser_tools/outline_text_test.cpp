@@ -35,8 +35,7 @@ nlohmann::json props(std::initializer_list<std::pair<const char*, nlohmann::json
   return {{"properties", out}};
 }
 
-std::string outline_of(const nlohmann::json& nodes, std::string page_url = "https://site.test/page",
-                       AnswerCaps caps = kSnapshotCaps) {
+std::string outline_of(const nlohmann::json& nodes, AnswerCaps caps = kSnapshotCaps) {
   auto snapshot = snapshot_of_tree({{"nodes", nodes}}, std::nullopt, caps);
   return snapshot ? snapshot->text : snapshot.error();
 }
@@ -109,7 +108,9 @@ TEST(Outline, CapsCutTheRecordedOptionsPage) {
     EXPECT_EQ(cut->left_out, entries - c.shown) << c.caps.max_lines << "/" << c.caps.max_bytes;
     EXPECT_LE(cut->text.size(), c.caps.max_bytes);
     // Nothing written because of a cap is not "nothing to read".
-    if (c.shown == 0) EXPECT_EQ(cut->text, "");
+    if (c.shown == 0) {
+      EXPECT_EQ(cut->text, "");
+    }
   }
   // A cap right after a line whose next entry is deeper keeps the colon.
   auto two = snapshot_of_tree(tree, std::nullopt, {2, 48000});
