@@ -1,5 +1,6 @@
 // Every browser tool against the fixture site in this machine's Chromium.
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,73 @@ TEST(DriverChromium, RemovedElementsPanesAndDialogs) {
   EXPECT_EQ(after, "ERROR: " + std::string(kDialogText)) << alarm;
   world.panes->devtools("a", "Page.handleJavaScriptDialog", {{"accept", true}});
   EXPECT_TRUE(DriverWorld::text(world.run("browser_snapshot")).starts_with("Read the page as it is now."));
+}
+
+}  // namespace
+}  // namespace zuvo::browser_tools
+
+namespace zuvo::browser_tools {
+namespace {
+
+TEST(DriverChromium, NavigateAsksTheWindowForAPane) {
+  if (browser::find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  DriverSite site;
+  DriverWorld world;
+  world.call.pane.reset();
+  auto open_asks = [&] {
+    return world.hub->wait("agent-browser", [](const auto& events) {
+      return std::any_of(events.begin(), events.end(), [](const auto& e) { return e["kind"] == "open"; });
+    }, std::chrono::seconds(30));
+  };
+  auto ask_of = [](const std::vector<nlohmann::json>& events) {
+    for (const auto& e : events) {
+      if (e["kind"] == "open") return e;
+    }
+    return nlohmann::json();
+  };
+
+  // The window makes a new "agents" pane that loads the address itself, and answers.
+  std::thread window([&] {
+    auto ask = ask_of(open_asks());
+    if (ask.is_null()) return;
+    EXPECT_TRUE(ask["pane"].is_null());
+    EXPECT_EQ(ask["url"], site.url("/signin"));
+    EXPECT_EQ(ask["session"], 7);
+    EXPECT_TRUE(world.panes->open("n", browser::Profile::Agents));
+    EXPECT_TRUE(world.panes->go("n", browser::GoAction::Navigate, site.url("/signin")));
+    auto answered = agent_browser_answer(*world.control, ask["ask"].get<std::uint64_t>(), "n", true, std::nullopt);
+    EXPECT_TRUE(answered && *answered);
+  });
+  auto opened = DriverWorld::text(world.run("browser_navigate", {{"url", site.url("/signin")}}));
+  window.join();
+  EXPECT_TRUE(opened.starts_with("Opened " + site.url("/signin") + ".\nPage: Sign in (")) << opened;
+  EXPECT_EQ(world.call.pane, "n");
+  EXPECT_EQ(world.control->registration("token-1")->pane, "n");
+  world.hub->take("agent-browser");
+
+  // An error from the window is the agent's answer, word for word.
+  world.call.pane = "closed-one";
+  std::thread refusing([&] {
+    auto ask = ask_of(open_asks());
+    if (ask.is_null()) return;
+    EXPECT_EQ(ask["pane"], "closed-one");
+    (void)agent_browser_answer(*world.control, ask["ask"].get<std::uint64_t>(), std::nullopt, std::nullopt,
+                               "The window is busy.");
+  });
+  EXPECT_EQ(DriverWorld::text(world.run("browser_navigate", {{"url", "example.com"}})), "ERROR: The window is busy.");
+  refusing.join();
+  world.hub->take("agent-browser");
+
+  // No answer: after 20 s the request is gone, and a late answer reaches nobody.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(DriverWorld::text(world.run("browser_navigate", {{"url", "example.com"}})),
+            "ERROR: The ZUVOFORGE window did not open a Browser pane in time.");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  auto ask = ask_of(world.hub->take("agent-browser"));
+  ASSERT_FALSE(ask.is_null());
+  auto late = agent_browser_answer(*world.control, ask["ask"].get<std::uint64_t>(), "n", false, std::nullopt);
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(*late);
 }
 
 }  // namespace
