@@ -27,7 +27,12 @@ namespace {
 using namespace zuvo;
 using namespace std::chrono_literals;
 
-const std::filesystem::path kSite = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/site/site.py";
+// Next to this source, or under the folder the bench runs in (the repository's root).
+std::filesystem::path site_script() {
+  const std::filesystem::path beside = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/site/site.py";
+  if (beside.is_absolute() && std::filesystem::exists(beside)) return beside;
+  return std::filesystem::current_path() / "tests/fixtures/site/site.py";
+}
 
 struct World {
   platform::PipedChild site;
@@ -39,7 +44,7 @@ struct World {
   World() {
     platform::PipedSpawnRequest request{.program = "python3",
                                         .path = "/usr/bin/python3",
-                                        .args = {kSite.string()},
+                                        .args = {site_script().string()},
                                         .env = platform::current_environment()};
     request.pipe_stderr = false;
     site = std::move(*platform::spawn_piped(request));
