@@ -22,6 +22,7 @@
 #include "agents/hooks_receiver.hpp"
 #include "agents/program_search.hpp"
 #include "common/boost.hpp"
+#include "runtime/loopback_http.hpp"
 
 namespace {
 

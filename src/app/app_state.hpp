@@ -15,6 +15,7 @@
 #include "background/background_mode.hpp"
 #include "background/background_state.hpp"
 #include "browser/browser_panes.hpp"
+#include "browser_tools/agent_control.hpp"
 #include "common/set_once.hpp"
 #include "composer/delivery.hpp"
 #include "db/sqlite.hpp"
@@ -81,6 +82,9 @@ struct AppState {
   tools::ToolManagerPtr tools = tools::ToolManager::create();
   // The Browser panes and their Chromium processes; made at setup.
   std::shared_ptr<browser::BrowserPanes> browser;
+  // Agents' use of the browser: their registrations, pane requests and call locks.
+  std::shared_ptr<browser_tools::AgentBrowserControl> agent_browser =
+      std::make_shared<browser_tools::AgentBrowserControl>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
@@ -95,6 +99,10 @@ std::shared_ptr<Slice> state_slice(const std::shared_ptr<AppState>& state, Slice
 inline agents::LaunchContext launch_context(AppState& state) {
   return {state.db,          state.data_dir,         state.workspace,      state.agents_cache,
           state.hooks_port.get(), state.terminals, state.last_session_id};
+}
+
+inline browser_tools::BrowserToolsContext browser_tools_context(const AppPtr& app, AppState& state) {
+  return {app, state.agent_browser, state.browser, state.db};
 }
 
 inline composer::DeliveryContext delivery_context(AppState& state) {
