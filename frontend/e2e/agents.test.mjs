@@ -17,11 +17,10 @@ function fakeAgentEnv(ids, extra = {}) {
   return { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: join(home, "fake-agents.log"), ...extra };
 }
 
-/** Why agents cannot be detected by this build, or null. */
-async function detectionMissing(bridge) {
+/** Agent detection answers; a failing command fails the test. */
+async function assertDetects(bridge) {
   const answer = await callCommand(bridge, "agents_detect", { refresh: false });
-  if (answer.ok) return null;
-  return typeof answer.body === "string" ? answer.body : JSON.stringify(answer.body);
+  assert.equal(answer.status, 200, `agents_detect failed: ${JSON.stringify(answer.body)}`);
 }
 
 async function until(check, what, timeoutMs = 15_000) {
@@ -39,8 +38,7 @@ describe("agents", () => {
   it("lists the detected agents on the dashboard and launches one from it", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: fakeAgentEnv(["claude", "codex", "gemini"]) }, async ({ page }, program) => {
-      const missing = await detectionMissing(program.bridge);
-      if (missing) return t.skip(`agent detection is not in this build: ${missing}`);
+      await assertDetects(program.bridge);
       const dashboard = page.locator("[data-dashboard]");
       await dashboard.locator("[data-block=Agents] [data-agent=claude]").waitFor({ timeout: 20_000 });
       const links = await dashboard.locator("[data-block=Agents] .zv-dash-link[data-agent]").allInnerTexts();
@@ -79,8 +77,7 @@ describe("agents", () => {
   it("offers the catalogue's install commands only after asking, when no agent is installed", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: fakeAgentEnv([]) }, async ({ page }, program) => {
-      const missing = await detectionMissing(program.bridge);
-      if (missing) return t.skip(`agent detection is not in this build: ${missing}`);
+      await assertDetects(program.bridge);
       const block = page.locator(".zv-dash-get");
       await block.waitFor({ timeout: 20_000 });
       assert.equal(await block.locator("li[data-agent]").count(), 7);
@@ -104,8 +101,7 @@ describe("agents", () => {
     const folder = tempDir("zuvo-e2e-folder-");
     const env = fakeAgentEnv(["claude"], { ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "8" });
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
-      const missing = await detectionMissing(program.bridge);
-      if (missing) return t.skip(`agent detection is not in this build: ${missing}`);
+      await assertDetects(program.bridge);
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, runFromPalette, tempDir } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const FIXTURE_TOML = join(import.meta.dirname, "..", "..", "tests", "fixtures", "frontend", "config.toml");
@@ -43,7 +43,7 @@ describe("commands", () => {
     await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
       await trustBanner(page);
       const listed = await callCommand(program.bridge, "fs_list_files", { limit: 10 });
-      if (!listed.ok) return t.skip(`fs_list_files is not available yet (${JSON.stringify(listed.body)})`);
+      assert.equal(listed.status, 200, `fs_list_files failed: ${JSON.stringify(listed.body)}`);
       await page.keyboard.press("Control+P");
       const input = page.getByRole("textbox", { name: "Palette input" });
       await input.type("gtf");
@@ -117,8 +117,9 @@ describe("commands", () => {
       await field.fill("18");
       await field.press("Enter");
       await page.waitForFunction(() => document.querySelector('[data-setting="editor.fontSize"] .zv-setting-mark')?.textContent === "Modified");
-      await page.waitForTimeout(300);
-      assert.equal(readFileSync(file, "utf8"), '{\n  // Team defaults; keep these notes.\n  "editor.fontSize": 18, /* readable */\n  "files.autoSave": "off"\n}\n');
+      const expected = '{\n  // Team defaults; keep these notes.\n  "editor.fontSize": 18, /* readable */\n  "files.autoSave": "off"\n}\n';
+      const written = await until(() => readFileSync(file, "utf8") === expected, "the folder file written", 10_000).catch(() => false);
+      assert.equal(written ? expected : readFileSync(file, "utf8"), expected);
     });
   });
 

@@ -135,6 +135,27 @@ describe("explorer and editor", () => {
       await pane.getByRole("button", { name: "Keep Mine & Overwrite" }).click();
       await until(() => readFileSync(file, "utf8") === "mine base\n", "the forced save");
       await pane.locator(".zv-conflict-bar").waitFor({ state: "detached" });
+
+      // Reload from Disk drops the unsaved edits for the disk's version and writes nothing.
+      await focusStart(page, file);
+      await page.keyboard.type("dropped ");
+      writeFileSync(file, "theirs again\n");
+      await bar.waitFor({ timeout: 10_000 });
+      await bar.getByRole("button", { name: "Reload from Disk" }).click();
+      await bar.waitFor({ state: "detached" });
+      await pane.locator(".view-lines").getByText("theirs again").waitFor();
+      assert.doesNotMatch(await pane.locator(".view-lines").innerText(), /dropped/);
+      assert.equal(readFileSync(file, "utf8"), "theirs again\n");
+
+      // A file deleted under unsaved edits: Save to Re-create writes it back with them.
+      await focusStart(page, file);
+      await page.keyboard.type("kept ");
+      rmSync(file);
+      await bar.waitFor({ timeout: 10_000 });
+      assert.equal(await bar.locator("span").innerText(), "notes.txt was deleted on disk. Saving will create it again.");
+      await bar.getByRole("button", { name: "Save to Re-create" }).click();
+      await until(() => existsSync(file) && readFileSync(file, "utf8") === "kept theirs again\n", "the file saved again");
+      await bar.waitFor({ state: "detached" });
     });
   });
 

@@ -68,7 +68,7 @@ describe("workbench", () => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const dataDir = tempDir("zuvo-e2e-");
-    await withProgram({ dataDir, env: { ZUVO_OPEN_PATH: folder } }, async ({ page }) => {
+    await withProgram({ dataDir, env: { ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       assert.match(await banner.innerText(), /Restricted Mode\. Do you trust the files in this folder\?/);
@@ -79,7 +79,11 @@ describe("workbench", () => {
       assert.ok((await toastTexts(page)).some((t) => t.startsWith("Folder trusted")));
 
       await page.getByRole("button", { name: "Workspaces" }).click();
-      await page.waitForTimeout(1200); // the layout is saved 800 ms after the last change
+      // The layout is saved a while after the last change; reload once it holds the new view.
+      await until(async () => {
+        const saved = await callCommand(program.bridge, "workspace_session_load");
+        return saved.ok && typeof saved.body === "string" && JSON.parse(saved.body).rail?.view === "workspaces";
+      }, "the layout saved with the Workspaces view");
       await page.reload();
       await page.waitForSelector("[data-shell=ready]");
       await page.waitForSelector(".zv-sidebar[data-view=workspaces]", { timeout: 10_000 });

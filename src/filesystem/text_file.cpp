@@ -167,7 +167,11 @@ Result<FileStat> write_text_file(const fs::path& path, std::string_view content,
   int rename_error = 0;
   if (!before) {
     // Nobody had the file when the save began; one that appeared since is someone else's.
-    if (auto renamed = rename_no_replace(temp, path); !renamed) rename_error = renamed.error();
+    if (hooks.replace) {
+      rename_error = hooks.replace(temp, path);
+    } else if (auto renamed = rename_no_replace(temp, path); !renamed) {
+      rename_error = renamed.error();
+    }
   } else {
     struct stat now {};
     bool still_same = ::stat(path.c_str(), &now) == 0 && Version::of(now) == Version::of(*before);
@@ -175,7 +179,11 @@ Result<FileStat> write_text_file(const fs::path& path, std::string_view content,
       ::unlink(temp.c_str());
       return fail(changed_on_disk(path));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) rename_error = errno;
+    if (hooks.replace) {
+      rename_error = hooks.replace(temp, path);
+    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+      rename_error = errno;
+    }
   }
   if (rename_error != 0) {
     ::unlink(temp.c_str());

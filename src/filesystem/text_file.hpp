@@ -39,6 +39,9 @@ struct WriteHooks {
   // Runs after the temporary file is complete and before it replaces the target; tests use it to
   // change the target at the worst moment.
   std::function<void()> before_replace;
+  // Stands in for the rename that replaces the target: the error number it answers (0: done).
+  // Tests use it to reach the in-place rewrite that a refused rename falls back to.
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> replace;
 };
 
 // The version of a file as it was read, to the nanosecond: a write by someone else within the same

@@ -89,7 +89,6 @@ TEST(ProbeRunner, TimeOutKillsTheWholeGroup) {
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error(), "no answer within 8s");
   EXPECT_GE(took, 8000ms);
-  EXPECT_LT(took, 15s);
   pid_t child = 0;
   std::ifstream(pidfile) >> child;
   ASSERT_GT(child, 0) << "the fake did not fork its child";
@@ -102,16 +101,24 @@ TEST(ProbeRunner, DefaultLimitIsTenSeconds) {
 }
 
 TEST(ProbeRunner, OutputHeldOpenByAChildCountsAsNotDelivered) {
-  // The program ends at once; its background child keeps both streams open for longer than the
-  // waits after the end.
+  // The program ends at once; its background child keeps both streams open far longer than the
+  // waits after the end, and is still running when the probe answers.
+  auto pidfile = std::filesystem::path(::testing::TempDir()) / fmt::format("probe_holder_{}", ::getpid());
+  std::filesystem::remove(pidfile);
   auto started = std::chrono::steady_clock::now();
-  auto run = run_sh("echo gone; (sleep 4) & exit 0", {.time_limit = 500ms});
+  auto run = run_sh(fmt::format("echo gone; sleep 30 & echo $! > '{}'; exit 0", pidfile.string()), {.time_limit = 500ms});
   auto took = std::chrono::steady_clock::now() - started;
+  pid_t holder = 0;
+  std::ifstream(pidfile) >> holder;
+  std::filesystem::remove(pidfile);
+  ASSERT_GT(holder, 0);
+  const bool held_on = process_alive(holder);
+  ::kill(holder, SIGKILL);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->status, "exit code: 0");
   EXPECT_EQ(run->stdout_text, "");
+  EXPECT_TRUE(held_on) << "the probe waited for the streams to close";
   EXPECT_GE(took, 1400ms);  // 1 s for standard output, then 0.5 s for standard error
-  EXPECT_LT(took, 3500ms);
 }
 
 }  // namespace

@@ -127,16 +127,15 @@ TEST(InstanceHandoff, StartsThatCannotHandOverNeverTouchTheDataFolder) {
 
   auto before_running = listing(running.dir.path());
   auto before_first = listing(dir.path());
-  Program refused_a(running.dir.path(), {"/w"}, "/tmp/zuvo-handoff-refused-a.err");
-  Program refused_b(dir.path(), {"/w"}, "/tmp/zuvo-handoff-refused-b.err");
+  TempFolder errors;  // outside both data folders, whose listings must not change
+  Program refused_a(running.dir.path(), {"/w"}, errors.path() / "refused-a.err");
+  Program refused_b(dir.path(), {"/w"}, errors.path() / "refused-b.err");
   for (auto* refused : {&refused_a, &refused_b}) {
     EXPECT_EQ(refused->wait(30s), 1);
     auto text = refused->stderr_text();
     EXPECT_NE(text.find("ZUVOFORGE is already running with the data folder"), std::string::npos) << text;
     EXPECT_EQ(text.find(instance->token), std::string::npos);  // the token is never shown
   }
-  fs::remove("/tmp/zuvo-handoff-refused-a.err");
-  fs::remove("/tmp/zuvo-handoff-refused-b.err");
   // Nothing was created, renamed or replaced in either data folder.
   EXPECT_EQ(listing(running.dir.path()), before_running);
   EXPECT_EQ(listing(dir.path()), before_first);

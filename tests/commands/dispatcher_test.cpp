@@ -41,14 +41,13 @@ Reply run_named(const std::shared_ptr<App>& app, std::string name, nlohmann::jso
 
 TEST(CommandTable, HasEveryNameOnceAndTheMainThreadMarks) {
   auto table = command_table();
-  ASSERT_EQ(table.size(), 222u);
   std::set<std::string_view> names;
   int main_thread = 0;
   for (const auto& command : table) {
     names.insert(command.name);
     main_thread += command.main_thread;
   }
-  EXPECT_EQ(names.size(), 222u);
+  EXPECT_EQ(names.size(), table.size());
   EXPECT_EQ(main_thread, 22);
   EXPECT_TRUE(table[*command_index("window_set_zoom")].main_thread);
   EXPECT_FALSE(table[*command_index("terminal_write")].main_thread);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 
 #include "filesystem/entry_at_path.hpp"
@@ -176,6 +178,82 @@ TEST(TextFile, SavesAtomicallyAndRefusesConflicts) {
   ASSERT_FALSE(readonly);
   EXPECT_EQ(readonly.error().message(), "i/o error: " + fresh.string() + ": file is read-only");
   EXPECT_EQ(read_file(fresh), "mine");
+
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().string().ends_with(".zuvo-tmp")) << entry.path();
+  }
+}
+
+// Where the folder refuses the rename, the file is rewritten in place. A reader at any moment of
+// that rewrite finds at least as many bytes as the shorter of the two versions, never an empty file.
+TEST(TextFile, RefusedRenameRewritesInPlaceWithoutEverShorteningTheFile) {
+  testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::size_t old_size;
+    std::size_t new_size;
+    int refusal;
+  };
+  const Case cases[] = {
+      {"grows, refused by permission", 24u << 20, 32u << 20, EACCES},
+      {"shrinks, refused as not permitted", 32u << 20, 16u << 20, EPERM},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = dir / "big.txt";
+    write_file(target, std::string(c.old_size, 'o'));
+    ::chmod(target.c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const std::string content(c.new_size, 'n');
+
+    std::atomic<bool> writing = false;
+    std::atomic<bool> done = false;
+    std::atomic<long long> smallest = -1;
+    std::atomic<long> samples = 0;
+    std::thread reader([&] {
+      while (!done) {
+        if (!writing) continue;
+        struct stat now {};
+        if (::stat(target.c_str(), &now) != 0) now.st_size = 0;
+        long long seen = smallest;
+        while ((seen < 0 || now.st_size < seen) && !smallest.compare_exchange_weak(seen, now.st_size)) {}
+        ++samples;
+      }
+    });
+    int refused_calls = 0;
+    auto saved = write_text_file(target, content, TextEncoding::Utf8, std::nullopt,
+                                 {.replace = [&](const fs::path&, const fs::path&) {
+                                   ++refused_calls;
+                                   writing = true;
+                                   while (samples == 0) std::this_thread::yield();  // the reader runs
+                                   return c.refusal;
+                                 }});
+    done = true;
+    reader.join();
+
+    ASSERT_TRUE(saved) << c.name << ": " << saved.error().message();
+    EXPECT_EQ(refused_calls, 1) << c.name;
+    EXPECT_GT(samples.load(), 0) << c.name;
+    EXPECT_GE(smallest.load(), static_cast<long long>(std::min(c.old_size, c.new_size))) << c.name;
+    EXPECT_EQ(read_file(target), content) << c.name;
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": rewritten in place, not replaced";
+    EXPECT_EQ(after.st_mode & 07777, 0640u) << c.name;
+  }
+
+  // A new file whose rename is refused is created in place; any other refusal fails the save and
+  // leaves the old content.
+  const fs::path fresh = dir / "fresh.txt";
+  auto created = write_text_file(fresh, "new", TextEncoding::Utf8, std::nullopt,
+                                 {.replace = [](const fs::path&, const fs::path&) { return EACCES; }});
+  ASSERT_TRUE(created) << created.error().message();
+  EXPECT_EQ(read_file(fresh), "new");
+  auto failed = write_text_file(fresh, "lost", TextEncoding::Utf8, std::nullopt,
+                                {.replace = [](const fs::path&, const fs::path&) { return EIO; }});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(read_file(fresh), "new");
 
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     EXPECT_FALSE(entry.path().string().ends_with(".zuvo-tmp")) << entry.path();

@@ -74,7 +74,6 @@ TEST(Watcher, ReportsCreatesRenamesDeletesAndGitState) {
   auto created = w.wait_for_paths({w.at("a.txt"), w.at("b.txt"), w.at("dir"), w.at("dir/c.txt")});
   EXPECT_TRUE(reported(created).contains(w.at("dir/c.txt")));
   for (const auto& event : created) EXPECT_FALSE(event["overflow"].get<bool>());
-  std::this_thread::sleep_for(300ms);
   w.hub->take("fs-changed");
 
   // The new folder is watched now.
@@ -83,7 +82,6 @@ TEST(Watcher, ReportsCreatesRenamesDeletesAndGitState) {
   std::filesystem::remove(w.root / "b.txt");
   auto changed = w.wait_for_paths({w.at("dir/later.txt"), w.at("a.txt"), w.at("d.txt"), w.at("b.txt")});
   EXPECT_TRUE(reported(changed).contains(w.at("d.txt")));
-  std::this_thread::sleep_for(300ms);
   w.hub->take("fs-changed");
 
   // Git's internals: the lock and objects are quiet, the index moves the state; no path inside .git.
@@ -97,19 +95,35 @@ TEST(Watcher, ReportsCreatesRenamesDeletesAndGitState) {
   for (const auto& event : git) {
     for (const auto& path : event["paths"]) EXPECT_EQ(path.get<std::string>().find("/.git/"), std::string::npos) << path;
   }
-  std::this_thread::sleep_for(300ms);
   w.hub->take("fs-changed");
 
-  // A burst within the window is one event listing each path once; a change after it is another.
+  // A burst within the window is one event listing exactly its paths, each once; a change after it
+  // is another. Late events of the steps before name none of these paths.
+  const std::string burst_path = w.at("burst.txt");
+  const std::string burst2_path = w.at("burst2.txt");
+  auto naming_burst = [&](const std::vector<nlohmann::json>& events) {
+    std::vector<nlohmann::json> out;
+    for (const auto& event : events) {
+      const auto& paths = event["paths"];
+      if (std::find(paths.begin(), paths.end(), burst_path) != paths.end() ||
+          std::find(paths.begin(), paths.end(), burst2_path) != paths.end()) {
+        out.push_back(event);
+      }
+    }
+    return out;
+  };
   for (int i = 0; i < 3; ++i) w.tree.write("burst.txt", std::to_string(i));
   w.tree.write("burst2.txt");
-  auto burst = w.wait_for_paths({w.at("burst.txt"), w.at("burst2.txt")});
-  ASSERT_EQ(burst.size(), 1u);
-  EXPECT_EQ(std::count(burst[0]["paths"].begin(), burst[0]["paths"].end(), w.at("burst.txt")), 1);
-  std::this_thread::sleep_for(200ms);
+  auto burst = naming_burst(w.wait_for_paths({burst_path, burst2_path}));
+  ASSERT_EQ(burst.size(), 1u) << nlohmann::json(burst).dump();
+  EXPECT_EQ(burst[0]["paths"], nlohmann::json::array({burst_path, burst2_path}));
   w.tree.write("burst.txt", "again");
-  auto second = w.hub->wait("fs-changed", [](const std::vector<nlohmann::json>& events) { return events.size() >= 2; });
-  EXPECT_EQ(second.size(), 2u);
+  auto both = w.hub->wait("fs-changed", [&](const std::vector<nlohmann::json>& events) {
+    return naming_burst(events).size() >= 2;
+  });
+  auto second = naming_burst(both);
+  ASSERT_EQ(second.size(), 2u) << nlohmann::json(second).dump();
+  EXPECT_EQ(second[1]["paths"], nlohmann::json::array({burst_path}));
 }
 
 TEST(Watcher, FoldersComeAndGoAndLostEventsAreReported) {
@@ -195,7 +209,6 @@ TEST(Watcher, SurvivesATenThousandFileCheckout) {
   for (const auto& event : checkout) EXPECT_LE(event["paths"].size(), 500u);
 
   // Still watching, also inside folders the checkout made.
-  std::this_thread::sleep_for(500ms);
   w.hub->take("fs-changed");
   w.tree.write("src/d99/new.txt");
   auto after = w.wait_for_paths({w.at("src/d99/new.txt")});

@@ -239,10 +239,26 @@ TEST(WebviewServer, ConnectionCapAndAClientThatStopsReading) {
     platform::UniqueFd big(::open((served.tree / "big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_EQ(::ftruncate(big.get(), 256 << 20), 0);
   }
-  // A reader that takes nothing: the server gives up on it instead of holding its slot forever.
+  // A reader that takes nothing holds one of the three places until the server gives up on it.
   HttpClient stalled(port, 20000);
   ASSERT_TRUE(stalled.send(request("GET", port, "", "/big")));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<std::unique_ptr<HttpClient>> idle;
+  for (int i = 0; i < 2; ++i) {
+    idle.push_back(std::make_unique<HttpClient>(port));
+    ASSERT_TRUE(idle.back()->get(request("GET", port)));
+  }
+  // The third place comes free only once the stalled one is cut off.
+  auto admitted_within = [&](std::chrono::seconds limit) -> std::unique_ptr<HttpClient> {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto client = std::make_unique<HttpClient>(port);
+      if (client->get(request("GET", port))) return client;
+    }
+    return nullptr;
+  };
+  auto third = admitted_within(std::chrono::seconds(20));
+  ASSERT_TRUE(third) << "the stalled connection kept its place";
+  idle.push_back(std::move(third));
   std::size_t received = 0;
   char chunk[65536];
   ssize_t got;
@@ -250,18 +266,12 @@ TEST(WebviewServer, ConnectionCapAndAClientThatStopsReading) {
   EXPECT_EQ(got, 0) << "the connection should end, not time out on the client";
   EXPECT_LT(received, std::size_t{256} << 20);
 
-  std::vector<std::unique_ptr<HttpClient>> idle;
-  for (int i = 0; i < 3; ++i) {
-    idle.push_back(std::make_unique<HttpClient>(port));
-    ASSERT_TRUE(idle.back()->get(request("GET", port)));  // served: the slot of the stalled one is free again
-  }
+  // Every place taken: the next one is refused; a place given back is taken again.
   HttpClient refused(port);
   refused.send(request("GET", port));
   EXPECT_TRUE(refused.closed_by_server());
   idle.pop_back();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  HttpClient admitted(port);
-  EXPECT_TRUE(admitted.get(request("GET", port)));
+  EXPECT_TRUE(admitted_within(std::chrono::seconds(20)));
 }
 
 }  // namespace

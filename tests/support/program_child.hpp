@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -45,11 +46,15 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    EXPECT_EQ(spawned, 0) << std::strerror(spawned) << ": " << stderr_path;
+    if (spawned != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
+  // A spawn that failed leaves no pid: kill(-1) would signal every process there is, and
+  // waitpid(-1) would reap someone else's child.
   ~Program() {
-    if (!exit_code_) {
+    if (pid_ > 0 && !exit_code_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
@@ -59,7 +64,7 @@ class Program {
   // The exit code once it ended within `limit`; none while it still runs.
   std::optional<int> wait(std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!exit_code_) {
+    while (pid_ > 0 && !exit_code_) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -71,7 +76,7 @@ class Program {
     return exit_code_;
   }
   std::optional<int> stop() {
-    ::kill(pid_, SIGTERM);
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
     return wait(std::chrono::seconds(20));
   }
   std::string stderr_text() const {

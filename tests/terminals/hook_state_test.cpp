@@ -119,10 +119,14 @@ TEST(AgentHookState, TokensFindOnlyTheirRunningSession) {
   add(2, "token-two", true);
   add(3, "token-old", false);
   add(4, std::nullopt, true);
-  EXPECT_TRUE(hook_token_valid(*registry, "token-one"));
-  EXPECT_FALSE(hook_token_valid(*registry, "token-on"));
-  EXPECT_FALSE(hook_token_valid(*registry, "token-old"));
-  EXPECT_FALSE(hook_token_valid(*registry, ""));
+  // Only the whole token of a running session: every byte counts, the last one too.
+  const std::pair<const char*, bool> tokens[] = {
+      {"token-one", true},   {"token-two", true},  {"token-on", false},  {"token-onf", false},
+      {"Token-one", false},  {"token-one ", false}, {"token-oNe", false}, {"token-old", false},
+      {"", false},
+  };
+  for (const auto& [token, valid] : tokens) EXPECT_EQ(hook_token_valid(*registry, token), valid) << token;
+  EXPECT_EQ(terminal_apply_hook(*registry, "token-twp", named("UserPromptSubmit")), std::nullopt);
   EXPECT_EQ(terminal_apply_hook(*registry, "token-two", named("UserPromptSubmit")), 2u);
   EXPECT_EQ(terminal_apply_hook(*registry, "token-old", named("UserPromptSubmit")), std::nullopt);
   EXPECT_FALSE(registry->sessions[1].session->info_copy().hook);

@@ -320,18 +320,12 @@ TEST(TerminalSession, KillLeavesNothingBehind) {
   EventLog log;
   auto info = terminals.start("sh", {"-c", script}, &log, 80, 24, [](auto& o) { o.title = "killme"; });
   ASSERT_TRUE(info);
-  ASSERT_TRUE(log.wait_for_text("double="));
-  ASSERT_TRUE(log.wait_for_text("setsid="));
-  ASSERT_TRUE(log.wait_for_text("escaped="));
-  ASSERT_TRUE(log.wait_for_text("bare="));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto pid_after = [&](const std::string& key) {
-    auto text = log.data();
-    auto at = text.find(key);
-    return static_cast<pid_t>(std::stol(text.substr(at + key.size())));
-  };
-  std::vector<pid_t> pids = {static_cast<pid_t>(*info->pid), pid_after("double="), pid_after("setsid="),
-                             pid_after("escaped="), pid_after("bare=")};
+  std::vector<pid_t> pids = {static_cast<pid_t>(*info->pid)};
+  for (const char* key : {"double=", "setsid=", "escaped=", "bare="}) {
+    auto pid = log.wait_for_number_after(key);
+    ASSERT_TRUE(pid) << key;
+    pids.push_back(static_cast<pid_t>(*pid));
+  }
   // Settled once the escaped one has left the shell's tree and its session (its subshell is gone)
   // and the setsid ones run sleep.
   ASSERT_TRUE(eventually([&] {
@@ -362,10 +356,9 @@ TEST(TerminalSession, RemoveEndsTheProgramAndItsBackgroundJobs) {
   EventLog log;
   auto info = terminals.start("sh", {"-c", "sleep 300 & echo bg=$!; exec sleep 300"}, &log);
   ASSERT_TRUE(info);
-  ASSERT_TRUE(log.wait_for_text("bg="));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto text = log.data();
-  pid_t background = static_cast<pid_t>(std::stol(text.substr(text.find("bg=") + 3)));
+  auto printed = log.wait_for_number_after("bg=");
+  ASSERT_TRUE(printed);
+  auto background = static_cast<pid_t>(*printed);
   terminal_remove(terminals.registry, info->id, {});
   terminal_remove(terminals.registry, info->id, {});  // again: still fine
   EXPECT_TRUE(eventually([&] { return !process_alive(static_cast<pid_t>(*info->pid)); }));

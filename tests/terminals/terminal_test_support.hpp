@@ -55,6 +55,23 @@ class EventLog {
       return all.find(text) != std::string::npos;
     });
   }
+  // The number printed after `key`, once its line has ended (a number seen before its line end may
+  // still be missing digits).
+  std::optional<long> wait_for_number_after(const std::string& key) {
+    std::optional<long> number;
+    wait_for([&](const auto& events) {
+      std::string all;
+      for (const auto& event : events) all += event.data;
+      auto at = all.find(key);
+      if (at == std::string::npos) return false;
+      auto digits = at + key.size();
+      auto end = all.find_first_not_of("0123456789", digits);
+      if (end == std::string::npos || end == digits || (all[end] != '\r' && all[end] != '\n')) return false;
+      number = std::stol(all.substr(digits, end - digits));
+      return true;
+    });
+    return number;
+  }
   std::optional<TerminalEvent> wait_for_exit() {
     std::optional<TerminalEvent> exit;
     wait_for([&](const auto& events) {

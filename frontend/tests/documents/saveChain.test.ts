@@ -190,11 +190,18 @@ describe("the save chain", { timeout: 30_000 }, () => {
     disk.holdWrites = false;
     disk.files.set("/w/d.txt", { content: "d", mtimeMs: 500 });
     const doc = await registry.openDoc("/w/d.txt");
+    vi.useFakeTimers();
+    // Each edit starts the delay again; the save goes once the typing has paused for all of it.
     (doc.model as FakeModel).type("1");
+    await vi.advanceTimersByTimeAsync(60);
     (doc.model as FakeModel).type("2");
-    await new Promise((r) => setTimeout(r, 250));
+    await vi.advanceTimersByTimeAsync(99);
+    expect(disk.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    vi.useRealTimers();
     await flush();
     expect(disk.writes.map((w) => w.content)).toEqual(["21d"]);
+    expect(registry.isDirty(doc)).toBe(false);
     disk.files.delete("/w/d.txt");
     await registry.handleDiskChange("/w/d.txt");
     expect(docStates.get().docs["/w/d.txt"].conflict).toBe("deleted");

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 async function freshClient(key: string | null) {
@@ -14,12 +16,40 @@ async function freshClient(key: string | null) {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("the command client", () => {
-  it("has one wrapper per command, 220 in all, terminal_snapshot among them", async () => {
-    const { api } = await freshClient("k");
-    const names = Object.values(api).flatMap((group) => Object.keys(group));
-    expect(names).toHaveLength(222);
-    expect(new Set(names).size).toBe(222);
-    expect(names).toContain("terminalSnapshot");
+  it("has a typed wrapper for exactly the commands of the back end's table, each reaching its own command", async () => {
+    const table = readFileSync(resolve(__dirname, "../../../src/commands/command_table.cpp"), "utf8");
+    const commands = [...table.matchAll(/\{"([a-z0-9_]+)",\s*(?:true|false)\}/g)].map((m) => m[1]);
+    expect(commands).toContain("terminal_snapshot");
+
+    // Calls every wrapper against a transport that answers at once, and records what each one asks for.
+    vi.resetModules();
+    vi.doMock("../../src/ipc/transport", async (importOriginal) => ({
+      ...(await importOriginal<object>()),
+      ensureSocket: async () => undefined,
+      invoke: async () => null,
+      invokeRaw: async () => null,
+    }));
+    try {
+      const { api } = await import("../../src/ipc/api");
+      const reached = new Map<string, string[]>();
+      for (const [group, wrappers] of Object.entries(api)) {
+        for (const [name, wrapper] of Object.entries(wrappers as Record<string, (...args: unknown[]) => unknown>)) {
+          const counts: Record<string, number> = {};
+          window.__zuvoIpcCounts = counts;
+          await Promise.resolve(wrapper({}, () => {}, {})).catch(() => undefined);
+          for (const command of Object.keys(counts)) reached.set(command, [...(reached.get(command) ?? []), `${group}.${name}`]);
+          expect(Object.keys(counts), `${group}.${name}`).toHaveLength(1);
+        }
+      }
+      expect(commands.filter((c) => !reached.has(c)), "commands without a wrapper").toEqual([]);
+      expect([...reached.keys()].filter((c) => !commands.includes(c)), "wrappers of no command").toEqual([]);
+      const shared = [...reached].filter(([, wrappers]) => wrappers.length > 1);
+      expect(shared).toEqual([]);
+      expect(reached.get("terminal_snapshot")).toEqual(["terminals.terminalSnapshot"]);
+    } finally {
+      window.__zuvoIpcCounts = undefined;
+      vi.doUnmock("../../src/ipc/transport");
+    }
   });
 
   it("asks for a terminal's snapshot by id and hands back its text as sent", async () => {

@@ -5,9 +5,10 @@ import { setJsoncMember } from "../../src/settings/jsoncEdit";
 import { keybindingsFrom, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "../../src/settings/validate";
 
 describe("the settings table", () => {
-  it("has 47 settings, each with a help text and a default that fits its own type", () => {
-    expect(SETTING_DEFS).toHaveLength(47);
-    expect(new Set(SETTING_DEFS.map((d) => d.key)).size).toBe(47);
+  it("names each setting once, each with a help text and a default that fits its own type", () => {
+    const keys = SETTING_DEFS.map((d) => d.key);
+    expect(keys.filter((key, i) => keys.indexOf(key) !== i)).toEqual([]);
+    expect(Object.keys(DEFAULT_SETTINGS).sort()).toEqual([...keys].sort());
     for (const def of SETTING_DEFS) {
       expect(def.description.length, def.key).toBeGreaterThan(0);
       expect(validateSetting(def.key, def.default), def.key).toBe(def.default);

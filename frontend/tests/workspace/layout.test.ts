@@ -8,16 +8,15 @@ import { buildLayoutDocument, parseLayoutDocument, savedSidebarView } from "../.
 for (const id of ["scm", "workspaces", "memory"]) registerSideView(id, () => null);
 
 describe("the layout document", () => {
-  it("round-trips the side bars and the canvas layout", () => {
-    const ui = { ...initialUi, sidebarWidth: 333, sidebarView: "scm", rightDockVisible: false, rightDockWidth: 400, explorerSessionsOpen: false };
-    const doc = buildLayoutDocument({ grid: { panels: {} } }, ["/w/src"], ui);
+  it("round-trips the side bars and the canvas layout, every field off its default", () => {
+    const saved = {
+      sidebarVisible: false, sidebarView: "scm", sidebarWidth: 333, rightDockVisible: false, rightDockWidth: 400,
+      rightDockView: "ext:notes", explorerSessionsOpen: false,
+    };
+    for (const [key, value] of Object.entries(saved)) expect(value, key).not.toEqual(initialUi[key as keyof typeof saved]);
+    const doc = buildLayoutDocument({ grid: { panels: {} } }, ["/w/src"], { ...initialUi, ...saved });
     const parsed = parseLayoutDocument(JSON.stringify(doc));
-    expect(parsed).toEqual({
-      kind: "document",
-      layout: { grid: { panels: {} } },
-      expanded: ["/w/src"],
-      ui: { sidebarVisible: true, sidebarView: "scm", sidebarWidth: 333, rightDockVisible: false, rightDockWidth: 400, rightDockView: "activity", explorerSessionsOpen: false },
-    });
+    expect(parsed).toEqual({ kind: "document", layout: { grid: { panels: {} } }, expanded: ["/w/src"], ui: saved });
   });
 
   it("ignores other versions, reports broken JSON and repairs odd values", () => {
