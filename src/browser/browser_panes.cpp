@@ -405,6 +405,15 @@ bool BrowserPanes::exists(const std::string& pane) {
   return answer && *answer;
 }
 
+std::optional<Profile> BrowserPanes::profile_of(const std::string& pane) {
+  auto answer = on_window_thread<std::optional<Profile>>(
+      core_->owner, [core = core_.get(), pane](const OneShot<std::optional<Profile>>& reply) {
+        const auto* record = core->find(pane);
+        reply.send(record ? std::optional(record->profile) : std::nullopt);
+      });
+  return answer ? *answer : std::nullopt;
+}
+
 std::shared_ptr<PaneLoadState> BrowserPanes::lookup(const std::string& pane) const { return core_->loads.lookup(pane); }
 
 std::shared_ptr<PageLogStore> BrowserPanes::page_log() const { return core_->log; }

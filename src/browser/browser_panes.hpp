@@ -62,9 +62,11 @@ class BrowserPanes {
   std::expected<bool, std::string> place(const std::string& pane, const Placement& at);
   Outcome go(const std::string& pane, GoAction action, const std::optional<std::string>& url);
   Outcome focus(const std::optional<std::string>& pane);
-  // The page's picture as base64, at the pane's scale: PNG, or for a still JPEG quality 85.
+  // The page's picture as base64, at the pane's scale: PNG, or for a still a JPEG of the visible
+  // page at `quality` (85 for the user's stills, 80 for agents).
   std::expected<std::string, std::string> screenshot(const std::string& pane, bool still = false,
-                                                     std::chrono::milliseconds wait = std::chrono::seconds(15));
+                                                     std::chrono::milliseconds wait = std::chrono::seconds(15),
+                                                     int quality = 85);
   // Where the pane stands, whether it is drawn, its zoom, focus and address; for an unknown pane
   // "exists" false with zeros.
   std::expected<nlohmann::json, std::string> inspect(const std::string& pane);
@@ -80,6 +82,8 @@ class BrowserPanes {
   DevToolsAnswer devtools(const std::string& pane, std::string_view method, const nlohmann::json& params,
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
   bool exists(const std::string& pane);
+  // The profile the pane is open in; none for an unknown pane or when the owner does not answer.
+  std::optional<Profile> profile_of(const std::string& pane);
   std::shared_ptr<PaneLoadState> lookup(const std::string& pane) const;
 
   // The page log of every pane, for the agents' console reports.

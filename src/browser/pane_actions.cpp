@@ -135,17 +135,17 @@ Outcome BrowserPanes::focus(const std::optional<std::string>& pane) {
 }
 
 std::expected<std::string, std::string> BrowserPanes::screenshot(const std::string& pane, bool still,
-                                                                 std::chrono::milliseconds wait) {
+                                                                 std::chrono::milliseconds wait, int quality) {
   auto answer = on_window_thread<DevToolsAnswer>(
       core_->owner,
-      [core = core_.get(), pane, still](const OneShot<DevToolsAnswer>& reply) {
+      [core = core_.get(), pane, still, quality](const OneShot<DevToolsAnswer>& reply) {
         auto* record = core->find(pane);
         if (!record) {
           reply.send(DevToolsAnswer{false, std::string(kNoPageText)});
           return;
         }
         // The pane's view at its scale; the page itself is never zoomed apart from that scale.
-        nlohmann::json params = still ? nlohmann::json{{"format", "jpeg"}, {"quality", 85}, {"fromSurface", true}, {"captureBeyondViewport", false}}
+        nlohmann::json params = still ? nlohmann::json{{"format", "jpeg"}, {"quality", quality}, {"fromSurface", true}, {"captureBeyondViewport", false}}
                                       : capture_params(record->at.width, record->at.height, record->at.scale, 1.0);
         core->call_pane(*record, "Page.captureScreenshot", params, [reply](DevToolsAnswer result) { reply.send(std::move(result)); });
       },

@@ -1,0 +1,135 @@
+#include "browser_tools/element_calls.hpp"
+
+#include "browser_tools/outline_text.hpp"
+#include "common/unicode_text.hpp"
+
+namespace zuvo::browser_tools {
+namespace {
+
+constexpr std::size_t kLabelNameChars = 80;
+constexpr std::string_view kConnectedFunction = "function () { return this.isConnected; }";
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+const nlohmann::json* object_member(const nlohmann::json& value, const char* key) {
+  if (!value.is_object()) return nullptr;
+  auto it = value.find(key);
+  return it == value.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> page_resolve_node(const AgentBrowserCall& call, const std::string& pane,
+                                                          std::int64_t node) {
+  auto answer = page_devtools(call, pane, "DOM.resolveNode",
+                              {{"backendNodeId", node}, {"objectGroup", std::string(kObjectGroup)}});
+  if (!answer) return std::unexpected(answer.error());
+  const auto* object = object_member(*answer, "object");
+  const auto* id = object ? object_member(*object, "objectId") : nullptr;
+  if (!id || !id->is_string()) return std::unexpected(std::string(kGoneText));
+  auto connected = page_devtools(call, pane, "Runtime.callFunctionOn",
+                                 {{"objectId", *id},
+                                  {"functionDeclaration", std::string(kConnectedFunction)},
+                                  {"arguments", nlohmann::json::array()},
+                                  {"returnByValue", true},
+                                  {"awaitPromise", false}});
+  if (!connected) return std::unexpected(connected.error());
+  auto value = function_result(*connected);
+  if (value && value->is_boolean() && !value->get<bool>()) return std::unexpected(std::string(kGoneText));
+  return id->get<std::string>();
+}
+
+PageValue function_result(const nlohmann::json& answer) {
+  if (const auto* details = object_member(answer, "exceptionDetails")) {
+    std::string reason = "an exception";
+    const auto* exception = object_member(*details, "exception");
+    const auto* description = exception ? object_member(*exception, "description") : nullptr;
+    const auto* text = object_member(*details, "text");
+    if (description && description->is_string()) {
+      reason = description->get<std::string>();
+    } else if (text && text->is_string()) {
+      reason = text->get<std::string>();
+    }
+    return std::unexpected("The page refused it: " + reason);
+  }
+  const auto* result = object_member(answer, "result");
+  const auto* value = result ? object_member(*result, "value") : nullptr;
+  return value ? *value : nlohmann::json();
+}
+
+PageValue page_call_function(const AgentBrowserCall& call, const std::string& pane, std::int64_t node,
+                             std::string_view function_text, nlohmann::json arguments) {
+  auto object = page_resolve_node(call, pane, node);
+  if (!object) return std::unexpected(object.error());
+  if (!arguments.is_array()) arguments = nlohmann::json::array();
+  auto answer = page_devtools(call, pane, "Runtime.callFunctionOn",
+                              {{"objectId", *object},
+                               {"functionDeclaration", std::string(function_text)},
+                               {"arguments", std::move(arguments)},
+                               {"returnByValue", true},
+                               {"awaitPromise", false}});
+  if (!answer) return std::unexpected(answer.error());
+  return function_result(*answer);
+}
+
+void page_release_objects(const AgentBrowserCall& call, const std::string& pane) {
+  (void)page_devtools(call, pane, "Runtime.releaseObjectGroup", {{"objectGroup", std::string(kObjectGroup)}});
+}
+
+std::string element_label(const nlohmann::json& partial_tree, std::int64_t node, std::string_view node_name) {
+  const auto* nodes = object_member(partial_tree, "nodes");
+  if (nodes && nodes->is_array()) {
+    for (const auto& item : *nodes) {
+      if (!item.is_object()) continue;
+      const auto* id = object_member(item, "backendDOMNodeId");
+      if (!id || !json_int64(*id) || *json_int64(*id) != node) continue;
+      const auto* ignored = object_member(item, "ignored");
+      if (ignored && ignored->is_boolean() && ignored->get<bool>()) continue;
+      std::string role = "element";
+      if (const auto* r = object_member(item, "role"); r && object_member(*r, "value") && (*r)["value"].is_string()) {
+        role = (*r)["value"].get<std::string>();
+        if (role == "StaticText") role = "text";
+      }
+      std::u32string name;
+      if (const auto* n = object_member(item, "name"); n && object_member(*n, "value") && (*n)["value"].is_string()) {
+        name = collapse_white_space(to_u32((*n)["value"].get<std::string>()));
+        if (name.size() > kLabelNameChars) name.resize(kLabelNameChars);
+      }
+      if (!name.empty()) return role + " \"" + to_utf8(name) + "\"";
+      return role + " e" + std::to_string(node);
+    }
+  }
+  const std::string shown = node_name.starts_with('#') ? std::string("text") : lower_ascii(node_name);
+  return shown + " e" + std::to_string(node);
+}
+
+std::string page_element_label(const AgentBrowserCall& call, const std::string& pane, std::int64_t node,
+                               std::string_view node_name) {
+  auto answer = page_devtools(call, pane, "Accessibility.getPartialAXTree",
+                              {{"backendNodeId", node}, {"fetchRelatives", false}});
+  return element_label(answer ? *answer : nlohmann::json(), node, node_name);
+}
+
+std::optional<std::string> described_node_name(const nlohmann::json& answer) {
+  const auto* node = object_member(answer, "node");
+  const auto* name = node ? object_member(*node, "nodeName") : nullptr;
+  if (!name || !name->is_string()) return std::nullopt;
+  return name->get<std::string>();
+}
+
+std::vector<std::string> json_string_items(const nlohmann::json& items) {
+  std::vector<std::string> out;
+  if (!items.is_array()) return out;
+  for (const auto& item : items) {
+    if (item.is_string()) out.push_back("\"" + item.get<std::string>() + "\"");
+  }
+  return out;
+}
+
+}  // namespace zuvo::browser_tools

@@ -1,0 +1,90 @@
+#include "browser_tools/page_calls.hpp"
+
+#include <thread>
+
+#include "browser/browser_panes.hpp"
+#include "browser/load_state.hpp"
+#include "browser/page_log.hpp"
+#include "common/unicode_text.hpp"
+
+namespace zuvo::browser_tools {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kParamsChars = 300;
+constexpr std::string_view kLateMark = "did not answer in time";
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  auto chars = to_u32(text);
+  if (chars.size() > count) chars.resize(count);
+  return to_utf8(chars);
+}
+
+}  // namespace
+
+void pause_for(std::chrono::milliseconds length) { std::this_thread::sleep_for(length); }
+
+std::string devtools_failure_text(std::string_view failure, std::string_view method, const nlohmann::json& params) {
+  if (failure.find(kLateMark) != std::string_view::npos) return std::string(kDialogText);
+  return std::string(failure) + " (DevTools " + std::string(method) + " " +
+         first_chars(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kParamsChars) + ")";
+}
+
+PageValue page_devtools(const AgentBrowserCall& call, const std::string& pane, std::string_view method,
+                        const nlohmann::json& params, std::chrono::milliseconds wait) {
+  auto answer = call.context.panes->devtools(pane, method, params, wait);
+  if (!answer.ok) return std::unexpected(devtools_failure_text(answer.text, method, params));
+  if (is_blank(answer.text)) return nlohmann::json();
+  try {
+    return nlohmann::json::parse(answer.text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(devtools_failure_text(error.what(), method, params));
+  }
+}
+
+bool page_pane_open(const AgentBrowserCall& call, const std::string& pane) { return call.context.panes->exists(pane); }
+
+bool page_pane_for_agents(const AgentBrowserCall& call, const std::string& pane) {
+  return call.context.panes->profile_of(pane) == browser::Profile::Agents;
+}
+
+void page_enable_dom(const AgentBrowserCall& call, const std::string& pane) {
+  (void)page_devtools(call, pane, "DOM.enable", nlohmann::json::object());
+  (void)page_devtools(call, pane, "Overlay.enable", nlohmann::json::object());
+}
+
+std::expected<PageMark, std::string> page_mark(const AgentBrowserCall& call, const std::string& pane) {
+  const auto console = call.context.panes->page_log()->last_id();
+  auto load = call.context.panes->lookup(pane);
+  if (!load) return std::unexpected(std::string(kPageClosedText));
+  return PageMark{console, browser::pane_loads_started(*load)};
+}
+
+std::string page_wait_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t loads) {
+  pause_for(150ms);
+  auto load = call.context.panes->lookup(pane);
+  if (!load || browser::pane_loads_started(*load) <= loads) {
+    pause_for(250ms);
+    return {};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool loaded = false;
+  while (true) {
+    if (browser::pane_loaded_since(*load, loads)) {
+      loaded = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+    pause_for(50ms);
+  }
+  pause_for(250ms);
+  return loaded ? std::string() : std::string(kStillLoadingText);
+}
+
+std::string page_console_report(const AgentBrowserCall& call, const std::string& pane,
+                                std::optional<std::uint64_t> mark, std::size_t limit) {
+  return call.context.panes->page_log()->console_report(pane, mark, limit);
+}
+
+}  // namespace zuvo::browser_tools
