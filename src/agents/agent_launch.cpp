@@ -1,6 +1,7 @@
 #include "agents/agent_launch.hpp"
 
 #include "agents/conversation_id.hpp"
+#include "browser_tools/agent_registration.hpp"
 #include "agents/hooks_settings.hpp"
 #include "agents/launch_prepare.hpp"
 #include "chat_files/add_dir_args.hpp"
@@ -43,6 +44,19 @@ std::optional<std::pair<std::string, std::string>> hooks_for_launch(const Launch
 }
 
 }  // namespace
+
+std::optional<browser_tools::AgentBrowserLaunch> browser_tools_for_launch(const LaunchContext& launch,
+                                                                          const AgentCatalogueEntry& entry,
+                                                                          std::string name, bool chat) {
+  if (!launch.agent_browser) return std::nullopt;
+  browser_tools::AgentBrowserLaunchRequest request{entry.id, std::move(name), chat, std::nullopt};
+  if (auto check = launch.agents_cache.flag_check_of(entry.id)) request.missing_flags = check->missing;
+  return browser_tools::agent_browser_mcp_config({launch.agent_browser, launch.db, launch.data_dir}, request);
+}
+
+void browser_tools_forget(const LaunchContext& launch, const std::optional<browser_tools::AgentBrowserLaunch>& tools) {
+  if (tools && launch.agent_browser) launch.agent_browser->forget(tools->token);
+}
 
 void end_run_quietly(const db::SharedDatabase& database, std::int64_t run_id, std::optional<std::int32_t> code,
                      std::string_view reason) {
@@ -90,12 +104,17 @@ Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const 
     env.front().second = hook_token;
   }
   for (auto& arg : chat_files::chat_files_add_dir_args(launch.data_dir, entry.id)) args.push_back(std::move(arg));
-  // The browser tools for agents are not part of this build: the variable is never inherited.
-  env.emplace_back(std::string(kBrowserTokenVariable), std::nullopt);
+  // Without browser tools the variable is removed, so the agent never inherits the workbench's own.
+  auto browser = browser_tools_for_launch(launch, entry, plan->title, false);
+  if (browser) args.insert(args.end(), browser->args.begin(), browser->args.end());
+  env.push_back(browser_tools::agent_browser_env(browser));
   args.insert(args.end(), std::make_move_iterator(built->begin()), std::make_move_iterator(built->end()));
 
   auto run_id = agent_run_insert(launch, *plan);
-  if (!run_id) return fail(run_id.error());
+  if (!run_id) {
+    browser_tools_forget(launch, browser);
+    return fail(run_id.error());
+  }
 
   terminals::TerminalOptions options;
   if (plan->profile) options.profile_id = plan->profile->id;
@@ -109,6 +128,14 @@ Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const 
   options.worktree_id = plan->worktree_id;
   options.hook_token = std::move(hook_token);
   if (*run_id) options.exit_callback = agent_exit_record(launch.db, **run_id);
+  if (browser) {
+    // The registration ends with the terminal: a token of an ended session is refused.
+    options.exit_callback = [record = std::move(options.exit_callback), control = std::weak_ptr(launch.agent_browser),
+                             token = browser->token](std::optional<std::uint32_t> code) {
+      if (record) record(code);
+      if (auto alive = control.lock()) alive->forget(token);
+    };
+  }
   options.cols = cols;
   options.rows = rows;
   options.agent = true;
@@ -117,8 +144,10 @@ Result<terminals::TerminalInfo> agent_launch(const LaunchContext& launch, const 
                                                  std::move(on_event), std::nullopt);
   if (!info) {
     if (*run_id) end_run_quietly(launch.db, **run_id, std::nullopt, "failed to start");
+    browser_tools_forget(launch, browser);
     return fail(info.error());
   }
+  if (browser) launch.agent_browser->set_session(browser->token, info->id);
   launch_bind_worktree(launch, *plan, info->id);
   if (launch.db) audit_log_write(*launch.db, "agent.launch", info->cwd, launch_audit_detail(*plan, info->program));
   if (plan->launch_outcome) info->launch_outcome = std::string(launch_outcome_name(*plan->launch_outcome));

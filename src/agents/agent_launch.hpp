@@ -9,6 +9,7 @@
 
 #include "agents/launch_context.hpp"
 #include "agents/launch_plan.hpp"
+#include "browser_tools/agent_registration.hpp"
 #include "common/command_error.hpp"
 #include "db/sqlite.hpp"
 #include "terminals/terminal_event.hpp"
@@ -16,7 +17,14 @@
 
 namespace zuvo::agents {
 
-inline constexpr std::string_view kBrowserTokenVariable = "ZUVO_BROWSER_TOKEN";
+using browser_tools::kBrowserTokenVariable;
+
+// Registers the launch for the browser tools when it gets them: its arguments and token.
+std::optional<browser_tools::AgentBrowserLaunch> browser_tools_for_launch(const LaunchContext& launch,
+                                                                          const AgentCatalogueEntry& entry,
+                                                                          std::string name, bool chat);
+// Forgets the registration of a launch that did not start.
+void browser_tools_forget(const LaunchContext& launch, const std::optional<browser_tools::AgentBrowserLaunch>& tools);
 
 // Answers the new session's record with the plan's launch outcome filled in. The hook token
 // travels only in the child's environment and the session's own state.

@@ -46,13 +46,17 @@ Result<ChatSessionInfo> chat_session_start(const LaunchContext& launch, ChatRegi
 
   StreamSpawnSpec spawn;
   spawn.title = extras.title.value_or(plan->title);
-  // The browser tools for agents are not part of this build: the variable is never inherited.
-  spawn.env = {{std::string(kBrowserTokenVariable), std::nullopt}};
+  // Without browser tools the variable is removed, so the agent never inherits the workbench's own.
+  auto browser = browser_tools_for_launch(launch, entry, spawn.title, true);
+  spawn.env = {browser_tools::agent_browser_env(browser)};
   spawn.args = std::move(engine->args);
   for (auto& arg : chat_files::chat_files_add_dir_args(launch.data_dir, entry.id)) spawn.args.push_back(std::move(arg));
 
   auto run_id = agent_run_insert(launch, *plan);
-  if (!run_id) return fail(run_id.error());
+  if (!run_id) {
+    browser_tools_forget(launch, browser);
+    return fail(run_id.error());
+  }
   std::uint32_t id = ++launch.last_session_id;
 
   if (plan->profile) spawn.profile_id = plan->profile->id;
@@ -70,17 +74,22 @@ Result<ChatSessionInfo> chat_session_start(const LaunchContext& launch, ChatRegi
     spawn.first_task = codex_first_prompt(*plan);
     auto settings = codex_turn_settings(*plan, launch.data_dir);
     settings.env = spawn.env;
+    // Every turn is a process of its own, and each gets the browser tools' arguments.
+    if (browser) settings.extra_args.insert(settings.extra_args.end(), browser->args.begin(), browser->args.end());
     info = codex_session_start(registry, id, std::move(spawn), std::move(settings), codex_models(codex_home()),
                                std::move(extras.sink));
   } else {
     // Sent unchanged, surrounding blanks included, when it says anything at all.
     if (plan->options.task && !is_blank(*plan->options.task)) spawn.first_task = plan->options.task;
+    if (browser) spawn.args.insert(spawn.args.end(), browser->args.begin(), browser->args.end());
     info = stream_session_spawn(registry, id, std::move(spawn), std::move(extras.sink));
   }
   if (!info) {
     if (*run_id) end_run_quietly(launch.db, **run_id, std::nullopt, "failed to start");
+    browser_tools_forget(launch, browser);
     return fail(info.error());
   }
+  if (browser) launch.agent_browser->set_session(browser->token, id);
   launch_bind_worktree(launch, *plan, id);
   if (launch.db) audit_log_write(*launch.db, "agent.chat", info->cwd, launch_audit_detail(*plan, info->program));
   return info;

@@ -4,12 +4,11 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include <fmt/format.h>
 
-#include "agents/hooks_receiver_connection.hpp"
+#include "runtime/loopback_reader.hpp"
 #include "agents/hooks_receiver_payload.hpp"
 #include "runtime/loopback_http.hpp"
 
@@ -26,24 +25,6 @@ using loopback::http_host_is_loopback;
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
 constexpr auto kGatePatience = std::chrono::milliseconds(1000);
 constexpr std::string_view kHookPrefix = "/hook/";
-
-// An unsigned 64-bit decimal number with an optional leading plus sign and nothing else.
-std::optional<std::uint64_t> content_length(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-bool set_timeouts(int fd, std::chrono::milliseconds timeout) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
-         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
-}
 
 }  // namespace
 
@@ -72,14 +53,14 @@ void hook_request_handle(HookConnection& connection, const std::shared_ptr<termi
   auto& socket = connection.socket;
   const int fd = socket.native_handle();
   if (!loopback::wait_for_request_head(fd, limits.header_bytes, limits.first_request_timeout)) return;
-  if (!set_timeouts(fd, limits.io_timeout)) return;
+  if (!loopback::set_io_timeouts(fd, limits.io_timeout, limits.io_timeout)) return;
   auto respond = [&](std::string_view status) { loopback::http_respond(socket, status); };
 
-  HookConnectionReader reader(fd);
-  HookConnectionReader::HeadError head_error{};
+  loopback::RequestReader reader(fd);
+  loopback::RequestReader::HeadError head_error{};
   auto head = reader.read_head(limits.header_bytes, head_error);
   if (!head) {
-    if (head_error == HookConnectionReader::HeadError::TooLarge) respond("431 Request Header Fields Too Large");
+    if (head_error == loopback::RequestReader::HeadError::TooLarge) respond("431 Request Header Fields Too Large");
     return;
   }
   if (head->empty()) return respond("400 Bad Request");  // a blank first line: no request line at all
@@ -108,7 +89,7 @@ void hook_request_handle(HookConnection& connection, const std::shared_ptr<termi
 
   if (http_header_value(*head, "transfer-encoding")) return respond("411 Length Required");
   auto length_text = http_header_value(*head, "content-length");
-  auto length = length_text ? content_length(*length_text) : std::nullopt;
+  auto length = length_text ? loopback::http_content_length(*length_text) : std::nullopt;
   if (!length) return respond("411 Length Required");
   if (*length > limits.body_max_bytes) return respond("413 Content Too Large");
 

@@ -14,6 +14,10 @@
 #include "terminals/registry.hpp"
 #include "workspace/workspace_state.hpp"
 
+namespace zuvo::browser_tools {
+class AgentBrowserControl;
+}
+
 namespace zuvo::agents {
 
 struct LaunchContext {
@@ -25,6 +29,8 @@ struct LaunchContext {
   std::optional<std::uint16_t> hooks_port;
   std::shared_ptr<terminals::TerminalRegistry> terminals;
   std::atomic<std::uint32_t>& last_session_id;
+  // Registrations for the browser tools; none where a launch gets no browser tools.
+  std::shared_ptr<browser_tools::AgentBrowserControl> agent_browser;
 };
 
 }  // namespace zuvo::agents

@@ -37,6 +37,9 @@ namespace zuvo {
 namespace agents {
 class HooksReceiver;
 }
+namespace browser_tools {
+class BrowserEndpoint;
+}
 
 struct AppState {
   db::SharedDatabase db;
@@ -85,6 +88,8 @@ struct AppState {
   // Agents' use of the browser: their registrations, pane requests and call locks.
   std::shared_ptr<browser_tools::AgentBrowserControl> agent_browser =
       std::make_shared<browser_tools::AgentBrowserControl>();
+  // Serves agents' browser tool calls until the program ends; empty when it did not start.
+  std::shared_ptr<browser_tools::BrowserEndpoint> browser_endpoint;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
@@ -98,7 +103,7 @@ std::shared_ptr<Slice> state_slice(const std::shared_ptr<AppState>& state, Slice
 
 inline agents::LaunchContext launch_context(AppState& state) {
   return {state.db,          state.data_dir,         state.workspace,      state.agents_cache,
-          state.hooks_port.get(), state.terminals, state.last_session_id};
+          state.hooks_port.get(), state.terminals, state.last_session_id, state.agent_browser};
 }
 
 inline browser_tools::BrowserToolsContext browser_tools_context(const AppPtr& app, AppState& state) {

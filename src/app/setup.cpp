@@ -5,6 +5,8 @@
 
 #include "agents/hooks_receiver.hpp"
 #include "app/app_state.hpp"
+#include "app/browser_tools_start.hpp"
+#include "browser_tools/page_driver.hpp"
 #include "app/composer_thread.hpp"
 #include "app/database_start.hpp"
 #include "app/instance.hpp"
@@ -34,6 +36,9 @@ HotkeyChord saved_hotkey_chord(db::Database& database) {
 
 // Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
 constexpr int kLockWaitMs = 5000;
+
+// The page driver that carries out agents' browser tool calls on their Browser panes.
+browser_tools::PageDriver agent_page_driver() { return browser_tools::run_browser_tool; }
 
 // Takes the data folder's lock. When another copy holds it, that copy gets the path to open; a copy
 // that takes it over ends this start with 0, otherwise the lock is waited for a few seconds (the
@@ -146,6 +151,9 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
       .emit = [weak = std::weak_ptr(app)](std::string_view event, const nlohmann::json& payload) {
         if (auto owner = weak.lock()) owner->emit(event, payload);
       }});
+
+  // The browser tools for agents, after the panes they drive.
+  browser_tools_start(app, *state, agent_page_driver());
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);

@@ -56,6 +56,10 @@ void AgentBrowserControl::forget(std::string_view token) {
   if (auto found = call_locks_.find(token); found != call_locks_.end()) call_locks_.erase(found);
 }
 
+void AgentBrowserControl::forget_session(std::uint32_t session) {
+  for (const auto& token : tokens_of_session(session)) forget(token);
+}
+
 void AgentBrowserControl::set_session(std::string_view token, std::uint32_t session) {
   std::lock_guard lock(registrations_mutex_);
   if (auto found = registrations_.find(token); found != registrations_.end()) found->second.session = session;

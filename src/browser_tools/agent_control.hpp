@@ -88,6 +88,8 @@ class AgentBrowserControl {
   // session ends (with the agent's call lock).
   void add_registration(AgentBrowserRegistration registration);
   void forget(std::string_view token);
+  // Forgets every registration bound to `session`, when its session ends.
+  void forget_session(std::uint32_t session);
   void set_session(std::string_view token, std::uint32_t session);
   std::optional<AgentBrowserRegistration> registration(std::string_view token) const;
   // Whether some registration has this token, compared in constant time against each.

@@ -137,6 +137,8 @@ Reply agent_chat_set_effort_command(CommandContext& ctx) {
 Reply agent_chat_remove_command(CommandContext& ctx) {
   auto id = ctx.arg<std::uint32_t>("id");
   chat_remove(*ctx.state().chats, id);
+  // Its token ends with it: a later call with it is refused like an unknown one.
+  ctx.state().agent_browser->forget_session(id);
   return Reply::success();
 }
 

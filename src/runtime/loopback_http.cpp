@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr auto kWriteLimit = std::chrono::milliseconds(2000);
 constexpr auto kDrainIdle = std::chrono::milliseconds(500);
+// The whole drain: a client that trickles a byte just inside every idle wait cannot hold the thread.
+constexpr auto kDrainLimit = std::chrono::milliseconds(2000);
 constexpr std::size_t kDrainMax = 1024 * 1024;
 
 // A blocking socket whose every read and write must be done by a deadline: each operation first
@@ -131,8 +134,9 @@ error_code http_respond(tcp::socket& socket, std::string_view status, std::optio
   // the answer; read what is still coming, within bounds.
   char sink[16 * 1024];
   std::size_t drained = 0;
+  const auto drain_end = Clock::now() + kDrainLimit;
   while (drained < kDrainMax) {
-    stream.set_deadline(Clock::now() + kDrainIdle);
+    stream.set_deadline(std::min(Clock::now() + kDrainIdle, drain_end));
     error_code read_error;
     auto got = stream.read_some(boost::asio::buffer(sink, std::min(sizeof sink, kDrainMax - drained)), read_error);
     if (read_error || got == 0) break;
@@ -160,6 +164,15 @@ std::optional<std::string> http_bearer_token(std::string value) {
   constexpr std::string_view kScheme = "Bearer ";
   if (!std::string_view(value).starts_with(kScheme)) return std::nullopt;
   return std::string(trim_ascii_space(std::string_view(value).substr(kScheme.size())));
+}
+
+std::optional<std::uint64_t> http_content_length(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 namespace {

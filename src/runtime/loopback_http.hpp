@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,7 +56,7 @@ std::expected<HttpRequest, HttpReadError> http_read_request(tcp::socket& socket,
 
 // Writes the whole answer (with a body: JSON with Content-Type, Content-Length, Cache-Control:
 // no-store and Connection: close; without: only Content-Length: 0 and Connection: close), shuts the
-// sending side, then drains what the client still sends (at most 1 MiB, 500 ms without data) so the
+// sending side, then drains what the client still sends (at most 1 MiB, 500 ms without data, 2 s in all) so the
 // close does not reset the answer away. Reports the first failure of the write, shutdown or drain set-up.
 boost::system::error_code http_respond(tcp::socket& socket, std::string_view status,
                                        std::optional<std::string_view> body = std::nullopt);
@@ -69,6 +70,9 @@ bool http_host_is_loopback(std::uint16_t port, std::string host);
 
 // The trimmed rest after exactly "Bearer "; may be empty.
 std::optional<std::string> http_bearer_token(std::string value);
+
+// An unsigned 64-bit decimal number with an optional leading plus sign and nothing else.
+std::optional<std::uint64_t> http_content_length(std::string_view text);
 
 // Waits until the kernel holds a whole request head for the socket `fd` without reading anything:
 // after any blank lines that lead it, lines up to an empty one ("\n\n" or "\n\r\n"); or `max_bytes`

@@ -1,6 +1,7 @@
-#include "agents/hooks_receiver_connection.hpp"
+#include "runtime/loopback_reader.hpp"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,7 @@
 
 #include "common/utf8.hpp"
 
-namespace zuvo::agents {
+namespace zuvo::loopback {
 
 namespace {
 
@@ -20,9 +21,23 @@ std::string_view trim_end(std::string_view text) {
   return text;
 }
 
+timeval timeval_of(std::chrono::milliseconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  return tv;
+}
+
 }  // namespace
 
-bool HookConnectionReader::fill(bool& failed) {
+bool set_io_timeouts(int fd, std::chrono::milliseconds read, std::chrono::milliseconds write) {
+  auto read_tv = timeval_of(read);
+  auto write_tv = timeval_of(write);
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &read_tv, sizeof read_tv) == 0 &&
+         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &write_tv, sizeof write_tv) == 0;
+}
+
+bool RequestReader::fill(bool& failed) {
   if (begin_ == end_) begin_ = end_ = 0;
   if (end_ == kBufferBytes) {
     std::memmove(buffer_, buffer_ + begin_, buffered());
@@ -42,7 +57,7 @@ bool HookConnectionReader::fill(bool& failed) {
   }
 }
 
-std::optional<std::vector<std::string>> HookConnectionReader::read_head(std::size_t budget, HeadError& error) {
+std::optional<std::vector<std::string>> RequestReader::read_head(std::size_t budget, HeadError& error) {
   std::vector<std::string> lines;
   std::size_t used = 0;
   std::string line;
@@ -77,7 +92,7 @@ std::optional<std::vector<std::string>> HookConnectionReader::read_head(std::siz
   }
 }
 
-std::optional<std::string> HookConnectionReader::read_body(std::uint64_t length) {
+std::optional<std::string> RequestReader::read_body(std::uint64_t length) {
   std::string body;
   body.reserve(static_cast<std::size_t>(length));
   while (body.size() < length) {
@@ -92,7 +107,7 @@ std::optional<std::string> HookConnectionReader::read_body(std::uint64_t length)
   return body;
 }
 
-std::uint64_t HookConnectionReader::discard(std::uint64_t length) {
+std::uint64_t RequestReader::discard(std::uint64_t length) {
   std::uint64_t dropped = 0;
   while (dropped < length) {
     if (buffered() == 0) {
@@ -106,4 +121,4 @@ std::uint64_t HookConnectionReader::discard(std::uint64_t length) {
   return dropped;
 }
 
-}  // namespace zuvo::agents
+}  // namespace zuvo::loopback

@@ -1,7 +1,8 @@
-// Reading one hook request from its connection: header lines within a byte budget, then a body of
-// an announced length, through one buffer, each read bounded by the socket's receive time-out.
+// Reading one request from a loopback connection: header lines within a byte budget, then a body
+// of an announced length, through one buffer, each read bounded by the socket's receive time-out.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
-namespace zuvo::agents {
+namespace zuvo::loopback {
 
-class HookConnectionReader {
+// Sets the receive and send time-outs that bound each single read and write of `fd`.
+bool set_io_timeouts(int fd, std::chrono::milliseconds read, std::chrono::milliseconds write);
+
+class RequestReader {
  public:
   static constexpr std::size_t kBufferBytes = 8192;
 
@@ -20,7 +24,7 @@ class HookConnectionReader {
     Failed,    // a read error or time-out: close without an answer
   };
 
-  explicit HookConnectionReader(int fd) : fd_(fd) {}
+  explicit RequestReader(int fd) : fd_(fd) {}
 
   // The request line and the header lines, each decoded (invalid bytes replaced) and without white
   // space at its end, up to the first empty line, within `budget` bytes for the whole block.
@@ -42,4 +46,4 @@ class HookConnectionReader {
   std::size_t end_ = 0;
 };
 
-}  // namespace zuvo::agents
+}  // namespace zuvo::loopback

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -202,6 +203,38 @@ TEST(LoopbackHttp, WaitForRequestHeadHoldsNoSilentClient) {
     }
   });
   EXPECT_TRUE(wait_for_request_head(server.native_handle(), 256, 20s));
+}
+
+}  // namespace
+}  // namespace zuvo::loopback
+
+namespace zuvo::loopback {
+namespace {
+
+// A client that keeps sending a byte just inside every idle wait of the drain holds the server's
+// thread no longer than the drain's whole allowance.
+TEST(LoopbackHttp, DrainEndsForATricklingClient) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  std::atomic<bool> done{false};
+  std::jthread client([&, port = acceptor.local_endpoint().port()] {
+    asio::io_context client_io;
+    tcp::socket socket(client_io);
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    boost::system::error_code ec;
+    for (int i = 0; i < 60 && !done && !ec; ++i) {
+      asio::write(socket, asio::buffer("x", 1), ec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  tcp::socket socket(io);
+  acceptor.accept(socket);
+  const auto start = std::chrono::steady_clock::now();
+  http_respond(socket, "200 OK");
+  const auto took = std::chrono::steady_clock::now() - start;
+  done = true;
+  EXPECT_LT(took, std::chrono::milliseconds(3500));
+  EXPECT_GE(took, std::chrono::milliseconds(1500)) << "the drain still reads what keeps coming";
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Terminal launches of real (recording) agent programs with the browser tools running: the exact
+// arguments and token each gets, and the registration ending with the terminal.
+#include <gtest/gtest.h>
+
+#include "agents/agent_test_support.hpp"
+#include "terminals/terminal_test_support.hpp"
+
+namespace zuvo::browser_tools {
+namespace {
+
+using agents::testing::AgentWorld;
+
+nlohmann::json launch_args(const std::string& agent) {
+  return {{"agentId", agent}, {"cols", 100}, {"rows", 30}, {"resume", false}, {"onEvent", "__CHANNEL__:5"}};
+}
+
+TEST(AgentBrowserLaunch, TerminalLaunchesGetTheToolsUntilTheirTerminalEnds) {
+  AgentWorld world;
+  world.app.open({world.workspace});
+  auto& state = world.state();
+  state.agent_browser->port.set(40123);
+  zuvo::testing::ScopedEnvVar inherited("ZUVO_BROWSER_TOKEN", "inherited");
+  const auto file = (state.data_dir / "mcp" / "zuvoforge-browser-40123.json").string();
+  struct Case {
+    const char* agent;
+    std::optional<std::vector<std::string>> browser_args;  // none: no browser tools
+  };
+  const Case cases[] = {
+      {"codex", std::vector<std::string>{"--config=mcp_servers.zuvoforge.url=http://127.0.0.1:40123/mcp",
+                                         "--config=mcp_servers.zuvoforge.bearer_token_env_var=ZUVO_BROWSER_TOKEN"}},
+      {"claude", std::vector<std::string>{"--mcp-config=" + file,
+                                          "--allowedTools=mcp__zuvoforge__browser_snapshot,mcp__zuvoforge__browser_wait,"
+                                          "mcp__zuvoforge__browser_screenshot,mcp__zuvoforge__browser_console"}},
+      {"aider", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.agent);
+    auto answer = world.app.run("agent_launch", launch_args(c.agent));
+    ASSERT_TRUE(answer.ok) << answer.value.dump();
+    auto id = answer.value["id"].get<std::uint32_t>();
+    auto record = world.record_of(answer.value["pid"].get<std::uint32_t>());
+    ASSERT_TRUE(record);
+    if (!c.browser_args) {
+      EXPECT_FALSE(record->browser_token) << "the inherited token is removed";
+      EXPECT_TRUE(std::ranges::none_of(record->args, [](const std::string& arg) { return arg.find("zuvoforge") != std::string::npos; }));
+      continue;
+    }
+    ASSERT_TRUE(record->browser_token);
+    EXPECT_NE(*record->browser_token, "inherited");
+    for (const auto& arg : *c.browser_args) EXPECT_EQ(std::ranges::count(record->args, arg), 1) << arg;
+    auto registration = state.agent_browser->registration(*record->browser_token);
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(registration->engine, c.agent);
+    EXPECT_EQ(registration->session, id);
+
+    ASSERT_TRUE(terminals::terminal_write_bytes(*state.terminals, id, "\n"));
+    EXPECT_TRUE(terminals::testing::eventually([&] { return !state.agent_browser->token_known(*record->browser_token); }))
+        << "the registration ends with its terminal";
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::browser_tools
