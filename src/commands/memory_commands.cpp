@@ -6,7 +6,7 @@
 #include "db/audit_log.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/preamble.hpp"
-#include "missions/mission_reads.hpp"
+#include "missions/mission_store.hpp"
 #include "roster/agent_profile.hpp"
 #include "workspace/paths.hpp"
 
