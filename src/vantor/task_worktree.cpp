@@ -5,7 +5,7 @@
 #include "git/worktree_create.hpp"
 #include "git/worktree_names.hpp"
 #include "git/worktree_records.hpp"
-#include "vantor/text_cut.hpp"
+#include "missions/plan_checks.hpp"
 
 namespace zuvo::vantor {
 
@@ -33,7 +33,7 @@ std::expected<std::vector<std::string>, WorktreeFailure> dependency_worktrees(co
   std::vector<std::string> out;
   for (const auto& [from, to] : input.edges) {
     if (to != input.task.id) continue;
-    auto found = std::ranges::find(input.tasks, from, &TaskRef::id);
+    auto found = std::ranges::find(input.tasks, from, &missions::MissionTask::id);
     if (found == input.tasks.end()) return std::unexpected(WorktreeFailure{"unknown dependency " + from});
     if (!found->worktree_id) return std::unexpected(WorktreeFailure{found->key + " has no worktree"});
     out.push_back(*found->worktree_id);
@@ -112,7 +112,7 @@ WorktreeStep task_worktree_step(db::Database& database, const std::filesystem::p
   }
   git::WorktreeRequest request{.folder = input.mission_folder,
                                .data_dir = data_dir,
-                               .owner = truncate_chars(input.task.key + " " + input.task.title, git::kOwnerMaxChars),
+                               .owner = missions::truncate_chars(input.task.key + " " + input.task.title, git::kOwnerMaxChars),
                                .mission_id = input.worktree_mission,
                                .objective = std::nullopt,
                                .base = base,

@@ -13,26 +13,18 @@
 
 #include "common/command_error.hpp"
 #include "db/sqlite.hpp"
+#include "missions/mission_records.hpp"
+#include "missions/planned_task.hpp"
 
 namespace zuvo::vantor {
 
-// What the step reads of a task of the mission.
-struct TaskRef {
-  std::string id;
-  std::string key;
-  std::string title;
-  std::optional<std::string> worktree_id;
-};
-
-// from_task must be done before to_task.
-using TaskEdge = std::pair<std::string, std::string>;
-
+// The task's id, key, title and recorded worktree are read; the other tasks resolve its edges.
 struct WorktreeStepInput {
-  TaskRef task;
+  missions::MissionTask task;
   std::string mission_folder;
   std::optional<std::string> worktree_mission;
-  std::vector<TaskRef> tasks;
-  std::vector<TaskEdge> edges;
+  std::vector<missions::MissionTask> tasks;
+  std::vector<missions::MissionEdge> edges;
 };
 
 // Why a task could not get its worktree; `conflict` when the work it builds on is not ready or does

@@ -47,9 +47,9 @@ kestrix::Verification verify_command_run(const fs::path& folder, const std::stri
   return outcome;
 }
 
-TaskVerified task_verify_run(db::Database& database, std::mutex& worktree_lock, RunningChecks& checks,
+TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, RunningChecks& checks,
                              const TaskCheck& check) {
-  TaskVerified message{.task_id = check.task_id, .run = check.run, .verification = {}, .collection = NotAttempted{}};
+  TaskChecked message{.task_id = check.task_id, .run = check.run, .verification = {}, .collection = NotAttempted{}};
   auto row = [&] {
     auto locked = database.lock();
     return git::worktree_by_id(*locked, check.worktree_id);
@@ -76,7 +76,7 @@ TaskVerified task_verify_run(db::Database& database, std::mutex& worktree_lock, 
   return message;
 }
 
-MissionVerified final_verify_run(const fs::path& review_folder, const std::string& mission_id, std::uint64_t run,
+MergedChecked final_verify_run(const fs::path& review_folder, const std::string& mission_id, std::uint64_t run,
                                  const CheckSetup& setup, const std::string& command, RunningChecks& checks) {
   return {mission_id, run,
           verify_command_run(verify_folder(review_folder, setup), command, setup.timeout_secs, mission_id, checks)};

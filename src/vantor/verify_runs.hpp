@@ -10,7 +10,7 @@
 
 #include "db/sqlite.hpp"
 #include "kestrix/verification.hpp"
-#include "vantor/engine_outcome.hpp"
+#include "vantor/engine_messages.hpp"
 #include "vantor/running_checks.hpp"
 
 namespace zuvo::vantor {
@@ -40,10 +40,10 @@ struct TaskCheck {
 
 // Checks the task's worktree and, when it passed or there is nothing to run, snapshots it under
 // `worktree_lock` (taken before the database lock).
-TaskVerified task_verify_run(db::Database& database, std::mutex& worktree_lock, RunningChecks& checks,
+TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, RunningChecks& checks,
                              const TaskCheck& check);
 
-MissionVerified final_verify_run(const std::filesystem::path& review_folder, const std::string& mission_id,
+MergedChecked final_verify_run(const std::filesystem::path& review_folder, const std::string& mission_id,
                                  std::uint64_t run, const CheckSetup& setup, const std::string& command,
                                  RunningChecks& checks);
 

@@ -9,6 +9,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::must;
 
+missions::MissionTask task(std::string id, std::string key, std::string title, std::optional<std::string> worktree) {
+  return {.id = std::move(id), .key = std::move(key), .title = std::move(title), .worktree_id = std::move(worktree)};
+}
+
 struct TaskWorktreeTest : testing::MissionRepoTest {
   git::Worktree first;  // the mission's first worktree, owned by task "a"
   std::string mission;
@@ -23,9 +27,9 @@ struct TaskWorktreeTest : testing::MissionRepoTest {
         "updated_ms) VALUES ('task-c', 'v1', 'c', 2, 'Third', '', '', 'claude', 'ready', 0, 1)"));
   }
 
-  WorktreeStep step(std::vector<TaskRef> deps, std::optional<std::string> own = std::nullopt,
+  WorktreeStep step(std::vector<missions::MissionTask> deps, std::optional<std::string> own = std::nullopt,
                     std::string title = "Third") {
-    WorktreeStepInput input{.task = {"task-c", "c", std::move(title), std::move(own)},
+    WorktreeStepInput input{.task = task("task-c", "c", std::move(title), std::move(own)),
                             .mission_folder = repo.string(),
                             .worktree_mission = mission,
                             .tasks = deps,
@@ -57,13 +61,13 @@ TEST_F(TaskWorktreeTest, StartsFromTheBaseOrFromTheWorkItBuildsOn) {
   EXPECT_EQ(row(*alone).owner, "c Third");
   EXPECT_EQ(recorded_on_task(), *alone);
 
-  auto on_one = step({{"task-a", "a", "First", first.id}});
+  auto on_one = step({task("task-a", "a", "First", first.id)});
   ASSERT_TRUE(on_one) << on_one.error().text;
   auto w1 = row(*on_one);
   EXPECT_EQ(w1.base_commit, snapshot_a);  // fast-forward: no commit of its own
   EXPECT_EQ(testing::slurp(fs::path(w1.path) / "a.txt"), "from a\n");
 
-  auto on_two = step({{"task-a", "a", "First", first.id}, {"task-b", "b", "Second", b.id}});
+  auto on_two = step({task("task-a", "a", "First", first.id), task("task-b", "b", "Second", b.id)});
   ASSERT_TRUE(on_two) << on_two.error().text;
   auto w2 = row(*on_two);
   EXPECT_EQ(git(w2, "rev-parse HEAD^1 HEAD^2"), snapshot_a + "\n" + snapshot_b + "\n");
@@ -77,7 +81,7 @@ TEST_F(TaskWorktreeTest, DependencyAlreadyContainedAddsNoCommit) {
   auto snapshot_a = collected(first, {{"a.txt", "from a\n"}});
   auto later = worktree("b Second", mission, snapshot_a);
   auto snapshot_b = collected(later, {{"b.txt", "from b\n"}});
-  auto made = step({{"task-b", "b", "Second", later.id}, {"task-a", "a", "First", first.id}});
+  auto made = step({task("task-b", "b", "Second", later.id), task("task-a", "a", "First", first.id)});
   ASSERT_TRUE(made) << made.error().text;
   EXPECT_EQ(row(*made).base_commit, snapshot_b);
   EXPECT_EQ(git(row(*made), "rev-parse HEAD"), snapshot_b + "\n");
@@ -93,18 +97,18 @@ TEST_F(TaskWorktreeTest, FailuresThatBlockAndThatFail) {
 
   struct Case {
     std::string name;
-    std::vector<TaskRef> deps;
+    std::vector<missions::MissionTask> deps;
     std::string text;
     bool conflict;
   };
   const Case cases[] = {
-      {"conflicting work", {{"task-a", "a", "First", first.id}, {"task-b", "b", "Second", b.id}},
+      {"conflicting work", {task("task-a", "a", "First", first.id), task("task-b", "b", "Second", b.id)},
        "the work this builds on conflicts in shared.txt", true},
-      {"not collected", {{"task-d", "d", "Fourth", uncollected.id}}, "d Fourth has not been collected yet", true},
-      {"no worktree", {{"task-d", "d", "Fourth", std::nullopt}}, "d has no worktree", false},
-      {"another mission", {{"task-x", "x", "Elsewhere", other.id}},
+      {"not collected", {task("task-d", "d", "Fourth", uncollected.id)}, "d Fourth has not been collected yet", true},
+      {"no worktree", {task("task-d", "d", "Fourth", std::nullopt)}, "d has no worktree", false},
+      {"another mission", {task("task-x", "x", "Elsewhere", other.id)},
        "invalid input: worktree " + other.id + " belongs to another mission", false},
-      {"unknown row", {{"task-y", "y", "Gone", "abcd1234"}},
+      {"unknown row", {task("task-y", "y", "Gone", "abcd1234")},
        "not found: worktree abcd1234 is not one ZUVOFORGE created", false},
   };
   for (const auto& c : cases) {
@@ -115,7 +119,7 @@ TEST_F(TaskWorktreeTest, FailuresThatBlockAndThatFail) {
   }
   EXPECT_EQ(recorded_on_task(), "");
 
-  WorktreeStepInput unknown{.task = {"task-c", "c", "Third", std::nullopt},
+  WorktreeStepInput unknown{.task = task("task-c", "c", "Third", std::nullopt),
                             .mission_folder = repo.string(),
                             .worktree_mission = mission,
                             .tasks = {},

@@ -83,7 +83,7 @@ TEST(VantorRunningChecks, ALaterRunUnderTheKeyKeepsItsEntry) {
 struct TaskCheckTest : testing::MissionRepoTest {
   RunningChecks checks;
 
-  TaskVerified check(const std::string& worktree_id, std::optional<std::string> command, std::string folder = "") {
+  TaskChecked check(const std::string& worktree_id, std::optional<std::string> command, std::string folder = "") {
     TaskCheck c{"task-1", worktree_id, 4, {repo.string(), folder.empty() ? repo.string() : folder, std::move(command), 30}};
     return task_verify_run(*database, worktree_lock, checks, c);
   }
