@@ -37,8 +37,11 @@ Result<Mission> mission_get(db::Connection& connection, std::string_view id);
 // mission's log, so it never hides the other missions.
 Result<std::vector<Mission>> missions_in_states(db::Connection& connection, std::span<const MissionState> states);
 
-// Newest first, same millisecond by id. The folder is compared byte for byte after dropping one
-// trailing "/" on either side (two folders on Linux may differ only in case). Damaged rows as above.
+// How two folders are compared everywhere: byte for byte once trailing "/" are dropped (a lone "/"
+// stays); two folders on Linux may differ only in case, so there is no case folding.
+std::string folder_key(std::string_view folder);
+
+// Newest first, same millisecond by id; folders compared by their folder_key. Damaged rows as above.
 Result<std::vector<Mission>> missions_in_folder(db::Connection& connection, std::string_view folder);
 
 // Writes the record exactly as given.

@@ -43,11 +43,9 @@ struct Report {
   bool operator==(const Report&) const = default;
 };
 
-// Why a stored text did not read back; the line and column are 0 when the fault is not a syntax one.
+// Why a stored text did not read back.
 struct ReadError {
   std::string message;
-  std::size_t line = 0;
-  std::size_t column = 0;
 };
 
 template <typename T>
