@@ -38,6 +38,7 @@ class FakeMissionHost final : public vantor::MissionHost {
 
   Status send_chat(std::uint32_t session_id, const std::string& text) override {
     std::lock_guard lock(mutex_);
+    if (send_error) return fail(*send_error);
     if (!running.contains(session_id)) return fail(CommandError::terminal("no agent session " + std::to_string(session_id)));
     sent.emplace_back(session_id, text);
     return {};
@@ -57,6 +58,7 @@ class FakeMissionHost final : public vantor::MissionHost {
   // Set by the test before the call it concerns.
   std::optional<CommandError> start_error;
   std::optional<std::string> conversation;
+  std::optional<CommandError> send_error;
 
   std::vector<Started> starts;
   std::vector<std::pair<std::uint32_t, std::string>> sent;
