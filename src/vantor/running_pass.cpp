@@ -6,6 +6,7 @@
 #include "missions/mission_store.hpp"
 #include "missions/plan_store.hpp"
 #include "vantor/engine_threads.hpp"
+#include "vantor/mission_finish.hpp"
 #include "vantor/mission_note.hpp"
 #include "vantor/pass_schedule.hpp"
 
@@ -72,12 +73,10 @@ Result<bool> running_mission_pass(const missions::Mission& mission, const Missio
 
   if (!tasks_ended(tasks, state.busy_tasks) || state.busy_missions.contains(mission.id)) return changed;
   if (std::ranges::none_of(tasks, [](const MissionTask& t) { return t.state == TaskState::Done; })) {
-    {
-      auto locked = database->lock();
-      auto set = missions::mission_set_state(*locked, mission.id, missions::MissionState::Failed, "no task finished");
-      if (!set) return fail(set.error());
+    if (auto ended = mission_integrate_finish(state, *host, mission, nullptr, std::nullopt, "no task finished");
+        !ended) {
+      return fail(ended.error());
     }
-    mission_note(*database, mission.id, std::nullopt, "failed", "no task finished");
     return true;
   }
   {

@@ -19,7 +19,7 @@ bool folder_is_open(MissionHost& host, std::string_view folder);
 
 // The caller holds the engine's missions lock. Answers whether the mission changed, or the error of
 // the step that failed (what was done before it stays done). A mission whose tasks all ended
-// without one done fails with "no task finished".
+// without one done ends failed with "no task finished".
 Result<bool> running_mission_pass(const missions::Mission& mission, const MissionEnginePtr& engine,
                                   const MissionHostPtr& host);
 

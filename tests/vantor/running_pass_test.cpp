@@ -104,7 +104,8 @@ TEST_F(RunningPassTest, AChainBlocksInOnePassAndTheMissionFailsWithoutDoneWork) 
     log.insert(log.begin(), e.kind + ": " + e.detail.value_or(""));
   }
   EXPECT_EQ(log, (std::vector<std::string>{"blocked: b is blocked: a did not finish",
-                                           "blocked: c is blocked: b did not finish", "failed: no task finished"}));
+                                           "blocked: c is blocked: b did not finish",
+                                           "failed: no task finished. none of the 3 tasks got into a review branch; 3 did not"}));
   EXPECT_TRUE(host->starts.empty());
 }
 
