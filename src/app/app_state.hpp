@@ -27,6 +27,7 @@
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
 #include "tools/tool_manager.hpp"
+#include "vantor/mission_engine.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
 #include "workspace/workspace_state.hpp"
@@ -81,6 +82,8 @@ struct AppState {
   tools::ToolManagerPtr tools = tools::ToolManager::create();
   // The Browser panes and their Chromium processes; made at setup.
   std::shared_ptr<browser::BrowserPanes> browser;
+  // The mission engine: its agents, threads at work and inbox; shared with its threads.
+  std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -55,4 +55,9 @@ class MissionHost {
 
 using MissionHostPtr = std::shared_ptr<MissionHost>;
 
+// How the log names an agent program: "Codex" for codex, "Claude Code" for any other.
+inline std::string engine_display_name(std::string_view engine) {
+  return engine == "codex" ? "Codex" : "Claude Code";
+}
+
 }  // namespace zuvo::vantor

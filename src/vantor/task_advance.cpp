@@ -1,5 +1,6 @@
 #include "vantor/task_advance.hpp"
 
+#include "common/text.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -21,12 +22,7 @@ using Changed = Result<std::optional<std::string>>;
 constexpr std::size_t kSummaryChars = 4000;
 constexpr std::size_t kFailedReplyChars = 300;
 
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  auto start = text.find_first_not_of(space);
-  if (start == std::string_view::npos) return {};
-  return std::string(text.substr(start, text.find_last_not_of(space) - start + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
 
 const AgentSlot* current_slot(const EngineState& state, const std::string& task_id, std::uint64_t generation) {
   auto found = state.agents.find(task_id);

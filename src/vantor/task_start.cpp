@@ -18,8 +18,6 @@ using missions::TaskState;
 
 constexpr std::size_t kTitleChars = 80;
 
-std::string engine_name(std::string_view engine) { return engine == "codex" ? "Codex" : "Claude Code"; }
-
 struct Fresh {
   missions::Mission mission;
   missions::MissionTask task;
@@ -94,7 +92,7 @@ std::optional<CommandError> start_agent(const WorktreeStep& worktree, const Fres
     }
   }
   auto logged = missions::mission_event_add(*locked, mission.id, task.id, "started",
-                                            engine_name(task.engine) + " works on " + task.key + " in its own worktree");
+                                            engine_display_name(task.engine) + " works on " + task.key + " in its own worktree");
   if (!logged) return logged.error();
   return std::nullopt;
 }
