@@ -31,5 +31,6 @@ std::span<const Binding> worktree_commands();
 std::span<const Binding> composer_commands();
 std::span<const Binding> tool_commands();
 std::span<const Binding> browser_commands();
+std::span<const Binding> vantor_commands();
 
 }  // namespace zuvo::commands

@@ -34,6 +34,7 @@ std::span<const Binding> all_bindings() {
              composer_commands(),
              tool_commands(),
              browser_commands(),
+             vantor_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

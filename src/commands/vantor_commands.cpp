@@ -1,0 +1,57 @@
+// Mission commands: approving a plan, cancelling and resuming a mission. Each runs off the IPC
+// thread; the audit row and the "vantor-changed" event follow a success only.
+#include "app/app_state.hpp"
+#include "app/mission_host_app.hpp"
+#include "commands/areas.hpp"
+#include "commands/blocking_task.hpp"
+#include "commands/context.hpp"
+#include "commands/reply.hpp"
+#include "db/audit_log.hpp"
+#include "vantor/mission_control.hpp"
+
+namespace zuvo::commands {
+
+namespace {
+
+template <typename Body>
+Reply mission_command(CommandContext& ctx, std::string_view action, Body body) {
+  auto id = ctx.arg<std::string>("id");
+  auto& state = ctx.state();
+  auto host = make_app_mission_host(ctx.app_ptr());
+  auto done = blocking_task([&]() -> Status { return body(*state.missions, *host, id); });
+  if (!done) return Reply::error(done.error());
+  audit_log_write(*state.db, action, id, std::nullopt);
+  ctx.app().emit("vantor-changed", id);
+  return Reply::success();
+}
+
+Reply vantor_approve_command(CommandContext& ctx) {
+  auto allow = ctx.optional_arg<bool>("allowUncommitted").value_or(false);
+  return mission_command(ctx, "vantor.approve", [allow](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_approve(engine, host, id, allow);
+  });
+}
+
+Reply vantor_cancel_command(CommandContext& ctx) {
+  return mission_command(ctx, "vantor.cancel", [](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_cancel(engine, host, id);
+  });
+}
+
+Reply vantor_resume_command(CommandContext& ctx) {
+  return mission_command(ctx, "vantor.resume", [](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_resume(engine, host, id);
+  });
+}
+
+const Binding kBindings[] = {
+    {"vantor_approve", vantor_approve_command},
+    {"vantor_cancel", vantor_cancel_command},
+    {"vantor_resume", vantor_resume_command},
+};
+
+}  // namespace
+
+std::span<const Binding> vantor_commands() { return kBindings; }
+
+}  // namespace zuvo::commands
