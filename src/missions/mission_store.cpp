@@ -39,7 +39,7 @@ Result<std::vector<Mission>> missions_skipping_damaged(db::Connection& connectio
     if (mission) {
       out.push_back(std::move(*mission));
     } else {
-      damaged.emplace_back(statement.column_text(0), mission.error().message());
+      damaged.emplace_back(statement.column_text(0), mission.error().detail());
     }
   }
   (void)statement.reset();

@@ -40,11 +40,10 @@ std::string verification_outcome_text(const Verification& verification, std::uin
 std::string correction_message(std::string_view task_key, std::uint32_t rounds_sent, std::uint32_t max_rounds,
                                std::string_view verify_command, std::uint64_t timeout_secs,
                                const Verification& verification) {
-  // Tenths of a second from whole milliseconds, cut rather than rounded (2345 ms is 2.3 s).
-  const std::uint64_t tenths = verification.duration_ms / 100;
-  std::string out = fmt::format("[VANTOR task {}] Verification failed (correction {} of {}): `{}` {} after {}.{} s in your worktree.",
-                                task_key, static_cast<std::uint64_t>(rounds_sent) + 1, max_rounds, verify_command,
-                                verification_outcome_text(verification, timeout_secs), tenths / 10, tenths % 10);
+  std::string out = fmt::format(
+      "[VANTOR task {}] Verification failed (correction {} of {}): `{}` {} after {:.1f} s in your worktree.", task_key,
+      static_cast<std::uint64_t>(rounds_sent) + 1, max_rounds, verify_command,
+      verification_outcome_text(verification, timeout_secs), static_cast<double>(verification.duration_ms) / 1000.0);
   out += "\nLast output:\n```\n";
   out += kestrix::utf8_tail(verification.output, kCorrectionOutputTail);
   out += "\n```\n";

@@ -44,6 +44,7 @@ Result<std::size_t> plan_chain_depth(const std::string& key, const Graph& graph,
 std::string truncate_chars(std::string_view text, std::size_t n) {
   auto chars = to_u32(text);
   if (chars.size() <= n) return std::string(text);
+  if (n == 0) return {};
   chars.resize(n - 1);
   chars += U'\u2026';
   return to_utf8(chars);

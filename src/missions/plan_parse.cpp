@@ -21,7 +21,7 @@ std::optional<json> parse_one(std::string_view text) {
 }
 
 // The texts of the closed fenced blocks, in reply order. A block's text starts after the line
-// feed that ends its fence line (its language tag plays no part).
+// feed that ends its fence line; a language tag there does not matter.
 std::vector<std::string_view> fenced_blocks(std::string_view reply) {
   std::vector<std::string_view> blocks;
   std::size_t at = 0;

@@ -188,21 +188,9 @@ ReadResult<Report> report_read(const json& value) {
 
 }  // namespace
 
-void verification_serialize(std::string& out, const Verification& v) {
-  out += '{';
-  write_key(out, "startedMs", true);
-  out += std::to_string(v.started_ms);
-  write_key(out, "durationMs");
-  out += std::to_string(v.duration_ms);
-  write_key(out, "exitCode");
-  out += v.exit_code ? std::to_string(*v.exit_code) : std::string("null");
-  write_key(out, "timedOut");
-  out += v.timed_out ? "true" : "false";
-  write_key(out, "passed");
-  out += v.passed ? "true" : "false";
-  write_key(out, "output");
-  write_string(out, v.output);
-  out += '}';
+void verification_serialize(std::string& out, const Verification& verification) {
+  // The one writer of the record, shared with worktree verification and the KESTRIX rounds.
+  out += kestrix::to_json(verification).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void verification_field_serialize(std::string& out, const std::optional<Verification>& verification) {
