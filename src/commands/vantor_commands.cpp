@@ -1,5 +1,5 @@
-// Mission commands: approving a plan, cancelling and resuming a mission. Each runs off the IPC
-// thread; the audit row and the "vantor-changed" event follow a success only.
+// Mission commands: the list and one mission's view; approving a plan, cancelling and resuming a
+// mission, each off the IPC thread with its audit row and "vantor-changed" event after a success.
 #include "app/app_state.hpp"
 #include "app/mission_host_app.hpp"
 #include "commands/areas.hpp"
@@ -8,6 +8,7 @@
 #include "commands/reply.hpp"
 #include "db/audit_log.hpp"
 #include "vantor/mission_control.hpp"
+#include "vantor/mission_views.hpp"
 
 namespace zuvo::commands {
 
@@ -44,10 +45,23 @@ Reply vantor_resume_command(CommandContext& ctx) {
   });
 }
 
+Reply vantor_list_command(CommandContext& ctx) {
+  auto host = make_app_mission_host(ctx.app_ptr());
+  return reply(vantor::mission_list(*host));
+}
+
+Reply vantor_view_command(CommandContext& ctx) {
+  auto id = ctx.arg<std::string>("id");
+  auto host = make_app_mission_host(ctx.app_ptr());
+  return reply(vantor::mission_view(*ctx.state().missions, *host, id));
+}
+
 const Binding kBindings[] = {
     {"vantor_approve", vantor_approve_command},
     {"vantor_cancel", vantor_cancel_command},
     {"vantor_resume", vantor_resume_command},
+    {"vantor_list", vantor_list_command},
+    {"vantor_view", vantor_view_command},
 };
 
 }  // namespace

@@ -25,7 +25,10 @@ class FakeMissionHost final : public vantor::MissionHost {
 
   db::SharedDatabase db() override { return database_; }
   std::filesystem::path data_dir() override { return data_dir_; }
-  std::optional<std::filesystem::path> workspace_root() override { return root_; }
+  // An empty root stands for no open workspace.
+  std::optional<std::filesystem::path> workspace_root() override {
+    return root_.empty() ? std::nullopt : std::optional(root_);
+  }
 
   Result<vantor::ChatStarted> start_chat(const vantor::ChatStart& start, vantor::LineHandler handler) override {
     std::lock_guard lock(mutex_);
