@@ -5,6 +5,7 @@
 #include "agents/chat_start.hpp"
 #include "app/app_state.hpp"
 #include "chat_files/add_dir_args.hpp"
+#include "workspace/trust.hpp"
 
 namespace zuvo {
 
@@ -32,6 +33,10 @@ class AppMissionHost final : public vantor::MissionHost {
     auto roots = state_->workspace.roots();
     if (!roots || roots->empty()) return std::nullopt;
     return roots->front();
+  }
+
+  bool workspace_trusted() override {
+    return workspace::workspace_trust(state_->workspace, *state_->db) == workspace::WorkspaceTrust::Trusted;
   }
 
   Result<vantor::ChatStarted> start_chat(const vantor::ChatStart& start, vantor::LineHandler handler) override {

@@ -1,4 +1,4 @@
-// Mission commands: the list and one mission's view; approving a plan, cancelling and resuming a
+// Mission commands: creation, the list and one mission's view; approving a plan, cancelling and resuming a
 // mission, each off the IPC thread with its audit row and "vantor-changed" event after a success.
 #include "app/app_state.hpp"
 #include "app/mission_host_app.hpp"
@@ -7,7 +7,10 @@
 #include "commands/context.hpp"
 #include "commands/reply.hpp"
 #include "db/audit_log.hpp"
+#include "common/unicode_text.hpp"
+#include "missions/planned_task.hpp"
 #include "vantor/mission_control.hpp"
+#include "vantor/mission_create.hpp"
 #include "vantor/mission_views.hpp"
 
 namespace zuvo::commands {
@@ -45,6 +48,26 @@ Reply vantor_resume_command(CommandContext& ctx) {
   });
 }
 
+Reply vantor_create_command(CommandContext& ctx) {
+  auto config = vantor::mission_config_from_json(ctx.arg<nlohmann::json>("config"));
+  if (!config) ctx.fail_arg("config", config.error().message());
+  std::optional<std::vector<missions::PlannedTask>> plan;
+  if (auto given = ctx.optional_arg<nlohmann::json>("plan")) {
+    auto read = missions::planned_tasks_from_json(*given);
+    if (!read) ctx.fail_arg("plan", read.error().message());
+    plan = std::move(*read);
+  }
+  auto& state = ctx.state();
+  auto host = make_app_mission_host(ctx.app_ptr());
+  auto made = blocking_task([&] { return vantor::mission_create(*state.missions, *host, *config, std::move(plan)); });
+  if (!made) return Reply::error(made.error());
+  auto objective = to_u32(made->objective);
+  audit_log_write(*state.db, "vantor.create", made->folder,
+                  to_utf8(std::u32string_view(objective).substr(0, 200)));
+  ctx.app().emit("vantor-changed", made->id);
+  return Reply::success(vantor::mission_to_json(*made));
+}
+
 Reply vantor_list_command(CommandContext& ctx) {
   auto host = make_app_mission_host(ctx.app_ptr());
   return reply(vantor::mission_list(*host));
@@ -60,6 +83,7 @@ const Binding kBindings[] = {
     {"vantor_approve", vantor_approve_command},
     {"vantor_cancel", vantor_cancel_command},
     {"vantor_resume", vantor_resume_command},
+    {"vantor_create", vantor_create_command},
     {"vantor_list", vantor_list_command},
     {"vantor_view", vantor_view_command},
 };

@@ -44,6 +44,8 @@ class MissionHost {
   virtual std::filesystem::path data_dir() = 0;
   // The first root of the open workspace.
   virtual std::optional<std::filesystem::path> workspace_root() = 0;
+  // Whether every root of the open workspace is trusted.
+  virtual bool workspace_trusted() = 0;
   // Starts the agent as a headless chat session and announces it as "session-<id>".
   virtual Result<ChatStarted> start_chat(const ChatStart& start, LineHandler handler) = 0;
   virtual Status send_chat(std::uint32_t session_id, const std::string& text) = 0;

@@ -30,6 +30,8 @@ class FakeMissionHost final : public vantor::MissionHost {
     return root_.empty() ? std::nullopt : std::optional(root_);
   }
 
+  bool workspace_trusted() override { return trusted; }
+
   Result<vantor::ChatStarted> start_chat(const vantor::ChatStart& start, vantor::LineHandler handler) override {
     std::lock_guard lock(mutex_);
     if (start_error) return fail(*start_error);
@@ -62,6 +64,7 @@ class FakeMissionHost final : public vantor::MissionHost {
   std::optional<CommandError> start_error;
   std::optional<std::string> conversation;
   std::optional<CommandError> send_error;
+  bool trusted = true;
 
   std::vector<Started> starts;
   std::vector<std::pair<std::uint32_t, std::string>> sent;
