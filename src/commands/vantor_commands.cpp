@@ -1,4 +1,4 @@
-// Mission commands: creation, the list and one mission's view; approving a plan, cancelling and resuming a
+// Mission commands: creation, the list and one mission's view, plan edits; approving a plan, cancelling and resuming a
 // mission, each off the IPC thread with its audit row and "vantor-changed" event after a success.
 #include "app/app_state.hpp"
 #include "app/mission_host_app.hpp"
@@ -12,6 +12,7 @@
 #include "vantor/mission_control.hpp"
 #include "vantor/mission_create.hpp"
 #include "vantor/mission_views.hpp"
+#include "vantor/plan_edit.hpp"
 
 namespace zuvo::commands {
 
@@ -68,6 +69,32 @@ Reply vantor_create_command(CommandContext& ctx) {
   return Reply::success(vantor::mission_to_json(*made));
 }
 
+// Edits answer null and announce the mission; they leave no audit row.
+template <typename Body>
+Reply plan_command(CommandContext& ctx, Body body) {
+  auto id = ctx.arg<std::string>("id");
+  auto& state = ctx.state();
+  auto host = make_app_mission_host(ctx.app_ptr());
+  auto done = blocking_task([&]() -> Status { return body(*state.missions, *host, id); });
+  if (!done) return Reply::error(done.error());
+  ctx.app().emit("vantor-changed", id);
+  return Reply::success();
+}
+
+Reply vantor_set_plan_command(CommandContext& ctx) {
+  auto plan = missions::planned_tasks_from_json(ctx.arg<nlohmann::json>("plan"));
+  if (!plan) ctx.fail_arg("plan", plan.error().message());
+  return plan_command(ctx, [&](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_set_plan(engine, host, id, std::move(*plan));
+  });
+}
+
+Reply vantor_replan_command(CommandContext& ctx) {
+  return plan_command(ctx, [](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_replan(engine, host, id);
+  });
+}
+
 Reply vantor_list_command(CommandContext& ctx) {
   auto host = make_app_mission_host(ctx.app_ptr());
   return reply(vantor::mission_list(*host));
@@ -86,6 +113,8 @@ const Binding kBindings[] = {
     {"vantor_create", vantor_create_command},
     {"vantor_list", vantor_list_command},
     {"vantor_view", vantor_view_command},
+    {"vantor_set_plan", vantor_set_plan_command},
+    {"vantor_replan", vantor_replan_command},
 };
 
 }  // namespace
