@@ -1,5 +1,6 @@
-// Mission commands: creation, the list and one mission's view, plan edits; approving a plan, cancelling and resuming a
-// mission, each off the IPC thread with its audit row and "vantor-changed" event after a success.
+// Mission commands: creation, the list and one mission's view, plan edits; approving a plan,
+// cancelling, resuming and deleting a mission, each off the IPC thread with its audit row and
+// "vantor-changed" event after a success.
 #include "app/app_state.hpp"
 #include "app/mission_host_app.hpp"
 #include "commands/areas.hpp"
@@ -11,6 +12,7 @@
 #include "missions/planned_task.hpp"
 #include "vantor/mission_control.hpp"
 #include "vantor/mission_create.hpp"
+#include "vantor/mission_delete.hpp"
 #include "vantor/mission_views.hpp"
 #include "vantor/plan_edit.hpp"
 
@@ -95,6 +97,12 @@ Reply vantor_replan_command(CommandContext& ctx) {
   });
 }
 
+Reply vantor_delete_command(CommandContext& ctx) {
+  return mission_command(ctx, "vantor.delete", [](auto& engine, auto& host, const std::string& id) {
+    return vantor::mission_delete(engine, host, id);
+  });
+}
+
 Reply vantor_list_command(CommandContext& ctx) {
   auto host = make_app_mission_host(ctx.app_ptr());
   return reply(vantor::mission_list(*host));
@@ -115,6 +123,7 @@ const Binding kBindings[] = {
     {"vantor_view", vantor_view_command},
     {"vantor_set_plan", vantor_set_plan_command},
     {"vantor_replan", vantor_replan_command},
+    {"vantor_delete", vantor_delete_command},
 };
 
 }  // namespace
