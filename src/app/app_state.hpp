@@ -28,6 +28,7 @@
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
 #include "tools/tool_manager.hpp"
+#include "vantor/mission_engine.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
 #include "workspace/workspace_state.hpp"
@@ -90,6 +91,8 @@ struct AppState {
       std::make_shared<browser_tools::AgentBrowserControl>();
   // Serves agents' browser tool calls until the program ends; empty when it did not start.
   std::shared_ptr<browser_tools::BrowserEndpoint> browser_endpoint;
+  // The mission engine: its agents, threads at work and inbox; shared with its threads.
+  std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

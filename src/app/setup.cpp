@@ -10,6 +10,7 @@
 #include "app/composer_thread.hpp"
 #include "app/database_start.hpp"
 #include "app/instance.hpp"
+#include "app/mission_host_app.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
 #include "chat_files/add_dir_args.hpp"
@@ -17,6 +18,7 @@
 #include "db/database.hpp"
 #include "db/settings_store.hpp"
 #include "terminals/hook_state.hpp"
+#include "vantor/pump.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -138,9 +140,16 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
 
   // 12. Chat files older than 30 days go, on a thread of their own that nobody waits for.
   chat_files::chat_files_prune_start(chat_files::chat_file_store_dir(data_dir));
-  // 13. The composer's delivery thread. The mission engine's pass joins it with the engine; until
-  // then a tick changes no mission.
-  if (auto started = start_composer_thread(app, [] { return std::vector<std::string>(); }); !started) {
+  // 13. The composer's delivery thread, which also runs the mission engine's pass with a host of
+  // its own each time.
+  std::weak_ptr<App> weak_app = app;
+  auto mission_pass = [weak_app]() -> std::vector<std::string> {
+    auto handle = weak_app.lock();
+    auto pass_state = handle ? handle->state() : nullptr;
+    if (!pass_state) return {};
+    return vantor::vantor_pump(pass_state->missions, make_app_mission_host(handle));
+  };
+  if (auto started = start_composer_thread(app, std::move(mission_pass)); !started) {
     std::cerr << "the composer's delivery thread did not start: " << started.error().message() << '\n';
   }
   // The Browser panes; Chromium starts with the first pane.

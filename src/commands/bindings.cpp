@@ -35,6 +35,7 @@ std::span<const Binding> all_bindings() {
              tool_commands(),
              browser_commands(),
              agent_browser_commands(),
+             vantor_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

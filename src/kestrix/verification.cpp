@@ -186,7 +186,8 @@ Status checked_verification_timeout(std::uint64_t timeout_secs) {
   return {};
 }
 
-Verification run_verification(const VerificationRequest& request, const VerificationStarted& started) {
+Verification run_verification(const VerificationRequest& request, const VerificationStarted& started,
+                              const VerificationEnded& on_end) {
   auto clock_start = Clock::now();
   Verification outcome;
   outcome.started_ms = static_cast<std::uint64_t>(now_ms());
@@ -232,6 +233,8 @@ Verification run_verification(const VerificationRequest& request, const Verifica
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
     output.read_for(static_cast<int>(std::min<long long>(kPollMs, std::max<long long>(remaining, 1))));
   }
+  // Before the reap, so the pid cannot be handed out again while a caller still holds it.
+  if (on_end) on_end();
   if (auto code = platform::reap_child(pid)) outcome.exit_code = static_cast<std::int32_t>(*code);
 
   // Output a background child still holds open is read for a short while only.

@@ -47,11 +47,15 @@ struct VerificationRequest {
 
 // The running command's process (its session leader), for a caller that may kill it meanwhile.
 using VerificationStarted = std::function<void(const platform::ProcessRecord& process)>;
+// Runs on the calling thread as soon as the command's own process has ended (not yet reaped), before
+// any output it left open is drained.
+using VerificationEnded = std::function<void()>;
 
 // Blocks until the command has ended, or was killed at its time-out, and its output is collected.
 // `started` runs on the calling thread right after the start. Output that a background child keeps
 // open is waited for only briefly after the command ended; what it leaves behind is killed.
-Verification run_verification(const VerificationRequest& request, const VerificationStarted& started = {});
+Verification run_verification(const VerificationRequest& request, const VerificationStarted& started = {},
+                              const VerificationEnded& ended = {});
 
 // Kills a verification's process session and everything recorded under it, unless the pid now
 // names another process.

@@ -1,0 +1,131 @@
+#include "vantor/task_worktree.hpp"
+
+#include "git/worktree_commits.hpp"
+#include "git/worktree_conflicts.hpp"
+#include "git/worktree_create.hpp"
+#include "git/worktree_names.hpp"
+#include "git/worktree_records.hpp"
+#include "missions/plan_checks.hpp"
+
+namespace zuvo::vantor {
+
+namespace {
+
+constexpr auto kTrust = git::RepoTrust::Trusted;
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
+  return out;
+}
+
+// The recorded worktree when it is still active and its folder is there.
+std::optional<std::string> reusable(db::Database& database, const std::optional<std::string>& id) {
+  if (!id) return std::nullopt;
+  auto locked = database.lock();
+  auto row = git::worktree_by_id(*locked, *id);
+  if (!row || row->state != "active" || !git::is_existing_folder(row->path)) return std::nullopt;
+  return *id;
+}
+
+// The worktree ids of the task's dependencies, in edge order.
+std::expected<std::vector<std::string>, WorktreeFailure> dependency_worktrees(const WorktreeStepInput& input) {
+  std::vector<std::string> out;
+  for (const auto& [from, to] : input.edges) {
+    if (to != input.task.id) continue;
+    auto found = std::ranges::find(input.tasks, from, &missions::MissionTask::id);
+    if (found == input.tasks.end()) return std::unexpected(WorktreeFailure{"unknown dependency " + from});
+    if (!found->worktree_id) return std::unexpected(WorktreeFailure{found->key + " has no worktree"});
+    out.push_back(*found->worktree_id);
+  }
+  return out;
+}
+
+WorktreeFailure failure_of(const CommandError& error) {
+  return {error.message(), error.kind() == ErrorKind::Conflict};
+}
+
+}  // namespace
+
+Result<std::string> dependency_start_commit(db::Database& database, const std::string& worktree_mission,
+                                            std::span<const std::string> dependency_worktrees) {
+  if (auto valid = git::validate_worktree_id(worktree_mission); !valid) return fail(valid.error());
+  git::WorktreeMission mission;
+  std::vector<git::Worktree> dependencies;
+  {
+    auto locked = database.lock();
+    auto row = git::worktree_mission_by_id(*locked, worktree_mission);
+    if (!row) return fail(row.error());
+    mission = std::move(*row);
+    for (const auto& id : dependency_worktrees) {
+      auto dependency = git::worktree_by_id(*locked, id);
+      if (!dependency) return fail(dependency.error());
+      dependencies.push_back(std::move(*dependency));
+    }
+  }
+  const std::filesystem::path repo = mission.repo_root;
+  std::string current = mission.base_commit;
+  for (const auto& dependency : dependencies) {
+    if (dependency.mission_id != mission.id) {
+      return fail(CommandError::invalid_input("worktree " + dependency.id + " belongs to another mission"));
+    }
+    const auto& snapshot = dependency.snapshot_commit;
+    if (!snapshot || !git::commit_exists(repo, *snapshot, kTrust)) {
+      return fail(CommandError::conflict(dependency.owner + " has not been collected yet"));
+    }
+    auto contained = git::is_ancestor(repo, *snapshot, current, kTrust);
+    if (!contained) return fail(contained.error());
+    if (*contained) continue;
+    auto ahead = git::is_ancestor(repo, current, *snapshot, kTrust);
+    if (!ahead) return fail(ahead.error());
+    if (*ahead) {
+      current = *snapshot;
+      continue;
+    }
+    auto merged = git::merge_tree_conflicts(repo, current, *snapshot, kTrust);
+    if (!merged) return fail(merged.error());
+    if (!merged->files.empty()) {
+      return fail(CommandError::conflict("the work this builds on conflicts in " + joined(merged->files)));
+    }
+    const std::string parents[] = {current, *snapshot};
+    auto commit = git::commit_tree(repo, merged->tree, parents,
+                                   "zuvo: start from " + dependency.owner + " (" + dependency.branch + ")", kTrust);
+    if (!commit) return fail(commit.error());
+    current = std::move(*commit);
+  }
+  return current;
+}
+
+WorktreeStep task_worktree_step(db::Database& database, const std::filesystem::path& data_dir,
+                                std::mutex& worktree_lock, const WorktreeStepInput& input) {
+  if (auto id = reusable(database, input.task.worktree_id)) return *id;
+  if (!input.worktree_mission) return std::unexpected(WorktreeFailure{"the mission has no worktrees yet"});
+  auto dependencies = dependency_worktrees(input);
+  if (!dependencies) return std::unexpected(dependencies.error());
+
+  std::lock_guard lock(worktree_lock);
+  std::optional<std::string> base;
+  if (!dependencies->empty()) {
+    auto start = dependency_start_commit(database, *input.worktree_mission, *dependencies);
+    if (!start) return std::unexpected(failure_of(start.error()));
+    base = std::move(*start);
+  }
+  git::WorktreeRequest request{.folder = input.mission_folder,
+                               .data_dir = data_dir,
+                               .owner = missions::truncate_chars(input.task.key + " " + input.task.title, git::kOwnerMaxChars),
+                               .mission_id = input.worktree_mission,
+                               .objective = std::nullopt,
+                               .base = base,
+                               .allow_uncommitted = true};
+  auto made = git::create_worktree(database, request, kTrust);
+  if (!made) return std::unexpected(WorktreeFailure{"its worktree could not be made: " + made.error().message()});
+
+  auto locked = database.lock();
+  auto update = locked->prepare("UPDATE vantor_tasks SET worktree_id = ?2, updated_ms = ?3 WHERE id = ?1");
+  if (!update) return std::unexpected(WorktreeFailure{update.error().message()});
+  update->bind(1, input.task.id).bind(2, made->id).bind(3, now_ms());
+  if (auto ran = update->run(); !ran) return std::unexpected(WorktreeFailure{ran.error().message()});
+  return made->id;
+}
+
+}  // namespace zuvo::vantor
