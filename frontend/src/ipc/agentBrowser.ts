@@ -1,6 +1,5 @@
 // The agent browser: agents that use the browser tools ask the front end for a pane, and report
 // what they do in it. Payloads of the "agent-browser" event and the three commands around it.
-import { call } from "./api";
 
 /** An agent needs a pane; the back end waits 20 s for the answer to `ask`. */
 export interface AgentBrowserOpen {
@@ -41,12 +40,3 @@ export interface AgentBrowserPane {
 
 /** Either a pane (made for the request or handed over) or the reason there is none. */
 export type AgentBrowserAnswer = { pane: string; created: boolean; error?: null } | { pane?: null; created?: null; error: string };
-
-export const agentBrowserIpc = {
-  /** True when the answer reached the waiting request; false when it was answered already or gave up. */
-  answer: (a: { ask: number } & AgentBrowserAnswer) =>
-    call<boolean>("agent_browser_answer", { ask: a.ask, pane: a.pane ?? null, created: a.created ?? null, error: a.error ?? null }),
-  panes: () => call<AgentBrowserPane[]>("agent_browser_panes"),
-  /** True when some agent uses the pane. */
-  stop: (a: { pane: string; stopped: boolean }) => call<boolean>("agent_browser_stop", a),
-};

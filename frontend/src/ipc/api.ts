@@ -3,6 +3,8 @@
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
+import type { AgentBrowserAnswer, AgentBrowserPane } from "./agentBrowser";
+import type { Mission, MissionConfig, MissionListItem, MissionView, PlannedTask } from "./vantor";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
 import type { ConflictReport, IntegrationOutcome, Verification, Worktree, WorktreeCheck, WorktreeFileVersions, WorktreeInfo, WorktreeMissionInfo, WorktreeRemoval, WorktreeSnapshot } from "./worktreeTypes";
 import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
@@ -192,15 +194,15 @@ export const api = {
     memoryPreview: (a: { profileId?: number | null; missionId?: string | null } = {}) => call<MemoryPreview>("memory_preview", { ...a, profileId: a.profileId ?? null, missionId: a.missionId ?? null }),
   },
   missions: {
-    vantorCreate: (a: { config: unknown; plan: unknown }) => call<unknown>("vantor_create", a),
-    vantorList: () => call<unknown>("vantor_list"),
-    vantorView: (a: { id: string }) => call<unknown>("vantor_view", a),
-    vantorApprove: (a: { id: string; allowUncommitted: boolean }) => call<unknown>("vantor_approve", a),
-    vantorSetPlan: (a: { id: string; plan: unknown }) => call<unknown>("vantor_set_plan", a),
-    vantorReplan: (a: { id: string }) => call<unknown>("vantor_replan", a),
-    vantorCancel: (a: { id: string }) => call<unknown>("vantor_cancel", a),
-    vantorResume: (a: { id: string }) => call<unknown>("vantor_resume", a),
-    vantorDelete: (a: { id: string }) => call<unknown>("vantor_delete", a),
+    vantorCreate: (a: { config: MissionConfig; plan: PlannedTask[] | null }) => call<Mission>("vantor_create", a),
+    vantorList: () => call<MissionListItem[]>("vantor_list"),
+    vantorView: (a: { id: string }) => call<MissionView>("vantor_view", a),
+    vantorApprove: (a: { id: string; allowUncommitted: boolean }) => call<null>("vantor_approve", a),
+    vantorSetPlan: (a: { id: string; plan: PlannedTask[] }) => call<null>("vantor_set_plan", a),
+    vantorReplan: (a: { id: string }) => call<null>("vantor_replan", a),
+    vantorCancel: (a: { id: string }) => call<null>("vantor_cancel", a),
+    vantorResume: (a: { id: string }) => call<null>("vantor_resume", a),
+    vantorDelete: (a: { id: string }) => call<null>("vantor_delete", a),
   },
   tools: {
     mcpServers: () => call<unknown>("mcp_servers"),
@@ -234,9 +236,12 @@ export const api = {
     browserInput: (a: { pane: Id; events: unknown[] }) => call<unknown>("browser_input", a),
   },
   agentBrowser: {
-    agentBrowserAnswer: (a: { ask: unknown } & ({ pane: string; created: boolean; error: null } | { error: string; pane: null; created: null })) => call<unknown>("agent_browser_answer", a),
-    agentBrowserStop: (a: { pane: Id; stopped: boolean }) => call<unknown>("agent_browser_stop", a),
-    agentBrowserPanes: () => call<unknown>("agent_browser_panes"),
+    /** True when the answer reached the waiting request; false when it was answered already or gave up. */
+    agentBrowserAnswer: (a: { ask: number } & AgentBrowserAnswer) =>
+      call<boolean>("agent_browser_answer", { ask: a.ask, pane: a.pane ?? null, created: a.created ?? null, error: a.error ?? null }),
+    agentBrowserPanes: () => call<AgentBrowserPane[]>("agent_browser_panes"),
+    /** True when some agent uses the pane. */
+    agentBrowserStop: (a: { pane: string; stopped: boolean }) => call<boolean>("agent_browser_stop", a),
   },
   search: {
     searchWorkspace: (a: { query: SearchQuery }) => call<SearchResult>("search_workspace", a),

@@ -1,5 +1,4 @@
 // The mission commands with the records they answer, as the back end writes them.
-import { call } from "./api";
 import type { Verification } from "./composerTypes";
 
 export type MissionState = "draft" | "planning" | "ready" | "running" | "integrating" | "verifying" | "done" | "failed" | "cancelled";
@@ -138,15 +137,3 @@ export interface PlannedTask {
   scope: string[];
   dependsOn: string[];
 }
-
-export const vantor = {
-  create: (config: MissionConfig, plan: PlannedTask[] | null = null) => call<Mission>("vantor_create", { config, plan }),
-  list: () => call<MissionListItem[]>("vantor_list"),
-  view: (id: string) => call<MissionView>("vantor_view", { id }),
-  approve: (id: string, allowUncommitted: boolean) => call<null>("vantor_approve", { id, allowUncommitted }),
-  setPlan: (id: string, plan: PlannedTask[]) => call<null>("vantor_set_plan", { id, plan }),
-  replan: (id: string) => call<null>("vantor_replan", { id }),
-  cancel: (id: string) => call<null>("vantor_cancel", { id }),
-  resume: (id: string) => call<null>("vantor_resume", { id }),
-  remove: (id: string) => call<null>("vantor_delete", { id }),
-};

@@ -3,12 +3,12 @@ import { useInstalledAgents } from "../agents/installedAgents";
 import { checkoutWarning } from "../agents/launchWorktrees";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
-import { vantor, type Mission, type MissionMode } from "../ipc/vantor";
+import type { Mission, MissionMode } from "../ipc/vantor";
 import type { WorktreeCheck } from "../ipc/worktreeTypes";
 import { useSessions } from "../sessions/useSessions";
 import { useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { canPlan, COMMAND_LIMIT, configOf, DEFAULT_FIELDS, formBlockers, needsUncommittedConsent, OBJECTIVE_LIMIT, type MissionFields } from "./missionForm";
+import { canPlan, COMMAND_LIMIT, configOf, DEFAULT_FIELDS, formBlockers, needsUncommittedConsent, OBJECTIVE_LIMIT, MissionFields } from "./missionForm";
 import { useMissions } from "./missionStore";
 import { engineName } from "./missionText";
 
@@ -56,7 +56,7 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
     setBusy(true);
     setError(null);
     try {
-      const mission = await vantor.create(configOf(fields));
+      const mission = await api.missions.vantorCreate({ config: configOf(fields), plan: null });
       await useMissions.load();
       onCreated(mission);
     } catch (e) {

@@ -2,7 +2,8 @@ import { revealSession } from "../agents/revealSession";
 import { dockApi, openPane, panelsOfType, revealPane } from "../dock/dock";
 import { openToolPane } from "../dock/openToolPane";
 import { errorMessage } from "../ipc/errors";
-import { vantor, type MissionTask, type MissionView, type PlannedTask } from "../ipc/vantor";
+import { api } from "../ipc/api";
+import type { MissionTask, MissionView, PlannedTask } from "../ipc/vantor";
 import { useSessions } from "../sessions/useSessions";
 import { confirm } from "../ui/dialogs";
 import { notify, notifyFailure } from "../ui/notify";
@@ -61,9 +62,9 @@ async function act(id: string, title: string, run: () => Promise<unknown>): Prom
   return ok;
 }
 
-export const approveMission = (id: string, allowUncommitted: boolean) => act(id, "The plan could not start", () => vantor.approve(id, allowUncommitted));
-export const replanMission = (id: string) => act(id, "The mission could not be planned again", () => vantor.replan(id));
-export const resumeMission = (id: string) => act(id, "The mission could not be resumed", () => vantor.resume(id));
+export const approveMission = (id: string, allowUncommitted: boolean) => act(id, "The plan could not start", () => api.missions.vantorApprove({ id, allowUncommitted }));
+export const replanMission = (id: string) => act(id, "The mission could not be planned again", () => api.missions.vantorReplan({ id }));
+export const resumeMission = (id: string) => act(id, "The mission could not be resumed", () => api.missions.vantorResume({ id }));
 
 export async function cancelMission(id: string): Promise<boolean> {
   const ok = await confirm(
@@ -72,7 +73,7 @@ export async function cancelMission(id: string): Promise<boolean> {
     { confirmLabel: "Cancel Mission", danger: true },
   );
   if (!ok) return false;
-  return act(id, "The mission could not be cancelled", () => vantor.cancel(id));
+  return act(id, "The mission could not be cancelled", () => api.missions.vantorCancel({ id }));
 }
 
 export async function deleteMission(id: string): Promise<boolean> {
@@ -83,7 +84,7 @@ export async function deleteMission(id: string): Promise<boolean> {
   );
   if (!ok) return false;
   try {
-    await vantor.remove(id);
+    await api.missions.vantorDelete({ id });
   } catch (error) {
     notify("error", `The mission could not be deleted: ${errorMessage(error)}`);
     await reloadAfter(id);
@@ -151,7 +152,7 @@ export function planWithout(plan: readonly PlannedTask[], key: string): PlannedT
 
 export async function setPlan(id: string, plan: PlannedTask[]): Promise<boolean> {
   try {
-    await vantor.setPlan(id, plan);
+    await api.missions.vantorSetPlan({ id, plan });
   } catch (error) {
     notify("error", `The plan could not be changed: ${errorMessage(error)}`);
     await reloadAfter(id);

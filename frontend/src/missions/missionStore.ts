@@ -1,6 +1,7 @@
 import { errorMessage } from "../ipc/errors";
 import { listen } from "../ipc/events";
-import { vantor, type MissionListItem, type MissionView } from "../ipc/vantor";
+import { api } from "../ipc/api";
+import type { MissionListItem, MissionView } from "../ipc/vantor";
 import { createStore, useStore } from "../store/store";
 import { isWorking } from "./missionText";
 
@@ -24,7 +25,7 @@ async function load(): Promise<void> {
   const mine = ++listSequence;
   let missions: MissionListItem[];
   try {
-    missions = await vantor.list();
+    missions = await api.missions.vantorList();
   } catch {
     missions = [];
   }
@@ -35,7 +36,7 @@ async function loadView(id: string): Promise<void> {
   const mine = (viewSequence.get(id) ?? 0) + 1;
   viewSequence.set(id, mine);
   try {
-    const view = await vantor.view(id);
+    const view = await api.missions.vantorView({ id });
     if (viewSequence.get(id) !== mine) return;
     missionsStore.set((s) => ({ ...s, views: { ...s.views, [id]: view }, errors: without(s.errors, id) }));
   } catch (error) {

@@ -20,7 +20,7 @@ import { missionsStore, resetMissionsForTests } from "../../src/missions/mission
 function pane(id: string, missionId: string | null) {
   const p = {
     id,
-    params: { missionId },
+    params: { missionId } as Record<string, unknown>,
     api: {
       updateParameters: (next: Record<string, unknown>) => {
         p.params = next;

@@ -11,16 +11,19 @@ const ipc = vi.hoisted(() => ({
   toasts: [] as string[],
   revealed: [] as number[],
 }));
-vi.mock("../../src/ipc/api", () => {
-  const call = async (command: string, args: Record<string, unknown> = {}) => {
+vi.mock("../../src/ipc/transport", async (original) => ({
+  ...(await original<typeof import("../../src/ipc/transport")>()),
+  invoke: async (command: string, args: Record<string, unknown> = {}) => {
     ipc.calls.push([command, args]);
+    if (command === "worktree_check") {
+      return { folder: "/w", repoRoot: "/w", branch: "main", head: "h", uncommitted: [], uncommittedCount: ipc.uncommitted, unavailable: null };
+    }
     const answer = ipc.answers.get(command);
-    if (!answer) throw { kind: "Internal", message: `no answer for ${command}` };
-    return answer(args);
-  };
-  const worktrees = { worktreeCheck: async () => { ipc.calls.push(["worktree_check", {}]); return { folder: "/w", repoRoot: "/w", branch: "main", head: "h", uncommitted: [], uncommittedCount: ipc.uncommitted, unavailable: null }; } };
-  return { call, api: new Proxy({}, { get: (_, group) => (group === "worktrees" ? worktrees : new Proxy({}, { get: () => () => new Promise(() => undefined) })) }) };
-});
+    if (answer) return answer(args);
+    if (command.startsWith("vantor_")) throw { kind: "Internal", message: `no answer for ${command}` };
+    return new Promise(() => undefined);
+  },
+}));
 vi.mock("../../src/ipc/events", () => ({ listen: async () => () => undefined, listenEffect: () => () => undefined }));
 vi.mock("../../src/ui/dialogs", () => ({
   confirm: async (title: string) => {

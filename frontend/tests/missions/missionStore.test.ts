@@ -5,14 +5,14 @@ const ipc = vi.hoisted(() => ({
   calls: [] as [string, Record<string, unknown>][],
   handlers: new Map<string, (payload: unknown) => void>(),
 }));
-vi.mock("../../src/ipc/api", () => ({
-  call: async (command: string, args: Record<string, unknown> = {}) => {
+vi.mock("../../src/ipc/transport", async (original) => ({
+  ...(await original<typeof import("../../src/ipc/transport")>()),
+  invoke: async (command: string, args: Record<string, unknown> = {}) => {
     ipc.calls.push([command, args]);
     const answer = ipc.answers.get(command);
     if (!answer) throw { kind: "Internal", message: `no answer for ${command}` };
     return answer(args);
   },
-  api: {},
 }));
 vi.mock("../../src/ipc/events", () => ({
   listen: async (name: string, handler: (payload: unknown) => void) => {

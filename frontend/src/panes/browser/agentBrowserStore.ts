@@ -1,4 +1,5 @@
-import { agentBrowserIpc, type AgentBrowserAnswer, type AgentBrowserEvent, type AgentBrowserOpen } from "../../ipc/agentBrowser";
+import { api } from "../../ipc/api";
+import type { AgentBrowserAnswer, AgentBrowserEvent, AgentBrowserOpen } from "../../ipc/agentBrowser";
 import { errorMessage } from "../../ipc/errors";
 import { listen } from "../../ipc/events";
 import { dockApi, findPanel, openPane } from "../../dock/dock";
@@ -95,7 +96,7 @@ async function answerOpen(request: AgentBrowserOpen): Promise<void> {
   } catch (error) {
     answer = { error: errorMessage(error) };
   }
-  const delivered = await agentBrowserIpc.answer({ ask: request.ask, ...answer }).catch(() => false);
+  const delivered = await api.agentBrowser.agentBrowserAnswer({ ask: request.ask, ...answer }).catch(() => false);
   // A pane made for a request that had stopped waiting is no agent's: it stays as a plain page.
   if (!delivered && answer.created) {
     dropRecord(answer.pane);
@@ -128,7 +129,7 @@ export async function onAgentBrowserEvent(event: AgentBrowserEvent): Promise<voi
 /** Fills the store from the back end's list; records made by events meanwhile keep their actions. */
 export async function loadAgentPanes(): Promise<void> {
   try {
-    const rows = await agentBrowserIpc.panes();
+    const rows = await api.agentBrowser.agentBrowserPanes();
     for (const row of Array.isArray(rows) ? rows : []) {
       putRecord(row.pane, (before) => ({ session: row.session, name: row.name, stopped: row.stopped, doing: before?.doing ?? null, recent: before?.recent ?? [] }));
     }
@@ -151,7 +152,7 @@ export function startAgentBrowser(): void {
 /** Takes the pane back from its agent (true) or gives it back (false). */
 export async function setAgentStopped(pane: string, stopped: boolean): Promise<void> {
   try {
-    await agentBrowserIpc.stop({ pane, stopped });
+    await api.agentBrowser.agentBrowserStop({ pane, stopped });
   } catch (error) {
     notify("error", `${stopped ? "The agent could not be stopped" : "The page could not be given back"}: ${errorMessage(error)}`);
     return;
