@@ -11,6 +11,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,21 +256,34 @@ class Sweep {
     EXPECT_TRUE(program_.outside_unchanged()) << "a file outside the scratch folders changed";
   }
 
-  std::vector<Call> calls_for(const std::string& command, const Shape& shape, bool every_variant, std::size_t sample) {
+  // Every variant, or the short slice: the base call, one seeded body variant and, in
+  // `with_fields`, each field the command reads as an empty string and as one seeded variant.
+  std::vector<Call> calls_for(const std::string& command, const Shape& shape, bool every_variant, bool with_fields) {
+    auto bodies = body_variants(shape.args);
+    auto values = value_variants(program_);
     std::vector<Call> out;
-    for (auto& variant : body_variants(shape.args)) out.push_back({command, variant.label, variant.raw});
-    std::set<std::string> fields;
-    for (const auto& [key, value] : shape.args.items()) fields.insert(key);
-    for (const char* optional : kCommonOptionalFields) fields.insert(optional);
-    auto variants = value_variants(program_);
-    for (const auto& field : fields)
-      for (const auto& variant : variants)
-        out.push_back({command, field + ": " + variant.label, with_field(shape.args, field, variant.raw)});
-    if (!every_variant) {
-      // The base call and a seeded sample of the rest.
-      std::shuffle(out.begin() + 1, out.end(), random_);
-      out.resize(std::min<std::size_t>(out.size(), sample));
+    auto add_field = [&](const std::string& field, const Variant& variant) {
+      out.push_back({command, field + ": " + variant.label, with_field(shape.args, field, variant.raw)});
+    };
+    if (every_variant) {
+      for (auto& variant : bodies) out.push_back({command, variant.label, variant.raw});
+      std::set<std::string> fields;
+      for (const auto& [key, value] : shape.args.items()) fields.insert(key);
+      for (const char* optional : kCommonOptionalFields) fields.insert(optional);
+      for (const auto& field : fields)
+        for (const auto& variant : values) add_field(field, variant);
+      return out;
     }
+    out.push_back({command, bodies[0].label, bodies[0].raw});
+    auto& body = bodies[1 + random_() % (bodies.size() - 1)];
+    out.push_back({command, body.label, body.raw});
+    if (!with_fields) return out;
+    const auto empty = std::ranges::find(values, std::string("empty string"), &Variant::label);
+    for (const auto& [key, value] : shape.args.items()) {
+      add_field(key, *empty);
+      add_field(key, values[random_() % values.size()]);
+    }
+    add_field(kCommonOptionalFields[random_() % std::size(kCommonOptionalFields)], values[random_() % values.size()]);
     return out;
   }
 
@@ -284,10 +298,17 @@ class Sweep {
 // Calls that may open, close or change the trust of the workspace: the mode is set again after them.
 bool changes_workspace_state(const std::string& command) { return command.starts_with("workspace_"); }
 
+// ZUVO_SWEEP_COMMANDS="a,b" narrows a run to those commands, to repeat a failure quickly.
 std::vector<std::string> swept_commands() {
+  std::set<std::string> only;
+  if (const char* list = std::getenv("ZUVO_SWEEP_COMMANDS")) {
+    std::stringstream names(list);
+    for (std::string name; std::getline(names, name, ',');) only.insert(name);
+  }
   std::vector<std::string> out;
   for (const auto& binding : commands::all_bindings())
-    if (!kSkipped.contains(binding.name)) out.emplace_back(binding.name);
+    if (!kSkipped.contains(binding.name) && (only.empty() || only.contains(std::string(binding.name))))
+      out.emplace_back(binding.name);
   std::ranges::sort(out);
   return out;
 }
@@ -311,13 +332,15 @@ TEST(CommandSweep, EveryCommandAnswersBadArgumentsSafely) {
     if (::testing::Test::HasFatalFailure()) return;
   }
 
+  std::chrono::steady_clock::duration settling{};
+  const auto sweep_start = std::chrono::steady_clock::now();
   for (auto mode : {WorkspaceMode::None, WorkspaceMode::Untrusted, WorkspaceMode::Trusted}) {
     enter(program, mode);
     for (const auto& command : commands) {
       if (::testing::Test::HasFatalFailure()) return;
       const int threads_before = testing::thread_count(program.pid());
       // The short slice spends most of its calls where commands get furthest.
-      auto calls = sweep.calls_for(command, shapes[command], every_variant, mode == WorkspaceMode::Trusted ? 6 : 2);
+      auto calls = sweep.calls_for(command, shapes[command], every_variant, mode == WorkspaceMode::Trusted);
       for (const auto& call : kRegressions)
         if (call.command == command) calls.push_back(call);
       for (const auto& call : calls) {
@@ -326,9 +349,11 @@ TEST(CommandSweep, EveryCommandAnswersBadArgumentsSafely) {
         if (changes_workspace_state(command)) enter(program, mode);
       }
       // Threads a command started for calls it refused or finished must be gone soon after.
-      auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-      while (testing::thread_count(program.pid()) > threads_before && std::chrono::steady_clock::now() < settle)
+      const auto settle_start = std::chrono::steady_clock::now();
+      while (testing::thread_count(program.pid()) > threads_before &&
+             std::chrono::steady_clock::now() < settle_start + std::chrono::seconds(3))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      settling += std::chrono::steady_clock::now() - settle_start;
       if (int left = testing::thread_count(program.pid()) - threads_before; left > 0 && !kKeepsWorkers.contains(command))
         ADD_FAILURE() << command << " left " << left << " threads running (" << mode_name(mode) << ")";
     }
@@ -337,8 +362,10 @@ TEST(CommandSweep, EveryCommandAnswersBadArgumentsSafely) {
   auto exit_code = program.stop();
   EXPECT_EQ(exit_code, 0) << "the program did not end in order after the sweep";
   EXPECT_FALSE(testing::has_fault_report(program.stderr_text())) << program.stderr_text();
+  auto seconds = [](auto d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); };
   std::cout << "command sweep: " << commands.size() << " commands, " << sweep.calls() << " calls (seed " << seed
-            << ")\n";
+            << "), " << seconds(std::chrono::steady_clock::now() - sweep_start) << " s, of which "
+            << seconds(settling) << " s waiting for threads to end\n";
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ inline std::vector<LoopbackServer> registered_servers(ProgramUnderTest& program)
 
   // The media server starts with the first file it is asked to serve.
   program.call("workspace_open", {{"paths", {program.workspace().string()}}});
-  auto url = program.call("media_url", {{"path", (program.workspace() / "README.md").string()}});
+  auto url = program.call("media_url", {{"path", (program.workspace() / "pixel.png").string()}});
   if (!url.is_string()) std::cerr << "media_url answered " << url.dump() << '\n';
   if (url.is_string()) {
     auto text = url.get<std::string>();
