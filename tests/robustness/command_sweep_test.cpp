@@ -29,8 +29,6 @@ using testing::ProgramUnderTest;
 const std::map<std::string_view, std::string_view> kSkipped = {
     // Starts Chromium, which loads pages from the network.
     {"browser_open", "starts Chromium, which reaches the network"},
-    // Ends the program by design.
-    {"app_to_background", "hides the program, and without a tray ends it"},
 };
 
 // Commands whose successful call starts a worker that lives on by design (a terminal, a server).
@@ -220,9 +218,10 @@ void enter(ProgramUnderTest& program, WorkspaceMode mode) {
   }
   auto current = program.call("workspace_current", nlohmann::json::object());
   ASSERT_EQ(current.is_null(), mode == WorkspaceMode::None) << current.dump();
-  if (mode != WorkspaceMode::None)
+  if (mode != WorkspaceMode::None) {
     ASSERT_EQ(program.call("workspace_trust_get", nlohmann::json::object()).value("state", ""),
               mode == WorkspaceMode::Trusted ? "trusted" : "restricted");
+  }
 }
 
 struct Call {
@@ -251,8 +250,9 @@ class Sweep {
     auto fault = malformed(answer);
     EXPECT_FALSE(fault) << *fault << "; body began " << call.body.substr(0, 120);
     ASSERT_TRUE(program_.running()) << "the program ended; its standard error:\n" << program_.stderr_text();
-    if (answer.status == 400)
+    if (answer.status == 400) {
       EXPECT_EQ(testing::snapshot_tree(program_.workspace()), before) << "a refused call changed the workspace";
+    }
     EXPECT_TRUE(program_.outside_unchanged()) << "a file outside the scratch folders changed";
   }
 
