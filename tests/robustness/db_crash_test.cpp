@@ -194,24 +194,29 @@ TEST(DatabaseCrash, KilledWritersLeaveEveryCommittedUnitAndNothingElse) {
       continue;  // killed before the first migration committed
     }
 
-    std::map<std::string_view, bool> in_flight_found;
+    // The unit in flight counts as committed when every table has it (and only then), before the
+    // tables that trim their oldest rows are checked.
+    std::map<std::string_view, Entries> found;
+    bool any = false, all = true;
+    for (const auto& writer : kWriters) {
+      found[writer.table] = writer.entries(*connection);
+      any |= found[writer.table].contains(in_flight);
+      all &= found[writer.table].contains(in_flight);
+    }
+    EXPECT_EQ(any, all) << "unit " << in_flight << " committed in some tables only";
+    if (all) committed.insert(in_flight);
     for (const auto& writer : kWriters) {
       SCOPED_TRACE(std::string(writer.table));
-      auto entries = writer.entries(*connection);
+      const auto& entries = found[writer.table];
       for (const auto& [unit, whole] : entries) {
         EXPECT_TRUE(whole) << "unit " << unit << " is there only in part";
         EXPECT_FALSE(rolled_back(unit)) << "rolled-back unit " << unit << " is there";
         EXPECT_TRUE(committed.contains(unit) || unit == in_flight) << "unit " << unit << " never committed";
       }
-      in_flight_found[writer.table] = entries.contains(in_flight);
       std::int64_t kept = 0;
       for (auto unit = committed.rbegin(); unit != committed.rend() && kept < writer.keeps_newest; ++unit, ++kept)
         EXPECT_TRUE(entries.contains(*unit)) << "committed unit " << *unit << " is missing";
     }
-    bool any = false, all = true;
-    for (const auto& [table, found] : in_flight_found) any |= found, all &= found;
-    EXPECT_EQ(any, all) << "unit " << in_flight << " committed in some tables only";
-    if (all) committed.insert(in_flight);
     if (::testing::Test::HasFailure()) return;
     first = in_flight + 1;
   }
