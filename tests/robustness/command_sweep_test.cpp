@@ -240,7 +240,7 @@ class Sweep {
   // Calls `command` with `body` and checks everything a call must hold.
   void check(const Call& call, WorkspaceMode mode) {
     SCOPED_TRACE(call.command + " (" + call.label + ", " + mode_name(mode) + ")");
-    auto before = testing::snapshot_tree(program_.workspace());
+    auto before = workspace_files();
     auto started = std::chrono::steady_clock::now();
     auto answer = program_.call_raw(call.command, call.body, kCallLimit);
     ++calls_;
@@ -251,7 +251,7 @@ class Sweep {
     EXPECT_FALSE(fault) << *fault << "; body began " << call.body.substr(0, 120);
     ASSERT_TRUE(program_.running()) << "the program ended; its standard error:\n" << program_.stderr_text();
     if (answer.status == 400) {
-      EXPECT_EQ(testing::snapshot_tree(program_.workspace()), before) << "a refused call changed the workspace";
+      EXPECT_EQ(workspace_files(), before) << "a refused call changed the workspace";
     }
     EXPECT_TRUE(program_.outside_unchanged()) << "a file outside the scratch folders changed";
   }
@@ -290,6 +290,14 @@ class Sweep {
   int calls() const { return calls_; }
 
  private:
+  // The workspace as the user sees it. Git rewrites its index's stat cache on any command that
+  // reads the tree (a refused commit too); that cache is not the user's data.
+  std::map<std::string, std::string> workspace_files() const {
+    auto files = testing::snapshot_tree(program_.workspace());
+    files.erase(".git/index");
+    return files;
+  }
+
   ProgramUnderTest& program_;
   std::mt19937_64 random_;
   int calls_ = 0;

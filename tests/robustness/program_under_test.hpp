@@ -64,7 +64,7 @@ inline std::map<std::string, std::string> snapshot_tree(const std::filesystem::p
   std::map<std::string, std::string> out;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != decltype(it)(); it.increment(ec)) {
-    auto rel = std::filesystem::relative(it->path(), root).string();
+    auto rel = it->path().lexically_relative(root).string();
     if (it->is_symlink()) {
       out[rel] = "-> " + std::filesystem::read_symlink(it->path(), ec).string();
     } else if (it->is_regular_file()) {
