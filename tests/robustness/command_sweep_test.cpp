@@ -22,7 +22,7 @@
 namespace zuvo {
 namespace {
 
-using testing::HttpAnswer;
+using testing::RawHttpAnswer;
 using testing::ProgramUnderTest;
 
 // Commands the sweep does not call, and why.
@@ -181,7 +181,7 @@ std::vector<Variant> body_variants(const nlohmann::json& args) {
 }
 
 // A value (200) or a failure (400) that is a plain text or a {"kind","message"} CommandError.
-std::optional<std::string> malformed(const HttpAnswer& answer) {
+std::optional<std::string> malformed(const RawHttpAnswer& answer) {
   if (answer.timed_out) return "no answer within the time limit";
   if (answer.status == 0) return "the connection closed without an answer";
   if (answer.status != 200 && answer.status != 400) return "status " + std::to_string(answer.status);

@@ -26,18 +26,18 @@
 
 namespace zuvo::testing {
 
-struct HttpAnswer {
+struct RawHttpAnswer {
   int status = 0;  // 0: no answer (closed, or the time limit passed)
   std::string body;
   bool timed_out = false;
 };
 
 // One request written as is to 127.0.0.1:`port`, one answer read within `limit`.
-inline HttpAnswer http_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds limit) {
+inline RawHttpAnswer http_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds limit) {
   namespace beast = boost::beast;
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
-  HttpAnswer answer;
+  RawHttpAnswer answer;
   beast::flat_buffer buffer;
   beast::http::response_parser<beast::http::string_body> parser;
   parser.body_limit(256 << 20);
@@ -188,7 +188,7 @@ class ProgramUnderTest {
   bool outside_unchanged() const { return snapshot_tree(root_ / "outside") == outside_before_; }
 
   // POST /ipc/<command> with the key; `body` is sent exactly as given.
-  HttpAnswer call_raw(const std::string& command, const std::string& body,
+  RawHttpAnswer call_raw(const std::string& command, const std::string& body,
                       std::chrono::milliseconds limit = std::chrono::seconds(20), const std::string& extra = {}) {
     std::string origin = "http://127.0.0.1:" + std::to_string(port_);
     std::string request = "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
