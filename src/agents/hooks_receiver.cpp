@@ -118,17 +118,11 @@ std::expected<std::shared_ptr<HooksReceiver>, std::string> HooksReceiver::start(
   auto shared = std::make_shared<Shared>();
   shared->sink = std::move(sink);
   shared->limits = limits;
-  boost::system::error_code ec;
-  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-  shared->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) shared->acceptor.bind(endpoint, ec);
-  if (!ec) shared->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  std::uint16_t port = 0;
-  if (!ec) port = shared->acceptor.local_endpoint(ec).port();
-  if (ec) return std::unexpected(ec.message());
-  shared->port = port;
+  auto port = loopback::listen_on_loopback(shared->acceptor);
+  if (!port) return std::unexpected(port.error());
+  shared->port = *port;
 
-  std::shared_ptr<HooksReceiver> receiver(new HooksReceiver(shared, port));
+  std::shared_ptr<HooksReceiver> receiver(new HooksReceiver(shared, *port));
   try {
     receiver->accept_thread_ = std::thread([raw = receiver.get()] { raw->accept_loop(); });
   } catch (const std::system_error& error) {

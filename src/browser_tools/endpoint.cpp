@@ -110,13 +110,9 @@ std::expected<std::unique_ptr<BrowserEndpoint>, std::string> BrowserEndpoint::st
   auto shared = std::make_shared<Shared>();
   shared->host = std::move(host);
   shared->limits = limits;
-  boost::system::error_code ec;
-  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-  shared->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) shared->acceptor.bind(endpoint, ec);
-  if (!ec) shared->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (!ec) shared->port = shared->acceptor.local_endpoint(ec).port();
-  if (ec) return std::unexpected(ec.message());
+  auto port = loopback::listen_on_loopback(shared->acceptor);
+  if (!port) return std::unexpected(port.error());
+  shared->port = *port;
 
   std::unique_ptr<BrowserEndpoint> server(new BrowserEndpoint(shared));
   try {

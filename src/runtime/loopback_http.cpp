@@ -12,6 +12,18 @@
 
 namespace zuvo::loopback {
 
+std::expected<std::uint16_t, std::string> listen_on_loopback(tcp::acceptor& acceptor) {
+  boost::system::error_code ec;
+  tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), 0);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
+  std::uint16_t port = 0;
+  if (!ec) port = acceptor.local_endpoint(ec).port();
+  if (ec) return std::unexpected(ec.message());
+  return port;
+}
+
 namespace http = boost::beast::http;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;

@@ -28,6 +28,10 @@ namespace zuvo::loopback {
 
 using tcp = boost::asio::ip::tcp;
 
+// Opens `acceptor` on 127.0.0.1 at a port the system picks and listens; the port, or the system's
+// error text.
+std::expected<std::uint16_t, std::string> listen_on_loopback(tcp::acceptor& acceptor);
+
 struct HttpLimits {
   std::size_t header_bytes = 16 * 1024;  // request line and header fields together
   std::size_t body_bytes = 1024 * 1024;

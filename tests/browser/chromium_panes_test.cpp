@@ -16,6 +16,7 @@
 #include "browser/page_log.hpp"
 #include "common/base64.hpp"
 #include "platform/spawn.hpp"
+#include "support/fixture_site.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zuvo::browser {
@@ -61,30 +62,8 @@ struct Recorder : EventHub {
 };
 
 // The fixture site, on a port of its own; ends when the test lets go of its stdin.
-struct Site {
-  platform::PipedChild child;
-  int port = 0;
-  Site() {
-    platform::PipedSpawnRequest request{.program = "python3",
-                                        .path = "/usr/bin/python3",
-                                        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/browser/site.py"},
-                                        .env = platform::current_environment()};
-    request.pipe_stderr = false;
-    auto started = platform::spawn_piped(request);
-    EXPECT_TRUE(started);
-    if (!started) return;
-    child = std::move(*started);
-    std::string line;
-    char c;
-    while (::read(child.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
-    port = std::stoi(line.empty() ? "0" : line);
-  }
-  ~Site() {
-    child.stdin_fd.reset();
-    platform::kill_session_tree(child.pid);
-    platform::reap_child(child.pid);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+struct Site : testing::FixtureSite {
+  Site() : FixtureSite(ZUVO_SOURCE_DIR "/tests/fixtures/browser/site.py") {}
 };
 
 struct Panes {

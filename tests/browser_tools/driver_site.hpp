@@ -16,35 +16,14 @@
 #include "filesystem/recording_hub.hpp"
 #include "platform/spawn.hpp"
 #include "runtime/app_handle.hpp"
+#include "support/fixture_site.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zuvo::testing {
 
 // tests/fixtures/site/site.py on a port of its own; ends when the test lets go of its stdin.
-struct DriverSite {
-  platform::PipedChild child;
-  int port = 0;
-  DriverSite() {
-    platform::PipedSpawnRequest request{.program = "python3",
-                                        .path = "/usr/bin/python3",
-                                        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/site/site.py"},
-                                        .env = platform::current_environment()};
-    request.pipe_stderr = false;
-    auto started = platform::spawn_piped(request);
-    EXPECT_TRUE(started);
-    if (!started) return;
-    child = std::move(*started);
-    std::string line;
-    char c;
-    while (::read(child.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
-    port = std::stoi(line.empty() ? "0" : line);
-  }
-  ~DriverSite() {
-    child.stdin_fd.reset();
-    platform::kill_session_tree(child.pid);
-    platform::reap_child(child.pid);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+struct DriverSite : testing::FixtureSite {
+  DriverSite() : FixtureSite(ZUVO_SOURCE_DIR "/tests/fixtures/site/site.py") {}
 };
 
 struct DriverWorld {

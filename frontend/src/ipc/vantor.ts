@@ -1,5 +1,6 @@
 // The mission commands with the records they answer, as the back end writes them.
 import type { Verification } from "./composerTypes";
+import type { WorktreeMissionInfo } from "./worktreeTypes";
 
 export type MissionState = "draft" | "planning" | "ready" | "running" | "integrating" | "verifying" | "done" | "failed" | "cancelled";
 export type TaskState = "pending" | "ready" | "running" | "verifying" | "done" | "blocked" | "failed" | "cancelled";
@@ -83,18 +84,8 @@ export interface MissionEvent {
   detail: string | null;
 }
 
-export interface MissionReview {
-  id: string;
-  repoRoot: string;
-  baseCommit: string;
-  baseBranch: string | null;
-  objective: string | null;
-  reviewBranch: string;
-  reviewPath: string | null;
-  reviewCommit: string | null;
-  createdMs: number;
-  updatedMs: number;
-}
+// The mission's worktree record, as the worktree commands also give it (without their presence check).
+export type MissionReview = Omit<WorktreeMissionInfo, "reviewPresent">;
 
 export interface TaskCounts {
   total: number;
@@ -118,17 +109,8 @@ export interface MissionView {
   review: MissionReview | null;
 }
 
-export interface MissionConfig {
-  objective: string;
-  planner: string;
-  worker: string;
-  mode: MissionMode | null;
-  maxParallel: number;
-  maxRounds: number;
-  verifyCommand: string | null;
-  verifyTimeoutSecs: number;
-  allowUncommitted: boolean;
-}
+// What the new-mission form sends: the mission's own settings.
+export type MissionConfig = Pick<Mission, "objective" | "planner" | "worker" | "mode" | "maxParallel" | "maxRounds" | "verifyCommand" | "verifyTimeoutSecs" | "allowUncommitted">;
 
 export interface PlannedTask {
   key: string;
