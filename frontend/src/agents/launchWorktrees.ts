@@ -1,3 +1,4 @@
+import { visibleText } from "../base/visibleText";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { WorktreeCheck } from "../ipc/worktreeTypes";
@@ -16,7 +17,7 @@ const LISTED_PATHS = 5;
 export function checkoutWarning(check: WorktreeCheck): string | null {
   if (check.unavailable) return check.unavailable;
   if (check.uncommittedCount === 0) return null;
-  const shown = check.uncommitted.slice(0, LISTED_PATHS).join(", ");
+  const shown = check.uncommitted.slice(0, LISTED_PATHS).map(visibleText).join(", ");
   const more = check.uncommittedCount > LISTED_PATHS ? ", …" : "";
   return `${check.uncommittedCount} uncommitted change${check.uncommittedCount === 1 ? "" : "s"} (${shown}${more}) stay in your checkout: the agents start from the last commit.`;
 }

@@ -13,6 +13,8 @@ describe("checkoutWarning", () => {
     [check({ unavailable: "the folder is not a git repository" }), "the folder is not a git repository"],
     [check({ uncommitted: ["a"], uncommittedCount: 1 }), "1 uncommitted change (a) stay in your checkout: the agents start from the last commit."],
     [check({ uncommitted: ["a", "b", "c", "d", "e", "f"], uncommittedCount: 35 }), "35 uncommitted changes (a, b, c, d, e, …) stay in your checkout: the agents start from the last commit."],
+    // A right-to-left override in a file name must not turn the rest of the sentence around.
+    [check({ uncommitted: ["evil\u202Etxt.exe", "b"], uncommittedCount: 2 }), "2 uncommitted changes (evil\\u202Etxt.exe, b) stay in your checkout: the agents start from the last commit."],
   ])("%#", (input, expected) => expect(checkoutWarning(input)).toBe(expected));
 });
 
