@@ -1,4 +1,4 @@
-import { rankItems } from "../base/fuzzy";
+import { prepareList, rankItems, rankPrepared, type PreparedList } from "../base/fuzzy";
 
 // The composer's actions menu as data: the actions grouped by category, ranked by the fuzzy matcher
 // while the user filters, and the items of an action's picker. The component only draws this.
@@ -47,7 +47,7 @@ export const PICKER_LIMIT = 300;
 // Where each action stands in its group, whichever side (composer or pane) contributes it.
 const ORDER = [
   "mention-file", "attach-file", "attach-image", "add-folder", "git-diff", "git-diff-staged", "terminal-output", "remove-context",
-  "bookmark-screen", "bookmark-selection", "show-bookmarks", "history", "export-md", "export-json", "export-txt", "search-output", "rename", "rewind", "clear",
+  "bookmark-screen", "bookmark-selection", "show-bookmarks", "history", "export-md", "export-json", "export-txt", "search-output", "rename", "duplicate", "rewind", "clear",
   "switch-model", "effort", "what-zuvo-controls", "usage",
   "mode", "mode-default", "policy", "pause-queue", "interrupt", "stop-agent", "kestrix-settings", "kestrix-cancel",
   "create-teammate", "add-agents", "swarm", "active-agents", "open-team", "open-workspaces",
@@ -96,9 +96,17 @@ export interface PickerRow {
   positions: number[];
 }
 
+// A picker can hold every file of the workspace: its labels are lower-cased once, not per keystroke.
+const preparedPickers = new WeakMap<readonly PickerItem[], PreparedList<PickerItem>>();
+
 export function pickerRows(items: readonly PickerItem[], query: string): PickerRow[] {
   if (query.trim() === "") return items.slice(0, PICKER_LIMIT).map((item) => ({ item, positions: [] }));
-  return rankItems(items, query, (i) => i.label, PICKER_LIMIT).map(({ item, match }) => ({ item, positions: match.positions }));
+  let prepared = preparedPickers.get(items);
+  if (!prepared) {
+    prepared = prepareList(items, (i) => i.label);
+    preparedPickers.set(items, prepared);
+  }
+  return rankPrepared(prepared, query, PICKER_LIMIT).map(({ item, match }) => ({ item, positions: match.positions }));
 }
 
 export function menuFooter(inPicker: boolean): string {

@@ -4,7 +4,7 @@ import type { SessionParams } from "./paneParams";
 // which lives above the terminal and hands its start function in, so its extension and trust checks
 // run for these starts too.
 
-export type AgentStart = Partial<Pick<SessionParams, "profileId" | "task" | "mode" | "effort" | "model">> & {
+export type AgentStart = Partial<Pick<SessionParams, "profileId" | "task" | "mode" | "effort" | "model" | "resume" | "conversationId" | "fork" | "worktreeId">> & {
   agentId: string;
   name: string;
   role?: string | null;

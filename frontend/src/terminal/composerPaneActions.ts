@@ -6,6 +6,7 @@ import type { AgentInfo, ModeId } from "../sessions/types";
 import { choose, confirm, prompt } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { changeLaunchSettings, pickModel, pickSetting } from "./agentControls";
+import { startAgents } from "./agentLauncher";
 import { modeOptions, permissionPolicy } from "./launchVocabulary";
 import { setPaneTitle, updateParams } from "./paneParams";
 import type { PaneTerminal } from "./paneTerminal";
@@ -94,6 +95,29 @@ export function composerPaneActions(ctx: PaneActionContext): ComposerAction[] {
         const next = await prompt("Rename", { value: title, validate: (t) => (t.trim() === "" ? "Enter a name" : null) });
         if (next !== null && next.trim() !== "") setPaneTitle(pane.paneId, next.trim());
       },
+    },
+    {
+      id: "duplicate",
+      category: "Conversation",
+      label: "Duplicate conversation",
+      hint: "continues a copy in a new pane; this one stays as it is",
+      disabled: !params.conversationId ? "No conversation id yet" : agent && !agent.canFork ? `${name} cannot copy a conversation` : null,
+      run: () =>
+        startAgents([
+          {
+            agentId: params.agentId!,
+            name: `${title} (copy)`,
+            cwd: params.cwd,
+            resume: true,
+            fork: true,
+            conversationId: params.conversationId,
+            profileId: params.profileId ?? null,
+            mode: params.mode ?? null,
+            effort: params.effort ?? null,
+            model: params.model ?? null,
+            worktreeId: params.worktreeId ?? null,
+          },
+        ]),
     },
     {
       id: "rewind",
