@@ -320,6 +320,9 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
             e.preventDefault();
             setPopover(false);
             setMenu("all");
+          } else if (e.key === "Enter" && e.altKey) {
+            e.preventDefault();
+            void act((m) => queue(m, e.shiftKey));
           } else if (e.key === "Enter" && !e.shiftKey) {
             e.preventDefault();
             if (e.ctrlKey || e.metaKey) void act((m) => queue(m, false));
@@ -351,10 +354,10 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
           Esc
         </button>
-        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
+        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
           Interrupt &amp; send
         </button>
-        <button type="button" className="zv-btn" title="Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
+        <button type="button" className="zv-btn" title="Alt+Enter or Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
           Queue
         </button>
         <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={menu === "attach"} onClick={() => setMenu(menu === "attach" ? null : "attach")}>

@@ -13,6 +13,7 @@ vi.mock("../../src/ipc/api", () => {
     {
       get: (_t, name: string) => async (args: unknown) => {
         backend.calls.push([name, args]);
+        if (name === "composerQueue") return { id: 41 };
         return name === "composerSend" ? { sent: true, message: null, screen: { state: "prompt", reason: "input box" } } : null;
       },
     },
@@ -349,5 +350,22 @@ describe("composer actions menu", () => {
     await drawMenu();
     await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Attach context']")!.click());
     expect(groupNames()).toEqual(["Context"]);
+  });
+});
+
+describe("composer keys", () => {
+  it.each([
+    ["Alt+Enter queues", { altKey: true }, false],
+    ["Alt+Shift+Enter queues to interrupt first", { altKey: true, shiftKey: true }, true],
+    ["Ctrl+Enter queues", { ctrlKey: true }, false],
+  ])("%s", async (_name, keys, interrupt) => {
+    await draw(pane([]));
+    type("next step");
+    host.querySelector("textarea")!.focus();
+    await act(async () => press("Enter", keys));
+    expect(backend.calls.filter(([name]) => name === "composerQueue")).toEqual([["composerQueue", { target: "pane-1", text: "next step", interrupt }]]);
+    expect(backend.calls.filter(([name]) => name === "composerMove")).toEqual(interrupt ? [["composerMove", { id: 41, index: 0 }]] : []);
+    expect(backend.calls.some(([name]) => name === "composerSend")).toBe(false);
+    expect(host.querySelector("textarea")!.value).toBe("");
   });
 });
