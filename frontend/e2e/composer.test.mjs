@@ -162,7 +162,8 @@ describe("composer", () => {
       await box.fill("hello");
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       await until(() => submitted(messages).length === 1, "the first message", 20_000);
-      await until(async () => (await box.inputValue()) === "", "the sent message to leave the box");
+      // The conversation has started once the composer's history holds the sent message.
+      await until(async () => (await composer.getByRole("button", { name: "History (1)" }).count()) === 1, "the sent message in the history", 20_000);
       await box.fill("@api add a health check");
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       const question = page.getByRole("dialog", { name: "Start Claude Code in api?" });

@@ -147,7 +147,8 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
   const send = (force: boolean) =>
     act(async (typed) => {
       let message = typed;
-      if (!force && onFolderMessage && message.startsWith("@")) {
+      // Only the user's own words name a folder: attached paths also start with "@".
+      if (!force && onFolderMessage && text.trim().startsWith("@")) {
         const started = (state?.history ?? []).some((m) => m.state === "sent");
         const answer = await onFolderMessage(message, started);
         if (answer && "kept" in answer) throw new Kept();

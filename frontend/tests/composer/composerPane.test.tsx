@@ -56,6 +56,7 @@ vi.mock("../../src/ui/dialogs", () => ({
   },
 }));
 vi.mock("../../src/ui/notify", () => ({ notify: () => 0 }));
+vi.mock("../../src/ipc/framework", () => ({ openDialog: async () => "/w/app/api" }));
 
 const { Composer } = await import("../../src/composer/Composer");
 
@@ -344,6 +345,23 @@ describe("composer actions menu", () => {
     expect(backend.calls.filter(([name]) => name === "terminalScreen")).toEqual([["terminalScreen", { id: 3 }]]);
     expect(chipLabels()).toEqual(["Codex output"]);
     expect(menu()).toBeNull();
+  });
+
+  it("a folder attached as context is sent as its path, never taken for a message to that folder", async () => {
+    let asked = 0;
+    const onFolderMessage = async () => {
+      asked += 1;
+      return { handled: true } as const;
+    };
+    await act(async () =>
+      root.render(<Composer target="pane-1" sessionId={7} pane={pane([])} onChanged={() => undefined} bracketedPaste={() => true} folder="/w/app" onFolderMessage={onFolderMessage} />),
+    );
+    openMenu("add folder");
+    await act(async () => press("Enter"));
+    expect(chipLabels()).toEqual(["api/"]);
+    await act(async () => sendButton().click());
+    expect(asked).toBe(0);
+    expect(backend.calls.filter(([name]) => name === "composerSend").map(([, args]) => (args as { text: string }).text)).toEqual(["@api/"]);
   });
 
   it("the attach button offers the context actions only", async () => {
