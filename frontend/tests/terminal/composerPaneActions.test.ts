@@ -6,11 +6,6 @@ import type { AgentInfo } from "../../src/sessions/types";
 
 const started = vi.hoisted(() => ({ requests: [] as unknown[] }));
 vi.mock("../../src/ipc/api", () => ({ api: {} }));
-(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-};
 
 const { composerPaneActions, controlSummary } = await import("../../src/terminal/composerPaneActions");
 const { registerAgentLauncher } = await import("../../src/terminal/agentLauncher");
