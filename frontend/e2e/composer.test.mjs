@@ -1,7 +1,9 @@
 // End-to-end: the composer under a fake agent's terminal — messages queued while it works are typed
-// in order once it is idle, the queue pauses and resumes, and a verified run corrects once.
+// in order once it is idle, the queue pauses and resumes, a verified run corrects once and offers its
+// review, the actions menu attaches a git diff, and a message to a folder starts the agent there.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, symlinkSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
@@ -17,6 +19,20 @@ function fakeClaudeEnv(extra) {
   const messages = join(home, "messages.log");
   const frames = join(home, "frames.log");
   return { env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, FAKE_AGENT_FRAMES: frames, ...extra }, messages, frames };
+}
+
+// No user or system git configuration reaches the repository.
+const git = (cwd, ...args) => execFileSync("git", ["-c", "user.name=Ann", "-c", "user.email=ann@example.com", ...args], {
+  cwd, encoding: "utf8", env: { ...process.env, GIT_CONFIG_GLOBAL: "/dev/null", GIT_CONFIG_NOSYSTEM: "1" },
+});
+
+/** Both window sizes the composer is looked at in, back to the harness's size afterwards. */
+async function screenshots(page, name) {
+  await page.setViewportSize({ width: 1600, height: 1000 });
+  await page.screenshot({ path: `/tmp/composer-${name}-1600.png` });
+  await page.setViewportSize({ width: 1024, height: 700 });
+  await page.screenshot({ path: `/tmp/composer-${name}-1024.png` });
+  await page.setViewportSize({ width: 1400, height: 860 });
 }
 
 const submitted = (path) => (existsSync(path) ? readFileSync(path, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
@@ -77,6 +93,7 @@ describe("composer", () => {
       const popover = composer.getByRole("dialog", { name: "Verification run" });
       await popover.getByRole("textbox", { name: "Verification command" }).fill("test -f marker || { touch marker; echo not yet; exit 1; }");
       await popover.getByRole("combobox", { name: "Correction rounds" }).selectOption("1");
+      await popover.getByRole("checkbox", { name: "Offer an independent review after a verified run" }).check();
       await popover.getByRole("button", { name: "Start verified run" }).click();
       const card = composer.locator("[data-testid=run-card]");
       await card.waitFor({ timeout: 10_000 });
@@ -90,9 +107,72 @@ describe("composer", () => {
       // The fake shows a short paste on its one input line; the paste it received keeps the line breaks.
       const pastes = submitted(frames).filter((f) => f.paste !== undefined).map((f) => f.paste);
       assert.ok(pastes.at(-1).includes("Last output:\n```\nnot yet\n```\nFind the cause"), pastes.at(-1));
-      await page.screenshot({ path: "/tmp/composer-run-passed-1600.png" });
-      await page.setViewportSize({ width: 1024, height: 700 });
-      await page.screenshot({ path: "/tmp/composer-run-passed-1024.png" });
+      // The review choice was kept with the folder's settings, and the passed run offers the reviewer.
+      const offer = page.getByRole("dialog", { name: "Start an independent review?" });
+      await offer.waitFor({ timeout: 10_000 });
+      assert.match(await offer.innerText(), /KESTRIX verified the work with `test -f marker/);
+      await screenshots(page, "review-offer");
+      await offer.getByRole("button", { name: "Start reviewer" }).click();
+      // The launcher opens the reviewer's pane under its own name and role.
+      await until(async () => (await page.getByText("reviewer · Review").count()) > 0, "the reviewer's pane", 20_000);
+      await screenshots(page, "run-passed");
+    });
+  });
+
+  it("attaches the git diff from the actions menu (Ctrl+K) and sends it with the message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    git(folder, "init", "-q", "-b", "main");
+    writeFileSync(join(folder, "notes.txt"), "one\n");
+    git(folder, "add", ".");
+    git(folder, "commit", "-q", "-m", "first");
+    writeFileSync(join(folder, "notes.txt"), "one\ntwo\n");
+    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      const composer = await openClaude(page);
+      const box = composer.getByRole("textbox", { name: "Message to the agent" });
+      await box.fill("review the change");
+      await box.press("Control+k");
+      const menu = composer.getByRole("dialog", { name: "Actions" });
+      await menu.waitFor({ timeout: 10_000 });
+      await screenshots(page, "actions-menu");
+      await menu.getByRole("textbox", { name: "Filter actions" }).fill("add git diff");
+      await screenshots(page, "actions-filtered");
+      await menu.getByRole("textbox", { name: "Filter actions" }).press("Enter");
+      const chip = composer.locator("[data-testid=composer-chips] .zv-composer-chip");
+      await until(async () => (await chip.count()) === 1, "the diff chip");
+      assert.equal(await chip.innerText(), "diff · 1 file");
+      await composer.getByRole("button", { name: "Send", exact: true }).click();
+      await until(() => submitted(messages).length === 1, "the message", 20_000);
+      const [sent] = submitted(messages);
+      assert.ok(sent.startsWith("review the change\n\nCurrent git diff:\n```diff\ndiff --git a/notes.txt b/notes.txt"), sent);
+      assert.ok(sent.includes("+two"), sent);
+    });
+  });
+
+  it("asks before starting the agent in a folder named with @, then starts it there through the launcher", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    mkdirSync(join(folder, "api"));
+    writeFileSync(join(folder, "api", "server.js"), "\n");
+    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      const composer = await openClaude(page);
+      const box = composer.getByRole("textbox", { name: "Message to the agent" });
+      await box.fill("hello");
+      await composer.getByRole("button", { name: "Send", exact: true }).click();
+      await until(() => submitted(messages).length === 1, "the first message", 20_000);
+      // The conversation has started once the composer's history holds the sent message.
+      await until(async () => (await composer.getByRole("button", { name: "History (1)" }).count()) === 1, "the sent message in the history", 20_000);
+      await box.fill("@api add a health check");
+      await composer.getByRole("button", { name: "Send", exact: true }).click();
+      const question = page.getByRole("dialog", { name: "Start Claude Code in api?" });
+      await question.waitFor({ timeout: 10_000 });
+      await screenshots(page, "folder-question");
+      await question.getByRole("button", { name: "Start There" }).click();
+      await until(async () => (await page.locator("[data-testid=composer]").count()) === 2, "the second agent pane", 20_000);
+      assert.ok((await page.getByText("Claude Code · api").count()) > 0);
+      assert.deepEqual(submitted(messages).slice(0, 1), ["hello"]);
     });
   });
 
@@ -106,9 +186,11 @@ describe("composer", () => {
       await composer.getByRole("textbox", { name: "Message to the agent" }).fill(`deploy with ${token}`);
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       await until(() => submitted(messages).length === 1, "the message", 20_000);
-      await composer.getByRole("button", { name: "Export conversation" }).click();
+      await composer.getByRole("button", { name: "Actions and commands (Ctrl+K)" }).click();
+      const menu = composer.getByRole("dialog", { name: "Actions" });
+      await menu.getByRole("textbox", { name: "Filter actions" }).fill("export markdown");
+      await menu.getByRole("textbox", { name: "Filter actions" }).press("Enter");
       const dialog = page.getByRole("dialog", { name: "Export conversation" });
-      await dialog.getByRole("button", { name: "Markdown" }).click();
       await until(async () => (await dialog.innerText()).includes("Possible secrets found"), "the secrets warning");
       assert.match(await dialog.innerText(), /Possible secrets found: GitHub token × \d+\. Redacting replaces them with \[REDACTED\]/);
       await page.screenshot({ path: "/tmp/composer-export-1600.png" });

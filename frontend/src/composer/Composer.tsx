@@ -1,4 +1,4 @@
-import { ArrowUp, Download, Pause, Play, ShieldCheck, X } from "lucide-react";
+import { ArrowUp, Command, Pause, Paperclip, Play, ShieldCheck, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
@@ -8,9 +8,14 @@ import { buildExport, exportFileName, secretsNotice, type ExportFormat } from ".
 import { reviewOfferText, reviewTask } from "./review";
 import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
-import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
+import { KestrixPopover } from "./KestrixPopover";
 import { RunCard } from "./RunCard";
-import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "../ipc/composerTypes";
+import { ActionsMenu } from "./ActionsMenu";
+import { orderActions, type ComposerAction } from "./actionsMenu";
+import { composerActions, type OtherSession } from "./composerActions";
+import { composeMessage, type ChipContent, type ContextChip } from "./contextChips";
+import { DEFAULT_SETTINGS, loadKestrixSettings, runConfig, saveKestrixSettings, type KestrixSettings } from "./kestrixSettings";
+import type { ComposerMessage, PaneEntry, SendOutcome } from "../ipc/composerTypes";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
@@ -37,14 +42,22 @@ interface Props {
   onStartReview?: (task: string) => void;
   /** Whether the agent's terminal has bracketed paste on; null when not known yet. */
   bracketedPaste: () => boolean | null;
+  /** The first workspace root: paths inside it are mentioned relative, and its KESTRIX settings apply. */
+  folder?: string | null;
+  /** The pane's own actions for the menu (its terminal, launch settings, the launcher). */
+  paneActions?: () => ComposerAction[];
+  /** The other sessions whose terminal output can be attached. */
+  otherSessions?: () => OtherSession[];
 }
+
+type Menu = "all" | "attach" | null;
 
 /** The pane kept the message in the input (the user declined its question). */
 class Kept extends Error {}
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste }: Props) {
+export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste, folder = null, paneActions, otherSessions }: Props) {
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
@@ -52,9 +65,11 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
   const [busy, setBusy] = useState(false);
   const [showHistory, setShowHistory] = useState(false);
   const [popover, setPopover] = useState(false);
-  const [config, setConfig] = useState<KestrixConfig>(DEFAULT_CONFIG);
+  const [menu, setMenu] = useState<Menu>(null);
+  const [chips, setChips] = useState<ContextChip[]>([]);
+  const chipCounter = useRef(0);
+  const [settings, setSettings] = useState<KestrixSettings>(DEFAULT_SETTINGS);
   const [dismissedRun, setDismissedRun] = useState<number | null>(null);
-  const [review, setReview] = useState(false);
   // The run (by its start) already offered a review: once per run.
   const offeredRun = useRef<number | null>(null);
   const recall = useRef<string[]>([]);
@@ -69,17 +84,37 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [target, sessionId]);
 
-  const length = codePointLength(text);
+  // The folder's KESTRIX settings, read again whenever the pane's folder changes.
+  useEffect(() => {
+    let current = true;
+    void loadKestrixSettings(folder)
+      .then((stored) => current && setSettings(stored))
+      .catch(() => undefined);
+    return () => {
+      current = false;
+    };
+  }, [folder]);
+
+  const message = composeMessage(text, chips);
+  const length = codePointLength(message);
   const refresh = onChanged;
 
   // Keeps a text that did not go out, so a new draft never loses it.
   const keepForRecall = (sent: string) => {
     if (!recall.current.includes(sent)) recall.current.push(sent);
   };
-  const clearIfUnchanged = (sent: string) => setText((now) => (now === sent ? "" : now));
+  const clearIfUnchanged = (sent: string, sentChips: ContextChip[]) => {
+    setText((now) => (now === sent ? "" : now));
+    setChips((now) => now.filter((c) => !sentChips.includes(c)));
+  };
+  const addChip = (chip: ChipContent) => {
+    chipCounter.current += 1;
+    const id = `ctx-${chipCounter.current}`;
+    setChips((now) => [...now, { ...chip, id }]);
+  };
 
   const checked = () => {
-    const check = checkMessage(text, bracketedPaste());
+    const check = checkMessage(message, bracketedPaste());
     if (!check.ok) setNotice({ text: check.notice });
     return check.ok ? check.text : null;
   };
@@ -90,14 +125,15 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
   };
 
   const act = async (work: (message: string) => Promise<void>) => {
-    const message = checked();
-    if (message === null || busy) return;
+    const composed = checked();
+    if (composed === null || busy) return;
     const typed = text;
+    const sentChips = chips;
     setBusy(true);
     setNotice(null);
     try {
-      await work(message);
-      clearIfUnchanged(typed);
+      await work(composed);
+      clearIfUnchanged(typed, sentChips);
     } catch (e) {
       if (e instanceof Kept) return;
       keepForRecall(typed);
@@ -111,7 +147,8 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
   const send = (force: boolean) =>
     act(async (typed) => {
       let message = typed;
-      if (!force && onFolderMessage && message.startsWith("@")) {
+      // Only the user's own words name a folder: attached paths also start with "@".
+      if (!force && onFolderMessage && text.trim().startsWith("@")) {
         const started = (state?.history ?? []).some((m) => m.state === "sent");
         const answer = await onFolderMessage(message, started);
         if (answer && "kept" in answer) throw new Kept();
@@ -130,33 +167,31 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       throw Object.assign(new Error(`ZUVO cannot see the agent's input prompt (${outcome.screen.reason}).`), { sendAnyway: true });
     });
 
+  // The review choice is the folder's: read when the run has passed, so a change made in another
+  // pane of the folder counts.
   useEffect(() => {
-    if (!run || run.phase !== "passed" || !review || !onStartReview || offeredRun.current === run.startedMs) return;
+    if (!run || run.phase !== "passed" || !onStartReview || offeredRun.current === run.startedMs) return;
     offeredRun.current = run.startedMs;
     const name = agent?.name ?? "the agent";
-    void confirm("Start an independent review?", reviewOfferText(name, run.config.command, !!agent?.hasModes), { confirmLabel: "Start reviewer" }).then((yes) => {
-      if (yes) onStartReview(reviewTask(run));
-    });
-  }, [run, review, agent, onStartReview]);
+    void loadKestrixSettings(folder)
+      .then(async (stored) => {
+        if (!stored.review) return;
+        if (await confirm("Start an independent review?", reviewOfferText(name, run.config.command, !!agent?.hasModes), { confirmLabel: "Start reviewer" })) onStartReview(reviewTask(run));
+      })
+      .catch((e) => setNotice({ text: errorMessage(e) }));
+  }, [run, agent, onStartReview, folder]);
 
-  const startRun = (chosen: KestrixConfig, withReview: boolean) => {
-    setConfig(chosen);
-    setReview(withReview);
+  const startRun = (chosen: KestrixSettings) => {
+    setSettings(chosen);
     setPopover(false);
+    void saveKestrixSettings(folder, chosen).catch((e) => setNotice({ text: `The KESTRIX settings were not kept: ${errorMessage(e)}` }));
     void act(async (task) => {
-      await api.composer.kestrixStart({ target, text: task, config: chosen });
+      await api.composer.kestrixStart({ target, text: task, config: runConfig(chosen) });
     });
   };
 
   // Export: the format, the agent's screen, the scan for likely secrets, then the save dialog.
-  const exportConversation = async () => {
-    const format = (await choose("Export conversation", "Save the messages sent from here and the agent's screen as:", [
-      { label: "Cancel", value: "cancel" },
-      { label: "Markdown", value: "md", primary: true },
-      { label: "JSON", value: "json" },
-      { label: "Text", value: "txt" },
-    ])) as ExportFormat | "cancel" | null;
-    if (!format || format === "cancel") return;
+  const exportConversation = async (format: ExportFormat) => {
     try {
       const screen = sessionId === null ? [] : ((await api.terminals.terminalScreen({ id: sessionId }).catch(() => [])) as string[]);
       const info = exportInfo?.() ?? { title: "Agent", engine: state?.engine ?? null, workspace: null };
@@ -177,6 +212,43 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     }
   };
 
+  const interrupt = () => api.composer.composerInterrupt({ target }).catch((e) => setNotice({ text: errorMessage(e) }));
+  const setPaused = (paused: boolean) => api.composer.composerPause({ target, paused }).finally(refresh);
+  const cancelRun = () => api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e) })).finally(refresh);
+
+  const menuActions = (): ComposerAction[] => {
+    const own = composerActions({
+      folder,
+      chips,
+      addChip,
+      clearChips: () => setChips([]),
+      say: (said) => setNotice({ text: said }),
+      otherSessions: () => otherSessions?.() ?? [],
+      historyShown: showHistory,
+      toggleHistory: () => setShowHistory(!showHistory),
+      exportAs: exportConversation,
+      live: !!state?.running,
+      screen: state?.screen?.state ?? null,
+      paused: !!state?.paused,
+      setPaused,
+      interrupt,
+      openKestrixSettings: () => setPopover(true),
+      runActive: run?.phase === "working" || run?.phase === "verifying",
+      cancelRun,
+    });
+    // A failing action says so in the notice line, like every other composer command.
+    const guarded = (action: ComposerAction): ComposerAction => ({
+      ...action,
+      run: action.run && (() => Promise.resolve().then(action.run).catch((e) => setNotice({ text: errorMessage(e) }))),
+      picker: action.picker && { ...action.picker, choose: (item) => Promise.resolve().then(() => action.picker!.choose(item)).catch((e) => setNotice({ text: errorMessage(e) })) },
+    });
+    return orderActions([...own, ...(paneActions?.() ?? [])]).map(guarded);
+  };
+  const closeMenu = () => {
+    setMenu(null);
+    box.current?.focus();
+  };
+
   const pending = state?.pending ?? [];
   const history = state?.history ?? [];
   const showRun = run && run.startedMs !== dismissedRun;
@@ -186,7 +258,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       {showRun && (
         <RunCard
           run={run}
-          onCancel={() => void api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e) })).finally(refresh)}
+          onCancel={() => void cancelRun()}
           onDismiss={() => setDismissedRun(run.startedMs)}
         />
       )}
@@ -201,7 +273,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
               className="zv-icon-btn"
               title={state?.paused ? "Resume the queue" : "Pause the queue"}
               aria-label={state?.paused ? "Resume the queue" : "Pause the queue"}
-              onClick={() => void api.composer.composerPause({ target, paused: !state?.paused }).finally(refresh)}
+              onClick={() => void setPaused(!state?.paused)}
             >
               {state?.paused ? <Play size={14} /> : <Pause size={14} />}
             </button>
@@ -224,6 +296,18 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         </div>
       )}
       {pending.length === 0 && state?.hold && <div className="zv-composer-hold-line">{state.hold}</div>}
+      {chips.length > 0 && (
+        <div className="zv-composer-chips" data-testid="composer-chips">
+          {chips.map((chip) => (
+            <span key={chip.id} className="zv-composer-chip" data-kind={chip.kind} title={chip.text.slice(0, 400)}>
+              {chip.label}
+              <button type="button" className="zv-icon-btn" aria-label={`Remove ${chip.label}`} onClick={() => setChips((now) => now.filter((c) => c.id !== chip.id))}>
+                <X size={11} />
+              </button>
+            </span>
+          ))}
+        </div>
+      )}
       <textarea
         ref={box}
         className="zv-composer-input"
@@ -233,7 +317,14 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         value={text}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === "Enter" && !e.shiftKey) {
+          if (e.key === "k" && e.ctrlKey && !e.shiftKey && !e.altKey && !e.metaKey) {
+            e.preventDefault();
+            setPopover(false);
+            setMenu("all");
+          } else if (e.key === "Enter" && e.altKey) {
+            e.preventDefault();
+            void act((m) => queue(m, e.shiftKey));
+          } else if (e.key === "Enter" && !e.shiftKey) {
             e.preventDefault();
             if (e.ctrlKey || e.metaKey) void act((m) => queue(m, false));
             else void send(false);
@@ -261,26 +352,38 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
             History ({history.length})
           </button>
         )}
-        <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void api.composer.composerInterrupt({ target }).catch((e) => setNotice({ text: errorMessage(e) }))}>
+        <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
           Esc
         </button>
-        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
+        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
           Interrupt &amp; send
         </button>
-        <button type="button" className="zv-btn" title="Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
+        <button type="button" className="zv-btn" title="Alt+Enter or Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
           Queue
         </button>
-        <button type="button" className="zv-icon-btn" title="Export conversation" aria-label="Export conversation" onClick={() => void exportConversation()}>
-          <Download size={15} />
+        <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={menu === "attach"} onClick={() => setMenu(menu === "attach" ? null : "attach")}>
+          <Paperclip size={15} />
         </button>
-        <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => setPopover(!popover)}>
+        <button type="button" className="zv-icon-btn" title="Actions and commands (Ctrl+K)" aria-label="Actions and commands (Ctrl+K)" aria-expanded={menu === "all"} onClick={() => setMenu(menu === "all" ? null : "all")}>
+          <Command size={15} />
+        </button>
+        <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => {
+            setMenu(null);
+            setPopover(!popover);
+          }}>
           <ShieldCheck size={15} />
         </button>
         <button type="button" className="zv-btn zv-btn-primary" disabled={busy} onClick={() => void send(false)}>
           Send
         </button>
       </div>
-      {popover && <KestrixPopover initial={config} initialReview={review} canStart={!!text.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
+      {popover && <KestrixPopover initial={settings} canStart={!!message.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
+      {menu && (
+        <ActionsMenu
+          actions={menu === "attach" ? menuActions().filter((a) => a.category === "Context" || a.category === "Skills") : menuActions()}
+          onClose={closeMenu}
+        />
+      )}
       {showHistory && (
         <ol className="zv-composer-history" data-testid="composer-history">
           {history.map((m) => (

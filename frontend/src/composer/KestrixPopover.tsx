@@ -1,10 +1,9 @@
 import { useState } from "react";
 import type { Focus, KestrixConfig } from "../ipc/composerTypes";
+import type { KestrixSettings } from "./kestrixSettings";
 
 // The settings of a verification run: the command, how many correction rounds, the time-out and
-// what the agent's self-review attends to.
-
-export const DEFAULT_CONFIG: KestrixConfig = { command: "", maxRounds: 2, timeoutSecs: 600, focus: "general" };
+// what the agent's self-review attends to, and whether a verified run offers an independent review.
 
 export function configProblem(config: KestrixConfig): string | null {
   const command = config.command.trim();
@@ -16,14 +15,12 @@ export function configProblem(config: KestrixConfig): string | null {
 }
 
 export function KestrixPopover(props: {
-  initial: KestrixConfig;
-  initialReview: boolean;
+  initial: KestrixSettings;
   canStart: boolean;
-  onStart: (config: KestrixConfig, review: boolean) => void;
+  onStart: (settings: KestrixSettings) => void;
   onClose: () => void;
 }) {
   const [config, setConfig] = useState(props.initial);
-  const [review, setReview] = useState(props.initialReview);
   const problem = configProblem(config);
   return (
     <div className="zv-kestrix-popover" role="dialog" aria-label="Verification run" data-zuvo-over-page>
@@ -37,7 +34,7 @@ export function KestrixPopover(props: {
           onChange={(e) => setConfig({ ...config, command: e.target.value })}
           onKeyDown={(e) => {
             if (e.key === "Escape") props.onClose();
-            if (e.key === "Enter" && !problem && props.canStart) props.onStart(config, review);
+            if (e.key === "Enter" && !problem && props.canStart) props.onStart(config);
           }}
         />
       </label>
@@ -64,13 +61,13 @@ export function KestrixPopover(props: {
         </label>
       </div>
       <label className="zv-kestrix-check" title="Another agent session reviews the diff read-only. ZUVO asks every time before starting it; it uses that agent's account.">
-        <input type="checkbox" checked={review} onChange={(e) => setReview(e.target.checked)} />
+        <input type="checkbox" checked={config.review} onChange={(e) => setConfig({ ...config, review: e.target.checked })} />
         Offer an independent review after a verified run
       </label>
       {problem && config.command && <p className="zv-composer-notice">{problem}</p>}
       {!props.canStart && <p className="zv-composer-notice">Write the task in the message box first.</p>}
       <div className="zv-kestrix-row">
-        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem || !props.canStart} onClick={() => props.onStart(config, review)}>
+        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem || !props.canStart} onClick={() => props.onStart(config)}>
           Start verified run
         </button>
         <button type="button" className="zv-btn" onClick={props.onClose}>Close</button>

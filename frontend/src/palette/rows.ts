@@ -1,7 +1,7 @@
 import type { CommandRegistry } from "../commands/registry";
 import type { FocusedCodeEditor } from "../editor/activeEditor";
 import type { PickItem } from "../ui/useUi";
-import { prepareList, rankItems, rankPrepared, type PreparedList } from "./fuzzy";
+import { prepareList, rankItems, rankPrepared, type PreparedList } from "../base/fuzzy";
 
 // The rows of each palette mode, worked out from the text; the component only draws them.
 

@@ -14,6 +14,7 @@ import { registerAgentPane } from "./agentControls";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
+import { composerPaneActions } from "./composerPaneActions";
 import { useInputBoxCover } from "./useInputBoxCover";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
@@ -22,6 +23,8 @@ import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
 import "./terminal.css";
 import { useNow } from "../sessions/useNow";
+import { errorMessage } from "../ipc/errors";
+import { notify } from "../ui/notify";
 
 // The terminal view of a session pane: header, emulator, overlays and the find bar.
 
@@ -259,8 +262,29 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           onFolderMessage={(text, started) => (pane ? folderMessage(pane, text, started) : Promise.resolve(null))}
           exportInfo={() => ({ title: paneTitle(id) || title, engine: params.agentId, workspace: firstRoot() })}
           agent={agent ? { name: agent.name, hasModes: !!agent.modeArgs } : undefined}
-          onStartReview={(task) => openReviewer(readParams(id, initialParams), agent, task)}
+          onStartReview={(task) => void openReviewer(readParams(id, initialParams), agent, task).catch((e) => notify("error", errorMessage(e)))}
           bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null}
+          folder={firstRoot()}
+          paneActions={() =>
+            pane
+              ? composerPaneActions({
+                  pane,
+                  agent: agent ?? undefined,
+                  title: paneTitle(id) || title,
+                  sessionId,
+                  live: phase.kind === "live",
+                  screen: paneState?.composer?.screen?.state ?? null,
+                  workspace: firstRoot(),
+                  openFind: () => setFindOpen(true),
+                })
+              : []
+          }
+          otherSessions={() =>
+            useSessions
+              .get()
+              .sessions.filter((s) => s.id !== sessionId)
+              .map((s) => ({ id: s.id, title: s.title, running: s.running }))
+          }
         />
       )}
     </div>

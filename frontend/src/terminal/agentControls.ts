@@ -64,7 +64,7 @@ export async function changeLaunchSettings(pane: PaneTerminal, changes: Changes)
   pane.relaunchAfterExit(!!agent?.resumeById && !!next.conversationId);
 }
 
-async function pickModel(pane: PaneTerminal): Promise<void> {
+export async function pickModel(pane: PaneTerminal): Promise<void> {
   const agent = agentOf(pane);
   const name = agent?.name ?? pane.params().agentId ?? "This agent";
   if (agent && !agent.acceptsModel) return void notify("info", `${name} has no model setting.`);
@@ -78,7 +78,7 @@ async function pickModel(pane: PaneTerminal): Promise<void> {
 }
 
 /** Effort and mode: "none" (the agent's own default) first, then the vocabulary's options for this agent. */
-async function pickSetting(pane: PaneTerminal, key: "effort" | "mode"): Promise<void> {
+export async function pickSetting(pane: PaneTerminal, key: "effort" | "mode"): Promise<void> {
   const agent = agentOf(pane);
   const flags = key === "effort" ? agent?.effortArgs : agent?.modeArgs;
   if (agent && !flags) return void notify("info", `${agent.name} has no ${key === "effort" ? "reasoning-effort" : "execution-mode"} setting.`);

@@ -4,8 +4,8 @@ import { markRestarted } from "../sessions/useAgentActivity";
 import { useSessions } from "../sessions/useSessions";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
-import { openPane } from "../dock/dock";
-import { newSessionParams, paneTitle, setPaneTitle, updateParams } from "./paneParams";
+import { startAgents } from "./agentLauncher";
+import { paneTitle, setPaneTitle, updateParams } from "./paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
 // A composer message "@folder task" of an agent pane: the agent runs in that folder of the
@@ -21,7 +21,8 @@ function lastName(path: string): string {
 export async function folderMessage(pane: PaneTerminal, text: string, conversationStarted: boolean): Promise<FolderOutcome> {
   const params = pane.params();
   const root = firstRoot();
-  if (params.kind !== "agent" || params.worktreeId || !root || !text.startsWith("@")) return null;
+  const agentId = params.agentId;
+  if (params.kind !== "agent" || !agentId || params.worktreeId || !root || !text.startsWith("@")) return null;
   const listed = (await api.search.fsListFolders().catch(() => null)) as { folders?: string[] } | null;
   const match = matchFolderMessage(text, relativeFolders(root, listed?.folders ?? []));
   if (!match) return null;
@@ -35,17 +36,19 @@ export async function folderMessage(pane: PaneTerminal, text: string, conversati
       confirmLabel: "Start There",
     });
     if (!yes) return { kept: true };
-    const next = newSessionParams({
-      kind: "agent",
-      agentId: params.agentId,
-      cwd: folder,
-      task: match.rest || null,
-      profileId: params.profileId ?? null,
-      mode: params.mode ?? null,
-      effort: params.effort ?? null,
-      model: params.model ?? null,
-    });
-    openPane("session", next as unknown as Record<string, unknown>, `${name} · ${folderName}`, "auto");
+    await startAgents([
+      {
+        agentId,
+        name,
+        role: folderName,
+        cwd: folder,
+        task: match.rest || null,
+        profileId: params.profileId ?? null,
+        mode: params.mode ?? null,
+        effort: params.effort ?? null,
+        model: params.model ?? null,
+      },
+    ]);
     return { handled: true };
   }
 

@@ -6,13 +6,14 @@ import type { ComposerMessage, PaneEntry } from "../../src/ipc/composerTypes";
 // The composer drawn from the pane state it is handed (the agent activity's read of pane_states),
 // asking for a fresh read after each change it makes.
 
-const backend = vi.hoisted(() => ({ calls: [] as [string, unknown][] }));
+const backend = vi.hoisted(() => ({ calls: [] as [string, unknown][], prefs: new Map<string, unknown>(), diff: { text: "", truncated: false, files: 0 } }));
 vi.mock("../../src/ipc/api", () => {
   const composer = new Proxy(
     {},
     {
       get: (_t, name: string) => async (args: unknown) => {
         backend.calls.push([name, args]);
+        if (name === "composerQueue") return { id: 41 };
         return name === "composerSend" ? { sent: true, message: null, screen: { state: "prompt", reason: "input box" } } : null;
       },
     },
@@ -26,6 +27,20 @@ vi.mock("../../src/ipc/api", () => {
       composer,
       terminals: { terminalScreen: record("terminalScreen", ["> deploy", "token ghp_a1B2c3D4e5F6g7H8i9J0a1B2c3D4e5F6 used"]) },
       search: { exportSave: record("exportSave", "/home/u/Claude.md") },
+      git: {
+        gitDiffText: async (args: unknown) => {
+          backend.calls.push(["gitDiffText", args]);
+          return backend.diff;
+        },
+      },
+      core: {
+        prefsGet: async ({ key }: { key: string }) => backend.prefs.get(key) ?? null,
+        prefsSet: async ({ key, value }: { key: string; value: unknown }) => {
+          backend.calls.push(["prefsSet", { key, value }]);
+          backend.prefs.set(key, value);
+          return null;
+        },
+      },
     },
   };
 });
@@ -41,10 +56,13 @@ vi.mock("../../src/ui/dialogs", () => ({
   },
 }));
 vi.mock("../../src/ui/notify", () => ({ notify: () => 0 }));
+vi.mock("../../src/ipc/framework", () => ({ openDialog: async () => "/w/app/api" }));
 
 const { Composer } = await import("../../src/composer/Composer");
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+// jsdom lays nothing out, so it has no scrolling into view.
+Element.prototype.scrollIntoView ??= () => undefined;
 
 function message(id: number, text: string, state: ComposerMessage["state"] = "pending"): ComposerMessage {
   return { id, target: "pane-1", text, state, interrupt: false, createdMs: 1, sentMs: null, sessionId: 7, engine: "claude", attempts: 0, lastError: null, lastAttemptMs: null };
@@ -78,10 +96,36 @@ function type(value: string): void {
   });
 }
 
+/** A key pressed in the focused element (the message box when none is). */
+function press(key: string, init: KeyboardEventInit = {}): void {
+  const target = (document.activeElement as HTMLElement | null) ?? host.querySelector("textarea")!;
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+  });
+}
+
+function fillInput(input: HTMLInputElement, value: string): void {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  act(() => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+/** Ctrl+K in the message box, then the filter typed into the menu. */
+function openMenu(filter = ""): HTMLElement {
+  host.querySelector("textarea")!.focus();
+  press("k", { ctrlKey: true });
+  const menu = host.querySelector<HTMLElement>(".zv-actions-menu")!;
+  if (filter) fillInput(menu.querySelector("input")!, filter);
+  return menu;
+}
+
 const sendButton = () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Send")!;
 
 beforeEach(() => {
   backend.calls = [];
+  backend.prefs.clear();
   changed = 0;
   host = document.createElement("div");
   document.body.append(host);
@@ -155,11 +199,13 @@ describe("composer pane state", () => {
     ["export as is saves what was built", "as-is", true],
     ["cancel saves nothing", "cancel", null],
   ] as const)("export: %s", async (_name, choice, tokenKept) => {
-    dialogs.answers = ["md", choice];
+    dialogs.answers = [choice];
     dialogs.asked = [];
     await draw({ ...pane([]), composer: { ...pane([]).composer!, history: [message(5, "use sk-ant-api03-a1B2c3D4e5F6g7H8i9J0xyz please", "sent")] } }, undefined);
-    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Export conversation']")!.click());
-    expect(dialogs.asked[1]).toBe(
+    openMenu("export markdown");
+    await act(async () => press("Enter"));
+    expect(host.querySelector(".zv-actions-menu")).toBeNull();
+    expect(dialogs.asked[0]).toBe(
       "Possible secrets found: Anthropic key × 1, GitHub token × 1. Redacting replaces them with [REDACTED]. Exports are saved where you choose and stay on this machine.",
     );
     const saves = backend.calls.filter(([name]) => name === "exportSave").map(([, args]) => args as { defaultName: string; content: string });
@@ -170,45 +216,174 @@ describe("composer pane state", () => {
     expect(saves[0].content.includes("sk-ant-api03-")).toBe(tokenKept);
   });
 
-  it("offers one review for a passed run started with the review on, and starts it when accepted", async () => {
+  const passedRun = (startedMs: number, phase: "working" | "passed" = "passed") => ({
+    ...pane([]),
+    kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "fix it", phase, round: 0, startedMs, endedMs: null, verifications: [], awaiting: null, note: null },
+  });
+  const reviewing = (entry: Omit<PaneEntry, "target">, started: string[], folder = "/work/app") => (
+    <Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={(task) => started.push(task)} bracketedPaste={() => true} folder={folder} />
+  );
+
+  it("keeps the settings with the folder, starts the run without the review choice, and offers one review when it passes", async () => {
     const started: string[] = [];
-    const props = (entry: Omit<PaneEntry, "target">) => (
-      <Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={(task) => started.push(task)} bracketedPaste={() => true} />
-    );
-    const run = (phase: "working" | "passed", startedMs: number) => ({
-      ...pane([]),
-      kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "fix it", phase, round: 0, startedMs, endedMs: null, verifications: [], awaiting: null, note: null },
-    });
-    await act(async () => root.render(props(pane([]))));
+    await act(async () => root.render(reviewing(pane([]), started)));
     type("fix it");
     await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Verified run']")!.click());
-    const command = host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!;
-    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-    act(() => {
-      setter.call(command, "npm test");
-      command.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    fillInput(host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!, "npm test");
     await act(async () => host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.click());
     await act(async () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Start verified run")!.click());
-    expect(backend.calls.some(([name]) => name === "kestrixStart")).toBe(true);
+    expect(backend.prefs.get("kestrix:/work/app")).toEqual({ command: "npm test", maxRounds: 2, timeoutSecs: 600, focus: "general", review: true });
+    const startArgs = backend.calls.find(([name]) => name === "kestrixStart")![1] as { config: Record<string, unknown> };
+    expect(startArgs.config).toEqual({ command: "npm test", maxRounds: 2, timeoutSecs: 600, focus: "general" });
     dialogs.asked = [];
     dialogs.answers = ["yes"];
-    await act(async () => root.render(props(run("working", 100))));
+    await act(async () => root.render(reviewing(passedRun(100, "working"), started)));
     expect(dialogs.asked).toEqual([]);
-    await act(async () => root.render(props(run("passed", 100))));
-    await act(async () => root.render(props({ ...run("passed", 100) })));
+    await act(async () => root.render(reviewing(passedRun(100), started)));
+    await act(async () => root.render(reviewing({ ...passedRun(100) }, started)));
     expect(dialogs.asked).toHaveLength(1);
     expect(dialogs.asked[0]).toMatch(/^Start an independent review\? KESTRIX verified the work with `npm test`\. .*\(plan mode\)/);
     expect(started).toHaveLength(1);
     expect(started[0]).toContain("They were made for this task:\nfix it\n\n");
   });
 
-  it("offers nothing when the run was started without the review", async () => {
+  it.each([
+    ["the folder's settings have the review on", { command: "npm test", review: true }, "/work/app", 1],
+    ["the folder's settings have it off", { command: "npm test", review: false }, "/work/app", 0],
+    ["another folder has it on", { command: "npm test", review: true }, "/elsewhere", 0],
+    ["nothing is stored", undefined, "/work/app", 0],
+  ])("a passed run offers a review only when %s", async (_name, stored, folder, offers) => {
+    if (stored) backend.prefs.set("kestrix:/work/app", stored);
     dialogs.asked = [];
-    const passed = { ...pane([]), kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "t", phase: "passed" as const, round: 0, startedMs: 5, endedMs: 9, verifications: [], awaiting: null, note: null } };
+    dialogs.answers = ["no"];
+    await act(async () => root.render(reviewing(passedRun(5), [], folder)));
+    expect(dialogs.asked).toHaveLength(offers);
+  });
+
+  it("opens the settings with what the folder stored, a malformed field keeping its default", async () => {
+    backend.prefs.set("kestrix:/work/app", { command: "make check", maxRounds: 4, timeoutSecs: "soon", focus: "security", review: true });
+    await act(async () => root.render(reviewing(pane([]), [])));
+    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Verified run']")!.click());
+    expect(host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!.value).toBe("make check");
+    expect(host.querySelector<HTMLSelectElement>("[aria-label='Correction rounds']")!.value).toBe("4");
+    expect(host.querySelector<HTMLInputElement>("[aria-label='Timeout in seconds']")!.value).toBe("600");
+    expect(host.querySelector<HTMLSelectElement>("[aria-label='Review focus']")!.value).toBe("security");
+    expect(host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.checked).toBe(true);
+  });
+});
+
+describe("composer actions menu", () => {
+  const others = [{ id: 3, title: "Codex", running: true }];
+  const drawMenu = (entry = pane([]), folder: string | null = "/w/app") =>
+    act(async () => root.render(<Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} bracketedPaste={() => true} otherSessions={() => others} folder={folder} />));
+  const menu = () => host.querySelector<HTMLElement>(".zv-actions-menu");
+  const groupNames = () => [...host.querySelectorAll(".zv-actions-category")].map((e) => e.textContent);
+  const row = (label: string) => [...host.querySelectorAll<HTMLElement>(".zv-actions-row")].find((r) => r.querySelector(".zv-actions-label")!.textContent === label)!;
+  const chipLabels = () => [...host.querySelectorAll(".zv-composer-chip")].map((c) => c.textContent);
+
+  it("opens with Ctrl+K grouped by category, shows why an action is disabled, and closes with Escape back to the message", async () => {
+    await drawMenu(pane([]), null);
+    openMenu();
+    expect(groupNames()).toEqual(["Context", "Conversation", "Execution"]);
+    expect(row("Remove all attached context").getAttribute("aria-disabled")).toBe("true");
+    expect(row("Remove all attached context").textContent).toContain("Nothing attached");
+    for (const label of ["Mention project file…", "Add folder context…", "Add git diff", "Add staged git diff"]) expect(row(label).textContent).toContain("Open a folder first");
+    expect(row("Cancel the KESTRIX run").textContent).toContain("No active run");
+    expect(row("Interrupt current work (Esc)").getAttribute("aria-disabled")).toBeNull();
+    expect(menu()!.querySelector(".zv-actions-footer")!.textContent).toBe("↑↓ to move · Enter to run · Esc to close");
+    press("Escape");
+    expect(menu()).toBeNull();
+    expect(document.activeElement).toBe(host.querySelector("textarea"));
+  });
+
+  it("Enter on a disabled action runs nothing and keeps the menu open", async () => {
+    await drawMenu();
+    openMenu("remove all");
+    await act(async () => press("Enter"));
+    expect(menu()).not.toBeNull();
+  });
+
+  it("adds the git diff as a chip that goes into the message, and says so when there is none", async () => {
+    backend.diff = { text: "diff --git a/x b/x\n+one\n", truncated: false, files: 2 };
+    await drawMenu();
+    openMenu("add git diff");
+    await act(async () => press("Enter"));
+    expect(backend.calls.filter(([name]) => name === "gitDiffText")).toEqual([["gitDiffText", { staged: false }]]);
+    expect(chipLabels()).toEqual(["diff · 2 files"]);
+    type("review this");
+    await act(async () => sendButton().click());
+    const sent = backend.calls.filter(([name]) => name === "composerSend").map(([, args]) => (args as { text: string }).text);
+    expect(sent).toEqual(["review this\n\nCurrent git diff:\n```diff\ndiff --git a/x b/x\n+one\n```"]);
+    expect(chipLabels()).toEqual([]);
+
+    backend.diff = { text: "", truncated: false, files: 0 };
+    openMenu("diff");
+    press("ArrowDown");
+    await act(async () => press("Enter"));
+    expect(backend.calls.filter(([name]) => name === "gitDiffText").at(-1)).toEqual(["gitDiffText", { staged: true }]);
+    expect(chipLabels()).toEqual([]);
+    expect(host.querySelector("[role=status]")!.textContent).toBe("Nothing is staged.");
+  });
+
+  it("a picker lists its items, Backspace in its empty filter goes back, and a chosen session's screen becomes a chip", async () => {
+    await drawMenu();
+    openMenu("terminal output");
+    await act(async () => press("Enter"));
+    expect(menu()!.getAttribute("aria-label")).toBe("Pick a session");
+    expect(menu()!.querySelector(".zv-actions-footer")!.textContent).toContain(" · Backspace to go back");
+    expect([...menu()!.querySelectorAll(".zv-actions-row")].map((r) => r.textContent)).toEqual(["Codex#3 · running"]);
+    fillInput(menu()!.querySelector("input")!, "x");
+    press("Backspace");
+    expect(menu()!.getAttribute("aria-label")).toBe("Pick a session");
+    fillInput(menu()!.querySelector("input")!, "");
+    press("Backspace");
+    expect(menu()!.getAttribute("aria-label")).toBe("Actions");
+    expect(document.activeElement).toBe(menu()!.querySelector("input"));
+    fillInput(menu()!.querySelector("input")!, "terminal output");
+    await act(async () => press("Enter"));
+    await act(async () => press("Enter"));
+    expect(backend.calls.filter(([name]) => name === "terminalScreen")).toEqual([["terminalScreen", { id: 3 }]]);
+    expect(chipLabels()).toEqual(["Codex output"]);
+    expect(menu()).toBeNull();
+  });
+
+  it("a folder attached as context is sent as its path, never taken for a message to that folder", async () => {
+    let asked = 0;
+    const onFolderMessage = async () => {
+      asked += 1;
+      return { handled: true } as const;
+    };
     await act(async () =>
-      root.render(<Composer target="pane-1" sessionId={7} pane={passed} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={() => undefined} bracketedPaste={() => true} />),
+      root.render(<Composer target="pane-1" sessionId={7} pane={pane([])} onChanged={() => undefined} bracketedPaste={() => true} folder="/w/app" onFolderMessage={onFolderMessage} />),
     );
-    expect(dialogs.asked).toEqual([]);
+    openMenu("add folder");
+    await act(async () => press("Enter"));
+    expect(chipLabels()).toEqual(["api/"]);
+    await act(async () => sendButton().click());
+    expect(asked).toBe(0);
+    expect(backend.calls.filter(([name]) => name === "composerSend").map(([, args]) => (args as { text: string }).text)).toEqual(["@api/"]);
+  });
+
+  it("the attach button offers the context actions only", async () => {
+    await drawMenu();
+    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Attach context']")!.click());
+    expect(groupNames()).toEqual(["Context"]);
+  });
+});
+
+describe("composer keys", () => {
+  it.each([
+    ["Alt+Enter queues", { altKey: true }, false],
+    ["Alt+Shift+Enter queues to interrupt first", { altKey: true, shiftKey: true }, true],
+    ["Ctrl+Enter queues", { ctrlKey: true }, false],
+  ])("%s", async (_name, keys, interrupt) => {
+    await draw(pane([]));
+    type("next step");
+    host.querySelector("textarea")!.focus();
+    await act(async () => press("Enter", keys));
+    expect(backend.calls.filter(([name]) => name === "composerQueue")).toEqual([["composerQueue", { target: "pane-1", text: "next step", interrupt }]]);
+    expect(backend.calls.filter(([name]) => name === "composerMove")).toEqual(interrupt ? [["composerMove", { id: 41, index: 0 }]] : []);
+    expect(backend.calls.some(([name]) => name === "composerSend")).toBe(false);
+    expect(host.querySelector("textarea")!.value).toBe("");
   });
 });

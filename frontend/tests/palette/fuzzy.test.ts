@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fuzzyMatch, rankItems } from "../../src/palette/fuzzy";
+import { fuzzyMatch, rankItems } from "../../src/base/fuzzy";
 import { commandRows, fileRows, lineRows, modeOfText, pickRows } from "../../src/palette/rows";
 import { CommandRegistry } from "../../src/commands/registry";
 

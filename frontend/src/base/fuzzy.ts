@@ -1,4 +1,4 @@
-// The fuzzy matcher that ranks every filterable list: palette rows, file names, picker items.
+// The fuzzy matcher that ranks every filterable list: palette rows, file names, picker items, menus.
 // Ranking runs on every keystroke over up to 100,000 paths, so the scan works on character codes,
 // keeps a scratch buffer instead of allocating, and keeps only the best rows as it goes.
 
