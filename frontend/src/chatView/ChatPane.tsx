@@ -8,6 +8,7 @@ import { baseName } from "../base/pathKeys";
 import type { Attachment } from "./attachments";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
+import { chatCommands } from "./chatCommands";
 import { Composer } from "./Composer";
 import { Transcript } from "./Transcript";
 import "./chat.css";
@@ -136,6 +137,7 @@ export default function ChatPane(props: PaneProps) {
   };
 
   const stopped = view.state === "exited" || view.state === "error";
+  const commands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);
   return (
     <div className="zv-chat" data-chat-state={view.state} onClick={(e) => {
       // A click on empty space puts the caret back where the user types.
@@ -176,6 +178,8 @@ export default function ChatPane(props: PaneProps) {
         model={params.model ?? null}
         mode={params.mode ?? null}
         effort={params.effort ?? null}
+        commands={commands}
+        worktree={Boolean(params.worktreeId)}
         onSend={onSend}
         onInterrupt={() => void session.control((id) => api.chat.agentChatInterrupt({ id })).then(failed("The agent was not interrupted"))}
         onModel={(v) => setControl("model", v)}

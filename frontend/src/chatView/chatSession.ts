@@ -13,6 +13,8 @@ export interface ChatView {
   state: ChatState;
   error: string | null;
   exitCode: number | null;
+  /** What the agent reported about itself: its commands, models, account. */
+  info: unknown;
 }
 
 export interface ChatImage {
@@ -40,6 +42,7 @@ interface SessionInfo {
   state: string;
   exitCode: number | null;
   running: boolean;
+  info?: unknown;
 }
 
 type WireEvent =
@@ -52,7 +55,7 @@ type WireEvent =
 const STATES: ChatState[] = ["starting", "idle", "working", "needsAnswer", "exited"];
 
 export class ChatSession {
-  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null });
+  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null, info: null });
   id: number | null = null;
   private pending: ChatEventData[] = [];
   private times: number[] = [];
@@ -67,6 +70,7 @@ export class ChatSession {
     try {
       const info = (await api.chat.agentChatStart(request as never, (e) => this.receive(e as WireEvent))) as SessionInfo;
       this.id = info.id;
+      if (info.info) this.view.update({ info: info.info });
       if (this.disposed) void api.chat.agentChatDetach({ id: info.id }).catch(() => undefined);
       this.setState(info.state);
       return info;
@@ -82,6 +86,7 @@ export class ChatSession {
     try {
       const answer = (await api.chat.agentChatAttach({ id }, (e) => this.receive(e as WireEvent))) as { meta: SessionInfo; replay: WireEvent[] };
       this.id = id;
+      if (answer.meta.info) this.view.update({ info: answer.meta.info });
       const live = this.pending.splice(0);
       const liveTimes = this.times.splice(0);
       for (const event of answer.replay) this.receive(event);
@@ -115,6 +120,9 @@ export class ChatSession {
       case "state":
         this.setState(event.state);
         if (event.state === "idle") this.queue({ type: "zuvo_idle" });
+        break;
+      case "info":
+        this.view.update({ info: event.info });
         break;
       case "exit":
         this.queue({ type: "zuvo_exited" });
