@@ -9,6 +9,8 @@ import type { Attachment } from "./attachments";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
 import { chatCommands } from "./chatCommands";
+import { commandAction, statusText, type CommandAction, type Menu } from "./commandAction";
+import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
 import { Transcript } from "./Transcript";
 import "./chat.css";
@@ -121,20 +123,60 @@ export default function ChatPane(props: PaneProps) {
     setSession(new ChatSession());
   };
 
+  const engine = params.agentId ?? "";
+
+  const openMenu = async (menu: Exclude<Menu, "commands">) => {
+    const chosen = await pickControl(menu, { agentName, engine, info: view.info, current: params[menu] ?? null });
+    if (chosen !== undefined) setControl(menu, chosen ?? "");
+  };
+
+  const runCommand = async (action: CommandAction): Promise<string | null> => {
+    switch (action.kind) {
+      case "send": return session.send(action.text, []);
+      case "menu":
+        if (action.menu !== "commands") void openMenu(action.menu);
+        return null;
+      case "set": {
+        setControl(action.key, action.value ?? "");
+        session.note(action.key, controlAnswer(action.key, action.value, engine, view.info), "info");
+        return action.send ? session.send(action.send, []) : null;
+      }
+      case "refuse":
+        session.note(action.command, action.text, "warning", action.terminal);
+        return null;
+      case "status": {
+        const current = readParams(props.id, props.params);
+        session.note("status", statusText(statusRows({ agentName, engine, params: current, info: view.info, state: STATUS[view.state], conversationId: current.conversationId ?? conversationId })), "info");
+        return null;
+      }
+      case "clear": {
+        const refusal = await session.control((id) => api.chat.agentChatClear({ id }));
+        if (refusal) return refusal;
+        updateParams(props.id, { conversationId: null });
+        if (working) session.note("clear", `${agentName} starts a new conversation once the current message is done.`, "info");
+        return null;
+      }
+      case "terminal":
+        await moveToTerminal();
+        return null;
+      case "exit":
+        return session.control((id) => api.chat.agentChatStop({ id }));
+    }
+  };
+
   const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {
-    const command = text.trim().toLowerCase();
-    if (command === "/terminal") return void (await moveToTerminal()), null;
-    if (command === "/exit" || command === "/quit") return session.control((id) => api.chat.agentChatStop({ id }));
+    const action = attachments.length === 0 ? commandAction(text, { engine, models: sessionModels(view.info).map((m) => m.value) }) : null;
+    if (action) return runCommand(action);
     const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
     const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
     return session.send(text, images, documents);
   };
 
-  const setControl = (key: "model" | "mode" | "effort", value: string) => {
+  function setControl(key: "model" | "mode" | "effort", value: string) {
     updateParams(props.id, { [key]: value || null });
     const run = key === "model" ? (id: number) => api.chat.agentChatSetModel({ id, model: value }) : key === "mode" ? (id: number) => api.chat.agentChatSetMode({ id, mode: value }) : (id: number) => api.chat.agentChatSetEffort({ id, effort: value });
     void session.control(run).then(failed(`The ${key} was not changed`));
-  };
+  }
 
   const stopped = view.state === "exited" || view.state === "error";
   const commands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);

@@ -4,6 +4,7 @@ import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { attachFile, type Attachment } from "./attachments";
 import type { ChatCommand } from "./chatCommands";
+import { commandAction } from "./commandAction";
 import { loadMentionLists, type MentionLists } from "./mentionSources";
 import { applySuggestion, suggestionTrigger, suggestions, type Suggestion, type Trigger } from "./suggestions";
 
@@ -144,6 +145,12 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     if (body === "") return setNotice("Add a few words to send with the attachments.");
     if (body.length > MAX_CHARS) return setNotice("The message is longer than 100,000 characters.");
     if (reading > 0) return setNotice("The files are still being read; the message can go in a moment.");
+    const action = attachments.length === 0 ? commandAction(body, { engine: props.agentId, models: [] }) : null;
+    if (action?.kind === "menu" && action.menu === "commands") {
+      setText("");
+      setOpen(null);
+      return void pickCommand();
+    }
     const sent = attachments;
     setSending(true);
     setOpen(null);

@@ -154,6 +154,11 @@ export class ChatSession {
     this.flush();
   }
 
+  /** An answer of the pane's own to a command, shown as a command item. */
+  note(command: string, text: string, tone: "info" | "warning" | "error" | "success", terminal = false): void {
+    this.local({ type: "zuvo_command", command, text, tone, terminal });
+  }
+
   /** Sends a message; null when it went out, else the refusal (the message is taken back from the transcript). */
   async send(text: string, images: ChatImage[], documents: string[] = []): Promise<string | null> {
     if (this.id === null) return "The agent has not started yet.";
