@@ -66,7 +66,13 @@ export default function ChatPane(props: PaneProps) {
     const chat = session;
     const current = readParams(props.id, props.params);
     if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
-    else if (current.launch) void begin(chat, current.resume);
+    else if (current.launch) {
+      void (async () => {
+        // A resumed conversation shows what was said before, then the agent's new output after it.
+        if (current.resume && current.conversationId) await chat.loadHistory(current.cwd, current.conversationId, current.agentId ?? "claude");
+        await begin(chat, current.resume);
+      })();
+    }
     else chat.view.update({ state: "exited" });
     return () => chat.dispose();
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -1,7 +1,7 @@
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { createStore, type Store } from "../store/store";
-import { chatReduceAll, emptyChatModel, type ChatEventData, type ChatModel } from "../chat/chatModel";
+import { chatFromHistory, chatReduceAll, emptyChatModel, type ChatEventData, type ChatModel } from "../chat/chatModel";
 
 // One chat pane's session: starts or attaches to the headless agent, folds its events into the model
 // once per frame, and carries the composer's messages, answers and controls to it.
@@ -78,6 +78,14 @@ export class ChatSession {
       this.view.update({ state: "error", error: errorMessage(error) });
       return null;
     }
+  }
+
+  /** Shows a resumed conversation's recorded history before the agent starts; without it, nothing. */
+  async loadHistory(cwd: string | null, conversationId: string, agentId: string): Promise<void> {
+    const request = { conversationId, agentId, ...(cwd ? { cwd } : {}) } as { cwd: string; conversationId: string; agentId: string };
+    const events = await api.chat.agentChatHistory(request).catch(() => null);
+    if (!Array.isArray(events) || events.length === 0 || this.disposed || this.id !== null) return;
+    this.view.update({ model: chatFromHistory(events as ChatEventData[], Date.now()) });
   }
 
   /** Attaches to a running (or exited) session: its replay first, then live events. */
