@@ -53,6 +53,8 @@ type WireEvent =
   | { event: "exit"; code: number | null };
 
 const STATES: ChatState[] = ["starting", "idle", "working", "needsAnswer", "exited"];
+const STOP_CHECKS = 30;
+const STOP_CHECK_MS = 100;
 
 export class ChatSession {
   readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null, info: null });
@@ -201,6 +203,22 @@ export class ChatSession {
     } catch (error) {
       return errorMessage(error);
     }
+  }
+
+  /**
+   * Ends the session for good (the pane moves on): a running agent is stopped and awaited, so the
+   * next one does not start beside it, then the session is removed.
+   */
+  async stopAndRemove(): Promise<void> {
+    const id = this.id;
+    if (id === null) return;
+    await api.chat.agentChatStop({ id }).catch(() => undefined);
+    for (let check = 0; check < STOP_CHECKS; check++) {
+      const list = (await api.chat.agentChatList().catch(() => null)) as SessionInfo[] | null;
+      if (!list?.some((s) => s.id === id && s.running)) break;
+      await new Promise((resolve) => setTimeout(resolve, STOP_CHECK_MS));
+    }
+    await api.chat.agentChatRemove({ id }).catch(() => undefined);
   }
 
   dispose(): void {
