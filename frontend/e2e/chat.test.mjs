@@ -85,9 +85,14 @@ describe("chat", () => {
       const edit = chat.locator(".zv-chat-tool[data-tool=Edit]");
       assert.match(await edit.locator(".zv-chat-tool-head").innerText(), /Edit\s+a\.ts\s+\+1 −1/);
       await edit.locator(".zv-chat-tool-head").click();
+      // The transcript is wide enough here for the edit in two columns.
+      assert.equal(await edit.locator(".zv-chat-diff").getAttribute("data-diff"), "split");
       assert.deepEqual(
-        await edit.locator(".zv-chat-diff-line").evaluateAll((rows) => rows.map((r) => r.querySelector(".zv-chat-diff-sign").textContent + r.querySelector(".zv-chat-diff-text").textContent)),
-        [" const a = 1;", "−const b = 2;", "+const b = 3;"],
+        await edit.locator(".zv-chat-diff-row").evaluateAll((rows) => rows.map((r) => {
+          const [, oldSign, oldText, , newSign, newText] = [...r.children].map((c) => c.textContent);
+          return `${oldSign}${oldText} | ${newSign}${newText}`;
+        })),
+        [" const a = 1; |  const a = 1;", "−const b = 2; | +const b = 3;"],
       );
       const bash = chat.locator(".zv-chat-tool[data-tool=Bash]");
       await bash.locator(".zv-chat-tool-head").click();
