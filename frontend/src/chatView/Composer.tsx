@@ -154,6 +154,9 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     const sent = attachments;
     setSending(true);
     setOpen(null);
+    // The next message's mentions see the files as they are by then.
+    mentions.current = null;
+    mentionLoad.current = null;
     setText("");
     setAttachments([]);
     setNotice(null);
