@@ -2,10 +2,10 @@
 // with Markdown and a tool card, permission questions answered both ways, and nothing of the agent's
 // text run as markup.
 import assert from "node:assert/strict";
-import { readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("chat");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -30,18 +30,27 @@ function chatEnv() {
   writeFileSync(script, JSON.stringify(SCRIPT));
   const log = join(home, "fake-agents.log");
   const folder = tempDir("zuvo-e2e-chat-folder-");
-  return { log, env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: log, FAKE_AGENT_SCRIPT: script, ZUVO_OPEN_PATH: folder } };
+  return { log, folder, env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: log, FAKE_AGENT_SCRIPT: script, ZUVO_OPEN_PATH: folder } };
 }
 
-/** The permission answers the fake received, in order. */
-function answers(log) {
+function logEntries(log) {
   let text = "";
   try {
     text = readFileSync(log, "utf8");
   } catch {
     return [];
   }
-  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line))
+  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line));
+}
+
+/** The argument lists the fake claude was started with, in order (version and help probes left out). */
+function starts(log) {
+  return logEntries(log).filter((e) => e.agent === "claude" && Array.isArray(e.argv) && e.argv.length > 0 && !["--version", "--help"].includes(e.argv[0])).map((e) => e.argv);
+}
+
+/** The permission answers the fake received, in order. */
+function answers(log) {
+  return logEntries(log)
     .map((entry) => entry.input)
     .filter((input) => input?.type === "control_response" && input.response?.response?.behavior)
     .map((input) => input.response.response.behavior);
@@ -76,9 +85,14 @@ describe("chat", () => {
       const edit = chat.locator(".zv-chat-tool[data-tool=Edit]");
       assert.match(await edit.locator(".zv-chat-tool-head").innerText(), /Edit\s+a\.ts\s+\+1 −1/);
       await edit.locator(".zv-chat-tool-head").click();
+      // The transcript is wide enough here for the edit in two columns.
+      assert.equal(await edit.locator(".zv-chat-diff").getAttribute("data-diff"), "split");
       assert.deepEqual(
-        await edit.locator(".zv-chat-diff-line").evaluateAll((rows) => rows.map((r) => r.querySelector(".zv-chat-diff-sign").textContent + r.querySelector(".zv-chat-diff-text").textContent)),
-        [" const a = 1;", "−const b = 2;", "+const b = 3;"],
+        await edit.locator(".zv-chat-diff-row").evaluateAll((rows) => rows.map((r) => {
+          const [, oldSign, oldText, , newSign, newText] = [...r.children].map((c) => c.textContent);
+          return `${oldSign}${oldText} | ${newSign}${newText}`;
+        })),
+        [" const a = 1; |  const a = 1;", "−const b = 2; | +const b = 3;"],
       );
       const bash = chat.locator(".zv-chat-tool[data-tool=Bash]");
       await bash.locator(".zv-chat-tool-head").click();
@@ -105,6 +119,83 @@ describe("chat", () => {
       assert.deepEqual(answers(log), ["allow", "deny"]);
       assert.match(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().innerText(), /declined/);
       await page.screenshot({ path: "/tmp/chat-transcript.png" });
+    });
+  });
+  it("moves a terminal agent into the chat view, resuming its conversation, where / and @ suggest commands and files", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log, folder } = chatEnv();
+    for (const [path, text] of [["src/main.ts", "main\n"], ["src/parser.ts", "parse\n"], ["notes/todo.md", "- x\n"]]) {
+      mkdirSync(join(folder, path, ".."), { recursive: true });
+      writeFileSync(join(folder, path), text);
+    }
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
+      await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
+      await page.locator("[data-dashboard] [data-agent=claude]").click();
+      const terminal = page.locator(".zv-session-pane[data-phase=live]");
+      await terminal.waitFor({ timeout: 20_000 });
+      const first = await until(() => starts(log).at(-1), "the terminal agent to start");
+      const id = first.find((a) => a.startsWith("--session-id="))?.slice("--session-id=".length);
+      assert.ok(id, `the terminal start names its conversation: ${JSON.stringify(first)}`);
+
+      // The folder is not trusted yet: the move asks first, and trusting it opens the chat.
+      const move = terminal.locator("[data-action=chat-view]");
+      assert.match(await move.getAttribute("title"), /^Chat view \(asks to trust this folder first/);
+      await move.click();
+      const dialog = page.locator(".zv-dialog");
+      await dialog.getByText("Trust this folder for the chat view?").waitFor();
+      await dialog.getByRole("button", { name: "Trust and Open Chat" }).click();
+
+      const chat = page.locator(".zv-chat");
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+      const chatStart = starts(log).at(-1);
+      assert.ok(chatStart.includes("--input-format=stream-json"), `the chat starts headless: ${JSON.stringify(chatStart)}`);
+      assert.ok(chatStart.some((a) => a === id || a.endsWith(`=${id}`)), `the chat resumes ${id}: ${JSON.stringify(chatStart)}`);
+      const terminals = await callCommand(program.bridge, "terminal_list");
+      assert.deepEqual(terminals.body.filter((s) => s.agentId === "claude" && s.transport !== "chat"), [], "the terminal session is gone");
+
+      // "/" lists the agent's own commands, then the pane's; typing narrows; Tab inserts.
+      const input = chat.locator("textarea.zv-chat-input");
+      const options = chat.locator(".zv-chat-suggestion .zv-chat-suggestion-label");
+      await input.click();
+      await input.press("/");
+      await until(async () => (await options.allInnerTexts()).length > 0, "the command suggestions");
+      assert.deepEqual(await options.allInnerTexts(), ["/clear", "/permissions", "/status", "/help", "/terminal", "/exit"]);
+      await input.press("ArrowDown");
+      assert.equal(await chat.locator(".zv-chat-suggestion[aria-selected=true] .zv-chat-suggestion-label").innerText(), "/permissions");
+      await page.setViewportSize({ width: 1600, height: 1000 });
+      await page.screenshot({ path: "/tmp/chat-commands-1600.png" });
+      await input.pressSequentially("st");
+      await until(async () => (await options.allInnerTexts())[0] === "/status", "the list to narrow to /status");
+      await input.press("Tab");
+      assert.equal(await input.inputValue(), "/status ");
+      await chat.locator(".zv-chat-suggestions").waitFor({ state: "detached" });
+      await input.press("Enter");
+      const status = chat.locator(".zv-chat-command").last();
+      await status.waitFor({ timeout: 10_000 });
+      assert.match(await status.innerText(), new RegExp(`Conversation ${id}`));
+      assert.match(await status.innerText(), /Agent {8}Claude Code/);
+
+      // "@" at the start offers the top-level folders, then files; later in a message files only.
+      await input.press("@");
+      await until(async () => (await options.allInnerTexts()).includes("src/main.ts"), "the mention suggestions");
+      const listed = await options.allInnerTexts();
+      assert.deepEqual(listed.filter((l) => l.endsWith("/")).sort(), ["notes/", "src/"]);
+      assert.ok(listed.findIndex((l) => !l.endsWith("/")) > listed.findLastIndex((l) => l.endsWith("/")), `folders come first: ${listed}`);
+      await page.setViewportSize({ width: 1024, height: 700 });
+      await page.screenshot({ path: "/tmp/chat-mentions-1024.png" });
+      await input.pressSequentially("mai");
+      await until(async () => (await options.allInnerTexts())[0] === "src/main.ts", "the list to narrow to src/main.ts");
+      await input.press("Enter");
+      assert.equal(await input.inputValue(), "@src/main.ts ");
+      await input.pressSequentially("and @tod");
+      await until(async () => JSON.stringify(await options.allInnerTexts()) === JSON.stringify(["notes/todo.md"]), "files only later in the message");
+      await input.press("Tab");
+      assert.equal(await input.inputValue(), "@src/main.ts and @notes/todo.md ");
+      await input.press("Escape");
+      await input.press("Enter");
+      await until(async () => (await chat.locator(".zv-chat-user-text").allInnerTexts()).includes("@src/main.ts and @notes/todo.md"), "the message with its mentions");
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
+      await page.screenshot({ path: "/tmp/chat-moved-1024.png" });
     });
   });
 });

@@ -2,12 +2,21 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { PaneProps } from "../dock/paneTypes";
 import { api } from "../ipc/api";
 import { useStore } from "../store/store";
-import { readParams, updateParams, type SessionParams } from "../terminal/paneParams";
+import { paneTitle, readParams, setPaneTitle, updateParams, type SessionParams } from "../terminal/paneParams";
+import { launchAgents } from "../agents/launchAgents";
+import { markRestarted } from "../sessions/useAgentActivity";
+import { confirm } from "../ui/dialogs";
+import { firstRoot } from "../workspace/workspaceStore";
+import { folderDecision } from "./chatFolder";
+import { loadMentionLists } from "./mentionSources";
 import { notify } from "../ui/notify";
 import { baseName } from "../base/pathKeys";
 import type { Attachment } from "./attachments";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
+import { chatCommands } from "./chatCommands";
+import { commandAction, statusText, type CommandAction, type Menu } from "./commandAction";
+import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
 import { Transcript } from "./Transcript";
 import "./chat.css";
@@ -27,6 +36,12 @@ function startRequest(params: SessionParams, resume: boolean): ChatStartRequest 
     mode: params.mode ?? null, effort: params.effort ?? null, model: params.model ?? null, conversationId: params.conversationId ?? null,
     fork: params.fork === true, worktreeId: params.worktreeId ?? null,
   };
+}
+
+function sendTo(chat: ChatSession, text: string, attachments: Attachment[]): Promise<string | null> {
+  const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
+  const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
+  return chat.send(text, images, documents);
 }
 
 /** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
@@ -49,6 +64,9 @@ export default function ChatPane(props: PaneProps) {
   const [viewer, setViewer] = useState<string | null>(null);
   const agentName = AGENT_NAMES[params.agentId ?? ""] ?? params.agentId ?? "Agent";
 
+  // What a pane that moved to another folder still has to send once its new agent runs.
+  const pendingSend = useRef<{ text: string; attachments: Attachment[] } | null>(null);
+
   // Whether this pane has tried a start: only the first may take away the worktree it was made for.
   const tried = useRef(false);
   const begin = useCallback(async (chat: ChatSession, resume: boolean) => {
@@ -63,7 +81,19 @@ export default function ChatPane(props: PaneProps) {
     const chat = session;
     const current = readParams(props.id, props.params);
     if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
-    else if (current.launch) void begin(chat, current.resume);
+    else if (current.launch) {
+      void (async () => {
+        // A resumed conversation shows what was said before, then the agent's new output after it.
+        if (current.resume && current.conversationId) await chat.loadHistory(current.cwd, current.conversationId, current.agentId ?? "claude");
+        await begin(chat, current.resume);
+        const queued = pendingSend.current;
+        pendingSend.current = null;
+        if (queued && chat.id !== null) {
+          const refusal = await sendTo(chat, queued.text, queued.attachments);
+          if (refusal) notify("error", `The message did not reach the agent: ${refusal}`);
+        }
+      })();
+    }
     else chat.view.update({ state: "exited" });
     return () => chat.dispose();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -104,11 +134,8 @@ export default function ChatPane(props: PaneProps) {
   };
 
   const moveToTerminal = async () => {
-    const id = session.id;
-    if (id !== null) {
-      if (live) await api.chat.agentChatStop({ id }).catch(() => undefined);
-      await api.chat.agentChatRemove({ id }).catch(() => undefined);
-    }
+    if (session.id !== null && live) markRestarted({ id: props.id, title: paneTitle(props.id), engine: params.agentId }, session.id, "moved to the terminal view");
+    await session.stopAndRemove();
     const known = readParams(props.id, props.params).conversationId ?? conversationId;
     updateParams(props.id, { view: "terminal", sessionId: null, sessionStartedMs: null, launch: true, resume: Boolean(known), conversationId: known ?? null, task: null });
   };
@@ -120,22 +147,90 @@ export default function ChatPane(props: PaneProps) {
     setSession(new ChatSession());
   };
 
-  const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {
-    const command = text.trim().toLowerCase();
-    if (command === "/terminal") return void (await moveToTerminal()), null;
-    if (command === "/exit" || command === "/quit") return session.control((id) => api.chat.agentChatStop({ id }));
-    const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
-    const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
-    return session.send(text, images, documents);
+  const engine = params.agentId ?? "";
+
+  const openMenu = async (menu: Exclude<Menu, "commands">) => {
+    const chosen = await pickControl(menu, { agentName, engine, info: view.info, current: params[menu] ?? null });
+    if (chosen !== undefined) setControl(menu, chosen ?? "");
   };
 
-  const setControl = (key: "model" | "mode" | "effort", value: string) => {
+  const runCommand = async (action: CommandAction): Promise<string | null> => {
+    switch (action.kind) {
+      case "send": return session.send(action.text, []);
+      case "menu":
+        if (action.menu !== "commands") void openMenu(action.menu);
+        return null;
+      case "set": {
+        setControl(action.key, action.value ?? "");
+        session.note(action.key, controlAnswer(action.key, action.value, engine, view.info), "info");
+        return action.send ? session.send(action.send, []) : null;
+      }
+      case "refuse":
+        session.note(action.command, action.text, "warning", action.terminal);
+        return null;
+      case "status": {
+        const current = readParams(props.id, props.params);
+        session.note("status", statusText(statusRows({ agentName, engine, params: current, info: view.info, state: STATUS[view.state], conversationId: current.conversationId ?? conversationId })), "info");
+        return null;
+      }
+      case "clear": {
+        const refusal = await session.control((id) => api.chat.agentChatClear({ id }));
+        if (refusal) return refusal;
+        updateParams(props.id, { conversationId: null });
+        if (working) session.note("clear", `${agentName} starts a new conversation once the current message is done.`, "info");
+        return null;
+      }
+      case "terminal":
+        await moveToTerminal();
+        return null;
+      case "exit":
+        return session.control((id) => api.chat.agentChatStop({ id }));
+    }
+  };
+
+  /** "@folder task": the agent runs there; undefined when the message names no workspace folder. */
+  const folderMessage = async (text: string, attachments: Attachment[]): Promise<string | null | undefined> => {
+    const current = readParams(props.id, props.params);
+    const root = firstRoot();
+    if (current.worktreeId || !root || !text.startsWith("@")) return undefined;
+    const decision = folderDecision(text, (await loadMentionLists(true)).folders, root, current.cwd);
+    if (decision.kind === "none") return undefined;
+    if (decision.kind === "here") return decision.rest || attachments.length > 0 ? sendTo(session, decision.rest, attachments) : null;
+    const talked = view.model.items.some((i) => i.kind === "user") || view.model.queued.length > 0;
+    if (talked) {
+      const images = attachments.some((a) => a.kind === "image") ? " (without its images)" : "";
+      const yes = await confirm(`Start ${agentName} in ${decision.name}?`, `This conversation stays here. A new ${agentName} starts in ${decision.relative} with your message${images}.`, { confirmLabel: "Start There" });
+      // Declined: the message goes back into the composer, with nothing to say about it.
+      if (!yes) return "";
+      await launchAgents([{ agentId: engine, name: agentName, role: decision.name, cwd: decision.folder, task: decision.rest || null, profileId: current.profileId ?? null, mode: current.mode, effort: current.effort, model: current.model, view: "chat" }]);
+      return null;
+    }
+    if (session.id !== null && live) markRestarted({ id: props.id, title: paneTitle(props.id), engine }, session.id, `moved to ${decision.name}`);
+    await session.stopAndRemove();
+    if (!current.profileId) setPaneTitle(props.id, `${agentName} · ${decision.name}`);
+    const carry = attachments.length > 0;
+    pendingSend.current = carry ? { text: decision.rest, attachments } : null;
+    updateParams(props.id, { cwd: decision.folder, sessionId: null, sessionStartedMs: null, conversationId: null, launch: true, resume: false, fork: false, task: carry ? null : decision.rest || null });
+    setSession(new ChatSession());
+    return null;
+  };
+
+  const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {
+    const action = attachments.length === 0 ? commandAction(text, { engine, models: sessionModels(view.info).map((m) => m.value) }) : null;
+    if (action) return runCommand(action);
+    const moved = await folderMessage(text, attachments);
+    if (moved !== undefined) return moved;
+    return sendTo(session, text, attachments);
+  };
+
+  function setControl(key: "model" | "mode" | "effort", value: string) {
     updateParams(props.id, { [key]: value || null });
     const run = key === "model" ? (id: number) => api.chat.agentChatSetModel({ id, model: value }) : key === "mode" ? (id: number) => api.chat.agentChatSetMode({ id, mode: value }) : (id: number) => api.chat.agentChatSetEffort({ id, effort: value });
     void session.control(run).then(failed(`The ${key} was not changed`));
-  };
+  }
 
   const stopped = view.state === "exited" || view.state === "error";
+  const commands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);
   return (
     <div className="zv-chat" data-chat-state={view.state} onClick={(e) => {
       // A click on empty space puts the caret back where the user types.
@@ -176,6 +271,8 @@ export default function ChatPane(props: PaneProps) {
         model={params.model ?? null}
         mode={params.mode ?? null}
         effort={params.effort ?? null}
+        commands={commands}
+        worktree={Boolean(params.worktreeId)}
         onSend={onSend}
         onInterrupt={() => void session.control((id) => api.chat.agentChatInterrupt({ id })).then(failed("The agent was not interrupted"))}
         onModel={(v) => setControl("model", v)}

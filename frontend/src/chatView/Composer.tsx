@@ -1,11 +1,19 @@
-import { forwardRef, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { forwardRef, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
+import { pick } from "../ui/dialogs";
+import { notify } from "../ui/notify";
 import { attachFile, type Attachment } from "./attachments";
+import type { ChatCommand } from "./chatCommands";
+import { commandAction } from "./commandAction";
+import { loadMentionLists, type MentionLists } from "./mentionSources";
+import { applySuggestion, suggestionTrigger, suggestions, type Suggestion, type Trigger } from "./suggestions";
 
 // The chat's message box: text, attachments, send and interrupt, and the model, mode and effort.
 
 const MAX_CHARS = 100_000;
 const MAX_HEIGHT = 220;
+const MENTION_PICKER_FILES = 20_000;
+const PICKER_DESCRIPTION = 120;
 
 export interface ComposerProps {
   agentId: string;
@@ -15,6 +23,10 @@ export interface ComposerProps {
   model: string | null;
   mode: string | null;
   effort: string | null;
+  /** The agent's slash commands and the pane's own. */
+  commands: readonly ChatCommand[];
+  /** In a worktree the agent cannot move, so "@" offers no folders. */
+  worktree: boolean;
   /** Sends; a refusal comes back as text and the composer keeps what it had. */
   onSend: (text: string, attachments: Attachment[]) => Promise<string | null>;
   onInterrupt: () => void;
@@ -30,6 +42,86 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const [reading, setReading] = useState(0);
   const picker = useRef<HTMLInputElement>(null);
   const [sending, setSending] = useState(false);
+  const input = useRef<HTMLTextAreaElement>(null);
+  useImperativeHandle(ref, () => input.current as HTMLTextAreaElement);
+  const [open, setOpen] = useState<{ trigger: Trigger; items: Suggestion[]; selected: number } | null>(null);
+  const mentions = useRef<MentionLists | null>(null);
+  const mentionLoad = useRef<Promise<MentionLists> | null>(null);
+
+  const mentionLists = (): Promise<MentionLists> => {
+    mentionLoad.current ??= loadMentionLists(!props.worktree).then((lists) => (mentions.current = lists));
+    return mentionLoad.current;
+  };
+
+  /** Suggestions for the word before the caret; an "@" loads the workspace lists first. */
+  const suggest = (value: string, caret: number) => {
+    const trigger = suggestionTrigger(value.slice(0, caret));
+    if (!trigger) return setOpen(null);
+    if (trigger.kind === "mention" && mentions.current === null) {
+      void mentionLists().then(() => {
+        const el = input.current;
+        if (el && el.value === value) suggest(el.value, el.selectionStart ?? el.value.length);
+      });
+      return setOpen(null);
+    }
+    const items = suggestions(trigger, {
+      commands: props.commands,
+      files: mentions.current?.files ?? [],
+      folders: mentions.current?.folders ?? [],
+      agentName: props.agentName,
+    });
+    setOpen(items.length > 0 ? { trigger, items, selected: 0 } : null);
+  };
+
+  const setValue = (value: string, caret: number) => {
+    setText(value);
+    requestAnimationFrame(() => {
+      const el = input.current;
+      if (!el) return;
+      el.focus();
+      el.setSelectionRange(caret, caret);
+    });
+  };
+
+  const choose = (item: Suggestion, runIfBare: boolean) => {
+    const el = input.current;
+    if (!el || !open) return;
+    const caret = el.selectionStart ?? text.length;
+    setOpen(null);
+    if (runIfBare && item.runnable && text.slice(caret).trim() === "") {
+      void send(item.insert.trim());
+      return;
+    }
+    const next = applySuggestion(text, caret, open.trigger, item);
+    setValue(next.text, next.caret);
+  };
+
+  /** Puts `insert` at the caret, with a blank before it when it would join the word there. */
+  const insertAtCaret = (insert: string) => {
+    const el = input.current;
+    const caret = el?.selectionStart ?? text.length;
+    const before = text.slice(0, caret);
+    const joined = before === "" || /\s$/.test(before) ? insert : ` ${insert}`;
+    setValue(before + joined + text.slice(caret), caret + joined.length);
+  };
+
+  const pickMention = async () => {
+    const lists = await mentionLists();
+    if (!lists.hasFolder) return notify("info", "Open a folder to mention its files.");
+    const items = lists.files.slice(0, MENTION_PICKER_FILES).map((file) => ({ id: file, label: file }));
+    const chosen = await pick(items, "Type a file name", { title: "Mention a file" });
+    if (chosen) insertAtCaret(`@${chosen.id} `);
+  };
+
+  const pickCommand = async () => {
+    const items = props.commands.map((c) => ({
+      id: c.name,
+      label: `/${c.name}${c.hint ? ` ${c.hint}` : ""}`,
+      description: c.description.length > PICKER_DESCRIPTION ? `${c.description.slice(0, PICKER_DESCRIPTION - 1)}…` : c.description,
+    }));
+    const chosen = await pick(items, undefined, { title: `${props.agentName} commands` });
+    if (chosen) setValue(`/${chosen.id} `, chosen.id.length + 2);
+  };
 
   const addFiles = async (files: File[]) => {
     setReading((n) => n + files.length);
@@ -46,15 +138,25 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     }
   };
 
-  const send = async () => {
-    const body = text.trim();
+  const send = async (typed = text) => {
+    const body = typed.trim();
     if (!props.live || sending) return;
     if (body === "" && attachments.length === 0) return;
     if (body === "") return setNotice("Add a few words to send with the attachments.");
     if (body.length > MAX_CHARS) return setNotice("The message is longer than 100,000 characters.");
     if (reading > 0) return setNotice("The files are still being read; the message can go in a moment.");
+    const action = attachments.length === 0 ? commandAction(body, { engine: props.agentId, models: [] }) : null;
+    if (action?.kind === "menu" && action.menu === "commands") {
+      setText("");
+      setOpen(null);
+      return void pickCommand();
+    }
     const sent = attachments;
     setSending(true);
+    setOpen(null);
+    // The next message's mentions see the files as they are by then.
+    mentions.current = null;
+    mentionLoad.current = null;
     setText("");
     setAttachments([]);
     setNotice(null);
@@ -69,6 +171,21 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (open && !e.nativeEvent.isComposing) {
+      const step = e.key === "ArrowDown" ? 1 : e.key === "ArrowUp" ? -1 : 0;
+      if (step !== 0) {
+        e.preventDefault();
+        return setOpen({ ...open, selected: (open.selected + step + open.items.length) % open.items.length });
+      }
+      if ((e.key === "Enter" && !e.shiftKey) || e.key === "Tab") {
+        e.preventDefault();
+        return choose(open.items[open.selected], e.key === "Enter");
+      }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        return setOpen(null);
+      }
+    }
     if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
       e.preventDefault();
       void send();
@@ -85,7 +202,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     void addFiles(files);
   };
 
-  const placeholder = props.working ? "Queue another message… · Esc stops the agent" : `Message ${props.agentName} · Enter to send`;
+  const placeholder = props.working ? "Queue another message… · Esc stops the agent" : `Message ${props.agentName} · Enter to send · @ to mention a file · / for commands`;
   const aliases = MODEL_ALIASES[props.agentId] ?? [];
   const models = props.model && !aliases.includes(props.model) ? [props.model, ...aliases] : aliases;
 
@@ -107,8 +224,28 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
         </div>
       )}
       {notice && <div className="zv-chat-notice" role="status">{notice}</div>}
+      {open && (
+        <div className="zv-chat-suggestions" role="listbox" aria-label={open.trigger.kind === "command" ? "Commands" : "Files"}>
+          {open.items.map((item, i) => (
+            <div
+              key={`${item.kind}:${item.label}`}
+              role="option"
+              aria-selected={i === open.selected}
+              data-suggestion={item.kind}
+              className={`zv-chat-suggestion${i === open.selected ? " zv-chat-suggestion-selected" : ""}`}
+              // The input keeps the focus (and with it the caret) while an item is clicked.
+              onMouseDown={(e) => e.preventDefault()}
+              onMouseEnter={() => setOpen({ ...open, selected: i })}
+              onClick={() => choose(item, false)}
+            >
+              <span className="zv-chat-suggestion-label">{item.label}</span>
+              {item.detail && <span className="zv-chat-suggestion-detail">{item.detail}</span>}
+            </div>
+          ))}
+        </div>
+      )}
       <textarea
-        ref={ref}
+        ref={input}
         className="zv-chat-input"
         value={text}
         rows={1}
@@ -116,13 +253,20 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
         placeholder={props.live ? placeholder : "The agent is not running"}
         onChange={(e) => {
           setText(e.target.value);
+          suggest(e.target.value, e.target.selectionStart ?? e.target.value.length);
           e.target.style.height = "auto";
           e.target.style.height = `${Math.min(e.target.scrollHeight, MAX_HEIGHT)}px`;
         }}
         onKeyDown={onKeyDown}
+        onKeyUp={(e) => {
+          if (e.key === "ArrowLeft" || e.key === "ArrowRight" || e.key === "Home" || e.key === "End") suggest(e.currentTarget.value, e.currentTarget.selectionStart ?? 0);
+        }}
+        onBlur={() => setOpen(null)}
         onPaste={onPaste}
       />
       <div className="zv-chat-toolbar">
+        <button type="button" className="zv-btn" title="Mention a file (@)" aria-label="Mention a file (@)" disabled={!props.live} onClick={() => void pickMention()}>@</button>
+        <button type="button" className="zv-btn" title={`${props.agentName} commands (/)`} aria-label={`${props.agentName} commands (/)`} disabled={!props.live} onClick={() => void pickCommand()}>/</button>
         <button type="button" className="zv-btn" title="Attach images or PDFs" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
         <input ref={picker} type="file" multiple hidden accept="image/png,image/jpeg,image/gif,image/webp,application/pdf,.pdf" onChange={(e) => {
           void addFiles([...(e.target.files ?? [])]);

@@ -1,107 +1,144 @@
-import { memo, useState } from "react";
+import { memo, useMemo, useState, type KeyboardEvent } from "react";
 import { lineDiff, type DiffLine } from "../chat/lineDiff";
+import { firstChangedLine, patchLines } from "../chat/toolBody";
 import { askQuestion, duration, editPairs, toolLabel, toolSubject, type ToolItem } from "../chat/toolText";
+import { openFile } from "../documents/openFile";
+import { DiffView } from "./DiffView";
+import { Clipped, FileChangeList, OutputToggle, PlanBody, SubSteps, TodoList } from "./toolBodies";
 
-// One tool call as a compact card: heading, status, the input, the output or the diff, and the
+// One tool call as a compact card: heading, status, the body its tool calls for, and the
 // permission question while the agent waits for it.
-
-const DIFF_PREVIEW = 20;
-const CLIP_LINES = 8;
 
 export type Answer = (requestId: string, allow: boolean, always: boolean) => void;
 
-function Clipped({ label, text, error = false }: { label: string; text: string; error?: boolean }) {
-  const [open, setOpen] = useState(false);
-  const lines = text.replace(/\s+$/, "").split("\n");
-  const long = lines.length > CLIP_LINES;
-  return (
-    <div className="zv-chat-io">
-      <span className="zv-chat-io-label">{label}</span>
-      <pre className={error ? "zv-chat-error-text" : undefined}>{long && !open ? lines.slice(0, CLIP_LINES).join("\n") : lines.join("\n")}</pre>
-      {long && (
-        <button type="button" className="zv-chat-link-btn" onClick={() => setOpen(!open)}>
-          {open ? "Show less" : "Show all"}
-        </button>
-      )}
-    </div>
-  );
+const FILE_TOOLS = new Set(["Read", "Edit", "MultiEdit", "Write", "NotebookEdit"]);
+const EDIT_TOOLS = new Set(["Edit", "MultiEdit", "Write"]);
+
+/** The edit's diff lines: the agent's own patch when it sent one, else computed from the input. */
+function diffLines(tool: ToolItem): DiffLine[][] {
+  if (!EDIT_TOOLS.has(tool.name)) return [];
+  const patch = patchLines(tool.structured);
+  if (patch) return [patch];
+  return editPairs(tool.name, tool.input).map(([before, after]) => lineDiff(before, after));
 }
 
-function Diff({ lines }: { lines: DiffLine[] }) {
-  const [all, setAll] = useState(false);
-  const shown = all ? lines : lines.slice(0, DIFF_PREVIEW);
-  return (
-    <div className="zv-chat-diff">
-      {shown.map((line, i) => (
-        <div key={i} className={`zv-chat-diff-line zv-chat-diff-${line.sign === "+" ? "add" : line.sign === "-" ? "del" : "same"}`}>
-          <span className="zv-chat-diff-no">{line.oldNo ?? ""}</span>
-          <span className="zv-chat-diff-no">{line.newNo ?? ""}</span>
-          <span className="zv-chat-diff-sign">{line.sign === "-" ? "−" : line.sign}</span>
-          <span className="zv-chat-diff-text">{line.text}</span>
-        </div>
-      ))}
-      {lines.length > DIFF_PREVIEW && !all && (
-        <button type="button" className="zv-chat-link-btn" onClick={() => setAll(true)}>{`Show all ${lines.length} lines`}</button>
-      )}
-    </div>
-  );
+function filePath(tool: ToolItem): string | null {
+  const path = tool.input.file_path ?? tool.input.notebook_path ?? tool.input.path;
+  return typeof path === "string" && path ? path : null;
 }
 
-function Body({ tool }: { tool: ToolItem }) {
+function Body({ tool, diffs, steps, onAnswer }: { tool: ToolItem; diffs: DiffLine[][]; steps: readonly ToolItem[]; onAnswer: Answer }) {
   const output = tool.output ?? "";
   const failed = tool.status === "error";
-  const pairs = editPairs(tool.name, tool.input);
-  if (pairs.length > 0) {
+  const out = output.trim() ? <Clipped label="OUT" text={output} error={failed} /> : null;
+  if (diffs.length > 0) {
     return (
       <>
-        {pairs.map(([before, after], i) => <Diff key={i} lines={lineDiff(before, after)} />)}
-        {failed && output.trim() && <Clipped label="OUT" text={output} error />}
+        {diffs.map((lines, i) => <DiffView key={i} lines={lines} />)}
+        {failed && out}
       </>
     );
   }
-  if (tool.name === "Bash") {
-    return (
-      <>
-        <Clipped label="IN" text={typeof tool.input.command === "string" ? tool.input.command : ""} />
-        {output.trim() && <Clipped label="OUT" text={output} error={failed} />}
-      </>
-    );
+  switch (tool.name) {
+    case "Bash":
+      return (
+        <>
+          <Clipped label="IN" text={typeof tool.input.command === "string" ? tool.input.command : ""} />
+          {out}
+        </>
+      );
+    case "Task":
+    case "Agent":
+      return (
+        <>
+          {typeof tool.input.prompt === "string" && <Clipped label="IN" text={tool.input.prompt} />}
+          {steps.length > 0 && <SubSteps steps={steps} card={(step) => <ToolCard tool={step} onAnswer={onAnswer} />} />}
+          {out}
+        </>
+      );
+    case "FileChange":
+      return (
+        <>
+          <FileChangeList input={tool.input} />
+          {failed && out}
+        </>
+      );
+    case "ExitPlanMode":
+      return <PlanBody input={tool.input} />;
+    case "TodoWrite":
+      return <TodoList input={tool.input} />;
+    case "Read":
+    case "Glob":
+    case "Grep":
+      return tool.output === null ? null : <OutputToggle output={output} failed={failed} />;
   }
   return (
     <>
       {Object.keys(tool.input).length > 0 && <Clipped label="IN" text={JSON.stringify(tool.input, null, 2)} />}
-      {output.trim() && <Clipped label="OUT" text={output} error={failed} />}
+      {out}
     </>
   );
 }
 
-function added(tool: ToolItem): string | null {
-  const lines = editPairs(tool.name, tool.input).flatMap(([a, b]) => lineDiff(a, b));
+function counts(diffs: DiffLine[][]): string | null {
+  const lines = diffs.flat();
   if (lines.length === 0) return null;
   return `+${lines.filter((l) => l.sign === "+").length} −${lines.filter((l) => l.sign === "-").length}`;
 }
 
-export const ToolCard = memo(function ToolCard({ tool, onAnswer }: { tool: ToolItem; onAnswer: Answer }) {
+/** The line a file tool opens its file at: the read's offset, or the first line the agent's patch changed. */
+function openLine(tool: ToolItem): number | null {
+  if (tool.name === "Read") return typeof tool.input.offset === "number" && tool.input.offset > 0 ? tool.input.offset : null;
+  const patch = patchLines(tool.structured);
+  return patch ? firstChangedLine(patch) : null;
+}
+
+export const ToolCard = memo(function ToolCard({ tool, onAnswer, steps = [] }: { tool: ToolItem; onAnswer: Answer; steps?: readonly ToolItem[] }) {
   const asking = tool.status === "asking" && tool.ask !== null;
   const [open, setOpen] = useState(false);
   const expanded = open || asking;
-  const counts = added(tool);
+  const diffs = useMemo(() => diffLines(tool), [tool]);
+  const changed = counts(diffs);
   const took = tool.startedAt !== null && tool.endedAt !== null && tool.endedAt - tool.startedAt >= 1000 ? duration(tool.endedAt - tool.startedAt) : null;
   const plan = tool.name === "ExitPlanMode";
+  const path = filePath(tool);
+  const subject = toolSubject(tool.name, tool.input);
+  const toggle = () => setOpen(!open);
+  const onKey = (e: KeyboardEvent) => {
+    if (e.target === e.currentTarget && (e.key === "Enter" || e.key === " ")) {
+      e.preventDefault();
+      toggle();
+    }
+  };
   return (
     <div className={`zv-chat-tool zv-chat-status-${tool.status}`} data-tool={tool.name}>
-      <button type="button" className="zv-chat-tool-head" aria-expanded={expanded} onClick={() => setOpen(!open)}>
+      <div role="button" tabIndex={0} className="zv-chat-tool-head" aria-expanded={expanded} title={path ?? undefined} onClick={toggle} onKeyDown={onKey}>
         <span className="zv-chat-dot" />
         <span className="zv-chat-tool-label">{toolLabel(tool.name)}</span>
-        <span className="zv-chat-tool-subject">{toolSubject(tool.name, tool.input)}</span>
-        {counts && <span className="zv-chat-tool-meta">{counts}</span>}
+        {path && FILE_TOOLS.has(tool.name) ? (
+          <button
+            type="button"
+            className="zv-chat-tool-subject zv-chat-tool-file"
+            title={`${path}\nOpen in the editor`}
+            onClick={(e) => {
+              e.stopPropagation();
+              const line = openLine(tool);
+              openFile(path, line ? { reveal: { line, column: 1 } } : {});
+            }}
+          >
+            {subject}
+          </button>
+        ) : (
+          <span className="zv-chat-tool-subject">{subject}</span>
+        )}
+        {changed && <span className="zv-chat-tool-meta">{changed}</span>}
         {tool.status === "denied" && <span className="zv-chat-tool-meta">declined</span>}
         {tool.status === "error" && <span className="zv-chat-tool-meta zv-chat-error-text">failed</span>}
         {took && <span className="zv-chat-tool-meta">{took}</span>}
-      </button>
+      </div>
       {expanded && (
         <div className="zv-chat-tool-body">
-          <Body tool={tool} />
+          <Body tool={tool} diffs={diffs} steps={steps} onAnswer={onAnswer} />
         </div>
       )}
       {asking && tool.ask && (

@@ -1,8 +1,9 @@
-import { memo, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { ChatItem, ChatModel } from "../chat/chatModel";
 import { Markdown } from "./Markdown";
 import { ToolCard, type Answer } from "./ToolCard";
-import { duration } from "../chat/toolText";
+import { duration, type ToolItem } from "../chat/toolText";
+import { SIDE_BY_SIDE_MIN_WIDTH, WideTranscript } from "./DiffView";
 
 // The conversation as the pane draws it: user messages, replies as Markdown, thinking, tool cards,
 // commands, notes and the figures of each turn, then the messages queued for the agent.
@@ -54,12 +55,14 @@ function turnFigures(item: Extract<ChatItem, { kind: "turn" }>): string {
   return parts.join(" · ");
 }
 
-const Item = memo(function Item({ item, onAnswer, onImage, onTerminal }: { item: ChatItem; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+const NO_STEPS: readonly ToolItem[] = [];
+
+const Item = memo(function Item({ item, steps, onAnswer, onImage, onTerminal }: { item: ChatItem; steps: readonly ToolItem[]; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
   switch (item.kind) {
     case "user": return <UserMessage item={item} onImage={onImage} />;
     case "text": return <div className="zv-chat-reply"><Markdown text={item.text} streaming={item.streaming} /></div>;
     case "thinking": return <Thinking item={item} />;
-    case "tool": return <ToolCard tool={item} onAnswer={onAnswer} />;
+    case "tool": return <ToolCard tool={item} steps={steps} onAnswer={onAnswer} />;
     case "note": return <div className={`zv-chat-note zv-chat-tone-${item.tone}`}>{item.text}</div>;
     case "command":
       return (
@@ -79,19 +82,57 @@ const Item = memo(function Item({ item, onAnswer, onImage, onTerminal }: { item:
   }
 });
 
+/** The tools each subagent ran, by the id of the call that started it; unchanged lists keep their identity. */
+function useSubSteps(items: readonly ChatItem[]): Map<string, ToolItem[]> {
+  const previous = useRef(new Map<string, ToolItem[]>());
+  return useMemo(() => {
+    const parents = new Set(items.flatMap((i) => (i.kind === "tool" ? [i.id] : [])));
+    const next = new Map<string, ToolItem[]>();
+    for (const item of items) {
+      if (item.kind !== "tool" || item.parent === null || !parents.has(item.parent)) continue;
+      const list = next.get(item.parent);
+      if (list) list.push(item);
+      else next.set(item.parent, [item]);
+    }
+    for (const [parent, list] of next) {
+      const old = previous.current.get(parent);
+      if (old && old.length === list.length && old.every((step, i) => step === list[i])) next.set(parent, old);
+    }
+    previous.current = next;
+    return next;
+  }, [items]);
+}
+
+/** Whether the element is at least `min` pixels wide, followed as it resizes. */
+function useWide(min: number): [RefObject<HTMLDivElement | null>, boolean] {
+  const ref = useRef<HTMLDivElement>(null);
+  const [wide, setWide] = useState(false);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => setWide(el.clientWidth >= min));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [min]);
+  return [ref, wide];
+}
+
 export function Transcript({ model, working, asking, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; asking: boolean; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
-  const parents = new Set(model.items.flatMap((i) => (i.kind === "tool" ? [i.id] : [])));
-  const shown = model.items.filter((i) => !(i.kind === "tool" && i.parent !== null && parents.has(i.parent) && i.status !== "asking"));
+  const steps = useSubSteps(model.items);
+  const [ref, wide] = useWide(SIDE_BY_SIDE_MIN_WIDTH);
+  const shown = model.items.filter((i) => !(i.kind === "tool" && i.parent !== null && steps.has(i.parent) && i.status !== "asking"));
   return (
-    <div className="zv-chat-transcript-inner">
-      {shown.map((item) => <Item key={item.key} item={item} onAnswer={onAnswer} onImage={onImage} onTerminal={onTerminal} />)}
-      {working && <div className="zv-chat-activity"><span className="zv-chat-dot zv-chat-pulse" />{asking ? "Waiting for your answer" : (model.activity ?? "Working…")}</div>}
-      {model.queued.map((q) => (
-        <div key={q.key} className="zv-chat-queued" title="Sent to the agent when its turn ends">
-          <span className="zv-chat-io-label">Queued</span>
-          {q.text}
-        </div>
-      ))}
-    </div>
+    <WideTranscript.Provider value={wide}>
+      <div className="zv-chat-transcript-inner" ref={ref}>
+        {shown.map((item) => <Item key={item.key} item={item} steps={(item.kind === "tool" && steps.get(item.id)) || NO_STEPS} onAnswer={onAnswer} onImage={onImage} onTerminal={onTerminal} />)}
+        {working && <div className="zv-chat-activity"><span className="zv-chat-dot zv-chat-pulse" />{asking ? "Waiting for your answer" : (model.activity ?? "Working…")}</div>}
+        {model.queued.map((q) => (
+          <div key={q.key} className="zv-chat-queued" title="Sent to the agent when its turn ends">
+            <span className="zv-chat-io-label">Queued</span>
+            {q.text}
+          </div>
+        ))}
+      </div>
+    </WideTranscript.Provider>
   );
 }

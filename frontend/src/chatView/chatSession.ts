@@ -1,7 +1,7 @@
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { createStore, type Store } from "../store/store";
-import { chatReduceAll, emptyChatModel, type ChatEventData, type ChatModel } from "../chat/chatModel";
+import { chatFromHistory, chatReduceAll, emptyChatModel, type ChatEventData, type ChatModel } from "../chat/chatModel";
 
 // One chat pane's session: starts or attaches to the headless agent, folds its events into the model
 // once per frame, and carries the composer's messages, answers and controls to it.
@@ -13,6 +13,8 @@ export interface ChatView {
   state: ChatState;
   error: string | null;
   exitCode: number | null;
+  /** What the agent reported about itself: its commands, models, account. */
+  info: unknown;
 }
 
 export interface ChatImage {
@@ -40,6 +42,7 @@ interface SessionInfo {
   state: string;
   exitCode: number | null;
   running: boolean;
+  info?: unknown;
 }
 
 type WireEvent =
@@ -50,9 +53,11 @@ type WireEvent =
   | { event: "exit"; code: number | null };
 
 const STATES: ChatState[] = ["starting", "idle", "working", "needsAnswer", "exited"];
+const STOP_CHECKS = 30;
+const STOP_CHECK_MS = 100;
 
 export class ChatSession {
-  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null });
+  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null, info: null });
   id: number | null = null;
   private pending: ChatEventData[] = [];
   private times: number[] = [];
@@ -67,6 +72,7 @@ export class ChatSession {
     try {
       const info = (await api.chat.agentChatStart(request as never, (e) => this.receive(e as WireEvent))) as SessionInfo;
       this.id = info.id;
+      if (info.info) this.view.update({ info: info.info });
       if (this.disposed) void api.chat.agentChatDetach({ id: info.id }).catch(() => undefined);
       this.setState(info.state);
       return info;
@@ -76,12 +82,21 @@ export class ChatSession {
     }
   }
 
+  /** Shows a resumed conversation's recorded history before the agent starts; without it, nothing. */
+  async loadHistory(cwd: string | null, conversationId: string, agentId: string): Promise<void> {
+    const request = { conversationId, agentId, ...(cwd ? { cwd } : {}) } as { cwd: string; conversationId: string; agentId: string };
+    const events = await api.chat.agentChatHistory(request).catch(() => null);
+    if (!Array.isArray(events) || events.length === 0 || this.disposed || this.id !== null) return;
+    this.view.update({ model: chatFromHistory(events as ChatEventData[], Date.now()) });
+  }
+
   /** Attaches to a running (or exited) session: its replay first, then live events. */
   async attach(id: number): Promise<boolean> {
     this.attaching = true;
     try {
       const answer = (await api.chat.agentChatAttach({ id }, (e) => this.receive(e as WireEvent))) as { meta: SessionInfo; replay: WireEvent[] };
       this.id = id;
+      if (answer.meta.info) this.view.update({ info: answer.meta.info });
       const live = this.pending.splice(0);
       const liveTimes = this.times.splice(0);
       for (const event of answer.replay) this.receive(event);
@@ -116,6 +131,9 @@ export class ChatSession {
         this.setState(event.state);
         if (event.state === "idle") this.queue({ type: "zuvo_idle" });
         break;
+      case "info":
+        this.view.update({ info: event.info });
+        break;
       case "exit":
         this.queue({ type: "zuvo_exited" });
         this.view.update({ state: "exited", exitCode: event.code });
@@ -144,6 +162,11 @@ export class ChatSession {
   private local(event: ChatEventData): void {
     this.queue(event);
     this.flush();
+  }
+
+  /** An answer of the pane's own to a command, shown as a command item. */
+  note(command: string, text: string, tone: "info" | "warning" | "error" | "success", terminal = false): void {
+    this.local({ type: "zuvo_command", command, text, tone, terminal });
   }
 
   /** Sends a message; null when it went out, else the refusal (the message is taken back from the transcript). */
@@ -180,6 +203,22 @@ export class ChatSession {
     } catch (error) {
       return errorMessage(error);
     }
+  }
+
+  /**
+   * Ends the session for good (the pane moves on): a running agent is stopped and awaited, so the
+   * next one does not start beside it, then the session is removed.
+   */
+  async stopAndRemove(): Promise<void> {
+    const id = this.id;
+    if (id === null) return;
+    await api.chat.agentChatStop({ id }).catch(() => undefined);
+    for (let check = 0; check < STOP_CHECKS; check++) {
+      const list = (await api.chat.agentChatList().catch(() => null)) as SessionInfo[] | null;
+      if (!list?.some((s) => s.id === id && s.running)) break;
+      await new Promise((resolve) => setTimeout(resolve, STOP_CHECK_MS));
+    }
+    await api.chat.agentChatRemove({ id }).catch(() => undefined);
   }
 
   dispose(): void {

@@ -1,4 +1,4 @@
-import { Search, Square, Play } from "lucide-react";
+import { MessageSquare, Search, Square, Play } from "lucide-react";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
@@ -11,6 +11,7 @@ import { useSettings } from "../settings/useSettings";
 import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
 import { registerAgentPane } from "./agentControls";
+import { chatViewTip, hasChatView, moveToChatView } from "./chatMove";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
@@ -18,6 +19,7 @@ import { composerPaneActions } from "./composerPaneActions";
 import { useInputBoxCover } from "./useInputBoxCover";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
+import { useTrust } from "../workspace/trust";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
@@ -86,6 +88,8 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const fontFamily = useSettings((s) => s.effective["terminal.fontFamily"] as string);
   const theme = useSettings((s) => s.effective["workbench.theme"]);
   const themeVersion = useStore(extensionThemeStore, (s) => s.version);
+  const trusted = useTrust((s) => s.state === "trusted");
+  const [moving, setMoving] = useState(false);
 
   useEffect(() => {
     if (!streamMode) setRevealed(false);
@@ -185,6 +189,23 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           cwd && <span className="zv-session-folder" title={cwd}>{lastFolderName(cwd)}</span>
         )}
         <span className="zv-session-spacer" />
+        {isAgent && hasChatView(params.agentId) && (
+          <button
+            type="button"
+            className="zv-icon-btn"
+            data-action="chat-view"
+            title={chatViewTip(trusted, !!params.conversationId)}
+            aria-label="Chat view"
+            disabled={!pane || moving}
+            onClick={() => {
+              if (!pane) return;
+              setMoving(true);
+              void moveToChatView(pane, agent?.name ?? params.agentId ?? "The agent").finally(() => setMoving(false));
+            }}
+          >
+            <MessageSquare size={14} />
+          </button>
+        )}
         <button type="button" className="zv-icon-btn" title="Find (Ctrl+Shift+F)" aria-label="Find" onClick={() => setFindOpen(true)}>
           <Search size={14} />
         </button>

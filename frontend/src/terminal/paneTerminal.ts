@@ -32,6 +32,8 @@ const OUTCOME_TEXT = {
 } as const;
 
 const SETTLE_FRAMES = 10;
+const STOP_CHECKS = 30;
+const STOP_CHECK_MS = 100;
 
 export const ALREADY_OPEN = "This session is already open in another pane.";
 
@@ -354,6 +356,29 @@ export class PaneTerminal {
     this.pendingRelaunch = { resume };
     this.replacedSession = this.sessionId;
     void api.terminals.terminalKill({ id: this.sessionId }).catch(() => undefined);
+  }
+
+  /**
+   * Lets the session go for good (the pane moves to another view): a running one is killed and
+   * awaited, so the next view does not start beside it; then it is unmapped and removed.
+   */
+  async release(): Promise<void> {
+    const id = this.sessionId;
+    if (id === null) return;
+    this.pendingRelaunch = null;
+    if (this.phase.get().phase.kind === "live") {
+      await api.terminals.terminalKill({ id }).catch(() => undefined);
+      for (let check = 0; check < STOP_CHECKS; check++) {
+        const list = (await api.terminals.terminalList().catch(() => null)) as TerminalInfo[] | null;
+        if (!list?.some((s) => s.id === id && s.running)) break;
+        await new Promise((resolve) => setTimeout(resolve, STOP_CHECK_MS));
+      }
+    }
+    unmapSession(id, this.paneId);
+    this.sessionId = null;
+    this.owns = false;
+    await api.terminals.terminalRemove({ id }).catch(() => undefined);
+    void useSessions.refresh();
   }
 
   focus(): void {

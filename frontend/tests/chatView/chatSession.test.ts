@@ -7,6 +7,8 @@ const backend = vi.hoisted(() => ({
   replay: [] as unknown[],
   refuse: null as string | null,
   sent: [] as unknown[],
+  history: null as unknown[] | null,
+  historyAsked: [] as unknown[],
 }));
 vi.mock("../../src/ipc/api", () => ({
   api: {
@@ -23,6 +25,15 @@ vi.mock("../../src/ipc/api", () => ({
         return null;
       },
       agentChatDetach: async () => null,
+      agentChatHistory: async (a: unknown) => {
+        backend.historyAsked.push(a);
+        if (!backend.history) throw { kind: "Io", message: "no transcript" };
+        return backend.history;
+      },
+      agentChatStart: async (_: unknown, onEvent: (e: unknown) => void) => {
+        onEvent({ event: "message", data: { type: "assistant", message: { id: "m9", content: [{ type: "text", text: "after the resume" }] } } });
+        return { id: 8, startedMs: 2, state: "idle", running: true, exitCode: null };
+      },
     },
   },
 }));
@@ -31,6 +42,27 @@ import { ChatSession } from "../../src/chatView/chatSession";
 const text = (s: ChatSession) => s.view.get().model.items.map((i) => (i.kind === "text" || i.kind === "user" ? i.text : i.kind));
 
 describe("ChatSession", () => {
+  it("shows a resumed conversation's history ahead of the agent's new output; a failed read shows none", async () => {
+    backend.history = [
+      { type: "user", message: { content: [{ type: "text", text: "earlier question" }] } },
+      { type: "assistant", message: { id: "h1", content: [{ type: "text", text: "earlier answer" }] } },
+    ];
+    const session = new ChatSession();
+    await session.loadHistory("/w/app", "0e1f2a3b-0000-4000-8000-000000000000", "claude");
+    expect(backend.historyAsked.at(-1)).toEqual({ cwd: "/w/app", conversationId: "0e1f2a3b-0000-4000-8000-000000000000", agentId: "claude" });
+    await session.start({ agentId: "claude", cwd: "/w/app", resume: true, profileId: null, task: null, mode: null, effort: null, model: null, conversationId: "0e1f2a3b-0000-4000-8000-000000000000", fork: false, worktreeId: null });
+    session.flush();
+    expect(text(session)).toEqual(["earlier question", "earlier answer", "after the resume"]);
+    session.dispose();
+
+    backend.history = null;
+    const fresh = new ChatSession();
+    await fresh.loadHistory(null, "0e1f2a3b-0000-4000-8000-000000000000", "codex");
+    expect(backend.historyAsked.at(-1)).toEqual({ conversationId: "0e1f2a3b-0000-4000-8000-000000000000", agentId: "codex" });
+    expect(fresh.view.get().model.items).toEqual([]);
+    fresh.dispose();
+  });
+
   it("folds the replay before live events that came in while attaching", async () => {
     backend.replay = [
       { event: "message", data: { type: "user", message: { content: [{ type: "text", text: "question" }] } } },

@@ -162,6 +162,41 @@ describe("launching a shell", () => {
   });
 });
 
+describe("letting the session go (a move to another view)", () => {
+  it("kills a running session, waits until the list shows it stopped, then removes it and frees the pane", async () => {
+    backend.terminalSpawn.mockResolvedValue(info(5));
+    const p = pane({});
+    await p.open();
+    const order: string[] = [];
+    let checks = 0;
+    backend.terminalKill.mockImplementation(async () => void order.push("kill"));
+    backend.terminalList.mockImplementation(async () => {
+      // The session list is refreshed once the session is removed: only the checks before count.
+      if (order.includes("remove 5")) return [];
+      checks += 1;
+      order.push(`list ${checks}`);
+      return [info(5, checks < 3)];
+    });
+    backend.terminalRemove.mockImplementation(async ({ id }) => void order.push(`remove ${id}`));
+    await p.release();
+    expect(order).toEqual(["kill", "list 1", "list 2", "list 3", "remove 5"]);
+    expect(p.sessionId).toBeNull();
+    // The pane no longer holds the session: another pane may show it, and disposing detaches nothing.
+    expect(mapSession(5, "other-pane")).toBe(true);
+    p.dispose();
+    expect(backend.terminalDetach).not.toHaveBeenCalled();
+  });
+
+  it("removes an exited session without killing it", async () => {
+    backend.terminalSpawn.mockResolvedValue(info(7, false));
+    const p = pane({});
+    await p.open();
+    await p.release();
+    expect(backend.terminalKill).not.toHaveBeenCalled();
+    expect(backend.terminalRemove).toHaveBeenCalledWith({ id: 7 });
+  });
+});
+
 describe("attaching to a running session", () => {
   it("drops the emulator's answers to queries in the replay; answers after it reach the program", async () => {
     let channel: (e: unknown) => void = () => undefined;
