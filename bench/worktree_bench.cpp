@@ -185,6 +185,10 @@ struct Collect {
       }
       shell(folder, "git status -s > /dev/null");
     }
+    // One untimed round each, so neither side's timings include writing the new objects to the
+    // store for the first time (whichever ran first would pay for both).
+    if (!zuvo::git::snapshot_worktree(workspace.database(), ours.id, RepoTrust::Trusted)) std::abort();
+    shell(twin.path, "git add -A && git write-tree > /dev/null");
   }
 };
 
