@@ -68,7 +68,10 @@ class BenchWorkspace {
       for (int f = 0; f < 20; ++f) std::ofstream(folder / fmt::format("f{}.txt", f)) << a << "\n" << f << "\n";
     }
     std::ofstream(repo() / "shared.txt") << "x\ny\nz\n";
-    shell(repo(), "git init -q -b main . && git add -A && git commit -qm all");
+    // No automatic gc: its repack of the fresh objects would run in the background through the
+    // first timings of whichever side comes first.
+    shell(repo(), "git init -q -b main . && git config gc.auto 0 && git config maintenance.auto false && "
+                  "git add -A && git commit -qm all");
     database_ = std::make_unique<zuvo::db::Database>(zuvo::db_open(root_ / "data" / "zuvo.db").value());
   }
   ~BenchWorkspace() {
@@ -182,6 +185,10 @@ struct Collect {
       }
       shell(folder, "git status -s > /dev/null");
     }
+    // One untimed round each, so neither side's timings include writing the new objects to the
+    // store for the first time (whichever ran first would pay for both).
+    if (!zuvo::git::snapshot_worktree(workspace.database(), ours.id, RepoTrust::Trusted)) std::abort();
+    shell(twin.path, "git add -A && git write-tree > /dev/null");
   }
 };
 

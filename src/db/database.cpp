@@ -57,6 +57,10 @@ Result<std::int64_t> schema_object_count(db::Connection& connection) {
 
 Status apply_pragmas(db::Connection& connection) {
   if (auto wal = connection.exec("PRAGMA journal_mode = WAL"); !wal) return wal;
+  // With WAL, NORMAL syncs the log at checkpoints instead of at every commit: a commit stays atomic
+  // and survives a crash of the program; only a power cut or a system crash can take back the last
+  // few. A sync per commit costs milliseconds on a busy disk, on the path of every audited command.
+  if (auto sync = connection.exec("PRAGMA synchronous = NORMAL"); !sync) return sync;
   if (auto keys = connection.exec("PRAGMA foreign_keys = ON"); !keys) return keys;
   sqlite3_busy_timeout(connection.raw(), kBusyTimeoutMs);
   return {};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,21 @@ struct Stream {
   }
 };
 
+// `bytes` in an anonymous in-memory file, positioned at its start: git reads it at its own pace,
+// and no pipe can fill up while this thread waits for git's output.
+std::expected<UniqueFd, int> input_file(std::string_view bytes) {
+  UniqueFd fd(::memfd_create("zuvo-git-input", MFD_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return std::unexpected(wrote < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return std::unexpected(errno);
+  return fd;
+}
+
 // Exit code once git has ended (left unreaped, so its pid and group stay its own), none while it
 // runs, or the error number when it cannot be asked.
 std::expected<std::optional<std::int32_t>, int> poll_exit(pid_t pid) {
@@ -124,6 +140,12 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
   auto program = terminals::find_on_path("git");
   if (!program) return fail(git_spawn_error(folder, ENOENT));
 
+  UniqueFd input;
+  if (!options.input.empty()) {
+    auto made = input_file(options.input);
+    if (!made) return fail(CommandError::git(os_error_text(made.error())));
+    input = std::move(*made);
+  }
   auto argv = git_leading_args(folder, trust);
   argv.insert(argv.end(), args.begin(), args.end());
   auto child = platform::spawn_piped(platform::PipedSpawnRequest{.program = "git",
@@ -131,7 +153,8 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
                                                                 .args = std::move(argv),
                                                                 .cwd = folder,
                                                                 .env = child_environment(options.extra_env, more_env),
-                                                                .pipe_stdin = false});
+                                                                .pipe_stdin = false,
+                                                                .stdin_source = input ? input.get() : -1});
   if (!child) return fail(git_spawn_error(folder, child.error()));
   const pid_t pid = child->pid;
   Stream out{std::move(child->stdout_fd), {}, options.stdout_limit};

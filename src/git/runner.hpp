@@ -1,5 +1,5 @@
 // The one way the program runs git: fixed leading options and environment, standard input on the
-// null device, its own session, a time limit after which git and everything it started are killed,
+// null device or the caller's bytes, its own session, a time limit after which git and everything it started are killed,
 // and every failure as a CommandError of kind Git.
 //
 // Blocking: callers run it where blocking is allowed (the runtime's pool).
@@ -45,6 +45,8 @@ struct GitRunOptions {
   std::optional<GitEnvVar> extra_env;
   // Output beyond this stops the run (the text would be refused anyway).
   std::size_t stdout_limit = std::numeric_limits<std::size_t>::max();
+  // What git reads on its standard input; empty: the null device.
+  std::string_view input;
 };
 
 // The leading options of every git child, before the caller's arguments.

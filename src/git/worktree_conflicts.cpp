@@ -1,5 +1,8 @@
 #include "git/worktree_conflicts.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "git/nul_fields.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_names.hpp"
@@ -34,6 +37,54 @@ MergeTreeOutcome parse_merge_tree(std::string_view output, bool conflicted) {
   return outcome;
 }
 
+std::optional<std::vector<MergeTreeOutcome>> parse_merge_tree_batch(std::string_view output, std::size_t count) {
+  std::size_t at = 0;
+  // Every field, the empty one included, ends with a NUL.
+  auto next = [&]() -> std::optional<std::string_view> {
+    auto end = output.find('\0', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    auto field = output.substr(at, end - at);
+    at = end + 1;
+    return field;
+  };
+  std::vector<MergeTreeOutcome> outcomes;
+  while (outcomes.size() < count) {
+    auto status = next();
+    auto tree = next();
+    if (!status || !tree || (*status != "0" && *status != "1") || tree->empty()) return std::nullopt;
+    MergeTreeOutcome outcome{std::string(*tree), {}};
+    while (true) {
+      auto file = next();
+      if (!file) return std::nullopt;
+      if (file->empty()) break;
+      outcome.files.emplace_back(*file);
+    }
+    // "1" is a clean merge, which names no file.
+    if (*status == "1" && !outcome.files.empty()) return std::nullopt;
+    outcomes.push_back(std::move(outcome));
+  }
+  if (at != output.size()) return std::nullopt;
+  return outcomes;
+}
+
+namespace {
+
+// git before 2.38 refuses --write-tree, and before --stdin existed it refuses that, with these words.
+bool option_refused(std::string_view text) {
+  return text.find("unknown option") != std::string::npos || text.find("usage:") != std::string::npos;
+}
+
+CommandError merge_tree_error(const GitOutput& output) {
+  auto text = trim_text(output.stderr_bytes);
+  if (option_refused(text)) {
+    return CommandError::git("conflict checks need git 2.38 or newer (git merge-tree --write-tree)");
+  }
+  if (text.empty()) text = "git exited with exit code: " + std::to_string(output.status);
+  return CommandError::git(std::move(text));
+}
+
+}  // namespace
+
 Result<MergeTreeOutcome> merge_tree_conflicts(const fs::path& folder, std::string_view a, std::string_view b,
                                               RepoTrust trust) {
   std::vector<std::string> args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z",
@@ -45,12 +96,34 @@ Result<MergeTreeOutcome> merge_tree_conflicts(const fs::path& folder, std::strin
     // Exit 1 without a tree is git refusing the revisions, not a conflict.
     if (!outcome.tree.empty()) return outcome;
   }
-  auto text = trim_text(output->stderr_bytes);
-  if (text.find("unknown option") != std::string::npos || text.find("usage:") != std::string::npos) {
-    return fail(CommandError::git("conflict checks need git 2.38 or newer (git merge-tree --write-tree)"));
+  return fail(merge_tree_error(*output));
+}
+
+Result<std::vector<MergeTreeOutcome>> merge_tree_pairs(const fs::path& folder, std::span<const CommitPair> pairs,
+                                                       RepoTrust trust) {
+  std::vector<MergeTreeOutcome> outcomes;
+  if (pairs.empty()) return outcomes;
+  std::string input;
+  for (const auto& [a, b] : pairs) input += a + " " + b + "\n";
+  std::vector<std::string> args = {"merge-tree", "--stdin", "--write-tree", "--name-only", "--no-messages", "-z"};
+  // Each merge keeps the time a run of its own would have.
+  auto budget = std::min<std::uint64_t>(std::uint64_t{kGitTimeoutSecs} * pairs.size(),
+                                        std::numeric_limits<std::uint32_t>::max());
+  auto output = run_git_with(folder, args, trust, {.timeout_secs = static_cast<std::uint32_t>(budget), .input = input});
+  if (!output) return fail(output.error());
+  if (output->status == 0) {
+    auto parsed = parse_merge_tree_batch(output->stdout_bytes, pairs.size());
+    if (!parsed) return fail(CommandError::git("git merge-tree --stdin gave an answer that could not be read"));
+    return std::move(*parsed);
   }
-  if (text.empty()) text = "git exited with exit code: " + std::to_string(output->status);
-  return fail(CommandError::git(std::move(text)));
+  if (!option_refused(output->stderr_bytes)) return fail(merge_tree_error(*output));
+  // A git without --stdin: one run a pair, which also names a git too old for --write-tree.
+  for (const auto& [a, b] : pairs) {
+    auto merged = merge_tree_conflicts(folder, a, b, trust);
+    if (!merged) return fail(merged.error());
+    outcomes.push_back(std::move(*merged));
+  }
+  return outcomes;
 }
 
 Result<ConflictReport> mission_conflicts(db::Database& database, std::string_view mission_id, RepoTrust trust) {
@@ -83,12 +156,20 @@ Result<ConflictReport> mission_conflicts(db::Database& database, std::string_vie
       report.unchecked.push_back(worktree.id);
     }
   }
+  std::vector<std::pair<std::size_t, std::size_t>> order;
+  std::vector<CommitPair> commits;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-      auto merged = merge_tree_conflicts(repo, candidates[i].second, candidates[j].second, trust);
-      if (!merged) return fail(merged.error());
-      if (!merged->files.empty()) report.pairs.push_back({candidates[i].first, candidates[j].first, merged->files});
+      order.emplace_back(i, j);
+      commits.emplace_back(candidates[i].second, candidates[j].second);
     }
+  }
+  auto merged = merge_tree_pairs(repo, commits, trust);
+  if (!merged) return fail(merged.error());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    auto& files = (*merged)[k].files;
+    auto [i, j] = order[k];
+    if (!files.empty()) report.pairs.push_back({candidates[i].first, candidates[j].first, std::move(files)});
   }
   return report;
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +43,17 @@ MergeTreeOutcome parse_merge_tree(std::string_view output, bool conflicted);
 // Git for anything but a clean or conflicted merge with a tree, with git's message.
 Result<MergeTreeOutcome> merge_tree_conflicts(const std::filesystem::path& folder, std::string_view a,
                                               std::string_view b, RepoTrust trust);
+
+// Two commits, given by their full ids.
+using CommitPair = std::pair<std::string, std::string>;
+
+// The answer of merge-tree --stdin -z for `count` merges: each a status ("1" clean, "0"
+// conflicted), the tree, the conflicted paths, and an empty field. None when it is not that.
+std::optional<std::vector<MergeTreeOutcome>> parse_merge_tree_batch(std::string_view output, std::size_t count);
+// The outcomes of merging each pair, in order, from one git run that reads the pairs from its
+// standard input (one run a pair with a git that cannot). The first failure is the result.
+Result<std::vector<MergeTreeOutcome>> merge_tree_pairs(const std::filesystem::path& folder,
+                                                       std::span<const CommitPair> pairs, RepoTrust trust);
 
 // Locks the database only to read the mission and its worktrees.
 Result<ConflictReport> mission_conflicts(db::Database& database, std::string_view mission_id, RepoTrust trust);

@@ -240,7 +240,9 @@ std::expected<PipedChild, int> spawn_piped(const PipedSpawnRequest& request) {
   UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device) return std::unexpected(errno);
   PipedChild child;
-  ChildStreams streams{.in = null_device.get(), .out = null_device.get(), .err = null_device.get()};
+  ChildStreams streams{.in = request.stdin_source >= 0 ? request.stdin_source : null_device.get(),
+                       .out = null_device.get(),
+                       .err = null_device.get()};
   // The child's ends close in this process when the locals go; the parent's ends are kept.
   UniqueFd child_in, child_out, child_err;
   if (request.pipe_stdin) {

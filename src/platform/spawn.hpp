@@ -36,6 +36,9 @@ struct PipedSpawnRequest {
   std::vector<std::string> env;  // passed whole: "NAME=value"
   // A stream not piped is the null device.
   bool pipe_stdin = true;
+  // With `pipe_stdin` false, a descriptor of the caller's that the child reads as its standard
+  // input instead of the null device (a file of prepared input); it stays open in the caller.
+  int stdin_source = -1;
   bool pipe_stdout = true;
   bool pipe_stderr = true;
   // Extra pipes the child sees at descriptors 3, 4, ... in order (a DevTools pipe, say): true for

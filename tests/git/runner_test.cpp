@@ -69,6 +69,18 @@ TEST_F(RunnerTest, EveryChildGetsTheFixedOptionsEnvironmentNullInputAndItsOwnSes
   EXPECT_EQ(git_leading_args(repo, T), (Args{"-c", "core.quotepath=off", "-c", "color.ui=false"}));
 }
 
+TEST_F(RunnerTest, CallersInputIsGitsStandardInput) {
+  // More than a pipe holds, with NUL bytes: git reads it whole while the runner waits for it.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "line " + std::to_string(i) + '\0' + "\n";
+  put(repo / "input.bin", bytes);
+  auto expected = must(repo, "git hash-object input.bin");
+  const Args args = {"hash-object", "--stdin"};
+  auto out = run_git_with(repo, args, T, {.input = bytes});
+  ASSERT_TRUE(out) << out.error().message();
+  EXPECT_EQ(out->stdout_bytes, expected);
+}
+
 TEST_F(RunnerTest, ExtraVariableReachesOnlyTheChild) {
   alias("showvar", "!printf %s \"$ZUVO_PROBE_VAR\"");
   const Args args = {"showvar"};

@@ -92,6 +92,19 @@ TEST(WorktreeParsers, GitOutputs) {
   auto conflicted = parse_merge_tree("abc\0a b\\c\0x\ny\0"s, true);
   EXPECT_EQ(conflicted.files, (std::vector<std::string>{"a b\\c", "x\ny"}));
 
+  auto batch = parse_merge_tree_batch("0\0t1\0a b\\c\0x\ny\0\0" "1\0t2\0\0"s, 2);
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(batch->size(), 2u);
+  EXPECT_EQ((*batch)[0].tree, "t1");
+  EXPECT_EQ((*batch)[0].files, (std::vector<std::string>{"a b\\c", "x\ny"}));
+  EXPECT_EQ((*batch)[1].tree, "t2");
+  EXPECT_TRUE((*batch)[1].files.empty());
+  // Answers that are cut, longer than asked, or not of this shape are not taken for merges.
+  for (auto bad : {"0\0t1\0a\0\0" "1\0t2\0"s, "1\0t1\0\0" "1\0t2\0\0" "1\0t3\0\0"s, "1\0t1\0\0" "1\0t2"s,
+                   "2\0t1\0\0" "1\0t2\0\0"s, "1\0t1\0a\0\0" "1\0t2\0\0"s, "1\0\0\0" "1\0t2\0\0"s, ""s}) {
+    EXPECT_FALSE(parse_merge_tree_batch(bad, 2)) << ::testing::PrintToString(bad);
+  }
+
   EXPECT_EQ(parse_count("+12"), 12u);
   EXPECT_EQ(parse_count("4294967295"), 4294967295u);
   EXPECT_FALSE(parse_count("4294967296"));
