@@ -1,4 +1,4 @@
-import { rankItems } from "../palette/fuzzy";
+import { rankItems } from "../base/fuzzy";
 import { needsNoArgument, type ChatCommand } from "./chatCommands";
 
 // What the chat composer suggests while the user types: slash commands after a leading "/", and
