@@ -591,17 +591,20 @@ TEST_F(MissionStressTest, CancelsDuringStartsAndViewsDuringPassesKeepEveryInvari
   EXPECT_EQ(processes_under(dir.path()), std::vector<std::string>{});
 
   // Every worktree git knows is a recorded one, every task's recorded worktree is on disk,
-  std::set<std::string> recorded;
+  std::set<fs::path> recorded = {fs::weakly_canonical(repo)};
   {
     auto locked = database->lock();
-    for (const auto& row : git::worktrees_of_repo(*locked, repo.string()).value()) recorded.insert(row.path);
+    auto worktrees = git::worktrees_of_repo(*locked, fs::canonical(repo).string()).value();
+    for (const auto& row : worktrees) recorded.insert(fs::weakly_canonical(row.path));
+    auto reviews = git::missions_of_repo(*locked, fs::canonical(repo).string()).value();
+    for (const auto& row : reviews) {
+      if (row.review_path) recorded.insert(fs::weakly_canonical(*row.review_path));
+    }
   }
   auto listed = testing::sh(repo, "git worktree list --porcelain | sed -n 's/^worktree //p'").out;
   std::istringstream lines(listed);
   for (std::string line; std::getline(lines, line);) {
-    if (fs::path(line) != fs::canonical(repo)) {
-      EXPECT_TRUE(recorded.contains(line)) << "unrecorded worktree " << line;
-    }
+    EXPECT_TRUE(recorded.contains(fs::weakly_canonical(line))) << "unrecorded worktree " << line;
   }
   // and each worktree of a mission is the one of a task: no start made one that nobody uses.
   for (const auto& id : ids) {
