@@ -4,8 +4,10 @@
 //     agents' own turn times as their result lines report them (duration_ms); goal at most 1.3;
 //   - the same 12 tasks with maxParallel 4, against the sum over the waves of the longest agent
 //     time in each wave of 4.
-// The engine runs as in the program: one pass every composer tick on a thread of its own, with a
-// host that starts each agent as a stream-json session in its task's worktree. The overhead per
+// The engine runs as in the program: a pass every composer tick on a thread of its own, and between
+// ticks whenever the engine raises its wake, with a host that starts each agent as a stream-json
+// session in its task's worktree. The same runs with passes on the tick alone show what the wake
+// saves. The overhead per
 // task is split from the mission log's times (worktree and agent start, agent start-up, the wait
 // for the pass after the turn, verification, snapshot with the wait for the pass after it) and
 // printed, with the integration at the end.
@@ -31,6 +33,7 @@
 #include "agents/chat_registry.hpp"
 #include "agents/stream_session.hpp"
 #include "composer/delivery.hpp"
+#include "bench_git.hpp"
 #include "db/database.hpp"
 #include "git/worktree_records.hpp"
 #include "missions/mission_log.hpp"
@@ -141,12 +144,7 @@ class MissionWorkspace {
  public:
   MissionWorkspace() {
     ::signal(SIGPIPE, SIG_IGN);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_AUTHOR_NAME", "b", 1);
-    ::setenv("GIT_AUTHOR_EMAIL", "b@b", 1);
-    ::setenv("GIT_COMMITTER_NAME", "b", 1);
-    ::setenv("GIT_COMMITTER_EMAIL", "b@b", 1);
+    use_bench_git_identity();
     ::unsetenv("FAKE_AGENT_LOG");
     ::unsetenv("FAKE_AGENT_VARIANT");
     std::string pattern = (fs::temp_directory_path() / "zuvo-mission-bench-XXXXXX").string();
@@ -196,7 +194,7 @@ struct Run {
 };
 
 // One mission of 12 independent tasks from approval to its end, the engine passing every tick.
-Run run_mission(std::uint32_t max_parallel, int number) {
+Run run_mission(std::uint32_t max_parallel, bool woken, int number) {
   auto& space = workspace();
   auto data = space.root() / fmt::format("data{}", number);
   auto database = std::make_shared<db::Database>(db_open(data / "zuvo.db").value());
@@ -221,10 +219,18 @@ Run run_mission(std::uint32_t max_parallel, int number) {
   }
 
   std::atomic<bool> stop{false};
-  // The composer thread's loop: a pass after every tick.
+  // The composer thread's loop: a pass after every tick and, when `woken`, whenever the engine
+  // raises its wake in between.
   std::thread pass([&] {
+    auto next_tick = Clock::now() + composer::kTick;
     while (!stop) {
-      std::this_thread::sleep_for(composer::kTick);
+      bool early = false;
+      if (woken) {
+        early = engine->wake->wait_until(next_tick);
+      } else {
+        std::this_thread::sleep_until(next_tick);
+      }
+      if (!early) next_tick = Clock::now() + composer::kTick;
       vantor::vantor_pump(engine, host);
     }
   });
@@ -308,18 +314,21 @@ void print_split(const Run& run) {
       start / n, startup / n, turn_wait / n, verify / n, collect / n, run.done_ms - integrating);
 }
 
+// Arguments: maxParallel, and 1 for passes woken by the engine as the program runs them, 0 for
+// passes on the tick alone (as before the wake, for comparison).
 void BM_Mission(benchmark::State& state) {
   auto max_parallel = static_cast<std::uint32_t>(state.range(0));
+  bool woken = state.range(1) != 0;
   static int number = 0;
   double mission_seconds = 0, reference = 0;
   for (auto _ : state) {
-    auto run = run_mission(max_parallel, ++number);
+    auto run = run_mission(max_parallel, woken, ++number);
     mission_seconds += run.seconds;
     reference += reference_seconds(run, max_parallel);
     state.SetIterationTime(run.seconds);
-    std::cout << fmt::format("  maxParallel {}: mission {:.2f} s, reference {:.2f} s, ratio {:.3f}\n", max_parallel,
-                             run.seconds, reference_seconds(run, max_parallel),
-                             run.seconds / reference_seconds(run, max_parallel));
+    std::cout << fmt::format("  maxParallel {}, {}: mission {:.2f} s, reference {:.2f} s, ratio {:.3f}\n",
+                             max_parallel, woken ? "woken passes" : "tick only", run.seconds,
+                             reference_seconds(run, max_parallel), run.seconds / reference_seconds(run, max_parallel));
     print_split(run);
   }
   state.counters["mission_s"] = mission_seconds / static_cast<double>(state.iterations());
@@ -329,5 +338,12 @@ void BM_Mission(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Mission)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Mission)
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();
