@@ -10,7 +10,8 @@
 // saves. The overhead per
 // task is split from the mission log's times (worktree and agent start, agent start-up, the wait
 // for the pass after the turn, verification, snapshot with the wait for the pass after it) and
-// printed, with the integration at the end.
+// printed, with the integration at the end; so is the agents' time from their start to their
+// result, which adds the fake agent's own interpreter start to its turn.
 // Run: scripts/build bench && build/bench/mission_bench
 #include <benchmark/benchmark.h>
 
@@ -293,7 +294,7 @@ void print_split(const Run& run) {
       integrating = static_cast<std::int64_t>(event.at_ms);
     }
   }
-  double start = 0, startup = 0, turn_wait = 0, verify = 0, collect = 0;
+  double start = 0, startup = 0, turn_time = 0, turn_wait = 0, verify = 0, collect = 0;
   int n = 0;
   for (const auto& task : run.tasks) {
     auto times = at[task.id];
@@ -302,12 +303,15 @@ void print_split(const Run& run) {
     auto verification_ms = static_cast<std::int64_t>(task.verification->duration_ms);
     start += times["started"] - times["starting"];
     startup += turn->result_at_ms - times["started"] - turn->duration_ms;
+    turn_time += turn->duration_ms;
     turn_wait += times["verifying"] - turn->result_at_ms;
     verify += verification_ms;
     collect += times["done"] - times["verifying"] - verification_ms;
     ++n;
   }
   if (n == 0) return;
+  std::cout << fmt::format("    agents from their start to their result: {:.2f} s in all\n",
+                           (startup + turn_time) / 1000.0);
   std::cout << fmt::format(
       "    per task (ms): worktree and agent start {:.0f}, agent start-up {:.0f}, pass wait after the turn {:.0f}, "
       "verification {:.0f}, snapshot and pass wait {:.0f}; integration and merged check {} ms\n",
