@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_git.hpp"
 #include "db/database.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "git/worktree_create.hpp"
@@ -53,12 +54,7 @@ void git_direct(const fs::path& folder, std::vector<std::string> args) {
 class BenchWorkspace {
  public:
   explicit BenchWorkspace(int folders) {
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_AUTHOR_NAME", "b", 1);
-    ::setenv("GIT_AUTHOR_EMAIL", "b@b", 1);
-    ::setenv("GIT_COMMITTER_NAME", "b", 1);
-    ::setenv("GIT_COMMITTER_EMAIL", "b@b", 1);
+    use_bench_git_identity();
     std::string pattern = (fs::temp_directory_path() / "zuvo-worktree-bench-XXXXXX").string();
     root_ = fs::canonical(::mkdtemp(pattern.data()));
     fs::create_directories(repo());

@@ -1,5 +1,6 @@
 // The "zuvo-composer" thread: every tick the composer's delivery pass, the KESTRIX turn watch and
-// the mission engine's pass, each followed by its events.
+// the mission engine's pass, each followed by its events; between ticks the mission engine's pass
+// alone, whenever the engine raises its wake.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/command_error.hpp"
 #include "git/worktree_integrate.hpp"
 #include "kestrix/verification.hpp"
+#include "vantor/pass_wake.hpp"
 
 namespace zuvo::vantor {
 
@@ -79,12 +81,17 @@ struct Integrated {
 using EngineMessage =
     std::variant<TurnEnded, ConversationSeen, AgentExited, TaskChecked, Integrated, MergedChecked>;
 
-// First in, first out; safe from any thread.
+// First in, first out; safe from any thread. Every post raises `wake`, when there is one.
 class Inbox {
  public:
+  explicit Inbox(std::shared_ptr<PassWake> wake = nullptr) : wake_(std::move(wake)) {}
+
   void post(EngineMessage message) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(message));
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(message));
+    }
+    if (wake_) wake_->raise();
   }
   std::deque<EngineMessage> take_all() {
     std::lock_guard lock(mutex_);
@@ -92,6 +99,7 @@ class Inbox {
   }
 
  private:
+  const std::shared_ptr<PassWake> wake_;
   std::mutex mutex_;
   std::deque<EngineMessage> queue_;
 };

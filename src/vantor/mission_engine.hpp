@@ -43,11 +43,17 @@ struct EngineState {
   }
 };
 
+// Every insert raises `wake`, when there is one.
 class ChangedMissions {
  public:
+  explicit ChangedMissions(std::shared_ptr<PassWake> wake = nullptr) : wake_(std::move(wake)) {}
+
   void insert(const std::string& mission_id) {
-    std::lock_guard lock(mutex_);
-    ids_.insert(mission_id);
+    {
+      std::lock_guard lock(mutex_);
+      ids_.insert(mission_id);
+    }
+    if (wake_) wake_->raise();
   }
   std::set<std::string> take_all() {
     std::lock_guard lock(mutex_);
@@ -55,13 +61,16 @@ class ChangedMissions {
   }
 
  private:
+  const std::shared_ptr<PassWake> wake_;
   std::mutex mutex_;
   std::set<std::string> ids_;
 };
 
 struct MissionEngine {
-  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-  std::shared_ptr<ChangedMissions> changed = std::make_shared<ChangedMissions>();
+  // Raised by the inbox and the changed set, for the thread that runs the passes.
+  std::shared_ptr<PassWake> wake = std::make_shared<PassWake>();
+  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>(wake);
+  std::shared_ptr<ChangedMissions> changed = std::make_shared<ChangedMissions>(wake);
   std::shared_ptr<RunningChecks> verify_processes = std::make_shared<RunningChecks>();
   std::mutex missions_lock;
   EngineState state;  // under missions_lock

@@ -5,6 +5,7 @@
 #include "git/worktree_create.hpp"
 #include "git/worktree_names.hpp"
 #include "git/worktree_records.hpp"
+#include "missions/mission_store.hpp"
 #include "missions/plan_checks.hpp"
 
 namespace zuvo::vantor {
@@ -26,6 +27,14 @@ std::optional<std::string> reusable(db::Database& database, const std::optional<
   auto row = git::worktree_by_id(*locked, *id);
   if (!row || row->state != "active" || !git::is_existing_folder(row->path)) return std::nullopt;
   return *id;
+}
+
+// The worktree recorded on the task now, which may be newer than the one the pass read: a start of
+// the task from before a cancel and resume can still be under way beside the new run's.
+std::optional<std::string> recorded_worktree(db::Database& database, const std::string& task_id) {
+  auto locked = database.lock();
+  auto task = missions::task_get(*locked, task_id);
+  return task ? task->worktree_id : std::nullopt;
 }
 
 // The worktree ids of the task's dependencies, in edge order.
@@ -104,6 +113,8 @@ WorktreeStep task_worktree_step(db::Database& database, const std::filesystem::p
   if (!dependencies) return std::unexpected(dependencies.error());
 
   std::lock_guard lock(worktree_lock);
+  // One worktree per task: a start that made it meanwhile is the one this start uses.
+  if (auto id = reusable(database, recorded_worktree(database, input.task.id))) return *id;
   std::optional<std::string> base;
   if (!dependencies->empty()) {
     auto start = dependency_start_commit(database, *input.worktree_mission, *dependencies);
