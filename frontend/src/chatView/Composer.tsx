@@ -1,4 +1,4 @@
-import { forwardRef, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { forwardRef, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
 import { attachFile, type Attachment } from "./attachments";
 
@@ -21,6 +21,8 @@ export interface ComposerProps {
   onModel: (model: string) => void;
   onMode: (mode: string) => void;
   onEffort: (effort: string) => void;
+  /** Filled with the way in for attachments that come from elsewhere in the workbench. */
+  attachFrom?: MutableRefObject<((attachment: Attachment) => void) | null>;
 }
 
 export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function Composer(props, ref) {
@@ -30,6 +32,14 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const [reading, setReading] = useState(0);
   const picker = useRef<HTMLInputElement>(null);
   const [sending, setSending] = useState(false);
+  const { attachFrom } = props;
+  useEffect(() => {
+    if (!attachFrom) return;
+    attachFrom.current = (attachment) => setAttachments((list) => [...list, attachment]);
+    return () => {
+      attachFrom.current = null;
+    };
+  }, [attachFrom]);
 
   const addFiles = async (files: File[]) => {
     setReading((n) => n + files.length);

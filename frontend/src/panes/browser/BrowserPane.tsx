@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Camera } from "lucide-react";
+import { Camera, ImageUp, RefreshCcwDot, Send } from "lucide-react";
 import { api } from "../../ipc/api";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
@@ -11,7 +11,10 @@ import { buttonName, decodeFrame, modifierBits } from "./frames";
 import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
 import { ProblemsList } from "./ProblemsList";
 import { AgentStrip, paneAgent } from "./AgentStrip";
-import { reportCounts, reportSummary } from "./pageReport";
+import { reportCounts, reportSummary, reportTotal } from "./pageReport";
+import { noteBrowserPaneActive, registerBrowserPaneOps, type BrowserPaneOps, type Point } from "./browserPaneOps";
+import { sendButtons, sendPageErrors, sendPageScreenshot } from "./sendToAgent";
+import { dropReloadWatch } from "./reloadWatch";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
 
@@ -70,6 +73,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const [auth, setAuth] = useState<AuthAsk | null>(null);
   const [problemsOpen, setProblemsOpen] = useState(false);
   const [saving, setSaving] = useState(false);
+  const [sending, setSending] = useState(false);
+  const [autoReload, setAutoReload] = useState(params.autoReload !== false);
+  const autoReloadRef = useRef(autoReload);
+  autoReloadRef.current = autoReload;
   useState(() => followPageReport(id));
   useEffect(() => () => forgetPageReport(id), [id]);
   const report = usePageReport(id);
@@ -236,6 +243,60 @@ export default function BrowserPane({ id, params }: PaneProps) {
     [id, show, retitle, agentsProfile],
   );
 
+  // One send at a time per pane, from its buttons, its problems list or the palette.
+  const sendingRef = useRef(false);
+  const sendWith = useCallback(async (action: (ops: BrowserPaneOps, at: Point) => Promise<boolean>, at: Point) => {
+    const ops = opsRef.current;
+    if (sendingRef.current || !ops) return false;
+    sendingRef.current = true;
+    setSending(true);
+    try {
+      return await action(ops, at);
+    } finally {
+      sendingRef.current = false;
+      setSending(false);
+    }
+  }, []);
+  const opsRef = useRef<BrowserPaneOps | null>(null);
+  useEffect(() => {
+    const ops: BrowserPaneOps = {
+      paneId: id,
+      url: () => shownRef.current,
+      reloadPage: () => api.browser.browserGo({ pane: id, action: "reload", url: null }).then(() => undefined),
+      autoReload: () => autoReloadRef.current,
+      note: (text: string) => void notify("info", text),
+      visible: () => {
+        const el = canvas.current;
+        if (!el || !el.isConnected || document.hidden) return false;
+        const rect = el.getBoundingClientRect();
+        return rect.width >= 1 && rect.height >= 1;
+      },
+      sendErrors: (at) => sendWith(sendPageErrors, at),
+      sendScreenshot: (at) => sendWith(sendPageScreenshot, at),
+    };
+    opsRef.current = ops;
+    const unregister = registerBrowserPaneOps(ops);
+    const panel = dockApi()?.getPanel(id);
+    if (panel?.api.isActive) noteBrowserPaneActive(id);
+    const off = panel?.api.onDidActiveChange((e) => {
+      if (e.isActive) noteBrowserPaneActive(id);
+    });
+    return () => {
+      off?.dispose();
+      unregister();
+      opsRef.current = null;
+    };
+  }, [id, sendWith]);
+
+  const toggleAutoReload = () => {
+    const next = !autoReload;
+    setAutoReload(next);
+    dockApi()?.getPanel(id)?.api.updateParameters({ autoReload: next });
+    if (!next) dropReloadWatch(id);
+  };
+
+  const clickPoint = (e: React.MouseEvent) => (e.detail > 0 ? { x: e.clientX, y: e.clientY } : null);
+
   const go = (action: string, url?: string) =>
     void api.browser.browserGo({ pane: id, action, url: url ?? null }).catch((error: unknown) => notify("warning", String(error instanceof Error ? error.message : error)));
 
@@ -296,6 +357,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const counts = reportCounts(report);
   const errors = counts.errors + counts.network + report.omitted;
   const summary = reportSummary(report);
+  const buttons = sendButtons({ address: shown, total: reportTotal(report), sending });
   const width = PRESETS[preset].width;
   return (
     <div className="zv-browser">
@@ -332,6 +394,36 @@ export default function BrowserPane({ id, params }: PaneProps) {
           onClick={() => setProblemsOpen((o) => !o)}
         >
           <span className="zv-browser-count-errors">✕ {errors}</span> <span className="zv-browser-count-warnings">⚠ {counts.warnings}</span>
+        </button>
+        <button
+          type="button"
+          className="zv-btn"
+          aria-label="Send errors to agent"
+          title={buttons.errors.title}
+          disabled={buttons.errors.disabled}
+          onClick={(e) => void opsRef.current?.sendErrors(clickPoint(e))}
+        >
+          <Send size={14} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className="zv-btn"
+          aria-label="Send screenshot to agent"
+          title={buttons.screenshot.title}
+          disabled={buttons.screenshot.disabled}
+          onClick={(e) => void opsRef.current?.sendScreenshot(clickPoint(e))}
+        >
+          <ImageUp size={14} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className={`zv-btn zv-browser-toggle${autoReload ? " zv-on" : ""}`}
+          aria-label="Reload after the agent's fix"
+          aria-pressed={autoReload}
+          title={autoReload ? "Reload after the agent's fix: on. When the agent you send the errors to ends its turn with files changed, this page reloads." : "Reload after the agent's fix: off"}
+          onClick={toggleAutoReload}
+        >
+          <RefreshCcwDot size={14} aria-hidden="true" />
         </button>
         <button type="button" className="zv-btn" aria-label="Save screenshot" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
           <Camera size={14} aria-hidden="true" />
@@ -372,7 +464,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             onPaste={(e) => send({ type: "paste", text: e.clipboardData.getData("text/plain") })}
           />
         )}
-        {problemsOpen && <ProblemsList report={report} onClear={() => clearPageReport(id)} />}
+        {problemsOpen && <ProblemsList report={report} sending={sending} onSend={(at) => void opsRef.current?.sendErrors(at)} onClear={() => clearPageReport(id)} />}
         {auth && (
           <AuthPrompt
             ask={auth}
