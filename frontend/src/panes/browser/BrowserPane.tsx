@@ -360,7 +360,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const buttons = sendButtons({ address: shown, total: reportTotal(report), sending });
   const width = PRESETS[preset].width;
   return (
-    <div className="zv-browser">
+    <div className="zv-browser" data-pane={id}>
       <div className="zv-browser-bar">
         <button type="button" className="zv-btn" title="Back" disabled={!history.back} onClick={() => go("back")}>←</button>
         <button type="button" className="zv-btn" title="Forward" disabled={!history.forward} onClick={() => go("forward")}>→</button>
