@@ -46,6 +46,17 @@ async function openPane(page, address) {
   return page.locator("canvas[data-browser-page]");
 }
 
+// Runs the steps with the page and the bridge; a failure leaves a picture of the window behind.
+const shotOnFailure = (name, steps) => async ({ page }, program) => {
+  try {
+    await steps(page, program.bridge);
+  } catch (error) {
+    mkdirSync(SHOTS, { recursive: true });
+    await page.screenshot({ path: join(SHOTS, name) });
+    throw error;
+  }
+};
+
 // Whether the canvas shows more than a blank page: the page's green button draws there.
 const drawsGreen = (canvas) =>
   canvas.evaluate((el) => {
@@ -62,15 +73,7 @@ describe("browser pane", () => {
     const port = site.address().port;
     const dataDir = tempDir("zuvo-e2e-browser-");
     try {
-      await suite.withProgram({ dataDir }, async ({ page }, program) => {
-        try {
-          await steps(page, program.bridge);
-        } catch (error) {
-          mkdirSync(SHOTS, { recursive: true });
-          await page.screenshot({ path: join(SHOTS, "browser-pane-failed.png") });
-          throw error;
-        }
-      });
+      await suite.withProgram({ dataDir }, shotOnFailure("browser-pane-failed.png", steps));
     } finally {
       site.close();
     }
@@ -161,15 +164,7 @@ describe("browser pane and agents", () => {
     const env = { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") };
     const submitted = () => (existsSync(messages) ? readFileSync(messages, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
     try {
-      await suite.withProgram({ dataDir, env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
-        try {
-          await steps(page, program.bridge);
-        } catch (error) {
-          mkdirSync(SHOTS, { recursive: true });
-          await page.screenshot({ path: join(SHOTS, "browser-agent-failed.png") });
-          throw error;
-        }
-      });
+      await suite.withProgram({ dataDir, env, settings: TERMINAL_AGENTS }, shotOnFailure("browser-agent-failed.png", steps));
     } finally {
       site.close();
     }

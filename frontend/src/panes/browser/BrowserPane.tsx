@@ -417,7 +417,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
         </button>
         <button
           type="button"
-          className={`zv-btn zv-browser-toggle${autoReload ? " zv-on" : ""}`}
+          className="zv-btn zv-browser-toggle"
           aria-label="Reload after the agent's fix"
           aria-pressed={autoReload}
           title={autoReload ? "Reload after the agent's fix: on. When the agent you send the errors to ends its turn with files changed, this page reloads." : "Reload after the agent's fix: off"}
