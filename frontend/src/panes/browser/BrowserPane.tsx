@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Camera, ImageUp, RefreshCcwDot, Send } from "lucide-react";
+import { Camera, ImageUp, RefreshCcwDot, Send, type LucideIcon } from "lucide-react";
 import { api } from "../../ipc/api";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
@@ -395,39 +395,16 @@ export default function BrowserPane({ id, params }: PaneProps) {
         >
           <span className="zv-browser-count-errors">✕ {errors}</span> <span className="zv-browser-count-warnings">⚠ {counts.warnings}</span>
         </button>
-        <button
-          type="button"
-          className="zv-btn"
-          aria-label="Send errors to agent"
-          title={buttons.errors.title}
-          disabled={buttons.errors.disabled}
-          onClick={(e) => void opsRef.current?.sendErrors(clickPoint(e))}
-        >
-          <Send size={14} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className="zv-btn"
-          aria-label="Send screenshot to agent"
-          title={buttons.screenshot.title}
-          disabled={buttons.screenshot.disabled}
-          onClick={(e) => void opsRef.current?.sendScreenshot(clickPoint(e))}
-        >
-          <ImageUp size={14} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className="zv-btn zv-browser-toggle"
-          aria-label="Reload after the agent's fix"
-          aria-pressed={autoReload}
+        <IconButton label="Send errors to agent" Icon={Send} {...buttons.errors} onClick={(e) => void opsRef.current?.sendErrors(clickPoint(e))} />
+        <IconButton label="Send screenshot to agent" Icon={ImageUp} {...buttons.screenshot} onClick={(e) => void opsRef.current?.sendScreenshot(clickPoint(e))} />
+        <IconButton
+          label="Reload after the agent's fix"
+          Icon={RefreshCcwDot}
+          pressed={autoReload}
           title={autoReload ? "Reload after the agent's fix: on. When the agent you send the errors to ends its turn with files changed, this page reloads." : "Reload after the agent's fix: off"}
           onClick={toggleAutoReload}
-        >
-          <RefreshCcwDot size={14} aria-hidden="true" />
-        </button>
-        <button type="button" className="zv-btn" aria-label="Save screenshot" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
-          <Camera size={14} aria-hidden="true" />
-        </button>
+        />
+        <IconButton label="Save screenshot" Icon={Camera} title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()} />
         <select className="zv-input zv-browser-size" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
           {PRESETS.map((p, i) => (
             <option key={p.label} value={i}>{p.label}</option>
@@ -491,6 +468,23 @@ export default function BrowserPane({ id, params }: PaneProps) {
         )}
       </div>
     </div>
+  );
+}
+
+interface IconButtonProps {
+  label: string;
+  title: string;
+  Icon: LucideIcon;
+  disabled?: boolean;
+  pressed?: boolean;
+  onClick: (e: React.MouseEvent) => void;
+}
+
+function IconButton({ label, title, Icon, disabled, pressed, onClick }: IconButtonProps) {
+  return (
+    <button type="button" className="zv-btn zv-browser-icon" aria-label={label} aria-pressed={pressed} title={title} disabled={disabled} onClick={onClick}>
+      <Icon size={14} aria-hidden="true" />
+    </button>
   );
 }
 
