@@ -222,17 +222,18 @@ describe("browser pane and agents", () => {
   });
 });
 
-// The main Chromium processes (no --type) that use this user data folder.
+// The main Chromium processes (no --type) that use this user data folder. Chromium rewrites its
+// command line as one text, so the arguments are looked for as words in it.
 function chromiumOf(profile) {
   return readdir("/proc").filter((n) => /^\d+$/.test(n)).map(Number).filter((pid) => {
-    const args = cmdline(pid);
-    return args.includes(`--user-data-dir=${profile}`) && args.includes("--remote-debugging-pipe") && !args.some((a) => a.startsWith("--type="));
+    const words = cmdline(pid);
+    return words.includes(`--user-data-dir=${profile}`) && words.includes("--remote-debugging-pipe") && !words.some((w) => w.startsWith("--type="));
   });
 }
 
 function cmdline(pid) {
   try {
-    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
   } catch {
     return [];
   }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Camera, ImageUp, RefreshCcwDot, Send, type LucideIcon } from "lucide-react";
 import { api } from "../../ipc/api";
+import { errorMessage } from "../../ipc/errors";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
 import type { PaneProps } from "../../dock/paneTypes";
@@ -171,7 +172,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
         schedule();
         await api.browser.browserGo({ pane: id, action: "navigate", url: shown });
       } catch (error) {
-        if (alive) setFailure(error instanceof Error ? error.message : String(error));
+        if (alive) setFailure(errorMessage(error));
       }
     };
     void start();
@@ -348,7 +349,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
       void navigator.clipboard?.writeText(path).catch(() => undefined);
       notify("success", `Screenshot saved: ${path}`);
     } catch (error) {
-      notify("error", `The screenshot could not be saved: ${error instanceof Error ? error.message : String(error)}`);
+      notify("error", `The screenshot could not be saved: ${errorMessage(error)}`);
     } finally {
       setSaving(false);
     }
