@@ -53,6 +53,9 @@ const RESTART_LIMIT = 3;
 // before the first pane of this page opens.
 let reset: Promise<unknown> | null = null;
 const resetOnce = () => (reset ??= api.browser.browserReset({ keys: commands.appKeyChords() }).catch(() => undefined));
+// A restart or a remount opens the pane again only after the earlier instance's close went
+// through: a close that lands during the open would take the new page down.
+const closing = new Map<string, Promise<unknown>>();
 const PLACE_GAP_MS = 80;
 const PRESETS = [
   { label: "Fill pane", width: 0 },
@@ -151,6 +154,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
     const start = async () => {
       try {
         await resetOnce();
+        await closing.get(id);
+        if (!alive) return;
         await api.browser.browserOpen({ pane: id, profile: agentsProfile ? "agents" : null });
         if (!alive) return;
         open.current = true;
@@ -185,7 +190,11 @@ export default function BrowserPane({ id, params }: PaneProps) {
       if (timer) clearTimeout(timer);
       window.removeEventListener("resize", schedule);
       document.removeEventListener("visibilitychange", schedule);
-      void api.browser.browserClose({ pane: id }).catch(() => undefined);
+      const closed = api.browser.browserClose({ pane: id }).catch(() => undefined);
+      closing.set(id, closed);
+      void closed.then(() => {
+        if (closing.get(id) === closed) closing.delete(id);
+      });
     };
     // The view restarts only on a new generation, not on every address the page shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
