@@ -1,12 +1,13 @@
 // End-to-end: a Browser pane against the real program, headless, with a loopback site of its own.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
-import { join } from "node:path";
+import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
+const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
 const suite = programSuite("browser");
 
 const PAGE = `<!doctype html><title>fixture</title>
@@ -45,6 +46,17 @@ async function openPane(page, address) {
   return page.locator("canvas[data-browser-page]");
 }
 
+// Runs the steps with the page and the bridge; a failure leaves a picture of the window behind.
+const shotOnFailure = (name, steps) => async ({ page }, program) => {
+  try {
+    await steps(page, program.bridge);
+  } catch (error) {
+    mkdirSync(SHOTS, { recursive: true });
+    await page.screenshot({ path: join(SHOTS, name) });
+    throw error;
+  }
+};
+
 // Whether the canvas shows more than a blank page: the page's green button draws there.
 const drawsGreen = (canvas) =>
   canvas.evaluate((el) => {
@@ -61,15 +73,7 @@ describe("browser pane", () => {
     const port = site.address().port;
     const dataDir = tempDir("zuvo-e2e-browser-");
     try {
-      await suite.withProgram({ dataDir }, async ({ page }, program) => {
-        try {
-          await steps(page, program.bridge);
-        } catch (error) {
-          mkdirSync(SHOTS, { recursive: true });
-          await page.screenshot({ path: join(SHOTS, "browser-pane-failed.png") });
-          throw error;
-        }
-      });
+      await suite.withProgram({ dataDir }, shotOnFailure("browser-pane-failed.png", steps));
     } finally {
       site.close();
     }
@@ -145,6 +149,95 @@ describe("browser pane", () => {
     }
   });
 });
+
+describe("browser pane and agents", () => {
+  it("sends the page's errors with its screenshot to a terminal agent, and gives up after the fourth crash", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync("/usr/bin/chromium")) return t.skip("no Chromium");
+    const site = await startSite();
+    const port = site.address().port;
+    const dataDir = tempDir("zuvo-e2e-browser-agent-");
+    const bin = tempDir("zuvo-e2e-browser-bin-");
+    symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+    const home = tempDir("zuvo-e2e-browser-home-");
+    const messages = join(home, "messages.log");
+    const env = { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") };
+    const submitted = () => (existsSync(messages) ? readFileSync(messages, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
+    try {
+      await suite.withProgram({ dataDir, env, settings: TERMINAL_AGENTS }, shotOnFailure("browser-agent-failed.png", steps));
+    } finally {
+      site.close();
+    }
+
+    async function steps(page, bridge) {
+      const dashboard = page.locator("[data-dashboard]");
+      await dashboard.locator("[data-block=Agents] [data-agent=claude]").click({ timeout: 20_000 });
+      await page.locator("[data-testid=composer]").waitFor({ timeout: 20_000 });
+
+      const canvas = await openPane(page, String(port));
+      await canvas.waitFor();
+      await until(() => drawsGreen(canvas), "the page drawn in the canvas", 30_000);
+      const problems = page.getByTestId("browser-problems");
+      await until(async () => /1 failed request/.test((await problems.getAttribute("aria-label")) ?? ""), "the 404 counted", 15_000);
+
+      const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
+      await until(() => sendErrors.isEnabled(), "the send button enabled");
+      mkdirSync(SHOTS, { recursive: true });
+      for (const [w, h] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width: w, height: h });
+        await page.waitForTimeout(400);
+        await page.screenshot({ path: join(SHOTS, `browser-agent-actions-${w}x${h}.png`) });
+      }
+      await page.setViewportSize({ width: 1400, height: 860 });
+
+      // The only agent takes it at once: no menu. Its terminal gets the text through the composer,
+      // with the saved screenshot's path, since a terminal cannot take a picture.
+      await sendErrors.click();
+      const sent = await until(() => submitted().find((m) => m.startsWith("[Browser preview]")), "the errors at the agent", 30_000);
+      assert.ok(sent.includes(`GET http://localhost:${port}/missing → 404 Not Found`), sent);
+      assert.match(sent, /reports 1 failed request\. /);
+      const path = /saved at (\S+\.png)\./.exec(sent)?.[1];
+      assert.ok(path, sent);
+      assert.equal(readFileSync(path).subarray(1, 4).toString(), "PNG");
+      await page.getByText("1 failed request and a screenshot sent to Claude Code.").waitFor({ timeout: 10_000 });
+      await page.screenshot({ path: join(SHOTS, "browser-agent-sent.png") });
+
+      // Each end of the pane's Chromium restarts it; the fourth shows the failure instead.
+      const profile = join(dataDir, "browser", "default");
+      const pane = await page.locator(".zv-browser").getAttribute("data-pane");
+      let killed = null;
+      for (let end = 1; end <= 4; end++) {
+        // A new process first, then the pane open in it with its page: the end is the open pane's.
+        const pid = await until(() => chromiumOf(profile).find((p) => p !== killed), `the Chromium process before end ${end}`, 30_000);
+        await until(async () => {
+          const seen = await callCommand(bridge, "browser_inspect", { pane });
+          return seen.body?.exists && seen.body.url.includes(`:${port}/`);
+        }, `the page open before end ${end}`, 30_000);
+        process.kill(pid, "SIGKILL");
+        killed = pid;
+      }
+      await page.getByText("The browser keeps closing").waitFor({ timeout: 15_000 });
+      await page.screenshot({ path: join(SHOTS, "browser-keeps-closing.png") });
+    }
+  });
+});
+
+// The main Chromium processes (no --type) that use this user data folder. Chromium rewrites its
+// command line as one text, so the arguments are looked for as words in it.
+function chromiumOf(profile) {
+  return readdir("/proc").filter((n) => /^\d+$/.test(n)).map(Number).filter((pid) => {
+    const words = cmdline(pid);
+    return words.includes(`--user-data-dir=${profile}`) && words.includes("--remote-debugging-pipe") && !words.some((w) => w.startsWith("--type="));
+  });
+}
+
+function cmdline(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
+  } catch {
+    return [];
+  }
+}
 
 function readdir(folder) {
   return existsSync(folder) ? readdirSync(folder) : [];

@@ -11,7 +11,8 @@ import { folderDecision } from "./chatFolder";
 import { loadMentionLists } from "./mentionSources";
 import { notify } from "../ui/notify";
 import { baseName } from "../base/pathKeys";
-import type { Attachment } from "./attachments";
+import { imageAttachment, type Attachment } from "./attachments";
+import { registerMessageTarget, reportTurnFinished } from "../panes/messageTargets";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
 import { chatCommands } from "./chatCommands";
@@ -128,6 +129,35 @@ export default function ChatPane(props: PaneProps) {
     observer.observe(el);
     return () => observer.disconnect();
   }, []);
+
+  // A live chat takes messages from the rest of the workbench: sent as the user would send them,
+  // pictures attached to the next message in the composer.
+  const attachFrom = useRef<((attachment: Attachment) => void) | null>(null);
+  const targetInfo = useRef({ name: agentName, working });
+  targetInfo.current = { name: props.title || agentName, working };
+  useEffect(() => {
+    if (!live) return;
+    return registerMessageTarget({
+      paneId: props.id,
+      get name() {
+        return targetInfo.current.name;
+      },
+      view: "chat",
+      turnsAhead: () => (targetInfo.current.working ? 1 : 0),
+      send: async (text, images) => (await session.send(text, images.map((i) => ({ mediaType: i.mediaType, data: i.data })), [])) === null,
+      attach: async (image) => {
+        if (!attachFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
+        attachFrom.current(imageAttachment(image.name, { mediaType: image.mediaType, data: image.data }));
+      },
+    });
+  }, [live, session, props.id]);
+
+  // The end of each turn is reported, so work that waits for the agent's turn can follow it.
+  const wasWorking = useRef(false);
+  useEffect(() => {
+    if (wasWorking.current && view.state === "idle") reportTurnFinished(props.id);
+    wasWorking.current = view.state === "working" || view.state === "needsAnswer";
+  }, [view.state, props.id]);
 
   const failed = (action: string) => (error: string | null) => {
     if (error) notify("error", `${action}: ${error}`);
@@ -278,6 +308,7 @@ export default function ChatPane(props: PaneProps) {
         onModel={(v) => setControl("model", v)}
         onMode={(v) => setControl("mode", v)}
         onEffort={(v) => setControl("effort", v)}
+        attachFrom={attachFrom}
       />
       {viewer && (
         <div className="zv-chat-viewer" role="dialog" aria-label="Image" tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>

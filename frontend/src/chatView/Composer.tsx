@@ -1,4 +1,4 @@
-import { forwardRef, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
@@ -33,6 +33,8 @@ export interface ComposerProps {
   onModel: (model: string) => void;
   onMode: (mode: string) => void;
   onEffort: (effort: string) => void;
+  /** Filled with the way in for attachments that come from elsewhere in the workbench. */
+  attachFrom?: MutableRefObject<((attachment: Attachment) => void) | null>;
 }
 
 export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function Composer(props, ref) {
@@ -122,6 +124,14 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     const chosen = await pick(items, undefined, { title: `${props.agentName} commands` });
     if (chosen) setValue(`/${chosen.id} `, chosen.id.length + 2);
   };
+  const { attachFrom } = props;
+  useEffect(() => {
+    if (!attachFrom) return;
+    attachFrom.current = (attachment) => setAttachments((list) => [...list, attachment]);
+    return () => {
+      attachFrom.current = null;
+    };
+  }, [attachFrom]);
 
   const addFiles = async (files: File[]) => {
     setReading((n) => n + files.length);

@@ -21,6 +21,9 @@ function base64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+/** A picture handed in by the workbench (a page's screenshot) as an attachment. */
+export const imageAttachment = (name: string, image: ChatImage): Attachment => ({ kind: "image", id: ++counter, name, image });
+
 const isPdf = (file: File) => file.type === "application/pdf" || /\.pdf$/i.test(file.name);
 
 /** Reads one picked, dropped or pasted file into an attachment, or says why it cannot go. */

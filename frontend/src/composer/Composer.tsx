@@ -15,7 +15,8 @@ import { orderActions, type ComposerAction } from "./actionsMenu";
 import { composerActions, type OtherSession } from "./composerActions";
 import { composeMessage, type ChipContent, type ContextChip } from "./contextChips";
 import { DEFAULT_SETTINGS, loadKestrixSettings, runConfig, saveKestrixSettings, type KestrixSettings } from "./kestrixSettings";
-import type { ComposerMessage, PaneEntry, SendOutcome } from "../ipc/composerTypes";
+import type { PaneEntry } from "../ipc/composerTypes";
+import { deliverMessage, queueMessage } from "./deliver";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
@@ -119,10 +120,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     return check.ok ? check.text : null;
   };
 
-  const queue = async (message: string, interrupt: boolean) => {
-    const queued = (await api.composer.composerQueue({ target, text: message, interrupt })) as ComposerMessage;
-    if (interrupt) await api.composer.composerMove({ id: queued.id, index: 0 });
-  };
+  const queue = (message: string, interrupt: boolean) => queueMessage(target, message, interrupt);
 
   const act = async (work: (message: string) => Promise<void>) => {
     const composed = checked();
@@ -156,15 +154,9 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         if (answer) message = answer.replacement.trim();
         if (!message) return;
       }
-      const outcome = (await api.composer.composerSend({ target, text: message, force })) as SendOutcome;
-      if (outcome.sent) return;
-      if (outcome.screen.state === "busy") {
-        await queue(message, false);
-        setNotice({ text: "The agent is working: queued for when it is done." });
-        return;
-      }
-      if (outcome.screen.state === "dialog") throw new Error(`The agent is asking something in its terminal; answer it first (${outcome.screen.reason}).`);
-      throw Object.assign(new Error(`ZUVO cannot see the agent's input prompt (${outcome.screen.reason}).`), { sendAnyway: true });
+      const delivery = await deliverMessage(target, message, force);
+      if (delivery.kind === "queued") setNotice({ text: "The agent is working: queued for when it is done." });
+      if (delivery.kind === "refused") throw Object.assign(new Error(delivery.text), { sendAnyway: delivery.sendAnyway });
     });
 
   // The review choice is the folder's: read when the run has passed, so a change made in another

@@ -12,6 +12,8 @@ import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
 import { registerAgentPane } from "./agentControls";
 import { chatViewTip, hasChatView, moveToChatView } from "./chatMove";
+import { terminalMessageTarget } from "./agentMessageTarget";
+import { registerMessageTarget } from "../panes/messageTargets";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
@@ -169,6 +171,18 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
 
   const badge = statusBadge(phase, record, session, now);
   const heading = isAgent ? (params.profileId ? `${title} · ${agent?.name ?? params.agentId}` : (agent?.name ?? session?.title ?? title)) : (session?.title ?? title);
+
+  // A running agent takes messages from the rest of the workbench; the target reads its name and
+  // queue when asked, so it is registered once per running session.
+  const targetInfo = useRef({ name: "", ahead: 0 });
+  targetInfo.current = {
+    name: params.profileId ? title : (agent?.name ?? title ?? "Agent"),
+    ahead: (paneState?.composer?.pending.length ?? 0) + (record?.status === "working" ? 1 : 0),
+  };
+  useEffect(() => {
+    if (!pane || !isAgent || sessionId === null || phase.kind !== "live") return;
+    return registerMessageTarget(terminalMessageTarget(pane, () => targetInfo.current.name, () => targetInfo.current.ahead));
+  }, [pane, isAgent, sessionId, phase.kind]);
   const cwd = session?.cwd ?? params.cwd ?? "";
   const live = phase.kind === "live" || phase.kind === "starting";
   const overlay = phase.kind === "disconnected" || phase.kind === "error";

@@ -7,6 +7,8 @@ import { requestClosePane } from "./closeSessionPane";
 import { openTerminal, splitTerminal } from "./openTerminal";
 import { sessionTab } from "./sessionTab";
 import { once } from "../base/once";
+import { reportTurnFinished } from "../panes/messageTargets";
+import { onAgentFinished } from "../sessions/useAgentActivity";
 
 // Wires session panes into the canvas: their content (a chunk of its own, with the emulator), their
 // tab, the questions on closing, and what splitting one opens.
@@ -27,4 +29,5 @@ export const installTerminalViews = once((): void => {
   registerPaneCloser("session", requestClosePane);
   registerPaneSplitter("session", splitTerminal);
   setSplitWithoutPane((direction) => void openTerminal(direction));
+  onAgentFinished(reportTurnFinished);
 });

@@ -385,6 +385,11 @@ export class PaneTerminal {
     this.emulator?.term.focus();
   }
 
+  /** Types text into the session's input as the user would, without submitting it. */
+  type(text: string): void {
+    this.write(text);
+  }
+
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;

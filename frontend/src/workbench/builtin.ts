@@ -22,6 +22,7 @@ import { manageTrust } from "../workspace/trust";
 import { activePaneShowsFile, goToLine } from "../documents/gotoLine";
 import type { CommandTarget, WorkbenchCommand } from "../commands/registry";
 import { zoomIn, zoomOut, zoomReset } from "./zoom";
+import { activeBrowserPane } from "../panes/browser/browserPaneOps";
 
 // The workbench's own commands. Only commands whose views and services exist are in the table;
 // the other areas register theirs as they are built.
@@ -112,6 +113,8 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "zuvo.chat.toggleFocusView", title: "Toggle Focus View", category: "Agents", run: () => flip("chat.focusView") },
     { id: "zuvo.stream.toggle", title: "Toggle Stream Mode", category: "Agents", run: () => flip("stream.hideWork") },
     { id: "zuvo.browser.open", title: "Open Browser Pane", category: "View", run: () => void import("../panes/browser/BrowserPane").then((m) => m.openBrowser()) },
+    { id: "zuvo.browser.sendErrors", title: "Send Errors to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendErrors(null) },
+    { id: "zuvo.browser.sendScreenshot", title: "Send Screenshot to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendScreenshot(null) },
     { id: "zuvo.browser.agentsOff", title: "Stop Agents Using the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") === true, run: () => setBrowserAgents(false) },
     { id: "zuvo.browser.agentsOn", title: "Let Agents Use the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") !== true, run: () => setBrowserAgents(true) },
 

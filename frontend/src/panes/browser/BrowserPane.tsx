@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Camera } from "lucide-react";
+import { Camera, ImageUp, RefreshCcwDot, Send, type LucideIcon } from "lucide-react";
 import { api } from "../../ipc/api";
+import { errorMessage } from "../../ipc/errors";
 import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
 import type { PaneProps } from "../../dock/paneTypes";
@@ -11,7 +12,10 @@ import { buttonName, decodeFrame, modifierBits } from "./frames";
 import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
 import { ProblemsList } from "./ProblemsList";
 import { AgentStrip, paneAgent } from "./AgentStrip";
-import { reportCounts, reportSummary } from "./pageReport";
+import { reportCounts, reportSummary, reportTotal } from "./pageReport";
+import { noteBrowserPaneActive, registerBrowserPaneOps, type BrowserPaneOps, type Point } from "./browserPaneOps";
+import { sendButtons, sendPageErrors, sendPageScreenshot } from "./sendToAgent";
+import { dropReloadWatch } from "./reloadWatch";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
 
@@ -49,6 +53,9 @@ const RESTART_LIMIT = 3;
 // before the first pane of this page opens.
 let reset: Promise<unknown> | null = null;
 const resetOnce = () => (reset ??= api.browser.browserReset({ keys: commands.appKeyChords() }).catch(() => undefined));
+// A restart or a remount opens the pane again only after the earlier instance's close went
+// through: a close that lands during the open would take the new page down.
+const closing = new Map<string, Promise<unknown>>();
 const PLACE_GAP_MS = 80;
 const PRESETS = [
   { label: "Fill pane", width: 0 },
@@ -70,6 +77,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const [auth, setAuth] = useState<AuthAsk | null>(null);
   const [problemsOpen, setProblemsOpen] = useState(false);
   const [saving, setSaving] = useState(false);
+  const [sending, setSending] = useState(false);
+  const [autoReload, setAutoReload] = useState(params.autoReload !== false);
+  const autoReloadRef = useRef(autoReload);
+  autoReloadRef.current = autoReload;
   useState(() => followPageReport(id));
   useEffect(() => () => forgetPageReport(id), [id]);
   const report = usePageReport(id);
@@ -143,6 +154,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
     const start = async () => {
       try {
         await resetOnce();
+        await closing.get(id);
+        if (!alive) return;
         await api.browser.browserOpen({ pane: id, profile: agentsProfile ? "agents" : null });
         if (!alive) return;
         open.current = true;
@@ -164,7 +177,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
         schedule();
         await api.browser.browserGo({ pane: id, action: "navigate", url: shown });
       } catch (error) {
-        if (alive) setFailure(error instanceof Error ? error.message : String(error));
+        if (alive) setFailure(errorMessage(error));
       }
     };
     void start();
@@ -177,7 +190,11 @@ export default function BrowserPane({ id, params }: PaneProps) {
       if (timer) clearTimeout(timer);
       window.removeEventListener("resize", schedule);
       document.removeEventListener("visibilitychange", schedule);
-      void api.browser.browserClose({ pane: id }).catch(() => undefined);
+      const closed = api.browser.browserClose({ pane: id }).catch(() => undefined);
+      closing.set(id, closed);
+      void closed.then(() => {
+        if (closing.get(id) === closed) closing.delete(id);
+      });
     };
     // The view restarts only on a new generation, not on every address the page shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -236,6 +253,60 @@ export default function BrowserPane({ id, params }: PaneProps) {
     [id, show, retitle, agentsProfile],
   );
 
+  // One send at a time per pane, from its buttons, its problems list or the palette.
+  const sendingRef = useRef(false);
+  const sendWith = useCallback(async (action: (ops: BrowserPaneOps, at: Point) => Promise<boolean>, at: Point) => {
+    const ops = opsRef.current;
+    if (sendingRef.current || !ops) return false;
+    sendingRef.current = true;
+    setSending(true);
+    try {
+      return await action(ops, at);
+    } finally {
+      sendingRef.current = false;
+      setSending(false);
+    }
+  }, []);
+  const opsRef = useRef<BrowserPaneOps | null>(null);
+  useEffect(() => {
+    const ops: BrowserPaneOps = {
+      paneId: id,
+      url: () => shownRef.current,
+      reloadPage: () => api.browser.browserGo({ pane: id, action: "reload", url: null }).then(() => undefined),
+      autoReload: () => autoReloadRef.current,
+      note: (text: string) => void notify("info", text),
+      visible: () => {
+        const el = canvas.current;
+        if (!el || !el.isConnected || document.hidden) return false;
+        const rect = el.getBoundingClientRect();
+        return rect.width >= 1 && rect.height >= 1;
+      },
+      sendErrors: (at) => sendWith(sendPageErrors, at),
+      sendScreenshot: (at) => sendWith(sendPageScreenshot, at),
+    };
+    opsRef.current = ops;
+    const unregister = registerBrowserPaneOps(ops);
+    const panel = dockApi()?.getPanel(id);
+    if (panel?.api.isActive) noteBrowserPaneActive(id);
+    const off = panel?.api.onDidActiveChange((e) => {
+      if (e.isActive) noteBrowserPaneActive(id);
+    });
+    return () => {
+      off?.dispose();
+      unregister();
+      opsRef.current = null;
+    };
+  }, [id, sendWith]);
+
+  const toggleAutoReload = () => {
+    const next = !autoReload;
+    setAutoReload(next);
+    dockApi()?.getPanel(id)?.api.updateParameters({ autoReload: next });
+    if (!next) dropReloadWatch(id);
+  };
+
+  const clickPoint = (e: React.MouseEvent) => (e.detail > 0 ? { x: e.clientX, y: e.clientY } : null);
+
   const go = (action: string, url?: string) =>
     void api.browser.browserGo({ pane: id, action, url: url ?? null }).catch((error: unknown) => notify("warning", String(error instanceof Error ? error.message : error)));
 
@@ -287,7 +358,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
       void navigator.clipboard?.writeText(path).catch(() => undefined);
       notify("success", `Screenshot saved: ${path}`);
     } catch (error) {
-      notify("error", `The screenshot could not be saved: ${error instanceof Error ? error.message : String(error)}`);
+      notify("error", `The screenshot could not be saved: ${errorMessage(error)}`);
     } finally {
       setSaving(false);
     }
@@ -296,9 +367,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const counts = reportCounts(report);
   const errors = counts.errors + counts.network + report.omitted;
   const summary = reportSummary(report);
+  const buttons = sendButtons({ address: shown, total: reportTotal(report), sending });
   const width = PRESETS[preset].width;
   return (
-    <div className="zv-browser">
+    <div className="zv-browser" data-pane={id}>
       <div className="zv-browser-bar">
         <button type="button" className="zv-btn" title="Back" disabled={!history.back} onClick={() => go("back")}>←</button>
         <button type="button" className="zv-btn" title="Forward" disabled={!history.forward} onClick={() => go("forward")}>→</button>
@@ -333,9 +405,16 @@ export default function BrowserPane({ id, params }: PaneProps) {
         >
           <span className="zv-browser-count-errors">✕ {errors}</span> <span className="zv-browser-count-warnings">⚠ {counts.warnings}</span>
         </button>
-        <button type="button" className="zv-btn" aria-label="Save screenshot" title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()}>
-          <Camera size={14} aria-hidden="true" />
-        </button>
+        <IconButton label="Send errors to agent" Icon={Send} {...buttons.errors} onClick={(e) => void opsRef.current?.sendErrors(clickPoint(e))} />
+        <IconButton label="Send screenshot to agent" Icon={ImageUp} {...buttons.screenshot} onClick={(e) => void opsRef.current?.sendScreenshot(clickPoint(e))} />
+        <IconButton
+          label="Reload after the agent's fix"
+          Icon={RefreshCcwDot}
+          pressed={autoReload}
+          title={autoReload ? "Reload after the agent's fix: on. When the agent you send the errors to ends its turn with files changed, this page reloads." : "Reload after the agent's fix: off"}
+          onClick={toggleAutoReload}
+        />
+        <IconButton label="Save screenshot" Icon={Camera} title="Save a screenshot of the page for agents to read" disabled={!shown || saving} onClick={() => void saveShot()} />
         <select className="zv-input zv-browser-size" aria-label="Size" value={preset} onChange={(e) => setPreset(Number(e.target.value))}>
           {PRESETS.map((p, i) => (
             <option key={p.label} value={i}>{p.label}</option>
@@ -372,7 +451,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             onPaste={(e) => send({ type: "paste", text: e.clipboardData.getData("text/plain") })}
           />
         )}
-        {problemsOpen && <ProblemsList report={report} onClear={() => clearPageReport(id)} />}
+        {problemsOpen && <ProblemsList report={report} sending={sending} onSend={(at) => void opsRef.current?.sendErrors(at)} onClear={() => clearPageReport(id)} />}
         {auth && (
           <AuthPrompt
             ask={auth}
@@ -399,6 +478,23 @@ export default function BrowserPane({ id, params }: PaneProps) {
         )}
       </div>
     </div>
+  );
+}
+
+interface IconButtonProps {
+  label: string;
+  title: string;
+  Icon: LucideIcon;
+  disabled?: boolean;
+  pressed?: boolean;
+  onClick: (e: React.MouseEvent) => void;
+}
+
+function IconButton({ label, title, Icon, disabled, pressed, onClick }: IconButtonProps) {
+  return (
+    <button type="button" className="zv-btn zv-browser-icon" aria-label={label} aria-pressed={pressed} title={title} disabled={disabled} onClick={onClick}>
+      <Icon size={14} aria-hidden="true" />
+    </button>
   );
 }
 

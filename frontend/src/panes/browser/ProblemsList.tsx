@@ -4,13 +4,29 @@ import { KIND_LABELS, locationText, reportSummary, type PageReport } from "./pag
 
 const clock = (time: number) => new Date(time).toTimeString().slice(0, 8);
 
-export function ProblemsList({ report, onClear }: { report: PageReport; onClear: () => void }) {
+interface Props {
+  report: PageReport;
+  sending: boolean;
+  onSend: (at: { x: number; y: number } | null) => void;
+  onClear: () => void;
+}
+
+export function ProblemsList({ report, sending, onSend, onClear }: Props) {
   const empty = report.entries.length === 0 && report.omitted === 0;
   return (
     <div className="zv-browser-problems" role="dialog" aria-label="Problems in this page" data-testid="browser-problem-list">
       <div className="zv-browser-problems-head">
         <strong>Problems in this page</strong>
         <span className="zv-browser-problems-summary">{reportSummary(report)}</span>
+        <button
+          type="button"
+          className="zv-btn"
+          title="The errors and a screenshot of the page go to an agent, which is asked to fix them"
+          disabled={report.entries.length === 0 || sending}
+          onClick={(e) => onSend(e.detail > 0 ? { x: e.clientX, y: e.clientY } : null)}
+        >
+          Send to Agent
+        </button>
         <button type="button" className="zv-btn" title="Empty the list; the page goes on being followed" disabled={empty} onClick={onClear}>
           Clear
         </button>

@@ -241,13 +241,15 @@ const clock = (time: number) => new Date(time).toTimeString().slice(0, 8);
 export function agentMessage(
   r: PageReport,
   address: string,
-  shot: { width: number; height: number } | null,
+  shot: { width: number; height: number; path?: string | null } | null,
   reload: boolean,
 ): string {
+  // An agent in a terminal gets no image: it reads the saved file at the path the head names.
+  const where = shot?.path ? `, saved at ${shot.path}` : "";
   const head =
     `[Browser preview] ${r.url ?? address} reports ${reportSummary(r)}. ` +
     (shot
-      ? `ZUVOFORGE read them from the page's DevTools; the image is a screenshot of the page as the preview shows it (${shot.width}×${shot.height}).`
+      ? `ZUVOFORGE read them from the page's DevTools; the image is a screenshot of the page as the preview shows it (${shot.width}×${shot.height})${where}.`
       : "ZUVOFORGE read them from the page's DevTools.");
   const closing = `Fix the code so the page runs without these errors.${reload ? " The preview reloads by itself when your turn ends." : ""}`;
   const blocks: string[] = [];
