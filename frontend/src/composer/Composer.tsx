@@ -9,6 +9,7 @@ import { reviewOfferText, reviewTask } from "./review";
 import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { DEFAULT_CONFIG, KestrixPopover } from "./KestrixPopover";
+import { loadKestrix, saveKestrix } from "./kestrixSettings";
 import { RunCard } from "./RunCard";
 import type { ComposerMessage, KestrixConfig, PaneEntry, SendOutcome } from "../ipc/composerTypes";
 import "./composer.css";
@@ -19,6 +20,8 @@ import "./composer.css";
 interface Props {
   /** The pane id: the queue's target. */
   target: string;
+  /** The first root of the open workspace: the folder whose KESTRIX settings apply; null without one. */
+  root?: string | null;
   sessionId: number | null;
   /** The pane's composer state and run, as the agent activity last read them. */
   pane: Omit<PaneEntry, "target"> | null;
@@ -44,7 +47,7 @@ class Kept extends Error {}
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste }: Props) {
+export function Composer({ target, root = null, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste }: Props) {
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   const [text, setText] = useState("");
@@ -68,6 +71,19 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     // The binding follows the pane's session only; a new callback is no new binding.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [target, sessionId]);
+
+  // The folder's KESTRIX settings open the popover; a run started from it keeps them for the folder.
+  useEffect(() => {
+    let live = true;
+    void loadKestrix(root).then(({ review: offer, ...stored }) => {
+      if (!live) return;
+      setConfig(stored);
+      setReview(offer);
+    });
+    return () => {
+      live = false;
+    };
+  }, [root]);
 
   const length = codePointLength(text);
   const refresh = onChanged;
@@ -143,6 +159,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     setConfig(chosen);
     setReview(withReview);
     setPopover(false);
+    void saveKestrix(root, { ...chosen, review: withReview }).catch(() => undefined);
     void act(async (task) => {
       await api.composer.kestrixStart({ target, text: task, config: chosen });
     });

@@ -16,7 +16,7 @@ import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
 import { useInputBoxCover } from "./useInputBoxCover";
 import { paneTitle, readParams, updateParams } from "./paneParams";
-import { firstRoot } from "../workspace/workspaceStore";
+import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
@@ -150,6 +150,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
 
   const isAgent = params.kind === "agent";
   const composerShown = isAgent && sessionId !== null && params.composer !== false;
+  const workspaceRoot = useWorkspace((s) => s.info?.roots[0] ?? null);
   const cover = useInputBoxCover(pane, composerShown && params.agentId === "claude", body);
   coverRef.current = cover.covered;
   const canResumeById = isAgent && !!agent?.resumeById && !!params.conversationId;
@@ -253,6 +254,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
       {composerShown && live && (
         <Composer
           target={id}
+          root={workspaceRoot}
           sessionId={sessionId}
           pane={paneState ?? null}
           onChanged={() => void useAgentActivity.track()}

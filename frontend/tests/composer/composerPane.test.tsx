@@ -26,6 +26,7 @@ vi.mock("../../src/ipc/api", () => {
       composer,
       terminals: { terminalScreen: record("terminalScreen", ["> deploy", "token ghp_a1B2c3D4e5F6g7H8i9J0a1B2c3D4e5F6 used"]) },
       search: { exportSave: record("exportSave", "/home/u/Claude.md") },
+      core: { prefsGet: record("prefsGet", null), prefsSet: record("prefsSet", null) },
     },
   };
 });
@@ -95,7 +96,8 @@ afterEach(() => {
 describe("composer pane state", () => {
   it("binds the pane to its session and then asks for a fresh read", async () => {
     await draw(null);
-    expect(backend.calls).toEqual([["composerBind", { target: "pane-1", sessionId: 7 }]]);
+    // The folder's KESTRIX settings are read for the popover (no folder open: the "-" key).
+    expect(backend.calls).toEqual([["composerBind", { target: "pane-1", sessionId: 7 }], ["prefsGet", { key: "kestrix:-" }]]);
     expect(changed).toBe(1);
     expect(host.querySelector("[data-testid=composer-queue]")).toBeNull();
   });
@@ -191,6 +193,10 @@ describe("composer pane state", () => {
     await act(async () => host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.click());
     await act(async () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Start verified run")!.click());
     expect(backend.calls.some(([name]) => name === "kestrixStart")).toBe(true);
+    // The settings are kept for the folder (none open here), the review choice with them.
+    expect(backend.calls.filter(([name]) => name === "prefsSet")).toEqual([
+      ["prefsSet", { key: "kestrix:-", value: { command: "npm test", maxRounds: 2, timeoutSecs: 600, focus: "general", review: true } }],
+    ]);
     dialogs.asked = [];
     dialogs.answers = ["yes"];
     await act(async () => root.render(props(run("working", 100))));
