@@ -117,6 +117,13 @@ describe("missions", () => {
       assert.match(text, /Passed · exit code 0/);
       await shots(page, "report");
       assert.ok(!existsSync(join(folder, "cli.txt")), "the checkout is not changed");
+
+      // The command was kept with the folder's KESTRIX settings: the next form starts with it.
+      await page.getByRole("button", { name: "New Mission…" }).first().click();
+      const next = page.getByRole("form", { name: "New VANTOR Mission" });
+      await next.waitFor();
+      const command = next.getByRole("textbox", { name: "Verification command" });
+      await until(async () => (await command.inputValue()) === "sh verify.sh", "the folder's command in the next form");
     });
   });
 });

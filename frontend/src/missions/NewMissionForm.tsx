@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useInstalledAgents } from "../agents/installedAgents";
 import { checkoutWarning } from "../agents/launchWorktrees";
+import { DEFAULT_SETTINGS, loadKestrixSettings, saveKestrixSettings, type KestrixSettings } from "../composer/kestrixSettings";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { Mission, MissionMode } from "../ipc/vantor";
@@ -8,7 +9,7 @@ import type { WorktreeCheck } from "../ipc/worktreeTypes";
 import { useSessions } from "../sessions/useSessions";
 import { useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { canPlan, COMMAND_LIMIT, configOf, DEFAULT_FIELDS, formBlockers, needsUncommittedConsent, OBJECTIVE_LIMIT, MissionFields } from "./missionForm";
+import { canPlan, COMMAND_LIMIT, configOf, DEFAULT_FIELDS, formBlockers, kestrixAfterCreate, needsUncommittedConsent, OBJECTIVE_LIMIT, MissionFields, prefilled } from "./missionForm";
 import { useMissions } from "./missionStore";
 import { engineName } from "./missionText";
 
@@ -31,12 +32,20 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const set = (patch: Partial<MissionFields>) => setFields((f) => ({ ...f, ...patch }));
+  // The folder's KESTRIX settings as last read; a new command is kept there after the mission starts.
+  const kestrix = useRef<KestrixSettings>(DEFAULT_SETTINGS);
 
   useEffect(() => void useSessions.detectAgents(false), []);
   useEffect(() => {
     setCheck(null);
+    kestrix.current = DEFAULT_SETTINGS;
     if (folder === null) return;
     let live = true;
+    void loadKestrixSettings(folder).then((stored) => {
+      if (!live) return;
+      kestrix.current = stored;
+      setFields((f) => prefilled(f, stored));
+    }, () => undefined);
     api.worktrees.worktreeCheck().then(
       (c) => live && setCheck(c),
       (e) => live && setCheck({ folder, repoRoot: null, branch: null, head: null, uncommitted: [], uncommittedCount: 0, unavailable: errorMessage(e) }),
@@ -56,7 +65,13 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
     setBusy(true);
     setError(null);
     try {
-      const mission = await api.missions.vantorCreate({ config: configOf(fields), plan: null });
+      const config = configOf(fields);
+      const mission = await api.missions.vantorCreate({ config, plan: null });
+      const keep = kestrixAfterCreate(kestrix.current, config);
+      if (keep) {
+        kestrix.current = keep;
+        void saveKestrixSettings(folder, keep).catch(() => undefined);
+      }
       await useMissions.load();
       onCreated(mission);
     } catch (e) {

@@ -1,3 +1,4 @@
+import type { KestrixSettings } from "../composer/kestrixSettings";
 import type { TrustState } from "../ipc/types";
 import type { MissionConfig, MissionMode } from "../ipc/vantor";
 import type { WorktreeCheck } from "../ipc/worktreeTypes";
@@ -80,4 +81,21 @@ export function configOf(fields: MissionFields): MissionConfig {
     verifyTimeoutSecs: fields.verifyTimeoutSecs,
     allowUncommitted: fields.allowUncommitted,
   };
+}
+
+/** The fields with the folder's KESTRIX settings filled in: the command where the field is empty,
+ *  the time-out where it still holds the default. */
+export function prefilled(fields: MissionFields, kestrix: KestrixSettings): MissionFields {
+  return {
+    ...fields,
+    verifyCommand: fields.verifyCommand.trim() === "" ? kestrix.command.trim() : fields.verifyCommand,
+    verifyTimeoutSecs: fields.verifyTimeoutSecs === DEFAULT_TIMEOUT_SECS ? kestrix.timeoutSecs : fields.verifyTimeoutSecs,
+  };
+}
+
+/** The folder's KESTRIX settings after a mission was created: its command kept there when the folder
+ *  had none; null when nothing changes. */
+export function kestrixAfterCreate(kestrix: KestrixSettings, config: MissionConfig): KestrixSettings | null {
+  if (config.verifyCommand === null || kestrix.command.trim() !== "") return null;
+  return { ...kestrix, command: config.verifyCommand };
 }

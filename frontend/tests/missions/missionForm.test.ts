@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { WorktreeCheck } from "../../src/ipc/worktreeTypes";
-import { canPlan, configOf, DEFAULT_FIELDS, formBlockers, NO_FOLDER, NOT_INSTALLED, noWorktreesText, UNTRUSTED, type FormContext, type MissionFields } from "../../src/missions/missionForm";
+import { DEFAULT_SETTINGS, readSettings, settingsKey, type KestrixSettings } from "../../src/composer/kestrixSettings";
+import { canPlan, configOf, DEFAULT_FIELDS, formBlockers, kestrixAfterCreate, NO_FOLDER, NOT_INSTALLED, noWorktreesText, prefilled, UNTRUSTED, type FormContext, type MissionFields } from "../../src/missions/missionForm";
 import { countTasks, progressText, runningText } from "../../src/missions/missionText";
 
 const check = (patch: Partial<WorktreeCheck> = {}): WorktreeCheck => ({
@@ -67,5 +68,45 @@ describe("mission texts", () => {
   it("counts tasks by state as the list does", () => {
     const states = ["pending", "ready", "running", "verifying", "done", "blocked", "failed", "cancelled"] as const;
     expect(countTasks(states.map((state) => ({ state })))).toEqual({ total: 8, done: 1, busy: 2, stopped: 3 });
+  });
+});
+
+describe("the folder's KESTRIX settings in the new-mission form", () => {
+  const kestrix = (patch: Partial<KestrixSettings> = {}): KestrixSettings => ({ ...DEFAULT_SETTINGS, ...patch });
+
+  it("fill the command only where the field is empty, and the time-out while it holds the default", () => {
+    const cases: [string, Partial<MissionFields>, Partial<KestrixSettings>, string, number][] = [
+      ["empty field takes the folder's command", {}, { command: " make check ", timeoutSecs: 120 }, "make check", 120],
+      ["blank field counts as empty", { verifyCommand: "   " }, { command: "npm test" }, "npm test", 600],
+      ["a typed command stays", { verifyCommand: "cargo test" }, { command: "npm test" }, "cargo test", 600],
+      ["a changed time-out stays", { verifyTimeoutSecs: 90 }, { timeoutSecs: 1200 }, "", 90],
+      ["nothing stored leaves the form empty", {}, {}, "", 600],
+    ];
+    for (const [name, f, k, command, timeout] of cases) {
+      const got = prefilled(fields(f), kestrix(k));
+      expect([got.verifyCommand, got.verifyTimeoutSecs], name).toEqual([command, timeout]);
+      expect(got.objective, name).toBe("Add a parser");
+    }
+  });
+
+  it("keep a mission's command only when the folder had none", () => {
+    const config = (verifyCommand: string | null) => configOf(fields({ verifyCommand: verifyCommand ?? "" }));
+    expect(kestrixAfterCreate(kestrix({ maxRounds: 4 }), config("make test"))).toEqual(kestrix({ maxRounds: 4, command: "make test" }));
+    expect(kestrixAfterCreate(kestrix({ command: "npm test" }), config("make test"))).toBeNull();
+    expect(kestrixAfterCreate(kestrix(), config(null))).toBeNull();
+  });
+
+  it("read a stored value field by field, keeping defaults for what is wrong", () => {
+    const cases: [string, unknown, KestrixSettings][] = [
+      ["nothing stored", null, kestrix()],
+      ["not an object", ["npm test"], kestrix()],
+      ["all fields", { command: "make", maxRounds: 0, timeoutSecs: 3600, focus: "security", review: true },
+        kestrix({ command: "make", maxRounds: 0, timeoutSecs: 3600, focus: "security", review: true })],
+      ["out of range and wrong types", { command: 5, maxRounds: 6, timeoutSecs: 9.5, focus: "speed", review: "yes" }, kestrix()],
+      ["time-out below the least", { command: "make", timeoutSecs: 9 }, kestrix({ command: "make" })],
+    ];
+    for (const [name, stored, want] of cases) expect(readSettings(stored), name).toEqual(want);
+    expect(settingsKey("/home/me/repo")).toBe("kestrix:/home/me/repo");
+    expect(settingsKey(null)).toBe("kestrix:-");
   });
 });
