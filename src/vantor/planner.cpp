@@ -132,7 +132,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
       release_planner(engine, host, mission->id);
       if (!plan) {
         return ended(mission_integrate_finish(engine.state, host, *mission, nullptr, std::nullopt,
-                                              "the planner's reply holds no usable plan: " + plan.error().message()),
+                                              "the planner's reply holds no usable plan: " + plan.error().detail()),
                      mission->id);
       }
       auto database = host.db();

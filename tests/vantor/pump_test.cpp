@@ -77,7 +77,7 @@ TEST_F(PumpTest, WhatThePlannersEndMakesOfTheMission) {
       {"a fenced plan", {ChatEvent::message({{"type", "result"}, {"result", plan}})}, MissionState::Ready,
        "planned: the plan has 2 tasks; it waits for your approval"},
       {"prose only (M1)", {ChatEvent::message({{"type", "result"}, {"result", "I could not decide."}})},
-       MissionState::Failed, "the planner's reply holds no usable plan: invalid input: the planner's reply holds no JSON plan"},
+       MissionState::Failed, "the planner's reply holds no usable plan: the planner's reply holds no JSON plan"},
       {"failed turn (M3)",
        {ChatEvent::message({{"type", "result"}, {"is_error", true}, {"errors", {"rate limited"}}})},
        MissionState::Failed, "the planner's turn failed: rate limited"},
