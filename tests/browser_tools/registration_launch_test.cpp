@@ -14,13 +14,20 @@ nlohmann::json launch_args(const std::string& agent) {
   return {{"agentId", agent}, {"cols", 100}, {"rows", 30}, {"resume", false}, {"onEvent", "__CHANNEL__:5"}};
 }
 
+// An open folder with the browser tools on port 40123, and a token the launches must not inherit.
+struct ToolsWorld : AgentWorld {
+  zuvo::testing::ScopedEnvVar inherited{"ZUVO_BROWSER_TOKEN", "inherited"};
+  ToolsWorld() {
+    app.open({workspace});
+    state().agent_browser->port.set(40123);
+  }
+  std::string claude_file() { return (state().data_dir / "mcp" / "zuvoforge-browser-40123.json").string(); }
+};
+
 TEST(AgentBrowserLaunch, TerminalLaunchesGetTheToolsUntilTheirTerminalEnds) {
-  AgentWorld world;
-  world.app.open({world.workspace});
+  ToolsWorld world;
   auto& state = world.state();
-  state.agent_browser->port.set(40123);
-  zuvo::testing::ScopedEnvVar inherited("ZUVO_BROWSER_TOKEN", "inherited");
-  const auto file = (state.data_dir / "mcp" / "zuvoforge-browser-40123.json").string();
+  const auto file = world.claude_file();
   struct Case {
     const char* agent;
     std::optional<std::vector<std::string>> browser_args;  // none: no browser tools
@@ -62,13 +69,10 @@ TEST(AgentBrowserLaunch, TerminalLaunchesGetTheToolsUntilTheirTerminalEnds) {
 // A chat starts Claude Code at once and Codex for each turn; both get the chat's arguments (Codex's
 // tools approved up front, since no one answers its approval prompt) and a token bound to the chat.
 TEST(AgentBrowserLaunch, ChatLaunchesGetTheToolsUntilTheChatIsRemoved) {
-  AgentWorld world;
-  world.app.open({world.workspace});
+  ToolsWorld world;
   ASSERT_TRUE(world.app.run("workspace_trust_set", {{"trusted", true}}).ok);
   auto& state = world.state();
-  state.agent_browser->port.set(40123);
-  zuvo::testing::ScopedEnvVar inherited("ZUVO_BROWSER_TOKEN", "inherited");
-  const auto file = (state.data_dir / "mcp" / "zuvoforge-browser-40123.json").string();
+  const auto file = world.claude_file();
   struct Case {
     const char* agent;
     std::vector<std::string> browser_args;
