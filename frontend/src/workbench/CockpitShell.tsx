@@ -165,8 +165,10 @@ function useWiring(initialPath: string | null): void {
 export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
   useWiring(initialPath);
   useEffect(() => markStartup("shell-drawn"), []);
+  // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
+  const canvasReady = useDock((s) => s.ready);
   return (
-    <div className="zv-shell" data-shell="ready">
+    <div className="zv-shell" data-shell={canvasReady ? "ready" : "drawn"}>
       <TitleBar />
       <Suspense fallback={null}>
         <TrustBanner />
