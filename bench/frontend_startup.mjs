@@ -1,5 +1,6 @@
 // Front-end start-up: time from the bridge being ready (bridge.json written) to the workbench
-// shell drawn in headless Chromium, beside the same browser loading one static file from the
+// shell drawn in headless Chromium (its frame on screen, [data-shell]) and to its pane canvas ready
+// ([data-shell=ready], panes can open), beside the same browser loading one static file from the
 // same program (the floor: browser context, connection and serving, no script); and the size of
 // the initial script chunk as the program serves it.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
@@ -43,7 +44,7 @@ async function breakdown(page) {
     at["page loaded"] = nav.responseEnd;
     for (const r of performance.getEntriesByType("resource")) {
       const name = new URL(r.name).pathname.replace(/^\/assets\/([A-Za-z]+)-[^.]+/, "$1").replace(/^\/ipc\//, "");
-      if (/^(index|CockpitShell)\.js$|^(settings_get_user|app_startup_info|recent_list)$/.test(name) && at[`${name} done`] === undefined) {
+      if (/^(index|CockpitShell|canvasDock)\.js$|^(settings_get_user|app_startup_info|recent_list)$/.test(name) && at[`${name} done`] === undefined) {
         at[`${name} asked`] = r.startTime;
         at[`${name} done`] = r.responseEnd;
       }
@@ -56,6 +57,7 @@ async function breakdown(page) {
 
 const browser = await launchBrowser();
 const shell = [];
+const canvas = [];
 const floor = [];
 const steps = [];
 for (let i = 0; i < runs; i++) {
@@ -70,8 +72,10 @@ for (let i = 0; i < runs; i++) {
   // Then the workbench, timed from the moment the bridge was ready.
   const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") }).finally(() => program.stop());
   const { page, context } = await openWorkbench(browser, restart.bridge);
-  await page.waitForSelector("[data-shell=ready]");
+  await page.waitForSelector("[data-shell]");
   shell.push(Date.now() - restart.readyAt);
+  await page.waitForSelector("[data-shell=ready]");
+  canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
   await context.close();
   await restart.stop();
@@ -82,6 +86,7 @@ const stats = (xs) => {
   return `median ${s[Math.floor(s.length / 2)]} ms, min ${s[0]} ms, max ${s[s.length - 1]} ms`;
 };
 console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
+console.log(`bridge ready -> pane canvas ready over ${runs} runs: ${stats(canvas)}`);
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
 const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -25,9 +25,11 @@ function pdfjsResources(): Plugin {
 }
 
 // The workbench shell is its own chunk so the first screen draws without it, but the page needs it
-// at once: the browser fetches it (and its styles) while the entry chunk still runs. So with the
-// interface font start-up waits for (its Latin files), which the browser would ask for only once
-// text using it is laid out.
+// at once: the browser fetches it (and its styles) while the entry chunk still runs. So is the
+// docking library, which the shell runs right after its first frame; and the interface font
+// start-up waits for (its Latin files), which the browser would ask for only once text using it is
+// laid out.
+const STARTUP_CHUNKS = ["/src/workbench/CockpitShell.tsx", "/src/dock/canvasDock.ts"];
 const STARTUP_FONTS = /^assets\/inter-latin(-ext)?-wght-normal-[^/]+\.woff2$/;
 
 function preloadShell(): Plugin {
@@ -38,21 +40,44 @@ function preloadShell(): Plugin {
       order: "post",
       handler(_html, ctx) {
         const bundle = ctx.bundle ?? {};
-        const shell = Object.values(bundle).find((c) => c.type === "chunk" && c.facadeModuleId?.endsWith("/src/workbench/CockpitShell.tsx"));
-        if (!shell || shell.type !== "chunk") return [];
         const entry = Object.values(bundle).find((c) => c.type === "chunk" && c.isEntry);
-        const scripts = [shell.fileName, ...shell.imports.filter((f) => f !== entry?.fileName)];
-        const styles = [...(shell.viteMetadata?.importedCss ?? [])];
+        const scripts = new Set<string>();
+        const styles = new Set<string>();
+        for (const suffix of STARTUP_CHUNKS) {
+          const chunk = Object.values(bundle).find((c) => c.type === "chunk" && c.facadeModuleId?.endsWith(suffix));
+          if (!chunk || chunk.type !== "chunk") continue;
+          for (const f of [chunk.fileName, ...chunk.imports]) if (f !== entry?.fileName) scripts.add(f);
+          for (const f of chunk.viteMetadata?.importedCss ?? []) styles.add(f);
+        }
         const fonts = Object.keys(bundle).filter((f) => STARTUP_FONTS.test(f));
         return [
-          ...scripts.map((f) => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
-          ...styles.map((f) => ({ tag: "link", attrs: { rel: "preload", as: "style", href: `/${f}` }, injectTo: "head" as const })),
+          ...[...scripts].map((f) => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
+          ...[...styles].map((f) => ({ tag: "link", attrs: { rel: "preload", as: "style", href: `/${f}` }, injectTo: "head" as const })),
           ...fonts.map((f) => ({ tag: "link", attrs: { rel: "preload", as: "font", type: "font/woff2", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
         ];
       },
     },
   };
 }
+
+// The docking library's stylesheet carries a dozen colour themes of its own; the workbench draws
+// the canvas with its own theme class, so the others' rules are dropped rather than shipped and
+// matched against every element at start-up.
+const DOCK_THEME = "dockview-theme-zuvo";
+const otherDockTheme = new RegExp(`\\.dockview-theme-(?!${DOCK_THEME.slice("dockview-theme-".length)}\\b)[\\w-]+`);
+
+const dropOtherDockThemes = {
+  postcssPlugin: "zuvo-drop-other-dock-themes",
+  Rule(rule: { selectors: string[]; selector: string; source?: { input?: { file?: string } }; parent?: { type: string; nodes?: unknown[]; remove(): void }; remove(): void }) {
+    if (!rule.source?.input?.file?.includes("/node_modules/dockview")) return;
+    const kept = rule.selectors.filter((s) => !otherDockTheme.test(s));
+    if (kept.length === rule.selectors.length) return;
+    const parent = rule.parent;
+    if (kept.length > 0) rule.selector = kept.join(", ");
+    else rule.remove();
+    if (parent && parent.type === "atrule" && parent.nodes?.length === 0) parent.remove();
+  },
+};
 
 export default defineConfig({
   base: "/",
@@ -66,6 +91,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
   },
+  css: { postcss: { plugins: [dropOtherDockThemes] } },
   worker: { format: "es" },
   test: {
     environment: "jsdom",

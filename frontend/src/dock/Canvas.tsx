@@ -1,17 +1,18 @@
-import { createDockview, type GroupPanelPartInitParameters, type IContentRenderer } from "dockview";
-import "dockview/dist/styles/dockview.css";
-import { useEffect, useRef, type ReactNode } from "react";
+import type { DockviewApi, GroupPanelPartInitParameters, IContentRenderer } from "dockview";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { markStartup } from "../base/startupMarks";
 import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
 import { requestPaneClose } from "./paneClose";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
-import { GroupActionsRenderer } from "./GroupActions";
-import { PaneTabRenderer } from "./PaneTab";
 import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
 
 // The docking canvas. Panes are drawn by React into the elements dockview gives each panel.
+
+/** The docking library's chunk; the page asks for it early, the canvas runs it once drawn. */
+export const loadCanvasDock = () => import("./canvasDock");
 
 interface Mounted {
   element: HTMLElement;
@@ -92,36 +93,42 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
   const host = useRef<HTMLDivElement>(null);
   const panes = useStore(mountedStore, (s) => s.panes);
   const empty = useStore(mountedStore, (s) => s.panes.size === 0);
+  // A chunk that cannot load leaves no canvas to work with: the workbench's error screen says so.
+  const [failed, setFailed] = useState<unknown>(null);
+  if (failed !== null) throw failed;
 
   useEffect(() => {
     const el = host.current!;
-    const api = createDockview(el, {
-      createComponent: (options) => new PaneRenderer(options.name),
-      defaultTabComponent: "zuvo",
-      createTabComponent: () => new PaneTabRenderer(),
-      createRightHeaderActionComponent: (group) => new GroupActionsRenderer(group),
-      // The theme's class goes on the whole shell, so the bottom panel (an edge group outside the
-      // grid) takes the workbench colours too.
-      theme: { name: "zuvo", className: "dockview-theme-zuvo", gap: 0, dndOverlayMounting: "absolute" },
-      disableFloatingGroups: false,
-      noPanelsOverlay: "emptyGroup",
-    });
-    setDockApi(api);
+    let api: DockviewApi | null = null;
+    let observer: ResizeObserver | null = null;
     let frame = 0;
-    const observer = new ResizeObserver(() => {
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => {
-        setCanvasSize(el.clientWidth, el.clientHeight);
-        api.layout(el.clientWidth, el.clientHeight);
-        fitPanelToCanvas();
+    let gone = false;
+    void loadCanvasDock().then(({ createCanvasDock }) => {
+      if (gone) return;
+      api = createCanvasDock(el, (type) => new PaneRenderer(type));
+      setDockApi(api);
+      const dock = api;
+      observer = new ResizeObserver(() => {
+        cancelAnimationFrame(frame);
+        frame = requestAnimationFrame(() => {
+          setCanvasSize(el.clientWidth, el.clientHeight);
+          dock.layout(el.clientWidth, el.clientHeight);
+          fitPanelToCanvas();
+        });
       });
+      observer.observe(el);
+      markStartup("canvas-ready");
+    }, (error: unknown) => {
+      if (!gone) setFailed(error ?? new Error("the pane canvas could not be loaded"));
     });
-    observer.observe(el);
     return () => {
-      observer.disconnect();
+      gone = true;
+      observer?.disconnect();
       cancelAnimationFrame(frame);
-      setDockApi(null);
-      api.dispose();
+      if (api) {
+        setDockApi(null);
+        api.dispose();
+      }
     };
   }, []);
 

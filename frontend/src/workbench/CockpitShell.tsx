@@ -102,9 +102,10 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => installKeyHandler(), []);
 
   // 10, 18. Sessions, statistics, agent tracking, the close and quit flow, handed-over paths.
-  useEffect(() => startSessionServices(), []);
-  useEffect(() => startToolServers(), []);
-  useEffect(() => startAgentBrowser(), []);
+  // These open panes when the back end asks, so they start once the pane canvas exists.
+  useEffect(() => (ready ? startSessionServices() : undefined), [ready]);
+  useEffect(() => (ready ? startToolServers() : undefined), [ready]);
+  useEffect(() => (ready ? startAgentBrowser() : undefined), [ready]);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);
@@ -165,8 +166,10 @@ function useWiring(initialPath: string | null): void {
 export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
   useWiring(initialPath);
   useEffect(() => markStartup("shell-drawn"), []);
+  // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
+  const canvasReady = useDock((s) => s.ready);
   return (
-    <div className="zv-shell" data-shell="ready">
+    <div className="zv-shell" data-shell={canvasReady ? "ready" : "drawn"}>
       <TitleBar />
       <Suspense fallback={null}>
         <TrustBanner />
