@@ -189,6 +189,8 @@ describe("browser pane and agents", () => {
         await page.screenshot({ path: join(SHOTS, `browser-agent-actions-${w}x${h}.png`) });
       }
       await page.setViewportSize({ width: 1400, height: 860 });
+      // Each size change redraws the agent's screen: send once it shows its prompt again.
+      await until(async () => (await page.locator(".zv-session-badge").first().innerText()) === "Ready", "the agent ready after the resizes", 30_000);
 
       // The only agent takes it at once: no menu. Its terminal gets the text through the composer,
       // with the saved screenshot's path, since a terminal cannot take a picture.
