@@ -67,13 +67,14 @@ Status spawn_integration(MissionEnginePtr engine, MissionHostPtr host, Integrati
   });
 }
 
-Status spawn_merged_check(MissionEnginePtr engine, std::filesystem::path review_path, std::string mission_id,
-                          std::uint64_t run, CheckSetup setup, std::string command) {
+Status spawn_merged_check(MissionEnginePtr engine, MissionHostPtr host, std::filesystem::path review_path,
+                          std::string mission_id, std::uint64_t run, CheckSetup setup, std::string command) {
   return platform::start_named_thread(
-      "zuvo-vantor", [engine, review_path = std::move(review_path), mission_id = std::move(mission_id), run,
+      "zuvo-vantor", [engine, host, review_path = std::move(review_path), mission_id = std::move(mission_id), run,
                       setup = std::move(setup), command = std::move(command)] {
         try {
-          engine->inbox->post(final_verify_run(review_path, mission_id, run, setup, command, *engine->verify_processes));
+          engine->inbox->post(final_verify_run(*host->db(), review_path, mission_id, run, setup, command,
+                                               *engine->verify_processes));
         } catch (...) {
           kestrix::Verification failed;
           failed.started_ms = static_cast<std::uint64_t>(now_ms());

@@ -26,7 +26,7 @@ CommandError background_failure(std::string_view what);
 Status spawn_task_start(TaskStartJob job, MissionHostPtr host, MissionEnginePtr engine);
 Status spawn_task_check(MissionEnginePtr engine, MissionHostPtr host, TaskCheck check);
 Status spawn_integration(MissionEnginePtr engine, MissionHostPtr host, IntegrationJob job);
-Status spawn_merged_check(MissionEnginePtr engine, std::filesystem::path review_path, std::string mission_id,
-                          std::uint64_t run, CheckSetup setup, std::string command);
+Status spawn_merged_check(MissionEnginePtr engine, MissionHostPtr host, std::filesystem::path review_path,
+                          std::string mission_id, std::uint64_t run, CheckSetup setup, std::string command);
 
 }  // namespace zuvo::vantor

@@ -54,7 +54,7 @@ Changed mission_integrated(Integrated message, const MissionEnginePtr& engine, c
     mission_note(*database, mission->id, std::nullopt, "verifying", "ZUVOFORGE verifies the merged result");
     std::filesystem::path review = *outcome.review_path;
     state.merge_outcomes.insert_or_assign(mission->id, std::move(*message.result));
-    auto spawned = spawn_merged_check(engine, review, mission->id, message.run, check_setup(*mission),
+    auto spawned = spawn_merged_check(engine, host, review, mission->id, message.run, check_setup(*mission),
                                       *mission->verify_command);
     if (!spawned) return fail(spawned.error());
     return std::optional(mission->id);

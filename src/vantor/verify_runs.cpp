@@ -3,6 +3,7 @@
 #include "common/command_error.hpp"
 #include "git/worktree_records.hpp"
 #include "git/worktree_snapshot.hpp"
+#include "missions/mission_store.hpp"
 
 namespace zuvo::vantor {
 
@@ -13,6 +14,18 @@ namespace {
 std::string without_trailing_slashes(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();
   return text;
+}
+
+bool task_not_cancelled(db::Database& database, const std::string& task_id) {
+  auto locked = database.lock();
+  auto task = missions::task_get(*locked, task_id);
+  return task && task->state != missions::TaskState::Cancelled;
+}
+
+bool mission_not_cancelled(db::Database& database, const std::string& mission_id) {
+  auto locked = database.lock();
+  auto mission = missions::mission_get(*locked, mission_id);
+  return mission && mission->state != missions::MissionState::Cancelled;
 }
 
 }  // namespace
@@ -30,7 +43,14 @@ fs::path verify_folder(const fs::path& worktree_folder, const CheckSetup& setup)
 }
 
 kestrix::Verification verify_command_run(const fs::path& folder, const std::string& command,
-                                         std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks) {
+                                         std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks,
+                                         const std::function<bool()>& wanted) {
+  if (!wanted()) {
+    kestrix::Verification skipped;
+    skipped.started_ms = static_cast<std::uint64_t>(now_ms());
+    skipped.output = "the check did not start: its mission was cancelled";
+    return skipped;
+  }
   std::optional<platform::ProcessRecord> entered;
   auto leave = [&] {
     if (entered) checks.remove(key, *entered);
@@ -41,6 +61,7 @@ kestrix::Verification verify_command_run(const fs::path& folder, const std::stri
       [&](const platform::ProcessRecord& process) {
         entered = process;
         checks.enter(key, process);
+        if (!wanted()) checks.stop(key);
       },
       leave);
   leave();
@@ -57,7 +78,8 @@ TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, R
   if (check.setup.command) {
     if (row) {
       message.verification = verify_command_run(verify_folder(row->path, check.setup), *check.setup.command,
-                                                check.setup.timeout_secs, check.task_id, checks);
+                                                check.setup.timeout_secs, check.task_id, checks,
+                                                [&] { return task_not_cancelled(database, check.task_id); });
     } else {
       kestrix::Verification failed;
       failed.started_ms = static_cast<std::uint64_t>(now_ms());
@@ -76,10 +98,12 @@ TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, R
   return message;
 }
 
-MergedChecked final_verify_run(const fs::path& review_folder, const std::string& mission_id, std::uint64_t run,
-                                 const CheckSetup& setup, const std::string& command, RunningChecks& checks) {
+MergedChecked final_verify_run(db::Database& database, const fs::path& review_folder, const std::string& mission_id,
+                                 std::uint64_t run, const CheckSetup& setup, const std::string& command,
+                                 RunningChecks& checks) {
   return {mission_id, run,
-          verify_command_run(verify_folder(review_folder, setup), command, setup.timeout_secs, mission_id, checks)};
+          verify_command_run(verify_folder(review_folder, setup), command, setup.timeout_secs, mission_id, checks,
+                             [&] { return mission_not_cancelled(database, mission_id); })};
 }
 
 }  // namespace zuvo::vantor

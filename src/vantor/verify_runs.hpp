@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,9 +28,13 @@ struct CheckSetup {
 // worktree has it, else the worktree's root. Paths compare byte for byte after dropping trailing "/".
 std::filesystem::path verify_folder(const std::filesystem::path& worktree_folder, const CheckSetup& setup);
 
-// Runs `command` in `folder`, entered under `key` in `checks` while its process runs.
+// Runs `command` in `folder`, entered under `key` in `checks` while its process runs. A cancel may
+// come between the pass that asked for the check and its start: `wanted` is asked before the start
+// and again once the process is entered (a cancel writes its state before it stops the key's check),
+// so a check of a cancelled mission either never starts or is stopped at once.
 kestrix::Verification verify_command_run(const std::filesystem::path& folder, const std::string& command,
-                                         std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks);
+                                         std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks,
+                                         const std::function<bool()>& wanted);
 
 struct TaskCheck {
   std::string task_id;
@@ -43,8 +48,8 @@ struct TaskCheck {
 TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, RunningChecks& checks,
                              const TaskCheck& check);
 
-MergedChecked final_verify_run(const std::filesystem::path& review_folder, const std::string& mission_id,
-                                 std::uint64_t run, const CheckSetup& setup, const std::string& command,
-                                 RunningChecks& checks);
+MergedChecked final_verify_run(db::Database& database, const std::filesystem::path& review_folder,
+                                 const std::string& mission_id, std::uint64_t run, const CheckSetup& setup,
+                                 const std::string& command, RunningChecks& checks);
 
 }  // namespace zuvo::vantor

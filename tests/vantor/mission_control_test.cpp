@@ -80,7 +80,7 @@ TEST_F(MissionControlTest, CancelStopsEveryAgentAndCheckWithoutHoldingTheEngine)
   std::optional<kestrix::Verification> check;
   std::thread verifying([&] {
     check = verify_command_run(repo, "sleep 60 & echo $! > " + pids.string() + "; sleep 60", 120, "v1-a",
-                               *engine.verify_processes);
+                               *engine.verify_processes, [] { return true; });
   });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while ((engine.verify_processes->keys().empty() || !std::filesystem::exists(pids)) && std::chrono::steady_clock::now() < deadline) {

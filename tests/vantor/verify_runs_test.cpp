@@ -47,7 +47,7 @@ TEST(VantorRunningChecks, EntryLivesWhileTheCommandRunsAndStopKillsItsTree) {
   std::optional<kestrix::Verification> outcome;
   std::thread run([&] {
     outcome = verify_command_run(folder.path(), "sleep 30 & echo $! > " + pids.string() + "; sleep 30", 60, "task-1",
-                                 checks);
+                                 checks, [] { return true; });
   });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while ((checks.keys().empty() || !fs::exists(pids)) && std::chrono::steady_clock::now() < deadline) {
