@@ -19,13 +19,13 @@ std::string without_trailing_slashes(std::string text) {
 bool task_not_cancelled(db::Database& database, const std::string& task_id) {
   auto locked = database.lock();
   auto task = missions::task_get(*locked, task_id);
-  return task && task->state != missions::TaskState::Cancelled;
+  return !task || task->state != missions::TaskState::Cancelled;
 }
 
 bool mission_not_cancelled(db::Database& database, const std::string& mission_id) {
   auto locked = database.lock();
   auto mission = missions::mission_get(*locked, mission_id);
-  return mission && mission->state != missions::MissionState::Cancelled;
+  return !mission || mission->state != missions::MissionState::Cancelled;
 }
 
 }  // namespace
