@@ -168,8 +168,15 @@ TEST(ChromiumPanes, LoadCountersBalanceForEveryKindOfNavigation) {
     ASSERT_TRUE(panes.go("p", GoAction::Back, std::nullopt));
     EXPECT_TRUE(fixture.loaded_since("p", mark)) << "back " << i;
   }
-  // A file address is refused at the entry and counts nothing.
+  // A file address is refused at the entry and counts nothing. The back navigations' loads may
+  // still report their start: the mark is taken once the count holds still.
   auto before = pane_loads_started(*load);
+  for (int i = 0; i < 25; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto now = pane_loads_started(*load);
+    if (now == before) break;
+    before = now;
+  }
   auto refused = panes.go("p", GoAction::Navigate, std::string(" FILE:///etc/passwd"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "only http and https addresses open here");
