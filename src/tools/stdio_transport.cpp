@@ -1,5 +1,7 @@
 #include "tools/stdio_transport.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +29,30 @@ std::string trimmed(std::string_view text) {
   return to_utf8(trim(u32));
 }
 
+// Writes what the pipe takes now; false once the pipe has failed.
+bool write_available(int fd, std::string_view& rest) {
+  while (!rest.empty()) {
+    ssize_t wrote = ::write(fd, rest.data(), rest.size());
+    if (wrote > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(wrote));
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  return true;
+}
+
+bool write_all(int fd, std::string_view rest) {
+  while (true) {
+    if (!write_available(fd, rest)) return false;
+    if (rest.empty()) return true;
+    pollfd writable{.fd = fd, .events = POLLOUT, .revents = 0};
+    if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+  }
+}
+
 void writer_loop(const std::shared_ptr<WriterQueue>& queue, platform::UniqueFd input) {
   while (true) {
     std::string line;
@@ -36,24 +62,18 @@ void writer_loop(const std::shared_ptr<WriterQueue>& queue, platform::UniqueFd i
       if (queue->lines.empty()) break;
       line = std::move(queue->lines.front());
       queue->lines.pop_front();
+      queue->writing = true;
     }
-    std::size_t done = 0;
-    bool failed = false;
-    while (done < line.size()) {
-      ssize_t wrote = ::write(input.get(), line.data() + done, line.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        failed = true;
-        break;
-      }
-      done += static_cast<std::size_t>(wrote);
-    }
-    if (failed) break;
+    bool written = write_all(input.get(), line);
+    std::lock_guard lock(queue->mutex);
+    queue->writing = false;
+    if (!written) break;
   }
   std::lock_guard lock(queue->mutex);
   queue->writer_alive = false;
   queue->lines.clear();
-  // `input` closes here: the server sees the end of its input.
+  // `input` closes once the lock is released: the server sees the end of its input, and no
+  // sender uses the descriptor after seeing `writer_alive` false.
 }
 
 // Waits a moment for a child whose output ended to exit by itself; false when it still runs.
@@ -202,7 +222,13 @@ Status StdioTransport::send(const nlohmann::json& message) {
   std::lock_guard lock(queue_->mutex);
   if (!queue_->open) return fail(CommandError::conflict("The server is stopped."));
   if (!queue_->writer_alive) return fail(CommandError::conflict("The server's input is closed."));
-  queue_->lines.push_back(std::move(line));
+  std::string_view rest = line;
+  if (queue_->lines.empty() && !queue_->writing) {
+    // A failed write leaves the rest to the writer, which finds the same failure and stops.
+    (void)write_available(queue_->input, rest);
+    if (rest.empty()) return {};
+  }
+  queue_->lines.emplace_back(rest);
   queue_->ready.notify_one();
   return {};
 }
@@ -244,6 +270,14 @@ Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, T
     child->kill();
     return fail(CommandError::internal(error.detail()));
   };
+  // Only our end of the pipe turns non-blocking; the server's end is a file description of its own.
+  int flags = ::fcntl(spawned->stdin_fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(spawned->stdin_fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+    auto result = abandon(CommandError::internal("could not start " + launch.command + ": " + std::strerror(errno)));
+    (void)child->wait_and_reap();
+    return result;
+  }
+  queue->input = spawned->stdin_fd.get();
   auto started = platform::start_named_thread(
       "zuvo-mcp-in",
       [queue, input = std::make_shared<platform::UniqueFd>(std::move(spawned->stdin_fd))]() mutable {

@@ -47,13 +47,17 @@ class ServerChild {
   bool reaped_ = false;
 };
 
-// Lines for the writer thread; `open` until close takes the sending end away.
+// Lines for the writer thread; `open` until close takes the sending end away. A sender writes
+// straight to `input` (non-blocking) while nothing is queued or being written, which saves a
+// thread hand-off per request; what the pipe does not take goes to the writer.
 struct WriterQueue {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::string> lines;
+  int input = -1;  // valid while `writer_alive`
   bool open = true;
   bool writer_alive = true;
+  bool writing = false;
 };
 
 class StdioTransport final : public McpTransport {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <thread>
+
 #include "platform/proc.hpp"
 #include "tools/stdio_transport.hpp"
 #include "tools_test_support.hpp"
@@ -87,6 +89,69 @@ TEST(StdioTransport, SendsLinesAndStopsOnce) {
   ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"stopped"}));
+}
+
+// Senders on several threads, each waiting for its last message to come back before sending the next,
+// so one sender writes while another's message, larger than the pipe, is still being written: every
+// message must arrive whole and each sender's in order.
+TEST(StdioTransport, ConcurrentSendsPastAFullPipeArriveWholeAndInOrder) {
+  constexpr int kSenders = 2;
+  constexpr int kEach = 20;
+  struct Seen {
+    std::mutex mutex;
+    std::vector<int> next = std::vector<int>(kSenders, 0);
+    int out_of_order = 0;
+    int not_messages = 0;
+    bool closed = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto seen_next = [&](int sender) {
+    std::lock_guard lock(seen->mutex);
+    return seen->next[sender];
+  };
+  // A reader that takes small bites, so the pipe stays nearly full and frees room a little at a time.
+  const std::string slow_echo =
+      "import os, time\n"
+      "while True:\n"
+      "    data = os.read(0, 4096)\n"
+      "    if not data: break\n"
+      "    os.write(1, data)\n"
+      "    time.sleep(0.0002)\n";
+  auto spawned = stdio_spawn({.command = "python3", .program = "/usr/bin/python3", .args = {"-c", slow_echo}, .cwd = "/"},
+                             [seen](TransportEvent event) {
+    std::lock_guard lock(seen->mutex);
+    if (auto* message = std::get_if<TransportMessage>(&event)) {
+      int sender = message->value.at("sender").get<int>();
+      if (message->value.at("n").get<int>() != seen->next[sender]) ++seen->out_of_order;
+      ++seen->next[sender];
+    } else if (std::holds_alternative<TransportLog>(event)) {
+      ++seen->not_messages;
+    } else if (std::holds_alternative<TransportClosed>(event)) {
+      seen->closed = true;
+    }
+  });
+  ASSERT_TRUE(spawned) << spawned.error().message();
+  auto transport = *spawned;
+  const std::string payload(200 * 1024, 'p');
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      for (int n = 0; n < kEach; ++n) {
+        EXPECT_TRUE(transport->send({{"sender", sender}, {"n", n}, {"payload", payload}}));
+        if (!wait_until([&] { return seen_next(sender) > n; }, std::chrono::seconds(30))) return;
+      }
+    });
+  }
+  for (auto& thread : senders) thread.join();
+  transport->close();
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard lock(seen->mutex);
+    return seen->closed;
+  }));
+  std::lock_guard lock(seen->mutex);
+  EXPECT_EQ(seen->next, std::vector<int>(kSenders, kEach));
+  EXPECT_EQ(seen->out_of_order, 0);
+  EXPECT_EQ(seen->not_messages, 0);
 }
 
 TEST(StdioTransport, AServerIgnoringItsEndIsKilledWithItsGrandchild) {
