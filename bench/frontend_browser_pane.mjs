@@ -17,11 +17,12 @@ const WIDTH = 1280;
 const HEIGHT = 800;
 const CLICKS = 15;
 
-// Every animation frame a new colour (never dark); each mousedown turns black on or off and reports
-// its wall-clock time to the server.
+// Every animation frame a new colour (never dark); each mousedown turns near-black on or off and
+// reports its wall-clock time to the server. The dark colours keep changing too: a page that stops
+// changing gets no further screencast frame, so the one that shows the change could be the last.
 const PAGE = `<!doctype html><title>animating</title><style>html,body{margin:0;height:100%}</style><body><script>
 let n = 0, dark = false;
-(function draw() { document.body.style.background = dark ? '#000' : 'hsl(' + (n++ % 360) + ',80%,50%)'; requestAnimationFrame(draw); })();
+(function draw() { n++; document.body.style.background = dark ? 'rgb(0,0,' + (n % 8) + ')' : 'hsl(' + (n % 360) + ',80%,50%)'; requestAnimationFrame(draw); })();
 addEventListener('mousedown', () => { const t = Date.now(); dark = !dark; fetch('/clicked?t=' + t); });
 </script>`;
 

@@ -263,6 +263,15 @@ describe("browser pane toolbar", () => {
   });
 });
 
+/** A pane on the fixture site with its failed request counted: its "Send errors to agent" button, enabled. */
+async function readyToSend(page, port) {
+  await openDrawn(page, port);
+  await failedRequestCounted(page);
+  const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
+  await until(() => sendErrors.isEnabled(), "the send button enabled");
+  return sendErrors;
+}
+
 describe("browser pane and agents", () => {
   it("sends the page's errors with its screenshot to a terminal agent, and gives up after the fourth crash", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
@@ -287,11 +296,7 @@ describe("browser pane and agents", () => {
       await dashboard.locator("[data-block=Agents] [data-agent=claude]").click({ timeout: 20_000 });
       await page.locator("[data-testid=composer]").waitFor({ timeout: 20_000 });
 
-      await openDrawn(page, port);
-      await failedRequestCounted(page);
-
-      const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
-      await until(() => sendErrors.isEnabled(), "the send button enabled");
+      const sendErrors = await readyToSend(page, port);
       mkdirSync(SHOTS, { recursive: true });
       for (const [w, h] of [[1600, 1000], [1024, 700]]) {
         await page.setViewportSize({ width: w, height: h });
@@ -364,13 +369,9 @@ describe("browser pane and a chat agent", () => {
       await page.locator("[data-dashboard] [data-agent=claude]").click({ timeout: 20_000 });
       await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
 
-      await openDrawn(page, port);
-      await failedRequestCounted(page);
-
       // The chat is the only agent: it takes the message at once, the picture attached to it
       // rather than saved and named, as a terminal would need.
-      const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
-      await until(() => sendErrors.isEnabled(), "the send button enabled");
+      const sendErrors = await readyToSend(page, port);
       await sendErrors.click();
       await page.locator(".zv-toast-success", { hasText: "1 failed request and a screenshot sent to Claude Code." }).waitFor({ timeout: 15_000 });
       const message = await until(() => received().find((m) => JSON.stringify(m).includes("[Browser preview]")), "the errors at the agent", 15_000);
