@@ -1,7 +1,7 @@
 // End-to-end: a Browser pane against the real program, headless, with a loopback site of its own.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
@@ -64,6 +64,18 @@ const drawsGreen = (canvas) =>
     for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 120 && data[i] < 100 && data[i + 2] < 140) return true;
     return false;
   });
+
+/** A new pane on the fixture site, once the page is drawn in its canvas. */
+async function openDrawn(page, port) {
+  const canvas = await openPane(page, String(port));
+  await canvas.waitFor();
+  await until(() => drawsGreen(canvas), "the page drawn in the canvas", 30_000);
+  return canvas;
+}
+
+// The fixture page's one failed request (its fetch of a missing file) as the problems button counts it.
+const failedRequestCounted = (page) =>
+  until(async () => /1 failed request/.test((await page.getByTestId("browser-problems").getAttribute("aria-label")) ?? ""), "the 404 counted", 15_000);
 
 describe("browser pane", () => {
   it("draws a local page, takes clicks and typing, lists its problems, answers an alert and saves a shot", async (t) => {
@@ -150,6 +162,116 @@ describe("browser pane", () => {
   });
 });
 
+// A stand-in for the desktop's web browser: GIO's default handler for http and https addresses is a
+// script that writes down the address it was given.
+function fakeSystemBrowser() {
+  const root = tempDir("zuvo-e2e-browser-xdg-");
+  const opener = join(root, "open-page");
+  const opened = join(root, "opened.txt");
+  writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(opener, 0o755);
+  mkdirSync(join(root, "data", "applications"), { recursive: true });
+  writeFileSync(join(root, "data", "applications", "zuvo-e2e-page.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Page opener\nExec=${opener} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
+  mkdirSync(join(root, "config"), { recursive: true });
+  writeFileSync(join(root, "config", "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=zuvo-e2e-page.desktop\nx-scheme-handler/https=zuvo-e2e-page.desktop\n");
+  return {
+    opener,
+    env: { XDG_DATA_HOME: join(root, "data"), XDG_CONFIG_HOME: join(root, "config") },
+    opened: () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []),
+  };
+}
+
+// What of the toolbar shows, and whether anything in it lies beyond its right edge.
+const toolbarLayout = (pane) =>
+  pane.evaluate((el) => {
+    const bar = el.querySelector(".zv-browser-bar");
+    const shows = (selector) => {
+      const node = bar.querySelector(selector);
+      return Boolean(node) && node.getClientRects().length > 0;
+    };
+    const edge = bar.getBoundingClientRect().right;
+    const cut = [...bar.children].filter((c) => c.getClientRects().length > 0 && c.getBoundingClientRect().right > edge + 0.5)
+      .map((c) => c.getAttribute("aria-label") ?? c.getAttribute("title") ?? c.className);
+    return {
+      width: Math.round(bar.getBoundingClientRect().width),
+      history: shows("[title=Back]") && shows("[title=Forward]"),
+      sizes: shows("select[aria-label=Size]"),
+      outside: shows("[aria-label='Open in system browser']"),
+      cut,
+    };
+  });
+
+describe("browser pane toolbar", () => {
+  it("gives way step by step in a narrow pane and opens the shown page in the system browser", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync("/usr/bin/chromium")) return t.skip("no Chromium");
+    const site = await startSite();
+    const port = site.address().port;
+    const system = fakeSystemBrowser();
+    try {
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-browser-bar-"), env: system.env }, shotOnFailure("browser-toolbar-failed.png", steps));
+    } finally {
+      site.close();
+    }
+
+    async function steps(page) {
+      await openDrawn(page, port);
+      const pane = page.locator(".zv-browser");
+
+      // The widths at which each group goes, and on each side of them; nothing is ever cut off.
+      for (const [width, history, outside, sizes] of [
+        [900, true, true, true],
+        [561, true, true, true],
+        [560, true, true, false],
+        [421, true, true, false],
+        [420, true, false, false],
+        [361, true, false, false],
+        [360, false, false, false],
+        [300, false, false, false],
+      ]) {
+        await pane.evaluate((el, w) => { el.style.width = `${w}px`; el.style.flex = "none"; }, width);
+        const seen = await toolbarLayout(pane);
+        assert.deepEqual(seen, { width, history, outside, sizes, cut: [] }, `at ${width} px`);
+      }
+      await pane.evaluate((el) => { el.style.width = ""; el.style.flex = ""; });
+
+      // The window sizes the pane really gets: every button it keeps is within reach.
+      mkdirSync(SHOTS, { recursive: true });
+      for (const [w, h] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width: w, height: h });
+        await until(async () => (await toolbarLayout(pane)).cut.length === 0, `nothing cut off at ${w}x${h}`, 5_000);
+        await page.screenshot({ path: join(SHOTS, `browser-toolbar-${w}x${h}.png`) });
+      }
+      await page.setViewportSize({ width: 1600, height: 1000 });
+
+      // The button hands the shown address to the desktop's browser.
+      const outside = page.getByRole("button", { name: "Open in system browser" });
+      await until(() => outside.isVisible(), "the external-browser button");
+      await outside.click();
+      const address = `http://localhost:${port}/`;
+      await until(() => system.opened().includes(address), "the address at the system browser", 15_000);
+
+      // An opener that cannot start is an error toast, not a silent nothing.
+      rmSync(system.opener);
+      await outside.click();
+      const toast = page.locator(".zv-toast-error", { hasText: "The page did not open in your browser" });
+      await toast.waitFor({ timeout: 15_000 });
+      assert.deepEqual(system.opened(), [address]);
+    }
+  });
+});
+
+/** A pane on the fixture site with its failed request counted: its "Send errors to agent" button, enabled. */
+async function readyToSend(page, port) {
+  await openDrawn(page, port);
+  await failedRequestCounted(page);
+  const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
+  await until(() => sendErrors.isEnabled(), "the send button enabled");
+  return sendErrors;
+}
+
 describe("browser pane and agents", () => {
   it("sends the page's errors with its screenshot to a terminal agent, and gives up after the fourth crash", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
@@ -174,14 +296,7 @@ describe("browser pane and agents", () => {
       await dashboard.locator("[data-block=Agents] [data-agent=claude]").click({ timeout: 20_000 });
       await page.locator("[data-testid=composer]").waitFor({ timeout: 20_000 });
 
-      const canvas = await openPane(page, String(port));
-      await canvas.waitFor();
-      await until(() => drawsGreen(canvas), "the page drawn in the canvas", 30_000);
-      const problems = page.getByTestId("browser-problems");
-      await until(async () => /1 failed request/.test((await problems.getAttribute("aria-label")) ?? ""), "the 404 counted", 15_000);
-
-      const sendErrors = page.getByRole("button", { name: "Send errors to agent" });
-      await until(() => sendErrors.isEnabled(), "the send button enabled");
+      const sendErrors = await readyToSend(page, port);
       mkdirSync(SHOTS, { recursive: true });
       for (const [w, h] of [[1600, 1000], [1024, 700]]) {
         await page.setViewportSize({ width: w, height: h });
@@ -218,8 +333,66 @@ describe("browser pane and agents", () => {
         process.kill(pid, "SIGKILL");
         killed = pid;
       }
-      await page.getByText("The browser keeps closing").waitFor({ timeout: 15_000 });
+      const failure = page.locator(".zv-browser-note[role=alert]");
+      await failure.waitFor({ timeout: 15_000 });
+      assert.equal(await failure.innerText(), "The browser keeps closing. The external-browser button opens the page in your own browser.");
       await page.screenshot({ path: join(SHOTS, "browser-keeps-closing.png") });
+    }
+  });
+});
+
+describe("browser pane and a chat agent", () => {
+  it("sends the page's errors to an agent in the chat view, with the screenshot as an image", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync("/usr/bin/chromium")) return t.skip("no Chromium");
+    const site = await startSite();
+    const port = site.address().port;
+    const bin = tempDir("zuvo-e2e-browser-chat-bin-");
+    symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+    const home = tempDir("zuvo-e2e-browser-chat-home-");
+    const log = join(home, "fake-agents.log");
+    const env = { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: log, ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") };
+    // What the fake agent read on its input, one user message each.
+    const received = () =>
+      (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [])
+        .map((e) => e.input).filter((input) => input?.type === "user");
+    try {
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-browser-chat-"), env }, shotOnFailure("browser-chat-failed.png", steps));
+    } finally {
+      site.close();
+    }
+
+    async function steps(page) {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator("[data-dashboard] [data-agent=claude]").click({ timeout: 20_000 });
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+
+      // The chat is the only agent: it takes the message at once, the picture attached to it
+      // rather than saved and named, as a terminal would need.
+      const sendErrors = await readyToSend(page, port);
+      await sendErrors.click();
+      await page.locator(".zv-toast-success", { hasText: "1 failed request and a screenshot sent to Claude Code." }).waitFor({ timeout: 15_000 });
+      const message = await until(() => received().find((m) => JSON.stringify(m).includes("[Browser preview]")), "the errors at the agent", 15_000);
+      const content = message.message.content;
+      const text = content.find((c) => c.type === "text")?.text ?? "";
+      assert.ok(text.startsWith(`[Browser preview] http://localhost:${port}/ reports 1 failed request. `), text);
+      assert.ok(text.includes(`GET http://localhost:${port}/missing → 404 Not Found`), text);
+      assert.ok(!text.includes("saved at"), "a chat gets the picture itself, not a path");
+      const images = content.filter((c) => c.type === "image");
+      assert.equal(images.length, 1, JSON.stringify(content.map((c) => c.type)));
+      assert.equal(images[0].source.media_type, "image/png");
+      const png = Buffer.from(images[0].source.data, "base64");
+      assert.equal(png.subarray(1, 4).toString(), "PNG");
+      // The size the text gives is the picture's own.
+      const [, w, h] = /\((\d+)×(\d+)\)/.exec(text) ?? [];
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [Number(w), Number(h)]);
+      // The chat shows the message as the user's own, with its picture.
+      const sent = page.locator(".zv-chat .zv-chat-user-text", { hasText: "[Browser preview]" });
+      await sent.first().waitFor({ timeout: 10_000 });
+      mkdirSync(SHOTS, { recursive: true });
+      await page.screenshot({ path: join(SHOTS, "browser-chat-sent.png") });
     }
   });
 });

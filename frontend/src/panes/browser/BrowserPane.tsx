@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Camera, ImageUp, RefreshCcwDot, Send, type LucideIcon } from "lucide-react";
+import { Camera, ExternalLink, ImageUp, RefreshCcwDot, Send, type LucideIcon } from "lucide-react";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { listenEffect } from "../../ipc/events";
@@ -8,6 +8,7 @@ import type { PaneProps } from "../../dock/paneTypes";
 import { notify } from "../../ui/notify";
 import { commands } from "../../commands/registry";
 import { browserPaneTitle, parseBrowserAddress } from "./address";
+import { browserFailureText } from "./failureText";
 import { buttonName, decodeFrame, modifierBits } from "./frames";
 import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
 import { ProblemsList } from "./ProblemsList";
@@ -224,7 +225,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
             if (e.url) openBrowser(e.url, agentsProfile ? "agents" : null);
             break;
           case "blocked":
-            notify("info", `A pop-up was blocked: ${e.url ?? ""}`);
+            notify("info", `A page tried to open ${e.url ?? ""} by itself. ZUVOFORGE blocked that popup.`);
             break;
           case "dialog":
             setDialog({ type: e.type ?? "alert", message: e.message ?? "", prompt: e.defaultPrompt ?? "" });
@@ -308,7 +309,10 @@ export default function BrowserPane({ id, params }: PaneProps) {
   const clickPoint = (e: React.MouseEvent) => (e.detail > 0 ? { x: e.clientX, y: e.clientY } : null);
 
   const go = (action: string, url?: string) =>
-    void api.browser.browserGo({ pane: id, action, url: url ?? null }).catch((error: unknown) => notify("warning", String(error instanceof Error ? error.message : error)));
+    void api.browser.browserGo({ pane: id, action, url: url ?? null }).catch((error: unknown) => notify("error", errorMessage(error)));
+
+  const openOutside = () =>
+    void api.workspace.shellOpenExternal({ url: shown }).catch((error: unknown) => notify("error", `The page did not open in your browser: ${errorMessage(error)}`));
 
   const enter = () => {
     const url = parseBrowserAddress(typed);
@@ -372,8 +376,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
   return (
     <div className="zv-browser" data-pane={id}>
       <div className="zv-browser-bar">
-        <button type="button" className="zv-btn" title="Back" disabled={!history.back} onClick={() => go("back")}>←</button>
-        <button type="button" className="zv-btn" title="Forward" disabled={!history.forward} onClick={() => go("forward")}>→</button>
+        <button type="button" className="zv-btn zv-browser-history" title="Back" disabled={!history.back} onClick={() => go("back")}>←</button>
+        <button type="button" className="zv-btn zv-browser-history" title="Forward" disabled={!history.forward} onClick={() => go("forward")}>→</button>
         {loading ? (
           <button type="button" className="zv-btn" title="Stop loading" onClick={() => go("stop")}>✕</button>
         ) : (
@@ -420,11 +424,19 @@ export default function BrowserPane({ id, params }: PaneProps) {
             <option key={p.label} value={i}>{p.label}</option>
           ))}
         </select>
+        <IconButton
+          label="Open in system browser"
+          Icon={ExternalLink}
+          title={shown ? `Open ${shown} in your own browser` : "Open in system browser"}
+          className="zv-browser-outside"
+          disabled={!shown}
+          onClick={openOutside}
+        />
       </div>
       <AgentStrip pane={id} agent={paneAgent(params)} />
       <div ref={area} className="zv-browser-area">
         {failure ? (
-          <div className="zv-browser-note">{failure}</div>
+          <div className="zv-browser-note" role="alert">{browserFailureText(failure)}</div>
         ) : !shown ? (
           <div className="zv-browser-note">
             Type a web address, a port (e.g. <code>5173</code>) or words to search for, and press Enter.
@@ -487,12 +499,13 @@ interface IconButtonProps {
   Icon: LucideIcon;
   disabled?: boolean;
   pressed?: boolean;
+  className?: string;
   onClick: (e: React.MouseEvent) => void;
 }
 
-function IconButton({ label, title, Icon, disabled, pressed, onClick }: IconButtonProps) {
+function IconButton({ label, title, Icon, disabled, pressed, className, onClick }: IconButtonProps) {
   return (
-    <button type="button" className="zv-btn zv-browser-icon" aria-label={label} aria-pressed={pressed} title={title} disabled={disabled} onClick={onClick}>
+    <button type="button" className={`zv-btn zv-browser-icon${className ? ` ${className}` : ""}`} aria-label={label} aria-pressed={pressed} title={title} disabled={disabled} onClick={onClick}>
       <Icon size={14} aria-hidden="true" />
     </button>
   );
