@@ -194,13 +194,24 @@ describe("composer", () => {
     });
   });
 
-  it("restarts the agent with the effort picked in the composer's effort popover", async (t) => {
+  it("fits the placeholder to the box's width, and restarts the agent with the effort picked in the effort popover", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const { env, starts } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
     const claudeStarts = () => submitted(starts).filter((s) => s.agent === "claude" && Array.isArray(s.argv) && !s.argv.includes("--version") && !s.argv.includes("--help"));
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       const composer = await openClaude(page);
+      const box = composer.getByRole("textbox", { name: "Message to the agent" });
+      const placeholder = () => box.getAttribute("placeholder");
+      const longest = "Message Claude Code · Enter to send · Alt+Enter to queue · Ctrl+K for actions";
+      const shorter = ["Message Claude Code · Enter to send · Alt+Enter to queue", "Message Claude Code · Enter to send", "Message Claude Code", "Message…"];
+      await until(async () => (await placeholder()) === longest, "the whole placeholder in a wide window");
+      await page.setViewportSize({ width: 760, height: 700 });
+      await until(async () => shorter.includes(await placeholder()), "a shorter placeholder in a narrow window");
+      await page.screenshot({ path: "/tmp/composer-narrow-760.png" });
+      await page.setViewportSize({ width: 1400, height: 860 });
+      await until(async () => (await placeholder()) === longest, "the whole placeholder again");
+
       await until(() => claudeStarts().length === 1, "the agent's start", 20_000);
       assert.ok(!claudeStarts()[0].argv.some((a) => a.startsWith("--effort")), claudeStarts()[0].argv.join(" "));
       await composer.getByRole("button", { name: "Auto effort" }).click();

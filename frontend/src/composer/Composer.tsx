@@ -1,4 +1,4 @@
-import { ArrowUp, Command, Pause, Paperclip, Play, ShieldCheck, X } from "lucide-react";
+import { Command, Paperclip, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
@@ -10,7 +10,9 @@ import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { KestrixPopover } from "./KestrixPopover";
 import { LaunchPopover } from "./LaunchPopover";
-import { effortHint, launchLabels, type LaunchControls, type LaunchKey } from "./launchControls";
+import { effortHint, type LaunchControls, type LaunchKey } from "./launchControls";
+import { QueuePanel } from "./QueuePanel";
+import { SettingPills } from "./SettingPills";
 import { enterAction, sendKey } from "./composerKeys";
 import { useFittingPlaceholder } from "./useFittingPlaceholder";
 import { RunCard } from "./RunCard";
@@ -161,12 +163,15 @@ export function Composer(props: Props) {
   // With KESTRIX on, Send gives the message to a verified run instead.
   const startKestrix = () =>
     act(async (task) => {
-      if (!settings.command.trim()) {
+      // The folder's settings as stored now: another pane of the folder may have changed them.
+      const chosen = await loadKestrixSettings(folder).catch(() => settings);
+      setSettings(chosen);
+      if (!chosen.command.trim()) {
         setOpen("kestr");
         throw new Error("Set KESTRIX's verification command first.");
       }
       if (sessionId === null || state?.running === false) throw new Error("KESTRIX needs the agent running in this pane.");
-      await api.composer.kestrixStart({ target, text: task, config: runConfig(settings) });
+      await api.composer.kestrixStart({ target, text: task, config: runConfig(chosen) });
       setDismissedRun(null);
     });
 
@@ -296,7 +301,6 @@ export function Composer(props: Props) {
   const history = state?.history ?? [];
   const showRun = run && run.startedMs !== dismissedRun;
   const key = sendKey(enterToSend);
-  const labels = launch && launchLabels(launch);
   const placeholder = useFittingPlaceholder(box, { title, key, kestrix, working });
 
   return (
@@ -308,39 +312,7 @@ export function Composer(props: Props) {
           onDismiss={() => setDismissedRun(run.startedMs)}
         />
       )}
-      {pending.length > 0 && (
-        <div className="zv-composer-queue" data-testid="composer-queue">
-          <div className="zv-composer-queue-head">
-            <span>{pending.length} queued</span>
-            {state?.hold && <span className="zv-composer-hold" title={state.hold}>{state.hold}</span>}
-            <span className="zv-session-spacer" />
-            <button
-              type="button"
-              className="zv-icon-btn"
-              title={state?.paused ? "Resume the queue" : "Pause the queue"}
-              aria-label={state?.paused ? "Resume the queue" : "Pause the queue"}
-              onClick={() => void setPaused(!state?.paused)}
-            >
-              {state?.paused ? <Play size={14} /> : <Pause size={14} />}
-            </button>
-          </div>
-          <ol>
-            {pending.map((m, index) => (
-              <li key={m.id} data-interrupt={m.interrupt || undefined}>
-                <span className="zv-composer-queued-text" title={m.text}>{m.text}</span>
-                {index > 0 && (
-                  <button type="button" className="zv-icon-btn" title="Send this next" aria-label="Send this next" onClick={() => void api.composer.composerMove({ id: m.id, index: 0 }).finally(refresh)}>
-                    <ArrowUp size={13} />
-                  </button>
-                )}
-                <button type="button" className="zv-icon-btn" title="Remove from the queue" aria-label="Remove from the queue" onClick={() => void api.composer.composerCancel({ id: m.id }).finally(refresh)}>
-                  <X size={13} />
-                </button>
-              </li>
-            ))}
-          </ol>
-        </div>
-      )}
+      {pending.length > 0 && state && <QueuePanel state={state} setPaused={setPaused} onChanged={refresh} />}
       {pending.length === 0 && state?.hold && <div className="zv-composer-hold-line">{state.hold}</div>}
       {chips.length > 0 && (
         <div className="zv-composer-chips" data-testid="composer-chips">
@@ -380,62 +352,40 @@ export function Composer(props: Props) {
           }
         }}
       />
-      <div className="zv-composer-bar">
+      <div className="zv-composer-bar zv-composer-toolbar">
         <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={open === "attach"} onClick={() => toggle("attach")}>
           <Paperclip size={15} />
         </button>
         <button type="button" className="zv-icon-btn" title="Actions and commands (Ctrl+K)" aria-label="Actions and commands (Ctrl+K)" aria-expanded={open === "actions"} onClick={() => toggle("actions")}>
           <Command size={15} />
         </button>
-        {launch && labels && (
-          <>
-            <button type="button" className="zv-pill" title={launch.off.model ?? `Model: ${launch.model || "the agent's default"}`} disabled={!!launch.off.model} aria-expanded={open === "model"} onClick={() => toggle("model")}>
-              {labels.model}
+        <SettingPills
+          launch={launch}
+          open={open}
+          toggle={toggle}
+          kestrix={onKestrix ? { on: kestrix, command: settings.command, toggle: toggleKestrix, openSettings: () => setOpen("kestr") } : null}
+        />
+        <span className="zv-composer-sends">
+          <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
+            {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
+          </span>
+          {working && (
+            <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
+              Esc
             </button>
-            <button type="button" className="zv-pill" title={launch.off.effort ?? "Reasoning effort"} disabled={!!launch.off.effort} aria-expanded={open === "effort"} onClick={() => toggle("effort")}>
-              {labels.effort}
+          )}
+          {working && (
+            <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void interruptAndSend()}>
+              Interrupt &amp; send
             </button>
-          </>
-        )}
-        {onKestrix && (
-          <button
-            type="button"
-            className="zv-pill zv-kestr-toggle"
-            aria-pressed={kestrix}
-            title={kestrix ? `KESTRIX on: verified with ${settings.command.trim() || "(no command set)"}; click to turn off` : "KESTRIX: ZUVO runs your tests after the agent and sends failures back"}
-            onClick={toggleKestrix}
-            onContextMenu={(e) => {
-              e.preventDefault();
-              setOpen("kestr");
-            }}
-          >
-            <ShieldCheck size={13} />
-            KESTR
+          )}
+          <button type="button" className="zv-btn" title="Alt+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
+            Queue
           </button>
-        )}
-        {launch && labels && (
-          <button type="button" className="zv-pill" title={launch.off.mode ?? launch.policy} disabled={!!launch.off.mode} aria-expanded={open === "mode"} onClick={() => toggle("mode")}>
-            {labels.mode}
+          <button type="button" className="zv-btn zv-btn-primary" title={`Send (${key})`} disabled={busy || (!text.trim() && chips.length === 0)} onClick={() => void send(false)}>
+            Send
           </button>
-        )}
-        <span className="zv-session-spacer" />
-        <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
-          {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
         </span>
-        {working && (
-          <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
-            Esc
-          </button>
-        )}
-        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void interruptAndSend()}>
-          Interrupt &amp; send
-        </button>
-        <button type="button" className="zv-btn" title="Alt+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
-          Queue
-        </button>
-        <button type="button" className="zv-btn zv-btn-primary" title={`Send (${key})`} disabled={busy || (!text.trim() && chips.length === 0)} onClick={() => void send(false)}>
-          Send
-        </button>
       </div>
       {(notice || history.length > 0) && (
         <div className="zv-composer-bar">

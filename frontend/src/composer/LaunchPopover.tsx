@@ -12,7 +12,8 @@ interface Props {
   onClose: () => void;
 }
 
-function Choices({ choices, current, onPick }: { choices: readonly LaunchChoice[]; current: string; onPick: (id: string) => void }) {
+/** The choices, the current one marked; it takes the focus unless a field has it, so Escape closes. */
+function Choices({ choices, current, onPick, focus = true }: { choices: readonly LaunchChoice[]; current: string; onPick: (id: string) => void; focus?: boolean }) {
   return (
     <ul className="zv-launch-choices">
       {choices.map((c) => (
@@ -21,6 +22,7 @@ function Choices({ choices, current, onPick }: { choices: readonly LaunchChoice[
             type="button"
             className="zv-launch-choice"
             aria-current={c.id === current || undefined}
+            autoFocus={focus && c.id === current}
             disabled={!!c.disabled}
             title={c.disabled ?? undefined}
             onClick={() => onPick(c.id)}
@@ -65,7 +67,7 @@ export function LaunchPopover({ kind, launch, onPick, onClose }: Props) {
             <button type="submit" className="zv-btn">Use</button>
           </form>
           <div className="zv-launch-heading">Suggested models</div>
-          <Choices choices={launch.models} current={launch.model ?? ""} onPick={pick} />
+          <Choices choices={launch.models} current={launch.model ?? ""} onPick={pick} focus={false} />
         </>
       )}
       {kind === "effort" && (

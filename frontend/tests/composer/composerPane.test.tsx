@@ -528,6 +528,9 @@ describe("composer launch popovers", () => {
     await act(async () => pill("High").click());
     expect(dialog("Reasoning effort")).not.toBeNull();
     expect(choiceButton("High").getAttribute("aria-current")).toBe("true");
+    press("Escape");
+    expect(dialog("Reasoning effort")).toBeNull();
+    await act(async () => pill("High").click());
     expect(choiceButton("Maximum").disabled).toBe(true);
     await act(async () => choiceButton("Auto").click());
     expect(launch.applied).toEqual([{ effort: null }]);
