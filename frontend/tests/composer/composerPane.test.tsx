@@ -457,6 +457,20 @@ describe("composer KESTRIX toggle", () => {
     expect(kestrixDialog() !== null).toBe(settingsOpen);
   });
 
+  it.each([
+    [false, "Turn KESTRIX on", [true]],
+    [true, "Turn KESTRIX off", [false]],
+  ])("the actions menu toggles it too (on: %s)", async (on, label, toggled) => {
+    backend.prefs.set("kestrix:/w/app", { command: "npm test" });
+    const seen: boolean[] = [];
+    await draw(on, seen);
+    const menu = openMenu("kestrix");
+    expect([...menu.querySelectorAll(".zv-actions-label")].map((e) => e.textContent)).toContain(label);
+    fillInput(menu.querySelector("input")!, label);
+    await act(async () => press("Enter"));
+    expect(seen).toEqual(toggled);
+  });
+
   it("its tip names the command while on, and says what it does while off", async () => {
     backend.prefs.set("kestrix:/w/app", { command: "make check" });
     await draw(true, []);
