@@ -18,7 +18,13 @@ function fakeClaudeEnv(extra) {
   const home = tempDir("zuvo-e2e-composer-home-");
   const messages = join(home, "messages.log");
   const frames = join(home, "frames.log");
-  return { env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, FAKE_AGENT_FRAMES: frames, ...extra }, messages, frames };
+  const starts = join(home, "starts.log");
+  return {
+    env: { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_MESSAGES: messages, FAKE_AGENT_FRAMES: frames, FAKE_AGENT_LOG: starts, ...extra },
+    messages,
+    frames,
+    starts,
+  };
 }
 
 // No user or system git configuration reaches the repository.
@@ -82,19 +88,31 @@ describe("composer", () => {
     });
   });
 
-  it("runs a verified task that passes after one correction round", async (t) => {
+  it("turns KESTRIX on for the pane and runs the next task verified: it passes after one correction round", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const { env, messages, frames } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.5" });
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       const composer = await openClaude(page);
-      await composer.getByRole("textbox", { name: "Message to the agent" }).fill("make the check pass");
-      await composer.getByRole("button", { name: "Verified run" }).click();
-      const popover = composer.getByRole("dialog", { name: "Verification run" });
-      await popover.getByRole("textbox", { name: "Verification command" }).fill("test -f marker || { touch marker; echo not yet; exit 1; }");
+      const box = composer.getByRole("textbox", { name: "Message to the agent" });
+      const toggle = composer.getByRole("button", { name: "KESTR", exact: true });
+      assert.equal(await toggle.getAttribute("aria-pressed"), "false");
+      // No command is kept for the folder yet: the toggle opens the settings instead of turning on.
+      await toggle.click();
+      const popover = composer.getByRole("dialog", { name: "KESTRIX settings" });
+      await popover.waitFor({ timeout: 10_000 });
+      assert.equal(await toggle.getAttribute("aria-pressed"), "false");
+      assert.equal(await popover.getByRole("button", { name: "Use KESTRIX" }).isDisabled(), true);
+      await popover.getByRole("textbox", { name: "Verification command (runs in the workspace root)" }).fill("test -f marker || { touch marker; echo not yet; exit 1; }");
       await popover.getByRole("combobox", { name: "Correction rounds" }).selectOption("1");
       await popover.getByRole("checkbox", { name: "Offer an independent review after a verified run" }).check();
-      await popover.getByRole("button", { name: "Start verified run" }).click();
+      await screenshots(page, "kestrix-settings");
+      await popover.getByRole("button", { name: "Use KESTRIX" }).click();
+      await until(async () => (await toggle.getAttribute("aria-pressed")) === "true", "KESTRIX on for the pane");
+      assert.match(await toggle.getAttribute("title"), /^KESTRIX on: verified with test -f marker/);
+      assert.match(await box.getAttribute("placeholder"), /^KESTRIX task/);
+      await box.fill("make the check pass");
+      await composer.getByRole("button", { name: "Send", exact: true }).click();
       const card = composer.locator("[data-testid=run-card]");
       await card.waitFor({ timeout: 10_000 });
       await page.screenshot({ path: "/tmp/composer-run-working.png" });
@@ -173,6 +191,40 @@ describe("composer", () => {
       await until(async () => (await page.locator("[data-testid=composer]").count()) === 2, "the second agent pane", 20_000);
       assert.ok((await page.getByText("Claude Code · api").count()) > 0);
       assert.deepEqual(submitted(messages).slice(0, 1), ["hello"]);
+    });
+  });
+
+  it("fits the placeholder to the box's width, and restarts the agent with the effort picked in the effort popover", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    const { env, starts } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
+    const claudeStarts = () => submitted(starts).filter((s) => s.agent === "claude" && Array.isArray(s.argv) && !s.argv.includes("--version") && !s.argv.includes("--help"));
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      const composer = await openClaude(page);
+      const box = composer.getByRole("textbox", { name: "Message to the agent" });
+      const placeholder = () => box.getAttribute("placeholder");
+      const longest = "Message Claude Code · Enter to send · Alt+Enter to queue · Ctrl+K for actions";
+      const shorter = ["Message Claude Code · Enter to send · Alt+Enter to queue", "Message Claude Code · Enter to send", "Message Claude Code", "Message…"];
+      await until(async () => (await placeholder()) === longest, "the whole placeholder in a wide window");
+      await page.setViewportSize({ width: 760, height: 700 });
+      await until(async () => shorter.includes(await placeholder()), "a shorter placeholder in a narrow window");
+      await page.screenshot({ path: "/tmp/composer-narrow-760.png" });
+      await page.setViewportSize({ width: 1400, height: 860 });
+      await until(async () => (await placeholder()) === longest, "the whole placeholder again");
+
+      await until(() => claudeStarts().length === 1, "the agent's start", 20_000);
+      assert.ok(!claudeStarts()[0].argv.some((a) => a.startsWith("--effort")), claudeStarts()[0].argv.join(" "));
+      await composer.getByRole("button", { name: "Auto effort" }).click();
+      const popover = composer.getByRole("dialog", { name: "Reasoning effort" });
+      await popover.waitFor({ timeout: 10_000 });
+      await screenshots(page, "effort-popover");
+      await popover.getByRole("button", { name: /^High/ }).click();
+      const restart = page.getByRole("dialog", { name: "Restart with effort high?" });
+      await restart.waitFor({ timeout: 10_000 });
+      await restart.getByRole("button", { name: "Restart" }).click();
+      await until(() => claudeStarts().length === 2, "the restart", 20_000);
+      assert.ok(claudeStarts()[1].argv.includes("--effort=high"), claudeStarts()[1].argv.join(" "));
+      await until(async () => (await composer.getByRole("button", { name: "High", exact: true }).count()) === 1, "the effort pill showing High", 20_000);
     });
   });
 

@@ -1,4 +1,4 @@
-import { ArrowUp, Command, Pause, Paperclip, Play, ShieldCheck, X } from "lucide-react";
+import { Command, Paperclip, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
@@ -9,6 +9,12 @@ import { reviewOfferText, reviewTask } from "./review";
 import { scanSecrets } from "./secretScan";
 import { checkMessage, codePointLength, MESSAGE_LIMIT } from "./composerText";
 import { KestrixPopover } from "./KestrixPopover";
+import { LaunchPopover } from "./LaunchPopover";
+import { effortHint, type LaunchControls, type LaunchKey } from "./launchControls";
+import { QueuePanel } from "./QueuePanel";
+import { SettingPills } from "./SettingPills";
+import { enterAction, sendKey } from "./composerKeys";
+import { useFittingPlaceholder } from "./useFittingPlaceholder";
 import { RunCard } from "./RunCard";
 import { ActionsMenu } from "./ActionsMenu";
 import { orderActions, type ComposerAction } from "./actionsMenu";
@@ -45,28 +51,40 @@ interface Props {
   bracketedPaste: () => boolean | null;
   /** The first workspace root: paths inside it are mentioned relative, and its KESTRIX settings apply. */
   folder?: string | null;
-  /** The pane's own actions for the menu (its terminal, launch settings, the launcher). */
-  paneActions?: () => ComposerAction[];
+  /** The pane's own actions for the menu (its terminal, launch settings, the launcher); they open the composer's launch popovers with the function they are given. */
+  paneActions?: (openLaunch: (kind: LaunchKey) => void) => ComposerAction[];
+  /** The agent as the pane's title names it, for the placeholder. */
+  title?: string;
+  /** Plain Enter sends (Shift+Enter adds a line); off, Ctrl+Enter sends. */
+  enterToSend?: boolean;
+  /** KESTRIX is on for this pane: Send starts a verified run. */
+  kestrix?: boolean;
+  onKestrix?: (on: boolean) => void;
+  /** The agent's model, effort and mode, with the pane's restart that changes them. */
+  launch?: LaunchControls | null;
   /** The other sessions whose terminal output can be attached. */
   otherSessions?: () => OtherSession[];
 }
 
-type Menu = "all" | "attach" | null;
+/** The one popover open over the composer. */
+type Popover = "actions" | "attach" | "kestr" | LaunchKey | null;
 
 /** The pane kept the message in the input (the user declined its question). */
 class Kept extends Error {}
 
 type Notice = { text: string; sendAnyway?: boolean } | null;
 
-export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste, folder = null, paneActions, otherSessions }: Props) {
+export function Composer(props: Props) {
+  const { target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste, folder = null, paneActions, otherSessions } = props;
+  const { title = "the agent", enterToSend = true, kestrix = false, onKestrix, launch = null } = props;
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
+  const working = !!state?.running && state.screen?.state === "busy";
   const [text, setText] = useState("");
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
   const [showHistory, setShowHistory] = useState(false);
-  const [popover, setPopover] = useState(false);
-  const [menu, setMenu] = useState<Menu>(null);
+  const [open, setOpen] = useState<Popover>(null);
   const [chips, setChips] = useState<ContextChip[]>([]);
   const chipCounter = useRef(0);
   const [settings, setSettings] = useState<KestrixSettings>(DEFAULT_SETTINGS);
@@ -142,8 +160,25 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     }
   };
 
+  // With KESTRIX on, Send gives the message to a verified run instead.
+  const startKestrix = () =>
+    act(async (task) => {
+      // The folder's settings as stored now: another pane of the folder may have changed them.
+      const chosen = await loadKestrixSettings(folder).catch(() => settings);
+      setSettings(chosen);
+      if (!chosen.command.trim()) {
+        setOpen("kestr");
+        throw new Error("Set KESTRIX's verification command first.");
+      }
+      if (sessionId === null || state?.running === false) throw new Error("KESTRIX needs the agent running in this pane.");
+      await api.composer.kestrixStart({ target, text: task, config: runConfig(chosen) });
+      setDismissedRun(null);
+    });
+
   const send = (force: boolean) =>
-    act(async (typed) => {
+    kestrix && !force
+      ? startKestrix()
+      : act(async (typed) => {
       let message = typed;
       // Only the user's own words name a folder: attached paths also start with "@".
       if (!force && onFolderMessage && text.trim().startsWith("@")) {
@@ -173,13 +208,27 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       .catch((e) => setNotice({ text: errorMessage(e) }));
   }, [run, agent, onStartReview, folder]);
 
-  const startRun = (chosen: KestrixSettings) => {
+  // Interrupting only means something while the agent works; otherwise it is a send.
+  const interruptAndSend = () => (working ? act((m) => queue(m, true)) : send(false));
+
+  // Saving keeps the settings with the folder and turns KESTRIX on for this pane.
+  const useKestrix = (chosen: KestrixSettings) => {
     setSettings(chosen);
-    setPopover(false);
+    setOpen(null);
+    onKestrix?.(true);
+    box.current?.focus();
     void saveKestrixSettings(folder, chosen).catch((e) => setNotice({ text: `The KESTRIX settings were not kept: ${errorMessage(e)}` }));
-    void act(async (task) => {
-      await api.composer.kestrixStart({ target, text: task, config: runConfig(chosen) });
-    });
+  };
+  // Turning KESTRIX on without a command asks for one first.
+  const toggleKestrix = () => {
+    if (kestrix) return onKestrix?.(false);
+    if (!settings.command.trim()) return setOpen("kestr");
+    onKestrix?.(true);
+  };
+
+  const applyLaunch = (changes: Partial<Record<LaunchKey, string | null>>) => {
+    setOpen(null);
+    void launch?.apply(changes).catch((e) => setNotice({ text: errorMessage(e) }));
   };
 
   // Export: the format, the agent's screen, the scan for likely secrets, then the save dialog.
@@ -204,7 +253,11 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
     }
   };
 
-  const interrupt = () => api.composer.composerInterrupt({ target }).catch((e) => setNotice({ text: errorMessage(e) }));
+  const interrupt = () =>
+    api.composer.composerInterrupt({ target }).then(
+      () => setNotice({ text: "Esc sent: the agent stops its current work." }),
+      (e) => setNotice({ text: errorMessage(e) }),
+    );
   const setPaused = (paused: boolean) => api.composer.composerPause({ target, paused }).finally(refresh);
   const cancelRun = () => api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e) })).finally(refresh);
 
@@ -224,7 +277,9 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       paused: !!state?.paused,
       setPaused,
       interrupt,
-      openKestrixSettings: () => setPopover(true),
+      kestrix,
+      toggleKestrix,
+      openKestrixSettings: () => setOpen("kestr"),
       runActive: run?.phase === "working" || run?.phase === "verifying",
       cancelRun,
     });
@@ -234,16 +289,19 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
       run: action.run && (() => Promise.resolve().then(action.run).catch((e) => setNotice({ text: errorMessage(e) }))),
       picker: action.picker && { ...action.picker, choose: (item) => Promise.resolve().then(() => action.picker!.choose(item)).catch((e) => setNotice({ text: errorMessage(e) })) },
     });
-    return orderActions([...own, ...(paneActions?.() ?? [])]).map(guarded);
+    return orderActions([...own, ...(paneActions?.(setOpen) ?? [])]).map(guarded);
   };
-  const closeMenu = () => {
-    setMenu(null);
+  const closePopover = () => {
+    setOpen(null);
     box.current?.focus();
   };
+  const toggle = (which: Popover) => setOpen(open === which ? null : which);
 
   const pending = state?.pending ?? [];
   const history = state?.history ?? [];
   const showRun = run && run.startedMs !== dismissedRun;
+  const key = sendKey(enterToSend);
+  const placeholder = useFittingPlaceholder(box, { title, key, kestrix, working });
 
   return (
     <div className="zv-composer" data-testid="composer">
@@ -254,39 +312,7 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
           onDismiss={() => setDismissedRun(run.startedMs)}
         />
       )}
-      {pending.length > 0 && (
-        <div className="zv-composer-queue" data-testid="composer-queue">
-          <div className="zv-composer-queue-head">
-            <span>{pending.length} queued</span>
-            {state?.hold && <span className="zv-composer-hold" title={state.hold}>{state.hold}</span>}
-            <span className="zv-session-spacer" />
-            <button
-              type="button"
-              className="zv-icon-btn"
-              title={state?.paused ? "Resume the queue" : "Pause the queue"}
-              aria-label={state?.paused ? "Resume the queue" : "Pause the queue"}
-              onClick={() => void setPaused(!state?.paused)}
-            >
-              {state?.paused ? <Play size={14} /> : <Pause size={14} />}
-            </button>
-          </div>
-          <ol>
-            {pending.map((m, index) => (
-              <li key={m.id} data-interrupt={m.interrupt || undefined}>
-                <span className="zv-composer-queued-text" title={m.text}>{m.text}</span>
-                {index > 0 && (
-                  <button type="button" className="zv-icon-btn" title="Send this next" aria-label="Send this next" onClick={() => void api.composer.composerMove({ id: m.id, index: 0 }).finally(refresh)}>
-                    <ArrowUp size={13} />
-                  </button>
-                )}
-                <button type="button" className="zv-icon-btn" title="Remove from the queue" aria-label="Remove from the queue" onClick={() => void api.composer.composerCancel({ id: m.id }).finally(refresh)}>
-                  <X size={13} />
-                </button>
-              </li>
-            ))}
-          </ol>
-        </div>
-      )}
+      {pending.length > 0 && state && <QueuePanel state={state} setPaused={setPaused} onChanged={refresh} />}
       {pending.length === 0 && state?.hold && <div className="zv-composer-hold-line">{state.hold}</div>}
       {chips.length > 0 && (
         <div className="zv-composer-chips" data-testid="composer-chips">
@@ -304,76 +330,87 @@ export function Composer({ target, sessionId, pane, onChanged, onFolderMessage, 
         ref={box}
         className="zv-composer-input"
         aria-label="Message to the agent"
-        placeholder="Message the agent — Enter sends, Shift+Enter adds a line, Ctrl+Enter queues"
+        placeholder={placeholder}
         rows={Math.min(6, Math.max(2, text.split("\n").length))}
         value={text}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === "k" && e.ctrlKey && !e.shiftKey && !e.altKey && !e.metaKey) {
             e.preventDefault();
-            setPopover(false);
-            setMenu("all");
-          } else if (e.key === "Enter" && e.altKey) {
+            setOpen("actions");
+            return;
+          }
+          const action = enterAction(e, enterToSend);
+          if (action) {
             e.preventDefault();
-            void act((m) => queue(m, e.shiftKey));
-          } else if (e.key === "Enter" && !e.shiftKey) {
-            e.preventDefault();
-            if (e.ctrlKey || e.metaKey) void act((m) => queue(m, false));
-            else void send(false);
+            if (action === "send") void send(false);
+            else if (action === "queue") void act((m) => queue(m, false));
+            else void interruptAndSend();
           } else if (e.key === "ArrowUp" && !text && recall.current.length) {
             e.preventDefault();
             setText(recall.current.pop()!);
           }
         }}
       />
-      <div className="zv-composer-bar">
-        <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
-          {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
-        </span>
-        {notice && (
-          <span className="zv-composer-notice" role="status">
-            {notice.text}
-            {notice.sendAnyway && (
-              <button type="button" className="zv-btn" onClick={() => void send(true)}>Send anyway</button>
-            )}
-          </span>
-        )}
-        <span className="zv-session-spacer" />
-        {history.length > 0 && (
-          <button type="button" className="zv-btn" aria-expanded={showHistory} onClick={() => setShowHistory(!showHistory)}>
-            History ({history.length})
-          </button>
-        )}
-        <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
-          Esc
-        </button>
-        <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void act((m) => queue(m, true))}>
-          Interrupt &amp; send
-        </button>
-        <button type="button" className="zv-btn" title="Alt+Enter or Ctrl+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
-          Queue
-        </button>
-        <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={menu === "attach"} onClick={() => setMenu(menu === "attach" ? null : "attach")}>
+      <div className="zv-composer-bar zv-composer-toolbar">
+        <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={open === "attach"} onClick={() => toggle("attach")}>
           <Paperclip size={15} />
         </button>
-        <button type="button" className="zv-icon-btn" title="Actions and commands (Ctrl+K)" aria-label="Actions and commands (Ctrl+K)" aria-expanded={menu === "all"} onClick={() => setMenu(menu === "all" ? null : "all")}>
+        <button type="button" className="zv-icon-btn" title="Actions and commands (Ctrl+K)" aria-label="Actions and commands (Ctrl+K)" aria-expanded={open === "actions"} onClick={() => toggle("actions")}>
           <Command size={15} />
         </button>
-        <button type="button" className="zv-icon-btn" title="Verified run (KESTRIX)" aria-label="Verified run" aria-expanded={popover} onClick={() => {
-            setMenu(null);
-            setPopover(!popover);
-          }}>
-          <ShieldCheck size={15} />
-        </button>
-        <button type="button" className="zv-btn zv-btn-primary" disabled={busy} onClick={() => void send(false)}>
-          Send
-        </button>
+        <SettingPills
+          launch={launch}
+          open={open}
+          toggle={toggle}
+          kestrix={onKestrix ? { on: kestrix, command: settings.command, toggle: toggleKestrix, openSettings: () => setOpen("kestr") } : null}
+        />
+        <span className="zv-composer-sends">
+          <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
+            {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
+          </span>
+          {working && (
+            <button type="button" className="zv-btn" title="Stop the agent's current work (Esc)" onClick={() => void interrupt()}>
+              Esc
+            </button>
+          )}
+          {working && (
+            <button type="button" className="zv-btn" title="Stop the agent's current work, then send this first (Alt+Shift+Enter)" disabled={busy} onClick={() => void interruptAndSend()}>
+              Interrupt &amp; send
+            </button>
+          )}
+          <button type="button" className="zv-btn" title="Alt+Enter" disabled={busy} onClick={() => void act((m) => queue(m, false))}>
+            Queue
+          </button>
+          <button type="button" className="zv-btn zv-btn-primary" title={`Send (${key})`} disabled={busy || (!text.trim() && chips.length === 0)} onClick={() => void send(false)}>
+            Send
+          </button>
+        </span>
       </div>
-      {popover && <KestrixPopover initial={settings} canStart={!!message.trim()} onStart={startRun} onClose={() => setPopover(false)} />}
-      {menu && (
+      {(notice || history.length > 0) && (
+        <div className="zv-composer-bar">
+          {notice && (
+            <span className="zv-composer-notice" role="status">
+              {notice.text}
+              {notice.sendAnyway && (
+                <button type="button" className="zv-btn" onClick={() => void send(true)}>Send anyway</button>
+              )}
+            </span>
+          )}
+          <span className="zv-session-spacer" />
+          {history.length > 0 && (
+            <button type="button" className="zv-btn" aria-expanded={showHistory} onClick={() => setShowHistory(!showHistory)}>
+              History ({history.length})
+            </button>
+          )}
+        </div>
+      )}
+      {open === "kestr" && <KestrixPopover initial={settings} effortHint={effortHint(launch)} onUse={useKestrix} onClose={closePopover} />}
+      {launch && (open === "model" || open === "effort" || open === "mode") && <LaunchPopover kind={open} launch={launch} onPick={applyLaunch} onClose={closePopover} />}
+      {(open === "actions" || open === "attach") && (
         <ActionsMenu
-          actions={menu === "attach" ? menuActions().filter((a) => a.category === "Context" || a.category === "Skills") : menuActions()}
-          onClose={closeMenu}
+          actions={open === "attach" ? menuActions().filter((a) => a.category === "Context" || a.category === "Skills") : menuActions()}
+          onClose={closePopover}
         />
       )}
       {showHistory && (

@@ -2,7 +2,7 @@ import { useState } from "react";
 import type { Focus, KestrixConfig } from "../ipc/composerTypes";
 import type { KestrixSettings } from "./kestrixSettings";
 
-// The settings of a verification run: the command, how many correction rounds, the time-out and
+// A folder's KESTRIX settings: the verification command, how many correction rounds, the time-out,
 // what the agent's self-review attends to, and whether a verified run offers an independent review.
 
 export function configProblem(config: KestrixConfig): string | null {
@@ -14,63 +14,102 @@ export function configProblem(config: KestrixConfig): string | null {
   return null;
 }
 
+const TIMEOUTS: readonly [number, string][] = [
+  [60, "1 min"],
+  [300, "5 min"],
+  [600, "10 min"],
+  [1200, "20 min"],
+  [3600, "1 h"],
+];
+
+const FOCUSES: readonly [Focus, string][] = [
+  ["general", "General"],
+  ["security", "Security"],
+  ["performance", "Performance"],
+];
+
 export function KestrixPopover(props: {
   initial: KestrixSettings;
-  canStart: boolean;
-  onStart: (settings: KestrixSettings) => void;
+  /** What to do about reasoning effort for this pane's agent. */
+  effortHint: string;
+  onUse: (settings: KestrixSettings) => void;
   onClose: () => void;
 }) {
   const [config, setConfig] = useState(props.initial);
   const problem = configProblem(config);
+  // A stored time-out that is not one of the steps stays choosable.
+  const timeouts = TIMEOUTS.some(([secs]) => secs === config.timeoutSecs) ? TIMEOUTS : [...TIMEOUTS, [config.timeoutSecs, `${config.timeoutSecs} s`] as [number, string]];
   return (
-    <div className="zv-kestrix-popover" role="dialog" aria-label="Verification run" data-zuvo-over-page>
+    <div
+      className="zv-composer-popover zv-kestrix-popover"
+      role="dialog"
+      aria-label="KESTRIX settings"
+      data-zuvo-over-page
+      onKeyDown={(e) => {
+        if (e.key !== "Escape") return;
+        e.stopPropagation();
+        props.onClose();
+      }}
+    >
+      <strong>KESTRIX settings</strong>
+      <p>
+        KESTRIX sends your task with a fixed procedure (analyse, plan, implement, test, review, report). When the agent finishes, ZUVO runs the verification command in
+        the workspace and sends failures back as corrections, up to the number of rounds below.
+      </p>
       <label>
-        Verify with
+        Verification command (runs in the workspace root)
         <input
           autoFocus
-          aria-label="Verification command"
           placeholder="npm test"
           value={config.command}
           onChange={(e) => setConfig({ ...config, command: e.target.value })}
           onKeyDown={(e) => {
-            if (e.key === "Escape") props.onClose();
-            if (e.key === "Enter" && !problem && props.canStart) props.onStart(config);
+            if (e.key === "Enter" && !problem) props.onUse(config);
           }}
         />
       </label>
       <div className="zv-kestrix-row">
         <label>
-          Rounds
-          <select aria-label="Correction rounds" value={config.maxRounds} onChange={(e) => setConfig({ ...config, maxRounds: Number(e.target.value) })}>
+          Correction rounds
+          <select value={config.maxRounds} onChange={(e) => setConfig({ ...config, maxRounds: Number(e.target.value) })}>
             {[0, 1, 2, 3, 4, 5].map((n) => (
               <option key={n} value={n}>{n}</option>
             ))}
           </select>
         </label>
         <label>
-          Timeout (s)
-          <input aria-label="Timeout in seconds" type="number" min={10} max={3600} value={config.timeoutSecs} onChange={(e) => setConfig({ ...config, timeoutSecs: Number(e.target.value) })} />
+          Timeout per run
+          <select value={config.timeoutSecs} onChange={(e) => setConfig({ ...config, timeoutSecs: Number(e.target.value) })}>
+            {timeouts.map(([secs, label]) => (
+              <option key={secs} value={secs}>{label}</option>
+            ))}
+          </select>
         </label>
         <label>
-          Focus
-          <select aria-label="Review focus" value={config.focus} onChange={(e) => setConfig({ ...config, focus: e.target.value as Focus })}>
-            <option value="general">general</option>
-            <option value="security">security</option>
-            <option value="performance">performance</option>
+          Verification focus
+          <select value={config.focus} onChange={(e) => setConfig({ ...config, focus: e.target.value as Focus })}>
+            {FOCUSES.map(([focus, label]) => (
+              <option key={focus} value={focus}>{label}</option>
+            ))}
           </select>
         </label>
       </div>
-      <label className="zv-kestrix-check" title="Another agent session reviews the diff read-only. ZUVO asks every time before starting it; it uses that agent's account.">
+      <label className="zv-kestrix-check">
         <input type="checkbox" checked={config.review} onChange={(e) => setConfig({ ...config, review: e.target.checked })} />
         Offer an independent review after a verified run
       </label>
+      <p className="zv-kestrix-note">Another agent session reviews the diff read-only. ZUVO asks every time before starting it; it uses that agent's account.</p>
+      <p className="zv-kestrix-note">
+        Deep reasoning: {props.effortHint} For parallel attempts, launch several agents with one git worktree each (Launch Agents); this command then runs inside each
+        agent's worktree, and the Review pane compares and integrates the results.
+      </p>
+      <p className="zv-kestrix-note">Time is shown per round. API cost cannot be estimated for CLI sessions; each round is more work for the agent on its own account.</p>
       {problem && config.command && <p className="zv-composer-notice">{problem}</p>}
-      {!props.canStart && <p className="zv-composer-notice">Write the task in the message box first.</p>}
-      <div className="zv-kestrix-row">
-        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem || !props.canStart} onClick={() => props.onStart(config)}>
-          Start verified run
+      <div className="zv-kestrix-row zv-kestrix-buttons">
+        <button type="button" className="zv-btn" onClick={props.onClose}>Cancel</button>
+        <button type="button" className="zv-btn zv-btn-primary" disabled={!!problem} onClick={() => props.onUse(config)}>
+          Use KESTRIX
         </button>
-        <button type="button" className="zv-btn" onClick={props.onClose}>Close</button>
       </div>
     </div>
   );

@@ -31,6 +31,9 @@ export interface ComposerActionContext {
   paused: boolean;
   setPaused: (paused: boolean) => unknown;
   interrupt: () => unknown;
+  /** KESTRIX is on for the pane. */
+  kestrix: boolean;
+  toggleKestrix: () => void;
   openKestrixSettings: () => void;
   runActive: boolean;
   cancelRun: () => unknown;
@@ -134,7 +137,14 @@ export function composerActions(ctx: ComposerActionContext): ComposerAction[] {
       disabled: ctx.live && ctx.screen === "busy" ? null : "The agent is not working",
       run: ctx.interrupt,
     },
-    { id: "kestrix-settings", category: "Execution", label: "KESTRIX settings…", hint: "verified execution: tests run by ZUVO, bounded corrections", run: ctx.openKestrixSettings },
+    {
+      id: "kestrix-toggle",
+      category: "Execution",
+      label: ctx.kestrix ? "Turn KESTRIX off" : "Turn KESTRIX on",
+      hint: "verified execution: tests run by ZUVO, bounded corrections",
+      run: ctx.toggleKestrix,
+    },
+    { id: "kestrix-settings", category: "Execution", label: "KESTRIX settings…", run: ctx.openKestrixSettings },
     { id: "kestrix-cancel", category: "Execution", label: "Cancel the KESTRIX run", disabled: ctx.runActive ? null : "No active run", run: ctx.cancelRun },
   ];
 }

@@ -18,6 +18,7 @@ import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
 import { composerPaneActions } from "./composerPaneActions";
+import { composerLaunch } from "./composerLaunch";
 import { useInputBoxCover } from "./useInputBoxCover";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
@@ -84,6 +85,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
   const paneState = useAgentActivity((s) => s.panes[id]);
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
+  const enterToSend = useSettings((s) => s.effective["composer.enterToSend"] !== false);
   const now = useNow(1000);
   const gpu = useSettings((s) => s.effective["terminal.gpuAcceleration"]);
   const fontSize = useSettings((s) => s.effective["terminal.fontSize"] as number);
@@ -300,9 +302,15 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
           onStartReview={(task) => void openReviewer(readParams(id, initialParams), agent, task).catch((e) => notify("error", errorMessage(e)))}
           bracketedPaste={() => pane?.emulator?.term.modes.bracketedPasteMode ?? null}
           folder={firstRoot()}
-          paneActions={() =>
+          title={targetInfo.current.name}
+          enterToSend={enterToSend}
+          kestrix={params.kestr === true}
+          onKestrix={(on) => updateParams(id, { kestr: on })}
+          launch={isAgent && pane ? composerLaunch(pane, agent ?? undefined) : null}
+          paneActions={(openLaunch) =>
             pane
               ? composerPaneActions({
+                  openLaunch,
                   pane,
                   agent: agent ?? undefined,
                   title: paneTitle(id) || title,

@@ -6,7 +6,7 @@ import type { AgentInfo } from "../sessions/types";
 import { confirm, pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { rememberLaunch } from "./launchSettings";
-import { describeChanges, effortOptions, MODEL_ALIASES, modeOptions, NO_EFFORT_LABEL, NO_MODE_LABEL } from "./launchVocabulary";
+import { describeChanges, effortChoices, modelChoices, modeChoices } from "./launchVocabulary";
 import { paneTitle, updateParams } from "./paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
@@ -68,26 +68,20 @@ export async function pickModel(pane: PaneTerminal): Promise<void> {
   const agent = agentOf(pane);
   const name = agent?.name ?? pane.params().agentId ?? "This agent";
   if (agent && !agent.acceptsModel) return void notify("info", `${name} has no model setting.`);
-  const current = pane.params().model ?? null;
-  const items = [
-    { id: "", label: "Default", current: current === null },
-    ...(MODEL_ALIASES[agent?.id ?? ""] ?? []).map((m) => ({ id: m, label: m, detail: `alias from ${name} --help`, current: current === m })),
-  ];
+  const current = pane.params().model ?? "";
+  const items = modelChoices(agent?.id ?? pane.params().agentId, name).map((m) => ({ id: m.id, label: m.label, detail: m.detail, current: current === m.id }));
   const chosen = await pick(items, "Pick a model or type its name", { title: `Model for ${paneTitle(pane.paneId)}`, custom: (text) => `Use model “${text}”` });
   if (chosen) await changeLaunchSettings(pane, { model: chosen.id || null });
 }
 
-/** Effort and mode: "none" (the agent's own default) first, then the vocabulary's options for this agent. */
+/** Effort and mode: the agent's own default first, then the vocabulary's options for this agent. */
 export async function pickSetting(pane: PaneTerminal, key: "effort" | "mode"): Promise<void> {
   const agent = agentOf(pane);
   const flags = key === "effort" ? agent?.effortArgs : agent?.modeArgs;
   if (agent && !flags) return void notify("info", `${agent.name} has no ${key === "effort" ? "reasoning-effort" : "execution-mode"} setting.`);
-  const current = pane.params()[key] ?? null;
-  const options = agent ? (key === "effort" ? effortOptions(agent) : modeOptions(agent)) : [];
-  const items = [
-    { id: "", label: key === "effort" ? NO_EFFORT_LABEL : NO_MODE_LABEL, current: current === null },
-    ...options.map((o) => ({ id: o.id, label: o.label, detail: o.detail, current: current === o.id, disabled: o.disabled ?? undefined })),
-  ];
+  const current = pane.params()[key] ?? "";
+  const options = agent ? (key === "effort" ? effortChoices(agent) : modeChoices(agent)) : [];
+  const items = options.map((o) => ({ id: o.id, label: o.label, detail: o.detail, current: current === o.id, disabled: o.disabled ?? undefined }));
   const title = `${key === "effort" ? "Reasoning effort" : "Execution mode"} for ${paneTitle(pane.paneId)}`;
   const chosen = await pick(items, undefined, { title });
   if (chosen) await changeLaunchSettings(pane, { [key]: chosen.id || null });

@@ -5,7 +5,7 @@ import type { ScreenState, SendOutcome } from "../ipc/composerTypes";
 import type { AgentInfo, ModeId } from "../sessions/types";
 import { choose, confirm, prompt } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { changeLaunchSettings, pickModel, pickSetting } from "./agentControls";
+import { changeLaunchSettings } from "./agentControls";
 import { startAgents } from "./agentLauncher";
 import { modeOptions, permissionPolicy } from "./launchVocabulary";
 import { setPaneTitle, updateParams } from "./paneParams";
@@ -23,6 +23,8 @@ export interface PaneActionContext {
   screen: ScreenState | null;
   workspace: string | null;
   openFind: () => void;
+  /** Opens the composer's model or effort popover. */
+  openLaunch: (kind: "model" | "effort") => void;
 }
 
 const yesNo = (v: boolean) => (v ? "yes" : "no");
@@ -140,8 +142,8 @@ export function composerPaneActions(ctx: PaneActionContext): ComposerAction[] {
         updateParams(pane.paneId, { conversationId: null });
       },
     },
-    { id: "switch-model", category: "Model", label: "Switch model…", disabled: agent && !agent.acceptsModel ? `${name} has no model flag` : null, run: () => pickModel(pane) },
-    { id: "effort", category: "Model", label: "Reasoning effort…", disabled: agent && !agent.effortArgs ? `${name} has no effort setting` : null, run: () => pickSetting(pane, "effort") },
+    { id: "switch-model", category: "Model", label: "Switch model…", disabled: agent && !agent.acceptsModel ? `${name} has no model flag` : null, run: () => ctx.openLaunch("model") },
+    { id: "effort", category: "Model", label: "Reasoning effort…", disabled: agent && !agent.effortArgs ? `${name} has no effort setting` : null, run: () => ctx.openLaunch("effort") },
     {
       id: "what-zuvo-controls",
       category: "Model",

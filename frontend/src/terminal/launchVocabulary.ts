@@ -76,6 +76,25 @@ export function effortOptions(agent: AgentInfo): LaunchOption[] {
   }));
 }
 
+/**
+ * The lists every model, effort and mode chooser offers, the agent's own default first (id ""), so
+ * the palette's pickers and the composer's popovers show the same choices.
+ */
+export function modelChoices(agentId: string | null, name: string): LaunchOption[] {
+  return [
+    { id: "", label: "Default", detail: "the agent's configured model", disabled: null },
+    ...(MODEL_ALIASES[agentId ?? ""] ?? []).map((m) => ({ id: m, label: m, detail: `alias from ${name} --help`, disabled: null })),
+  ];
+}
+
+export function effortChoices(agent: AgentInfo): LaunchOption[] {
+  return [{ id: "", label: NO_EFFORT_LABEL, detail: "the model's default", disabled: null }, ...effortOptions(agent)];
+}
+
+export function modeChoices(agent: AgentInfo): LaunchOption[] {
+  return [{ id: "", label: "Agent's own default", detail: "no permission flags", disabled: null }, ...modeOptions(agent)];
+}
+
 /** What the chosen mode means for this agent, in full sentences. */
 export function permissionPolicy(agent: AgentInfo, mode: ModeId | null): string {
   const notes = ENGINE_NOTES[agent.id] ?? {};

@@ -2,6 +2,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ComposerMessage, PaneEntry } from "../../src/ipc/composerTypes";
+import type { LaunchControls } from "../../src/composer/launchControls";
 
 // The composer drawn from the pane state it is handed (the agent activity's read of pane_states),
 // asking for a fresh read after each change it makes.
@@ -121,7 +122,13 @@ function openMenu(filter = ""): HTMLElement {
   return menu;
 }
 
-const sendButton = () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Send")!;
+const button = (label: string) => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === label)!;
+const sendButton = () => button("Send");
+const kestrToggle = () => host.querySelector<HTMLButtonElement>(".zv-kestr-toggle")!;
+const kestrixDialog = () => host.querySelector<HTMLElement>("[role=dialog][aria-label='KESTRIX settings']");
+/** The input or select of a labelled field in the open popover. */
+const field = (label: string) =>
+  [...host.querySelectorAll("[role=dialog] label")].find((l) => l.textContent!.startsWith(label))!.querySelector<HTMLInputElement | HTMLSelectElement>("input, select")!;
 
 beforeEach(() => {
   backend.calls = [];
@@ -220,21 +227,42 @@ describe("composer pane state", () => {
     ...pane([]),
     kestr: { target: "pane-1", sessionId: 7, config: { command: "npm test", maxRounds: 1, timeoutSecs: 600, focus: "general" as const }, task: "fix it", phase, round: 0, startedMs, endedMs: null, verifications: [], awaiting: null, note: null },
   });
-  const reviewing = (entry: Omit<PaneEntry, "target">, started: string[], folder = "/work/app") => (
-    <Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} agent={{ name: "Claude Code", hasModes: true }} onStartReview={(task) => started.push(task)} bracketedPaste={() => true} folder={folder} />
+  const reviewing = (entry: Omit<PaneEntry, "target">, started: string[], folder = "/work/app", kestrix = false, onKestrix?: (on: boolean) => void) => (
+    <Composer
+      target="pane-1"
+      sessionId={7}
+      pane={entry}
+      onChanged={() => undefined}
+      agent={{ name: "Claude Code", hasModes: true }}
+      onStartReview={(task) => started.push(task)}
+      bracketedPaste={() => true}
+      folder={folder}
+      kestrix={kestrix}
+      onKestrix={onKestrix ?? (() => undefined)}
+    />
   );
 
-  it("keeps the settings with the folder, starts the run without the review choice, and offers one review when it passes", async () => {
+  it("keeps the settings with the folder, turns KESTRIX on, sends the task as a run without the review choice, and offers one review when it passes", async () => {
     const started: string[] = [];
-    await act(async () => root.render(reviewing(pane([]), started)));
-    type("fix it");
-    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Verified run']")!.click());
-    fillInput(host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!, "npm test");
+    const toggled: boolean[] = [];
+    await act(async () => root.render(reviewing(pane([]), started, "/work/app", false, (on) => toggled.push(on))));
+    // No command yet: the toggle asks for one before it turns on.
+    await act(async () => kestrToggle().click());
+    expect(toggled).toEqual([]);
+    fillInput(field("Verification command") as HTMLInputElement, "npm test");
     await act(async () => host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.click());
-    await act(async () => [...host.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Start verified run")!.click());
+    await act(async () => button("Use KESTRIX").click());
+    expect(toggled).toEqual([true]);
+    expect(kestrixDialog()).toBeNull();
     expect(backend.prefs.get("kestrix:/work/app")).toEqual({ command: "npm test", maxRounds: 2, timeoutSecs: 600, focus: "general", review: true });
-    const startArgs = backend.calls.find(([name]) => name === "kestrixStart")![1] as { config: Record<string, unknown> };
+    await act(async () => root.render(reviewing(pane([]), started, "/work/app", true)));
+    type("fix it");
+    await act(async () => sendButton().click());
+    expect(backend.calls.some(([name]) => name === "composerSend" || name === "composerQueue")).toBe(false);
+    const startArgs = backend.calls.find(([name]) => name === "kestrixStart")![1] as { text: string; config: Record<string, unknown> };
+    expect(startArgs.text).toBe("fix it");
     expect(startArgs.config).toEqual({ command: "npm test", maxRounds: 2, timeoutSecs: 600, focus: "general" });
+    expect(host.querySelector("textarea")!.value).toBe("");
     dialogs.asked = [];
     dialogs.answers = ["yes"];
     await act(async () => root.render(reviewing(passedRun(100, "working"), started)));
@@ -260,15 +288,16 @@ describe("composer pane state", () => {
     expect(dialogs.asked).toHaveLength(offers);
   });
 
-  it("opens the settings with what the folder stored, a malformed field keeping its default", async () => {
+  it("opens the settings on a right-click of the toggle with what the folder stored, a malformed field keeping its default", async () => {
     backend.prefs.set("kestrix:/work/app", { command: "make check", maxRounds: 4, timeoutSecs: "soon", focus: "security", review: true });
     await act(async () => root.render(reviewing(pane([]), [])));
-    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Verified run']")!.click());
-    expect(host.querySelector<HTMLInputElement>("[aria-label='Verification command']")!.value).toBe("make check");
-    expect(host.querySelector<HTMLSelectElement>("[aria-label='Correction rounds']")!.value).toBe("4");
-    expect(host.querySelector<HTMLInputElement>("[aria-label='Timeout in seconds']")!.value).toBe("600");
-    expect(host.querySelector<HTMLSelectElement>("[aria-label='Review focus']")!.value).toBe("security");
+    await act(async () => kestrToggle().dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true })));
+    expect((field("Verification command") as HTMLInputElement).value).toBe("make check");
+    expect((field("Correction rounds") as HTMLSelectElement).value).toBe("4");
+    expect((field("Timeout per run") as HTMLSelectElement).value).toBe("600");
+    expect((field("Verification focus") as HTMLSelectElement).value).toBe("security");
     expect(host.querySelector<HTMLInputElement>(".zv-kestrix-check input")!.checked).toBe(true);
+    expect(kestrixDialog()!.textContent).toContain("Deep reasoning: set the effort pill to Maximum before starting. For parallel attempts");
   });
 });
 
@@ -372,18 +401,197 @@ describe("composer actions menu", () => {
 });
 
 describe("composer keys", () => {
+  const at = (screen: "busy" | "prompt") => ({ ...pane([]), composer: { ...pane([]).composer!, screen: { state: screen, reason: "r" } } });
+  const called = () => backend.calls.filter(([name]) => ["composerQueue", "composerMove", "composerSend"].includes(name));
+
   it.each([
-    ["Alt+Enter queues", { altKey: true }, false],
-    ["Alt+Shift+Enter queues to interrupt first", { altKey: true, shiftKey: true }, true],
-    ["Ctrl+Enter queues", { ctrlKey: true }, false],
-  ])("%s", async (_name, keys, interrupt) => {
-    await draw(pane([]));
+    ["Alt+Enter queues", { altKey: true }, true, "busy", [["composerQueue", { target: "pane-1", text: "next step", interrupt: false }]]],
+    ["Alt+Shift+Enter queues at the head to interrupt first", { altKey: true, shiftKey: true }, true, "busy", [["composerQueue", { target: "pane-1", text: "next step", interrupt: true }], ["composerMove", { id: 41, index: 0 }]]],
+    ["Alt+Shift+Enter at the prompt is a send", { altKey: true, shiftKey: true }, true, "prompt", [["composerSend", { target: "pane-1", text: "next step", force: false }]]],
+    ["Enter sends when Enter sends", {}, true, "prompt", [["composerSend", { target: "pane-1", text: "next step", force: false }]]],
+    ["Ctrl+Enter sends when Enter does not", { ctrlKey: true }, false, "prompt", [["composerSend", { target: "pane-1", text: "next step", force: false }]]],
+    ["Enter adds a line when it does not send", {}, false, "prompt", []],
+    ["Ctrl+Enter does nothing of its own when Enter sends", { ctrlKey: true }, true, "prompt", []],
+  ] as const)("%s", async (_name, keys, enterToSend, screen, calls) => {
+    await act(async () => root.render(<Composer target="pane-1" sessionId={7} pane={at(screen)} onChanged={() => undefined} bracketedPaste={() => true} enterToSend={enterToSend} />));
     type("next step");
     host.querySelector("textarea")!.focus();
     await act(async () => press("Enter", keys));
-    expect(backend.calls.filter(([name]) => name === "composerQueue")).toEqual([["composerQueue", { target: "pane-1", text: "next step", interrupt }]]);
-    expect(backend.calls.filter(([name]) => name === "composerMove")).toEqual(interrupt ? [["composerMove", { id: 41, index: 0 }]] : []);
-    expect(backend.calls.some(([name]) => name === "composerSend")).toBe(false);
-    expect(host.querySelector("textarea")!.value).toBe("");
+    expect(called()).toEqual(calls);
+    expect(host.querySelector("textarea")!.value).toBe(calls.length ? "" : "next step");
+  });
+
+  it.each([
+    ["at the prompt", "prompt", true, false, "Message Claude Code · Enter to send · Alt+Enter to queue · Ctrl+K for actions", "Send (Enter)"],
+    ["while it works", "busy", false, false, "Claude Code is working · Ctrl+Enter queues a message · Alt+Shift+Enter interrupts first", "Send (Ctrl+Enter)"],
+    ["with KESTRIX on", "busy", true, true, "KESTRIX task for Claude Code · Enter to start", "Send (Enter)"],
+  ] as const)("the placeholder and the send tip %s", async (_name, screen, enterToSend, kestrix, placeholder, tip) => {
+    await act(async () =>
+      root.render(
+        <Composer target="pane-1" sessionId={7} pane={at(screen)} onChanged={() => undefined} bracketedPaste={() => true} title="Claude Code" enterToSend={enterToSend} kestrix={kestrix} onKestrix={() => undefined} />,
+      ),
+    );
+    expect(host.querySelector("textarea")!.placeholder).toBe(placeholder);
+    expect(sendButton().title).toBe(tip);
+  });
+});
+
+describe("composer KESTRIX toggle", () => {
+  const draw = (kestrix: boolean, toggled: boolean[], entry = pane([])) =>
+    act(async () =>
+      root.render(<Composer target="pane-1" sessionId={7} pane={entry} onChanged={() => undefined} bracketedPaste={() => true} folder="/w/app" kestrix={kestrix} onKestrix={(on) => toggled.push(on)} />),
+    );
+
+  it.each([
+    ["off with a stored command turns on", false, "npm test", [true], false],
+    ["off without a command opens the settings instead", false, "", [], true],
+    ["on turns off", true, "npm test", [false], false],
+    ["on without a command turns off", true, "", [false], false],
+  ])("a click when %s", async (_name, on, command, toggled, settingsOpen) => {
+    backend.prefs.set("kestrix:/w/app", { command });
+    const seen: boolean[] = [];
+    await draw(on, seen);
+    expect(kestrToggle().getAttribute("aria-pressed")).toBe(String(on));
+    await act(async () => kestrToggle().click());
+    expect(seen).toEqual(toggled);
+    expect(kestrixDialog() !== null).toBe(settingsOpen);
+  });
+
+  it.each([
+    [false, "Turn KESTRIX on", [true]],
+    [true, "Turn KESTRIX off", [false]],
+  ])("the actions menu toggles it too (on: %s)", async (on, label, toggled) => {
+    backend.prefs.set("kestrix:/w/app", { command: "npm test" });
+    const seen: boolean[] = [];
+    await draw(on, seen);
+    const menu = openMenu("kestrix");
+    expect([...menu.querySelectorAll(".zv-actions-label")].map((e) => e.textContent)).toContain(label);
+    fillInput(menu.querySelector("input")!, label);
+    await act(async () => press("Enter"));
+    expect(seen).toEqual(toggled);
+  });
+
+  it("its tip names the command while on, and says what it does while off", async () => {
+    backend.prefs.set("kestrix:/w/app", { command: "make check" });
+    await draw(true, []);
+    expect(kestrToggle().title).toBe("KESTRIX on: verified with make check; click to turn off");
+    backend.prefs.clear();
+    act(() => root.unmount());
+    root = createRoot(host);
+    await draw(true, []);
+    expect(kestrToggle().title).toBe("KESTRIX on: verified with (no command set); click to turn off");
+    await draw(false, []);
+    expect(kestrToggle().title).toBe("KESTRIX: ZUVO runs your tests after the agent and sends failures back");
+  });
+
+  it.each([
+    ["without a command it asks for one and opens the settings", "", pane([]), "Set KESTRIX's verification command first.", true],
+    ["without the agent running it says so", "npm test", { ...pane([]), composer: { ...pane([]).composer!, running: false } }, "KESTRIX needs the agent running in this pane.", false],
+  ])("a send with KESTRIX on: %s, keeping the text", async (_name, command, entry, notice, settingsOpen) => {
+    backend.prefs.set("kestrix:/w/app", { command });
+    await draw(true, [], entry);
+    type("fix the parser");
+    await act(async () => sendButton().click());
+    expect(backend.calls.filter(([name]) => ["kestrixStart", "composerSend", "composerQueue"].includes(name))).toEqual([]);
+    expect(host.querySelector("[role=status]")!.textContent).toBe(notice);
+    expect(kestrixDialog() !== null).toBe(settingsOpen);
+    expect(host.querySelector("textarea")!.value).toBe("fix the parser");
+  });
+
+  it("Queue with KESTRIX on still queues a plain message", async () => {
+    backend.prefs.set("kestrix:/w/app", { command: "npm test" });
+    await draw(true, []);
+    type("later");
+    await act(async () => button("Queue").click());
+    expect(backend.calls.filter(([name]) => name === "kestrixStart")).toEqual([]);
+    expect(backend.calls.filter(([name]) => name === "composerQueue")).toHaveLength(1);
+  });
+});
+
+describe("composer launch popovers", () => {
+  const choice = (id: string, label: string, detail = "", disabled: string | null = null) => ({ id, label, detail, disabled });
+  const controls = (patch: Partial<LaunchControls> = {}): LaunchControls & { applied: unknown[] } => {
+    const applied: unknown[] = [];
+    return {
+      applied,
+      agent: "Claude Code",
+      model: null,
+      effort: "high",
+      mode: null,
+      models: [choice("", "Default", "the agent's configured model"), choice("opus", "opus", "alias from Claude Code --help")],
+      efforts: [choice("", "Auto", "the model's default"), choice("high", "High"), choice("max", "Maximum", "", "not in this version")],
+      modes: [choice("", "Agent's own default", "no permission flags"), choice("plan", "Plan", "--permission-mode plan")],
+      off: { model: null, effort: null, mode: null },
+      policy: "Claude Code uses its own configured default.",
+      apply: async (changes) => void applied.push(changes),
+      ...patch,
+    };
+  };
+  const draw = (launch: LaunchControls) =>
+    act(async () => root.render(<Composer target="pane-1" sessionId={7} pane={pane([])} onChanged={() => undefined} bracketedPaste={() => true} launch={launch} paneActions={(open) => [{ id: "m", category: "Model", label: "Switch model…", run: () => open("model") }]} />));
+  const pill = (label: string) => [...host.querySelectorAll<HTMLButtonElement>(".zv-pill")].find((b) => b.textContent === label)!;
+  const dialog = (name: string) => host.querySelector<HTMLElement>(`[role=dialog][aria-label='${name}']`);
+  const choiceButton = (label: string) => [...host.querySelectorAll<HTMLButtonElement>(".zv-launch-choice")].find((b) => b.querySelector(".zv-launch-label")!.textContent === label)!;
+
+  it("the pills show the current settings, and a pick restarts through the pane and closes the popover", async () => {
+    const launch = controls();
+    await draw(launch);
+    expect([...host.querySelectorAll(".zv-pill")].map((b) => b.textContent)).toEqual(["Default model", "High", "Default mode"]);
+    expect(pill("Default model").title).toBe("Model: the agent's default");
+    expect(pill("Default mode").title).toBe("Claude Code uses its own configured default.");
+    await act(async () => pill("High").click());
+    expect(dialog("Reasoning effort")).not.toBeNull();
+    expect(choiceButton("High").getAttribute("aria-current")).toBe("true");
+    press("Escape");
+    expect(dialog("Reasoning effort")).toBeNull();
+    await act(async () => pill("High").click());
+    expect(choiceButton("Maximum").disabled).toBe(true);
+    await act(async () => choiceButton("Auto").click());
+    expect(launch.applied).toEqual([{ effort: null }]);
+    expect(dialog("Reasoning effort")).toBeNull();
+    await act(async () => pill("Default mode").click());
+    expect(dialog("Execution mode")!.querySelector("strong")!.textContent).toBe(
+      "Execution mode · Claude Code applies it at start (it can change inside the session); changing it here restarts the agent.",
+    );
+    await act(async () => choiceButton("Plan").click());
+    expect(launch.applied).toEqual([{ effort: null }, { mode: "plan" }]);
+  });
+
+  it.each([
+    ["a typed name", "  opus-4.5 ", { model: "opus-4.5" }],
+    ["an empty field, for the default", "", { model: null }],
+  ])("the model field uses %s", async (_name, typed, changes) => {
+    const launch = controls({ model: "sonnet" });
+    await draw(launch);
+    await act(async () => pill("sonnet").click());
+    const input = dialog("Model")!.querySelector("input")!;
+    expect(input.value).toBe("sonnet");
+    fillInput(input, typed);
+    await act(async () => button("Use").click());
+    expect(launch.applied).toEqual([changes]);
+  });
+
+  it("the pane's Switch model action opens the model popover, and a flag the agent lacks disables its pill with the reason", async () => {
+    await draw(controls({ off: { model: null, effort: "Shelly has no reasoning-effort setting", mode: null } }));
+    openMenu("switch model");
+    await act(async () => press("Enter"));
+    expect(dialog("Model")).not.toBeNull();
+    expect(pill("High").disabled).toBe(true);
+    expect(pill("High").title).toBe("Shelly has no reasoning-effort setting");
+  });
+
+  it("a failed restart shows in the notice line", async () => {
+    await draw(controls({ apply: async () => Promise.reject(new Error("the agent did not stop")) }));
+    await act(async () => pill("Default model").click());
+    await act(async () => choiceButton("opus").click());
+    expect(host.querySelector("[role=status]")!.textContent).toBe("the agent did not stop");
+  });
+
+  it("the KESTRIX settings tell what to do about effort for the agent", async () => {
+    await act(async () =>
+      root.render(<Composer target="pane-1" sessionId={7} pane={pane([])} onChanged={() => undefined} bracketedPaste={() => true} launch={controls({ effort: "max" })} onKestrix={() => undefined} />),
+    );
+    await act(async () => kestrToggle().click());
+    expect(kestrixDialog()!.textContent).toContain("Deep reasoning: the effort setting is already at Maximum.");
   });
 });

@@ -4,7 +4,7 @@ import type { AgentInfo } from "../../src/sessions/types";
 // The agent pane's actions in the composer menu: which are open to which agent in which state, and
 // what they start through the launcher.
 
-const started = vi.hoisted(() => ({ requests: [] as unknown[] }));
+const started = vi.hoisted(() => ({ requests: [] as unknown[], popovers: [] as string[] }));
 vi.mock("../../src/ipc/api", () => ({ api: {} }));
 
 const { composerPaneActions, controlSummary } = await import("../../src/terminal/composerPaneActions");
@@ -29,6 +29,7 @@ function actions(who: AgentInfo, params: Record<string, unknown>, state: { live?
   const pane = { paneId: "pane-1", params: () => ({ kind: "agent", agentId: who.id, cwd: "/w/app", ...params }), emulator: null };
   const list = composerPaneActions({
     pane: pane as never, agent: who, title: "Claude Code", sessionId: 4, live: state.live ?? true, screen: state.screen ?? "prompt", workspace: "/w/app", openFind: () => undefined,
+    openLaunch: (kind) => void started.popovers.push(kind),
   });
   return Object.fromEntries(list.map((a) => [a.id, a]));
 }
@@ -65,6 +66,14 @@ describe("composer pane actions", () => {
     expect(started.requests).toEqual([
       { agentId: "claude", name: "Claude Code (copy)", cwd: "/w/app", resume: true, fork: true, conversationId: "c-1", profileId: 2, mode: "plan", effort: "high", model: "opus", worktreeId: "wt-1" },
     ]);
+  });
+
+  it("switching the model or the effort opens the composer's popover for it", async () => {
+    started.popovers = [];
+    const list = actions(CLAUDE, {});
+    await list["switch-model"].run!();
+    await list.effort.run!();
+    expect(started.popovers).toEqual(["model", "effort"]);
   });
 
   it("tells what ZUVO can control for an agent", () => {
