@@ -19,6 +19,7 @@ import { chatCommands } from "./chatCommands";
 import { commandAction, statusText, type CommandAction, type Menu } from "./commandAction";
 import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
+import { composeMessage } from "./composeMessage";
 import { Transcript } from "./Transcript";
 import "./chat.css";
 
@@ -39,10 +40,9 @@ function startRequest(params: SessionParams, resume: boolean): ChatStartRequest 
   };
 }
 
-function sendTo(chat: ChatSession, text: string, attachments: Attachment[]): Promise<string | null> {
-  const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
-  const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
-  return chat.send(text, images, documents);
+function sendTo(chat: ChatSession, text: string, attachments: Attachment[], engine: string): Promise<string | null> {
+  const message = composeMessage(text, attachments, engine);
+  return chat.send(message.text, message.images, message.documents);
 }
 
 /** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
@@ -90,7 +90,7 @@ export default function ChatPane(props: PaneProps) {
         const queued = pendingSend.current;
         pendingSend.current = null;
         if (queued && chat.id !== null) {
-          const refusal = await sendTo(chat, queued.text, queued.attachments);
+          const refusal = await sendTo(chat, queued.text, queued.attachments, current.agentId ?? "");
           if (refusal) notify("error", `The message did not reach the agent: ${refusal}`);
         }
       })();
@@ -225,7 +225,7 @@ export default function ChatPane(props: PaneProps) {
     if (current.worktreeId || !root || !text.startsWith("@")) return undefined;
     const decision = folderDecision(text, (await loadMentionLists(true)).folders, root, current.cwd);
     if (decision.kind === "none") return undefined;
-    if (decision.kind === "here") return decision.rest || attachments.length > 0 ? sendTo(session, decision.rest, attachments) : null;
+    if (decision.kind === "here") return decision.rest || attachments.length > 0 ? sendTo(session, decision.rest, attachments, engine) : null;
     const talked = view.model.items.some((i) => i.kind === "user") || view.model.queued.length > 0;
     if (talked) {
       const images = attachments.some((a) => a.kind === "image") ? " (without its images)" : "";
@@ -250,7 +250,7 @@ export default function ChatPane(props: PaneProps) {
     if (action) return runCommand(action);
     const moved = await folderMessage(text, attachments);
     if (moved !== undefined) return moved;
-    return sendTo(session, text, attachments);
+    return sendTo(session, text, attachments, engine);
   };
 
   function setControl(key: "model" | "mode" | "effort", value: string) {

@@ -1,12 +1,12 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { Minus, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { loadPdf } from "../../components/loaders";
 import { baseName } from "../../base/pathKeys";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { RevealButton } from "../RevealButton";
 import { currentPage, formatPdfSize, zoomStep } from "./pdfFormat";
+import { openPdfBytes } from "./pageImage";
 import "../media/media.css";
 import "./pdf.css";
 import { visibleText } from "../../base/visibleText";
@@ -22,13 +22,7 @@ async function openPdf(path: string): Promise<{ doc: PDFDocumentProxy; size: num
   const response = await fetch(url);
   if (!response.ok) throw new Error(`could not be read (${response.status})`);
   const data = new Uint8Array(await response.arrayBuffer());
-  const { pdfjs, PDF_RESOURCES } = await loadPdf();
-  try {
-    const doc = await pdfjs.getDocument({ data: data.slice(), ...PDF_RESOURCES }).promise;
-    return { doc, size: data.byteLength };
-  } catch (error) {
-    throw new Error((error as { name?: string })?.name === "PasswordException" ? "is locked with a password" : "is not a PDF that can be read");
-  }
+  return { doc: await openPdfBytes(data), size: data.byteLength };
 }
 
 function PdfPage({ doc, index, width, ratio, stage, onRatio }: { doc: PDFDocumentProxy; index: number; width: number; ratio: number; stage: HTMLElement | null; onRatio: (i: number, r: number) => void }) {
