@@ -279,4 +279,46 @@ describe("chat", () => {
       await page.screenshot({ path: "/tmp/chat-attachments-sent-1024.png" });
     });
   });
+  it("takes pages of a PDF and the whole PDF from the PDF viewer into the chat's next message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log, folder } = chatEnv();
+    const pdfPath = join(folder, "doc.pdf");
+    const pdf = pdfBytes(3);
+    writeFileSync(pdfPath, pdf);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page);
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
+      const openPdf = async () => {
+        await page.locator(`.zv-tree-entry[data-path="${pdfPath}"]`).dblclick();
+        const viewer = page.locator(`.zv-editor-pane[data-path="${pdfPath}"]`);
+        await viewer.getByText("3 pages").waitFor({ timeout: 15_000 });
+        return viewer;
+      };
+
+      await (await openPdf()).getByRole("button", { name: "Send Pages…" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByText("Pages of doc.pdf (1–3) to send as images, at most 8: for example 2-4, 7.").waitFor();
+      await dialog.getByRole("textbox").fill("3-1");
+      await dialog.getByText("Pages from 1 to 3, as 2-4, 7").waitFor();
+      await dialog.getByRole("textbox").fill("2-9");
+      await page.keyboard.press("Enter");
+      const pages = chat.locator(".zv-chat-chip[data-attachment=image] .zv-chat-chip-name");
+      await until(async () => (await pages.allTextContents()).length === 2, "two pages in the composer");
+      assert.deepEqual(await pages.allTextContents(), ["doc.pdf page 2", "doc.pdf page 3"]);
+
+      await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
+      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
+      await page.screenshot({ path: "/tmp/chat-pdf-pages.png" });
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("Compare the pages");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "document")), "the message with the PDF");
+      const document = content.find((b) => b.type === "document");
+      assert.ok(Buffer.from(document.source.data, "base64").equals(pdf), "the document is the PDF's bytes");
+      const images = content.filter((b) => b.type === "image").map((b) => Buffer.from(b.source.data, "base64"));
+      assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), [["PNG", 1212, 1568], ["PNG", 1212, 1568]], "US Letter pages drawn 1568 pixels high");
+      assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
+    });
+  });
 });

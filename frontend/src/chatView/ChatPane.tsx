@@ -133,6 +133,7 @@ export default function ChatPane(props: PaneProps) {
   // A live chat takes messages from the rest of the workbench: sent as the user would send them,
   // pictures attached to the next message in the composer.
   const attachFrom = useRef<((attachment: Attachment) => void) | null>(null);
+  const attachPathFrom = useRef<((path: string) => Promise<void>) | null>(null);
   const targetInfo = useRef({ name: agentName, working });
   targetInfo.current = { name: props.title || agentName, working };
   useEffect(() => {
@@ -148,6 +149,10 @@ export default function ChatPane(props: PaneProps) {
       attach: async (image) => {
         if (!attachFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
         attachFrom.current(imageAttachment(image.name, { mediaType: image.mediaType, data: image.data }));
+      },
+      attachFile: async (path) => {
+        if (!attachPathFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
+        await attachPathFrom.current(path);
       },
     });
   }, [live, session, props.id]);
@@ -309,6 +314,7 @@ export default function ChatPane(props: PaneProps) {
         onMode={(v) => setControl("mode", v)}
         onEffort={(v) => setControl("effort", v)}
         attachFrom={attachFrom}
+        attachPathFrom={attachPathFrom}
       />
       {viewer && (
         <div className="zv-chat-viewer" role="dialog" aria-label="Image" tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>

@@ -2,7 +2,7 @@ import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type Clip
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { attachFile, imagesUsed, type Attachment } from "./attachments";
+import { attachFile, attachPath, imagesUsed, type Added, type Attachment } from "./attachments";
 import { AttachmentChip } from "./AttachmentChip";
 import { pickFrames } from "./framePicker";
 import { MAX_MESSAGE_IMAGES } from "./frameTimes";
@@ -39,6 +39,8 @@ export interface ComposerProps {
   onEffort: (effort: string) => void;
   /** Filled with the way in for attachments that come from elsewhere in the workbench. */
   attachFrom?: MutableRefObject<((attachment: Attachment) => void) | null>;
+  /** Filled with the way in for files on disk handed over from elsewhere (a PDF from its viewer). */
+  attachPathFrom?: MutableRefObject<((path: string) => Promise<void>) | null>;
 }
 
 export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function Composer(props, ref) {
@@ -195,17 +197,36 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     void readFrames(id);
   };
 
+  const { attachPathFrom } = props;
+  useEffect(() => {
+    if (!attachPathFrom) return;
+    attachPathFrom.current = async (path) => {
+      setReading((n) => n + 1);
+      try {
+        added(await attachPath(path, current.current, props.agentId, props.agentName));
+      } finally {
+        setReading((n) => n - 1);
+      }
+    };
+    return () => {
+      attachPathFrom.current = null;
+    };
+  });
+
+  const added = (result: Added) => {
+    if (result.warning) setNotice(result.warning);
+    if ("attachment" in result) {
+      const attachment = result.attachment;
+      setAttachments((list) => [...list, attachment]);
+      if (attachment.kind === "video") void readFrames(attachment.id);
+    }
+  };
+
   const addFiles = async (files: File[]) => {
     setReading((n) => n + files.length);
     for (const file of files) {
       try {
-        const result = await attachFile(file, current.current, props.agentId, props.agentName);
-        if (result.warning) setNotice(result.warning);
-        if ("attachment" in result) {
-          const added = result.attachment;
-          setAttachments((list) => [...list, added]);
-          if (added.kind === "video") void readFrames(added.id);
-        }
+        added(await attachFile(file, current.current, props.agentId, props.agentName));
       } catch (error) {
         setNotice(`${file.name}: ${error instanceof Error ? error.message : String(error)}.`);
       } finally {

@@ -1,4 +1,5 @@
-import { mediaKind } from "../base/mediaKinds";
+import { isPdf as isPdfPath, mediaKind } from "../base/mediaKinds";
+import { baseName } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { documentText, openPdfBytes, pageImage } from "../panes/pdf/pageImage";
 import type { ChatImage } from "./chatSession";
@@ -72,7 +73,7 @@ export const imageAttachment = (name: string, image: ChatImage): Attachment => (
 /** A video whose frames are still to be read. */
 export const videoAttachment = (name: string, src: string, owned: boolean): Attachment => ({ kind: "video", id: ++counter, name, src, owned, wanted: null, done: 0, total: 0, read: null });
 
-const isPdf = (file: File) => file.type === "application/pdf" || /\.pdf$/i.test(file.name);
+const isPdf = (file: File) => file.type === "application/pdf" || isPdfPath(file.name);
 const isVideo = (file: File) => (file.type ? file.type.startsWith("video/") : mediaKind(file.name) === "video");
 
 /** The page count, and for Codex the first pages' pictures and the text; long text is saved beside it. */
@@ -90,6 +91,39 @@ export async function readPdf(data: Uint8Array, name: string, engine: string, ro
   } finally {
     void doc.destroy();
   }
+}
+
+interface StoredFile {
+  path: string;
+  size: number;
+}
+
+const tooLarge = (name: string) => `${name} is larger than 20 MB, the most a PDF can be.`;
+const refused = (name: string) => `${name} cannot be attached here: images (PNG, JPEG, GIF, WebP), videos and PDFs can.`;
+
+/** A stored PDF with what can be read of it here; one that cannot be read still goes, by its path. */
+async function withPages(stored: StoredFile, name: string, bytes: () => Promise<Uint8Array>, list: readonly Attachment[], engine: string, agentName: string): Promise<Added> {
+  const attachment: Attachment = { kind: "pdf", id: ++counter, name, path: stored.path, size: stored.size, pdf: null };
+  try {
+    attachment.pdf = await readPdf(await bytes(), name, engine, MAX_MESSAGE_IMAGES - imagesUsed(list));
+    return { attachment };
+  } catch (error) {
+    const reason = error instanceof Error ? error.message : String(error);
+    return { attachment, warning: `${name} ${reason}; ${agentName} gets where it is, to open it itself.` };
+  }
+}
+
+/** A PDF on disk handed over from elsewhere in the workbench (its viewer). */
+export async function attachPath(path: string, list: readonly Attachment[], engine: string, agentName: string): Promise<Added> {
+  const name = baseName(path);
+  if (!isPdfPath(path)) return { warning: refused(name) };
+  const stored = (await api.chat.chatFileFromPath({ path })) as StoredFile;
+  if (stored.size > MAX_PDF_BYTES) return { warning: tooLarge(name) };
+  return withPages(stored, name, async () => {
+    const response = await fetch(await api.workspace.mediaUrl({ path }));
+    if (!response.ok) throw new Error(`could not be read (${response.status})`);
+    return new Uint8Array(await response.arrayBuffer());
+  }, list, engine, agentName);
 }
 
 /**
@@ -110,17 +144,10 @@ export async function attachFile(file: File, list: readonly Attachment[], engine
     return { attachment: videoAttachment(name, URL.createObjectURL(file), true) };
   }
   if (isPdf(file)) {
-    if (file.size > MAX_PDF_BYTES) return { warning: `${name} is larger than 20 MB, the most a PDF can be.` };
+    if (file.size > MAX_PDF_BYTES) return { warning: tooLarge(name) };
     const data = new Uint8Array(await file.arrayBuffer());
-    const stored = (await api.chat.chatFilePut(data, name)) as { path: string; size: number };
-    const attachment: Attachment = { kind: "pdf", id: ++counter, name, path: stored.path, size: stored.size ?? file.size, pdf: null };
-    try {
-      attachment.pdf = await readPdf(data, name, engine, MAX_MESSAGE_IMAGES - imagesUsed(list));
-      return { attachment };
-    } catch (error) {
-      const reason = error instanceof Error ? error.message : String(error);
-      return { attachment, warning: `${name} ${reason}; ${agentName} gets where it is, to open it itself.` };
-    }
+    const stored = (await api.chat.chatFilePut(data, name)) as StoredFile;
+    return withPages(stored, name, async () => data, list, engine, agentName);
   }
-  return { warning: `${name} cannot be attached here: images (PNG, JPEG, GIF, WebP), videos and PDFs can.` };
+  return { warning: refused(name) };
 }

@@ -7,6 +7,7 @@ import { errorMessage } from "../../ipc/errors";
 import { RevealButton } from "../RevealButton";
 import { currentPage, formatPdfSize, zoomStep } from "./pdfFormat";
 import { openPdfBytes } from "./pageImage";
+import { sendPdf, sendPdfPages } from "./pdfToAgent";
 import "../media/media.css";
 import "./pdf.css";
 import { visibleText } from "../../base/visibleText";
@@ -203,6 +204,22 @@ export function PdfViewer({ path }: { path: string }) {
               <Plus size={14} />
             </button>
           </span>
+        )}
+        {loaded && paneWidth >= 640 && (
+          <button type="button" className="zv-btn" title="Send some pages to an agent, as images (at most 8)" onClick={(e) => {
+            const box = e.currentTarget.getBoundingClientRect();
+            void sendPdfPages(loaded.doc, path, { x: box.left, y: box.bottom - 12 });
+          }}>
+            Send Pages…
+          </button>
+        )}
+        {loaded && (
+          <button type="button" className="zv-btn" title="Send to an agent with your next message: Claude Code reads it whole, Codex gets its pages and text" onClick={(e) => {
+            const box = e.currentTarget.getBoundingClientRect();
+            void sendPdf(path, { x: box.left, y: box.bottom - 12 });
+          }}>
+            Send to Agent
+          </button>
         )}
       </div>
       <div

@@ -25,8 +25,8 @@ export async function pageImage(doc: PDFDocumentProxy, n: number, type: "image/p
   const scale = Math.min(MAX_SCALE, MAX_SIDE / Math.max(natural.width, natural.height));
   const viewport = page.getViewport({ scale });
   const canvas = document.createElement("canvas");
-  canvas.width = Math.max(1, Math.floor(viewport.width));
-  canvas.height = Math.max(1, Math.floor(viewport.height));
+  canvas.width = Math.max(1, Math.round(viewport.width));
+  canvas.height = Math.max(1, Math.round(viewport.height));
   const ctx = canvas.getContext("2d")!;
   ctx.fillStyle = "#fff";
   ctx.fillRect(0, 0, canvas.width, canvas.height);
