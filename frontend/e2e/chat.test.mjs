@@ -25,7 +25,7 @@ const SCRIPT = {
 
 function chatEnv() {
   const bin = tempDir("zuvo-e2e-chat-bin-");
-  symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+  for (const agent of ["claude", "codex"]) symlinkSync(join(FAKES, agent), join(bin, agent));
   const home = tempDir("zuvo-e2e-chat-home-");
   const script = join(home, "script.json");
   writeFileSync(script, JSON.stringify(SCRIPT));
@@ -69,13 +69,13 @@ function webmClip(path, seconds) {
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", `testsrc=duration=${seconds}:size=320x240:rate=10`, "-c:v", "libvpx", "-b:v", "200k", "-y", path]);
 }
 
-/** Starts Claude Code in the chat view of a folder the test trusts; the chat pane once it is idle. */
-async function openChat(page) {
+/** Starts an agent in the chat view of a folder the test trusts; the chat pane once it is idle. */
+async function openChat(page, agent = "claude") {
   const banner = page.locator(".zv-trust-banner");
   await banner.waitFor({ timeout: 10_000 });
   await banner.getByRole("button", { name: "Trust this folder" }).click();
-  await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
-  await page.locator("[data-dashboard] [data-agent=claude]").click();
+  await page.locator(`[data-dashboard] [data-agent=${agent}]`).waitFor({ timeout: 20_000 });
+  await page.locator(`[data-dashboard] [data-agent=${agent}]`).click();
   await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
   return page.locator(".zv-chat");
 }
@@ -319,6 +319,25 @@ describe("chat", () => {
       const images = content.filter((b) => b.type === "image").map((b) => Buffer.from(b.source.data, "base64"));
       assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), [["PNG", 1212, 1568], ["PNG", 1212, 1568]], "US Letter pages drawn 1568 pixels high");
       assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
+    });
+  });
+  it("gives Codex a PDF's pages as pictures and its text in the message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log } = chatEnv();
+    const pdfPath = join(tempDir("zuvo-e2e-chat-files-"), "notes.pdf");
+    writeFileSync(pdfPath, pdfBytes(2));
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page, "codex");
+      await chat.locator("input[type=file]").setInputFiles([pdfPath]);
+      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "2 pages" }).waitFor({ timeout: 15_000 });
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("Summarise them");
+      await input.press("Enter");
+      const prompt = await until(() => logEntries(log).find((e) => e.agent === "codex" && typeof e.input === "string" && e.input.includes("Summarise"))?.input, "the turn with the PDF");
+      assert.match(prompt, /^\[File "notes\.pdf" \(PDF, 2 pages, \d+ B\) at "\/[^"]+\.pdf": images 1–2 are its pages 1–2; its text follows\]\n<file name="notes\.pdf">\n--- Page 1 ---\nPage 1\n\n--- Page 2 ---\nPage 2\n<\/file>\n\nSummarise them$/);
+      const turn = logEntries(log).filter((e) => e.agent === "codex" && Array.isArray(e.argv) && e.argv[0] === "exec").at(-1);
+      const images = turn.argv.find((a) => a.startsWith("--image="))?.slice("--image=".length).split(",");
+      assert.equal(images?.length, 2, `two page pictures go with the turn: ${JSON.stringify(turn.argv)}`);
     });
   });
 });
