@@ -306,6 +306,21 @@ describe("chat", () => {
       await until(async () => (await pages.allTextContents()).length === 2, "two pages in the composer");
       assert.deepEqual(await pages.allTextContents(), ["doc.pdf page 2", "doc.pdf page 3"]);
 
+      // Pictures from elsewhere count against the eight a message carries.
+      const sendPages = async (list) => {
+        await (await openPdf()).getByRole("button", { name: "Send Pages…" }).click();
+        await page.getByRole("dialog").getByRole("textbox").fill(list);
+        await page.keyboard.press("Enter");
+        await page.getByRole("dialog").waitFor({ state: "detached" });
+      };
+      for (const [list, count] of [["1-3", 5], ["1 2 3", 8]]) {
+        await sendPages(list);
+        await until(async () => (await pages.count()) === count, `${count} pictures in the composer`);
+      }
+      await sendPages("1");
+      await page.getByText("The pages were not attached: At most 8 images go with one message.").waitFor({ timeout: 10_000 });
+      assert.equal(await pages.count(), 8);
+
       await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
       await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
       await page.screenshot({ path: "/tmp/chat-pdf-pages.png" });
@@ -317,7 +332,7 @@ describe("chat", () => {
       const document = content.find((b) => b.type === "document");
       assert.ok(Buffer.from(document.source.data, "base64").equals(pdf), "the document is the PDF's bytes");
       const images = content.filter((b) => b.type === "image").map((b) => Buffer.from(b.source.data, "base64"));
-      assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), [["PNG", 1212, 1568], ["PNG", 1212, 1568]], "US Letter pages drawn 1568 pixels high");
+      assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), Array(8).fill(["PNG", 1212, 1568]), "US Letter pages drawn 1568 pixels high");
       assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
     });
   });

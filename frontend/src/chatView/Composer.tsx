@@ -2,7 +2,7 @@ import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type Clip
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { attachFile, attachPath, imagesUsed, type Added, type Attachment } from "./attachments";
+import { attachFile, attachPath, imageRefusal, imagesUsed, type Added, type Attachment } from "./attachments";
 import { AttachmentChip } from "./AttachmentChip";
 import { pickFrames } from "./framePicker";
 import { MAX_MESSAGE_IMAGES } from "./frameTimes";
@@ -140,7 +140,11 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const { attachFrom } = props;
   useEffect(() => {
     if (!attachFrom) return;
-    attachFrom.current = (attachment) => setAttachments((list) => [...list, attachment]);
+    attachFrom.current = (attachment) => {
+      const refusal = attachment.kind === "image" ? imageRefusal(current.current) : null;
+      if (refusal) throw new Error(refusal);
+      setAttachments((list) => [...list, attachment]);
+    };
     return () => {
       attachFrom.current = null;
     };
