@@ -22,11 +22,12 @@ function VideoFace({ video, onFrames }: { video: Extract<Attachment, { kind: "vi
   );
 }
 
-export function AttachmentChip({ attachment: a, onRemove, onFrames }: { attachment: Attachment; onRemove: () => void; onFrames: () => void }) {
+/** `imageNumber` is the image's place among the message's direct images. */
+export function AttachmentChip({ attachment: a, imageNumber, onRemove, onFrames }: { attachment: Attachment; imageNumber: number; onRemove: () => void; onFrames: () => void }) {
   const name = visibleText(a.name);
   return (
     <span className="zv-chat-chip" data-attachment={a.kind} data-ready={a.kind !== "video" || a.read !== null}>
-      {a.kind === "image" && <img src={`data:${a.image.mediaType};base64,${a.image.data}`} alt="" />}
+      {a.kind === "image" && <img src={`data:${a.image.mediaType};base64,${a.image.data}`} alt="" title={`Image ${imageNumber}: ${name}`} />}
       {a.kind === "video" && <VideoFace video={a} onFrames={onFrames} />}
       {a.kind === "pdf" && <span className="zv-chat-chip-kind">PDF</span>}
       <span className="zv-chat-chip-name" title={name}>{name}</span>

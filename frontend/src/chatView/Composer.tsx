@@ -316,8 +316,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     }}>
       {attachments.length > 0 && (
         <div className="zv-chat-chips">
-          {attachments.map((a) => (
-            <AttachmentChip key={a.id} attachment={a} onRemove={() => remove(a.id)} onFrames={() => void chooseFrames(a.id)} />
+          {attachments.map((a, i) => (
+            <AttachmentChip key={a.id} attachment={a} imageNumber={attachments.slice(0, i + 1).filter((x) => x.kind === "image").length} onRemove={() => remove(a.id)} onFrames={() => void chooseFrames(a.id)} />
           ))}
         </div>
       )}
