@@ -2,10 +2,11 @@
 // with Markdown and a tool card, permission questions answered both ways, and nothing of the agent's
 // text run as markup.
 import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, pdfBytes, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("chat");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -24,7 +25,7 @@ const SCRIPT = {
 
 function chatEnv() {
   const bin = tempDir("zuvo-e2e-chat-bin-");
-  symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+  for (const agent of ["claude", "codex"]) symlinkSync(join(FAKES, agent), join(bin, agent));
   const home = tempDir("zuvo-e2e-chat-home-");
   const script = join(home, "script.json");
   writeFileSync(script, JSON.stringify(SCRIPT));
@@ -54,6 +55,29 @@ function answers(log) {
     .map((entry) => entry.input)
     .filter((input) => input?.type === "control_response" && input.response?.response?.behavior)
     .map((input) => input.response.response.behavior);
+}
+
+/** The user messages the fake received, as content blocks. */
+function userMessages(log) {
+  return logEntries(log).map((entry) => entry.input).filter((input) => input?.type === "user").map((input) => input.message.content);
+}
+
+const HAS_FFMPEG = spawnSync("ffmpeg", ["-version"]).status === 0;
+
+/** A test-pattern clip without sound, VP8 in WebM. */
+function webmClip(path, seconds) {
+  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", `testsrc=duration=${seconds}:size=320x240:rate=10`, "-c:v", "libvpx", "-b:v", "200k", "-y", path]);
+}
+
+/** Starts an agent in the chat view of a folder the test trusts; the chat pane once it is idle. */
+async function openChat(page, agent = "claude") {
+  const banner = page.locator(".zv-trust-banner");
+  await banner.waitFor({ timeout: 10_000 });
+  await banner.getByRole("button", { name: "Trust this folder" }).click();
+  await page.locator(`[data-dashboard] [data-agent=${agent}]`).waitFor({ timeout: 20_000 });
+  await page.locator(`[data-dashboard] [data-agent=${agent}]`).click();
+  await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+  return page.locator(".zv-chat");
 }
 
 describe("chat", () => {
@@ -196,6 +220,139 @@ describe("chat", () => {
       await until(async () => (await chat.locator(".zv-chat-user-text").allInnerTexts()).includes("@src/main.ts and @notes/todo.md"), "the message with its mentions");
       await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
       await page.screenshot({ path: "/tmp/chat-moved-1024.png" });
+    });
+  });
+  it("sends a PDF whole and a video as frames, with a note line for each that names them safely", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!HAS_FFMPEG) return t.skip("ffmpeg is not installed (scripts/setup installs it): no video clip to attach");
+    const { env, log } = chatEnv();
+    const files = tempDir("zuvo-e2e-chat-files-");
+    const pdfPath = join(files, "report.pdf");
+    const pdf = pdfBytes(2);
+    writeFileSync(pdfPath, pdf);
+    assert.ok(pdf.length < 1024, "the PDF's size reads in bytes");
+    const clipPath = join(files, 'clip "one" [a].webm');
+    webmClip(clipPath, 3);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page);
+      await chat.locator("input[type=file]").setInputFiles([pdfPath, clipPath]);
+      const video = chat.locator(".zv-chat-chip[data-attachment=video][data-ready=true]");
+      await video.waitFor({ timeout: 30_000 });
+      assert.equal(await video.locator(".zv-chat-chip-badge").innerText(), "0:03.0 · 2 frames");
+      assert.equal(await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail").innerText(), `2 pages, ${pdf.length} B`);
+      for (const [width, height] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        await page.screenshot({ path: `/tmp/chat-attachments-${width}.png` });
+      }
+
+      // Four frames instead: the frames are read again before the message can go.
+      await video.locator(".zv-chat-chip-face").click();
+      await page.locator(".zv-palette-row", { hasText: "4 frames" }).first().click();
+      await until(async () => (await chat.locator(".zv-chat-chip[data-attachment=video] .zv-chat-chip-badge").innerText()) === "0:03.0 · 4 frames", "four frames to be read");
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("Please look at these");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "image")), "the message with its attachments");
+      const documents = content.filter((b) => b.type === "document");
+      assert.deepEqual(documents.map((d) => [d.source.media_type, Buffer.from(d.source.data, "base64").equals(pdf)]), [["application/pdf", true]]);
+      const images = content.filter((b) => b.type === "image");
+      assert.deepEqual(images.map((i) => i.source.media_type), ["image/jpeg", "image/jpeg", "image/jpeg", "image/jpeg"]);
+      // Each frame is a whole picture: a JPEG from its start marker to its end marker.
+      for (const i of images) {
+        const bytes = Buffer.from(i.source.data, "base64");
+        assert.deepEqual([bytes[0], bytes[1], bytes.at(-2), bytes.at(-1)], [0xff, 0xd8, 0xff, 0xd9]);
+      }
+      const [notes, typed] = content.at(-1).text.split("\n\n");
+      assert.equal(typed, "Please look at these");
+      const [videoLine, fileLine, ...rest] = notes.split("\n");
+      assert.deepEqual(rest, []);
+      assert.equal(videoLine, '[Video "clip  one  (a).webm" (0:03.0, 320×240): images 1–4 are frames of it at 0:00.1, 0:01.0, 0:02.0, 0:02.9 (its sound is not included)]');
+      assert.match(fileLine, new RegExp(`^\\[File "report\\.pdf" \\(PDF, 2 pages, ${pdf.length} B\\) at "/[^"]+\\.pdf": attached whole, as a document\\]$`));
+
+      // The transcript shows the notes as chips and the typed text alone.
+      const sent = chat.locator(".zv-chat-user").last();
+      await sent.locator("[data-note=video]").waitFor({ timeout: 10_000 });
+      assert.equal(await sent.locator(".zv-chat-user-text").innerText(), "Please look at these");
+      assert.deepEqual(await sent.locator("[data-note] .zv-chat-chip-name").allTextContents(), ["clip  one  (a).webm", "report.pdf"]);
+      assert.equal(await chat.locator(".zv-chat-chips").count(), 0, "the sent attachments leave the composer");
+      await page.screenshot({ path: "/tmp/chat-attachments-sent-1024.png" });
+    });
+  });
+  it("takes pages of a PDF and the whole PDF from the PDF viewer into the chat's next message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log, folder } = chatEnv();
+    const pdfPath = join(folder, "doc.pdf");
+    const pdf = pdfBytes(3);
+    writeFileSync(pdfPath, pdf);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page);
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
+      const openPdf = async () => {
+        await page.locator(`.zv-tree-entry[data-path="${pdfPath}"]`).dblclick();
+        const viewer = page.locator(`.zv-editor-pane[data-path="${pdfPath}"]`);
+        await viewer.getByText("3 pages").waitFor({ timeout: 15_000 });
+        return viewer;
+      };
+
+      await (await openPdf()).getByRole("button", { name: "Send Pages…" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByText("Pages of doc.pdf (1–3) to send as images, at most 8: for example 2-4, 7.").waitFor();
+      await dialog.getByRole("textbox").fill("3-1");
+      await dialog.getByText("Pages from 1 to 3, as 2-4, 7").waitFor();
+      await dialog.getByRole("textbox").fill("2-9");
+      await page.keyboard.press("Enter");
+      const pages = chat.locator(".zv-chat-chip[data-attachment=image] .zv-chat-chip-name");
+      await until(async () => (await pages.allTextContents()).length === 2, "two pages in the composer");
+      assert.deepEqual(await pages.allTextContents(), ["doc.pdf page 2", "doc.pdf page 3"]);
+
+      // Pictures from elsewhere count against the eight a message carries.
+      const sendPages = async (list) => {
+        await (await openPdf()).getByRole("button", { name: "Send Pages…" }).click();
+        await page.getByRole("dialog").getByRole("textbox").fill(list);
+        await page.keyboard.press("Enter");
+        await page.getByRole("dialog").waitFor({ state: "detached" });
+      };
+      for (const [list, count] of [["1-3", 5], ["1 2 3", 8]]) {
+        await sendPages(list);
+        await until(async () => (await pages.count()) === count, `${count} pictures in the composer`);
+      }
+      await sendPages("1");
+      await page.getByText("The pages were not attached: At most 8 images go with one message.").waitFor({ timeout: 10_000 });
+      assert.equal(await pages.count(), 8);
+
+      await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
+      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
+      await page.screenshot({ path: "/tmp/chat-pdf-pages.png" });
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("Compare the pages");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "document")), "the message with the PDF");
+      const document = content.find((b) => b.type === "document");
+      assert.ok(Buffer.from(document.source.data, "base64").equals(pdf), "the document is the PDF's bytes");
+      const images = content.filter((b) => b.type === "image").map((b) => Buffer.from(b.source.data, "base64"));
+      assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), Array(8).fill(["PNG", 1212, 1568]), "US Letter pages drawn 1568 pixels high");
+      assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
+    });
+  });
+  it("gives Codex a PDF's pages as pictures and its text in the message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log } = chatEnv();
+    const pdfPath = join(tempDir("zuvo-e2e-chat-files-"), "notes.pdf");
+    writeFileSync(pdfPath, pdfBytes(2));
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page, "codex");
+      await chat.locator("input[type=file]").setInputFiles([pdfPath]);
+      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "2 pages" }).waitFor({ timeout: 15_000 });
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("Summarise them");
+      await input.press("Enter");
+      const prompt = await until(() => logEntries(log).find((e) => e.agent === "codex" && typeof e.input === "string" && e.input.includes("Summarise"))?.input, "the turn with the PDF");
+      assert.match(prompt, /^\[File "notes\.pdf" \(PDF, 2 pages, \d+ B\) at "\/[^"]+\.pdf": images 1–2 are its pages 1–2; its text follows\]\n<file name="notes\.pdf">\n--- Page 1 ---\nPage 1\n\n--- Page 2 ---\nPage 2\n<\/file>\n\nSummarise them$/);
+      const turn = logEntries(log).filter((e) => e.agent === "codex" && Array.isArray(e.argv) && e.argv[0] === "exec").at(-1);
+      const images = turn.argv.find((a) => a.startsWith("--image="))?.slice("--image=".length).split(",");
+      assert.equal(images?.length, 2, `two page pictures go with the turn: ${JSON.stringify(turn.argv)}`);
     });
   });
 });

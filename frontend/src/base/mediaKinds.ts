@@ -30,10 +30,10 @@ export function isPdf(path: string): boolean {
   return extension(path) === "pdf";
 }
 
-/** "0:05.3" under ten seconds, else "m:ss" or "h:mm:ss". */
-export function formatDuration(seconds: number): string {
+/** "0:05.3" under `shortBelow` seconds (ten for lengths), else "m:ss" or "h:mm:ss". */
+export function formatDuration(seconds: number, shortBelow = 10): string {
   if (!Number.isFinite(seconds) || seconds < 0) return "";
-  if (seconds < 10) return `0:${seconds.toFixed(1).padStart(4, "0")}`;
+  if (seconds < shortBelow) return `0:${seconds.toFixed(1).padStart(4, "0")}`;
   const whole = Math.floor(seconds);
   const h = Math.floor(whole / 3600);
   const m = Math.floor((whole % 3600) / 60);

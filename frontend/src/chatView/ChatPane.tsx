@@ -19,6 +19,7 @@ import { chatCommands } from "./chatCommands";
 import { commandAction, statusText, type CommandAction, type Menu } from "./commandAction";
 import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
+import { composeMessage } from "./composeMessage";
 import { Transcript } from "./Transcript";
 import "./chat.css";
 
@@ -39,10 +40,9 @@ function startRequest(params: SessionParams, resume: boolean): ChatStartRequest 
   };
 }
 
-function sendTo(chat: ChatSession, text: string, attachments: Attachment[]): Promise<string | null> {
-  const images = attachments.flatMap((a) => (a.kind === "image" ? [a.image] : []));
-  const documents = attachments.flatMap((a) => (a.kind === "pdf" ? [a.path] : []));
-  return chat.send(text, images, documents);
+function sendTo(chat: ChatSession, text: string, attachments: Attachment[], engine: string): Promise<string | null> {
+  const message = composeMessage(text, attachments, engine);
+  return chat.send(message.text, message.images, message.documents);
 }
 
 /** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
@@ -90,7 +90,7 @@ export default function ChatPane(props: PaneProps) {
         const queued = pendingSend.current;
         pendingSend.current = null;
         if (queued && chat.id !== null) {
-          const refusal = await sendTo(chat, queued.text, queued.attachments);
+          const refusal = await sendTo(chat, queued.text, queued.attachments, current.agentId ?? "");
           if (refusal) notify("error", `The message did not reach the agent: ${refusal}`);
         }
       })();
@@ -133,6 +133,7 @@ export default function ChatPane(props: PaneProps) {
   // A live chat takes messages from the rest of the workbench: sent as the user would send them,
   // pictures attached to the next message in the composer.
   const attachFrom = useRef<((attachment: Attachment) => void) | null>(null);
+  const attachPathFrom = useRef<((path: string) => Promise<void>) | null>(null);
   const targetInfo = useRef({ name: agentName, working });
   targetInfo.current = { name: props.title || agentName, working };
   useEffect(() => {
@@ -148,6 +149,10 @@ export default function ChatPane(props: PaneProps) {
       attach: async (image) => {
         if (!attachFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
         attachFrom.current(imageAttachment(image.name, { mediaType: image.mediaType, data: image.data }));
+      },
+      attachFile: async (path) => {
+        if (!attachPathFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
+        await attachPathFrom.current(path);
       },
     });
   }, [live, session, props.id]);
@@ -225,7 +230,7 @@ export default function ChatPane(props: PaneProps) {
     if (current.worktreeId || !root || !text.startsWith("@")) return undefined;
     const decision = folderDecision(text, (await loadMentionLists(true)).folders, root, current.cwd);
     if (decision.kind === "none") return undefined;
-    if (decision.kind === "here") return decision.rest || attachments.length > 0 ? sendTo(session, decision.rest, attachments) : null;
+    if (decision.kind === "here") return decision.rest || attachments.length > 0 ? sendTo(session, decision.rest, attachments, engine) : null;
     const talked = view.model.items.some((i) => i.kind === "user") || view.model.queued.length > 0;
     if (talked) {
       const images = attachments.some((a) => a.kind === "image") ? " (without its images)" : "";
@@ -250,7 +255,7 @@ export default function ChatPane(props: PaneProps) {
     if (action) return runCommand(action);
     const moved = await folderMessage(text, attachments);
     if (moved !== undefined) return moved;
-    return sendTo(session, text, attachments);
+    return sendTo(session, text, attachments, engine);
   };
 
   function setControl(key: "model" | "mode" | "effort", value: string) {
@@ -309,6 +314,7 @@ export default function ChatPane(props: PaneProps) {
         onMode={(v) => setControl("mode", v)}
         onEffort={(v) => setControl("effort", v)}
         attachFrom={attachFrom}
+        attachPathFrom={attachPathFrom}
       />
       {viewer && (
         <div className="zv-chat-viewer" role="dialog" aria-label="Image" tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>

@@ -2,7 +2,11 @@ import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type Clip
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { attachFile, type Attachment } from "./attachments";
+import { attachFile, attachPath, imageRefusal, imagesUsed, type Added, type Attachment } from "./attachments";
+import { AttachmentChip } from "./AttachmentChip";
+import { pickFrames } from "./framePicker";
+import { MAX_MESSAGE_IMAGES } from "./frameTimes";
+import { readVideoFrames, VideoReadError } from "./videoFrames";
 import type { ChatCommand } from "./chatCommands";
 import { commandAction } from "./commandAction";
 import { loadMentionLists, type MentionLists } from "./mentionSources";
@@ -35,11 +39,20 @@ export interface ComposerProps {
   onEffort: (effort: string) => void;
   /** Filled with the way in for attachments that come from elsewhere in the workbench. */
   attachFrom?: MutableRefObject<((attachment: Attachment) => void) | null>;
+  /** Filled with the way in for files on disk handed over from elsewhere (a PDF from its viewer). */
+  attachPathFrom?: MutableRefObject<((path: string) => Promise<void>) | null>;
 }
 
 export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function Composer(props, ref) {
   const [text, setText] = useState("");
-  const [attachments, setAttachments] = useState<Attachment[]>([]);
+  const [attachments, setAttachmentState] = useState<Attachment[]>([]);
+  // The list as it is now, for reads that finish later than the render that started them.
+  const current = useRef<Attachment[]>([]);
+  const setAttachments = (next: Attachment[] | ((list: Attachment[]) => Attachment[])) => {
+    current.current = typeof next === "function" ? next(current.current) : next;
+    setAttachmentState(current.current);
+  };
+  const frameReads = useRef(new Map<number, AbortController>());
   const [notice, setNotice] = useState<string | null>(null);
   const [reading, setReading] = useState(0);
   const picker = useRef<HTMLInputElement>(null);
@@ -127,21 +140,99 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const { attachFrom } = props;
   useEffect(() => {
     if (!attachFrom) return;
-    attachFrom.current = (attachment) => setAttachments((list) => [...list, attachment]);
+    attachFrom.current = (attachment) => {
+      const refusal = attachment.kind === "image" ? imageRefusal(current.current) : null;
+      if (refusal) throw new Error(refusal);
+      setAttachments((list) => [...list, attachment]);
+    };
     return () => {
       attachFrom.current = null;
     };
   }, [attachFrom]);
 
+  const update = (id: number, change: Partial<Attachment>) =>
+    setAttachments((list) => list.map((a) => (a.id === id ? ({ ...a, ...change } as Attachment) : a)));
+
+  /** Reads a video's frames again for its frame choice; a newer read or its removal ends this one silently. */
+  const readFrames = async (id: number) => {
+    const video = current.current.find((a) => a.id === id);
+    if (video?.kind !== "video") return;
+    frameReads.current.get(id)?.abort();
+    const control = new AbortController();
+    frameReads.current.set(id, control);
+    update(id, { read: null, done: 0, total: 0 });
+    const room = MAX_MESSAGE_IMAGES - imagesUsed(current.current, id);
+    try {
+      const read = await readVideoFrames(video.src, video.wanted, room, control.signal, (done, total) => {
+        if (!control.signal.aborted) update(id, { done, total });
+      });
+      if (!control.signal.aborted) update(id, { read });
+    } catch (error) {
+      if (control.signal.aborted) return;
+      const reason = error instanceof VideoReadError ? error.message : "could not be read as a video";
+      remove(id);
+      setNotice(`${video.name} ${reason}.`);
+    } finally {
+      if (frameReads.current.get(id) === control) frameReads.current.delete(id);
+    }
+  };
+
+  /** Takes an attachment out; a video stops reading and gives its source back. */
+  const release = (a: Attachment) => {
+    if (a.kind !== "video") return;
+    frameReads.current.get(a.id)?.abort();
+    frameReads.current.delete(a.id);
+    if (a.owned) URL.revokeObjectURL(a.src);
+  };
+  const remove = (id: number) => {
+    const gone = current.current.find((a) => a.id === id);
+    if (gone) release(gone);
+    setAttachments((list) => list.filter((a) => a.id !== id));
+  };
+  useEffect(() => () => current.current.forEach(release), []);
+
+  const chooseFrames = async (id: number) => {
+    const video = current.current.find((a) => a.id === id);
+    if (video?.kind !== "video") return;
+    const room = MAX_MESSAGE_IMAGES - imagesUsed(current.current, id);
+    const wanted = await pickFrames(video, room);
+    if (wanted === undefined || !current.current.some((a) => a.id === id)) return;
+    update(id, { wanted });
+    void readFrames(id);
+  };
+
+  const { attachPathFrom } = props;
+  useEffect(() => {
+    if (!attachPathFrom) return;
+    attachPathFrom.current = async (path) => {
+      setReading((n) => n + 1);
+      try {
+        added(await attachPath(path, current.current, props.agentId, props.agentName));
+      } finally {
+        setReading((n) => n - 1);
+      }
+    };
+    return () => {
+      attachPathFrom.current = null;
+    };
+  });
+
+  const added = (result: Added) => {
+    if (result.warning) setNotice(result.warning);
+    if ("attachment" in result) {
+      const attachment = result.attachment;
+      setAttachments((list) => [...list, attachment]);
+      if (attachment.kind === "video") void readFrames(attachment.id);
+    }
+  };
+
   const addFiles = async (files: File[]) => {
     setReading((n) => n + files.length);
     for (const file of files) {
       try {
-        const result = await attachFile(file);
-        if (typeof result === "string") setNotice(result);
-        else setAttachments((list) => [...list, result]);
+        added(await attachFile(file, current.current, props.agentId, props.agentName));
       } catch (error) {
-        setNotice(`${file.name} could not be read: ${error instanceof Error ? error.message : String(error)}`);
+        setNotice(`${file.name}: ${error instanceof Error ? error.message : String(error)}.`);
       } finally {
         setReading((n) => n - 1);
       }
@@ -154,7 +245,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     if (body === "" && attachments.length === 0) return;
     if (body === "") return setNotice("Add a few words to send with the attachments.");
     if (body.length > MAX_CHARS) return setNotice("The message is longer than 100,000 characters.");
-    if (reading > 0) return setNotice("The files are still being read; the message can go in a moment.");
+    if (reading > 0 || attachments.some((a) => a.kind === "video" && !a.read)) return setNotice("The files are still being read; the message can go in a moment.");
     const action = attachments.length === 0 ? commandAction(body, { engine: props.agentId, models: [] }) : null;
     if (action?.kind === "menu" && action.menu === "commands") {
       setText("");
@@ -172,7 +263,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     setNotice(null);
     const refusal = await props.onSend(body, sent);
     setSending(false);
-    if (refusal !== null) {
+    if (refusal === null) sent.forEach(release);
+    else {
       // Nothing is lost: what was taken out goes back, ahead of anything typed meanwhile.
       setText((typed) => (typed ? `${body}\n${typed}` : body));
       setAttachments((list) => [...sent, ...list]);
@@ -224,12 +316,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     }}>
       {attachments.length > 0 && (
         <div className="zv-chat-chips">
-          {attachments.map((a) => (
-            <span key={a.id} className="zv-chat-chip" data-attachment={a.kind}>
-              {a.kind === "image" ? <img src={`data:${a.image.mediaType};base64,${a.image.data}`} alt="" /> : <span className="zv-chat-chip-kind">PDF</span>}
-              <span className="zv-chat-chip-name" title={a.name}>{a.name}</span>
-              <button type="button" className="zv-icon-btn" aria-label={`Remove ${a.name}`} onClick={() => setAttachments((l) => l.filter((x) => x.id !== a.id))}>×</button>
-            </span>
+          {attachments.map((a, i) => (
+            <AttachmentChip key={a.id} attachment={a} imageNumber={attachments.slice(0, i + 1).filter((x) => x.kind === "image").length} onRemove={() => remove(a.id)} onFrames={() => void chooseFrames(a.id)} />
           ))}
         </div>
       )}
@@ -277,8 +365,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
       <div className="zv-chat-toolbar">
         <button type="button" className="zv-btn" title="Mention a file (@)" aria-label="Mention a file (@)" disabled={!props.live} onClick={() => void pickMention()}>@</button>
         <button type="button" className="zv-btn" title={`${props.agentName} commands (/)`} aria-label={`${props.agentName} commands (/)`} disabled={!props.live} onClick={() => void pickCommand()}>/</button>
-        <button type="button" className="zv-btn" title="Attach images or PDFs" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
-        <input ref={picker} type="file" multiple hidden accept="image/png,image/jpeg,image/gif,image/webp,application/pdf,.pdf" onChange={(e) => {
+        <button type="button" className="zv-btn" title="Attach images, videos or PDFs" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
+        <input ref={picker} type="file" multiple hidden accept="image/png,image/jpeg,image/gif,image/webp,video/*,.mkv,.mov,application/pdf,.pdf" onChange={(e) => {
           void addFiles([...(e.target.files ?? [])]);
           e.target.value = "";
         }} />

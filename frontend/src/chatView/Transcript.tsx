@@ -4,6 +4,8 @@ import { Markdown } from "./Markdown";
 import { ToolCard, type Answer } from "./ToolCard";
 import { duration, type ToolItem } from "../chat/toolText";
 import { SIDE_BY_SIDE_MIN_WIDTH, WideTranscript } from "./DiffView";
+import { parseNotes } from "./attachmentNotes";
+import { visibleText } from "../base/visibleText";
 
 // The conversation as the pane draws it: user messages, replies as Markdown, thinking, tool cards,
 // commands, notes and the figures of each turn, then the messages queued for the agent.
@@ -25,10 +27,34 @@ function Thinking({ item }: { item: Extract<ChatItem, { kind: "thinking" }> }) {
   );
 }
 
+/** The videos and files a message carried, from its note lines. */
+function NoteChips({ notes }: { notes: ReturnType<typeof parseNotes> }) {
+  if (notes.videos.length === 0 && notes.files.length === 0) return null;
+  return (
+    <div className="zv-chat-user-notes">
+      {notes.videos.map((v, i) => (
+        <span key={`v${i}`} className="zv-chat-chip" data-note="video" title={`${v.size} · frames at ${v.times.join(", ")}`}>
+          <span className="zv-chat-chip-kind">VIDEO</span>
+          <span className="zv-chat-chip-name">{visibleText(v.name)}</span>
+          <span className="zv-chat-chip-detail">{`${v.duration} · ${v.count === 1 ? "1 frame" : `${v.count} frames`}`}</span>
+        </span>
+      ))}
+      {notes.files.map((f, i) => (
+        <span key={`f${i}`} className="zv-chat-chip" data-note="file" title={`${visibleText(f.path)}\n${visibleText(f.how)}`}>
+          <span className="zv-chat-chip-name">{visibleText(f.name)}</span>
+          <span className="zv-chat-chip-detail">{f.details}</span>
+        </span>
+      ))}
+    </div>
+  );
+}
+
 function UserMessage({ item, onImage }: { item: Extract<ChatItem, { kind: "user" }>; onImage: (src: string) => void }) {
+  const notes = useMemo(() => parseNotes(item.text), [item.text]);
   return (
     <div className={`zv-chat-user${item.local ? " zv-chat-user-local" : ""}`} data-user-key={item.key}>
-      <div className="zv-chat-user-text">{item.text}</div>
+      <NoteChips notes={notes} />
+      <div className="zv-chat-user-text">{notes.text}</div>
       {item.images && item.images.length > 0 && (
         <div className="zv-chat-user-images">
           {item.images.map((src, i) => (

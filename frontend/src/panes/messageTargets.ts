@@ -20,6 +20,8 @@ export interface MessageTarget {
   turnsAhead(): number;
   /** Puts a picture into the agent's next message: attached in a chat, its file named in a terminal's input. */
   attach(image: TargetImage, path: string | null): Promise<void>;
+  /** Puts a file into the agent's next message: attached in a chat, its stored copy named in a terminal's input. */
+  attachFile(path: string): Promise<void>;
 }
 
 const targets = new Map<string, MessageTarget>();

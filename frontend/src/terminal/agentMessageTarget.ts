@@ -1,4 +1,5 @@
 import { deliverMessage } from "../composer/deliver";
+import { api } from "../ipc/api";
 import type { MessageTarget } from "../panes/messageTargets";
 import type { PaneTerminal } from "./paneTerminal";
 
@@ -19,6 +20,10 @@ export function terminalMessageTarget(pane: PaneTerminal, name: () => string, tu
     },
     async attach(_image, path) {
       if (path) pane.type(`${path} `);
+    },
+    async attachFile(path) {
+      const stored = (await api.chat.chatFileFromPath({ path })) as { path: string };
+      pane.type(`${stored.path} `);
     },
   };
 }

@@ -40,6 +40,7 @@ function fakeTarget(paneId: string, name: string, view: "terminal" | "chat", acc
     sent: [],
     attached: [],
     turnsAhead: () => ahead,
+    attachFile: async () => {},
     send: async (text, images) => {
       target.sent.push({ text, images });
       return accepts;

@@ -1,12 +1,13 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { Minus, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { loadPdf } from "../../components/loaders";
 import { baseName } from "../../base/pathKeys";
 import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { RevealButton } from "../RevealButton";
 import { currentPage, formatPdfSize, zoomStep } from "./pdfFormat";
+import { openPdfBytes } from "./pageImage";
+import { sendPdf, sendPdfPages } from "./pdfToAgent";
 import "../media/media.css";
 import "./pdf.css";
 import { visibleText } from "../../base/visibleText";
@@ -22,13 +23,7 @@ async function openPdf(path: string): Promise<{ doc: PDFDocumentProxy; size: num
   const response = await fetch(url);
   if (!response.ok) throw new Error(`could not be read (${response.status})`);
   const data = new Uint8Array(await response.arrayBuffer());
-  const { pdfjs, PDF_RESOURCES } = await loadPdf();
-  try {
-    const doc = await pdfjs.getDocument({ data: data.slice(), ...PDF_RESOURCES }).promise;
-    return { doc, size: data.byteLength };
-  } catch (error) {
-    throw new Error((error as { name?: string })?.name === "PasswordException" ? "is locked with a password" : "is not a PDF that can be read");
-  }
+  return { doc: await openPdfBytes(data), size: data.byteLength };
 }
 
 function PdfPage({ doc, index, width, ratio, stage, onRatio }: { doc: PDFDocumentProxy; index: number; width: number; ratio: number; stage: HTMLElement | null; onRatio: (i: number, r: number) => void }) {
@@ -209,6 +204,22 @@ export function PdfViewer({ path }: { path: string }) {
               <Plus size={14} />
             </button>
           </span>
+        )}
+        {loaded && paneWidth >= 640 && (
+          <button type="button" className="zv-btn" title="Send some pages to an agent, as images (at most 8)" onClick={(e) => {
+            const box = e.currentTarget.getBoundingClientRect();
+            void sendPdfPages(loaded.doc, path, { x: box.left, y: box.bottom - 12 });
+          }}>
+            Send Pages…
+          </button>
+        )}
+        {loaded && (
+          <button type="button" className="zv-btn" title="Send to an agent with your next message: Claude Code reads it whole, Codex gets its pages and text" onClick={(e) => {
+            const box = e.currentTarget.getBoundingClientRect();
+            void sendPdf(path, { x: box.left, y: box.bottom - 12 });
+          }}>
+            Send to Agent
+          </button>
         )}
       </div>
       <div

@@ -26,3 +26,28 @@ export function currentPage(tops: readonly number[], scrollTop: number): number 
   for (let i = 0; i < tops.length; i++) if (tops[i] <= scrollTop + 48) page = i + 1;
   return page;
 }
+
+const MAX_SENT_PAGES = 8;
+
+/**
+ * The pages a list such as "2-4, 7" names, in order and without repeats; ranges ("-" or "–") are cut
+ * at the last page. A string is the reason the list cannot be used.
+ */
+export function parsePageList(text: string, pages: number): number[] | string {
+  const invalid = `Pages from 1 to ${pages}, as 2-4, 7`;
+  const tokens = text.split(/[\s,;]+/).filter(Boolean);
+  if (tokens.length === 0) return invalid;
+  const chosen = new Set<number>();
+  for (const token of tokens) {
+    const match = /^(\d+)(?:[-–](\d+))?$/.exec(token);
+    if (!match) return invalid;
+    const from = Number(match[1]);
+    const to = match[2] === undefined ? from : Number(match[2]);
+    if (from < 1 || from > pages || to < from) return invalid;
+    for (let n = from; n <= Math.min(to, pages); n++) {
+      chosen.add(n);
+      if (chosen.size > MAX_SENT_PAGES) return "At most 8 pages go with one message";
+    }
+  }
+  return [...chosen];
+}

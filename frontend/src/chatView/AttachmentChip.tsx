@@ -1,0 +1,38 @@
+import { formatDuration } from "../base/mediaKinds";
+import { visibleText } from "../base/visibleText";
+import type { Attachment } from "./attachments";
+import { pdfDetails } from "./composeMessage";
+
+// One attachment in the composer: a thumbnail or kind, its name and facts, and a remove button.
+
+const frames = (n: number) => (n === 1 ? "1 frame" : `${n} frames`);
+
+function VideoFace({ video, onFrames }: { video: Extract<Attachment, { kind: "video" }>; onFrames: () => void }) {
+  const read = video.read;
+  const middle = read ? read.frames[Math.floor(read.frames.length / 2)] : undefined;
+  const length = read ? formatDuration(read.duration) : "";
+  const tip = read
+    ? `${video.name} · ${length} · ${frames(read.frames.length)} go to the agent (its sound does not). Click to choose how many.`
+    : `Reading frames of ${video.name}…`;
+  return (
+    <button type="button" className="zv-chat-chip-face" title={visibleText(tip)} disabled={!read} onClick={onFrames}>
+      {middle ? <img src={`data:image/jpeg;base64,${middle.data}`} alt="" /> : <span className="zv-chat-chip-kind">VIDEO</span>}
+      <span className="zv-chat-chip-badge">{read ? `${length} · ${frames(read.frames.length)}` : video.total > 0 ? `Reading ${video.done}/${video.total}` : "Reading"}</span>
+    </button>
+  );
+}
+
+/** `imageNumber` is the image's place among the message's direct images. */
+export function AttachmentChip({ attachment: a, imageNumber, onRemove, onFrames }: { attachment: Attachment; imageNumber: number; onRemove: () => void; onFrames: () => void }) {
+  const name = visibleText(a.name);
+  return (
+    <span className="zv-chat-chip" data-attachment={a.kind} data-ready={a.kind !== "video" || a.read !== null}>
+      {a.kind === "image" && <img src={`data:${a.image.mediaType};base64,${a.image.data}`} alt="" title={`Image ${imageNumber}: ${name}`} />}
+      {a.kind === "video" && <VideoFace video={a} onFrames={onFrames} />}
+      {a.kind === "pdf" && <span className="zv-chat-chip-kind">PDF</span>}
+      <span className="zv-chat-chip-name" title={name}>{name}</span>
+      {a.kind === "pdf" && <span className="zv-chat-chip-detail">{pdfDetails(a.size, a.pdf).replace(/^PDF, /, "")}</span>}
+      <button type="button" className="zv-icon-btn" aria-label={`Remove ${name}`} onClick={onRemove}>×</button>
+    </span>
+  );
+}
