@@ -241,6 +241,29 @@ describe("explorer and editor", () => {
     });
   });
 
+  it("keeps the editor's find widget out of the tab order while it is hidden", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-find-");
+    const file = join(folder, "find.txt");
+    writeFileSync(file, "alpha\nbeta\n");
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).click();
+      await editorOf(page, file).locator(".view-lines").getByText("alpha").waitFor();
+      await focusStart(page, file);
+      const widget = editorOf(page, file).locator(".find-widget");
+      const inputs = (wanted) => widget.evaluate((w, t) => {
+        const all = [...w.querySelectorAll("textarea, input")];
+        return all.length > 0 && all.every((el) => el.tabIndex === t);
+      }, wanted);
+      await page.keyboard.press("Control+F");
+      await editorOf(page, file).locator(".find-widget.visible").waitFor();
+      await until(() => inputs(0), "the shown widget's inputs in the tab order");
+      await page.keyboard.press("Escape");
+      await editorOf(page, file).locator(".find-widget:not(.visible)").waitFor({ state: "attached" });
+      await until(() => inputs(-1), "the hidden widget's inputs out of the tab order");
+    });
+  });
+
   it("creates, renames, moves and deletes from the explorer and follows changes made outside", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-actions-");

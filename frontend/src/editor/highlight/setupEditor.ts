@@ -4,6 +4,7 @@ import { THEMES, type ThemeId } from "../../theme/themes";
 import { BUILTIN_LANGUAGES } from "./builtinGrammars";
 import { BUILTIN_EDITOR_THEMES } from "./editorThemes";
 import { applyBuiltinEditorTheme, attachMonaco, setGrammars } from "./textmate";
+import { watchFindWidget } from "./findWidgetTabOrder";
 
 // One-time setup of the code editor when its chunk loads: themes, languages, TypeScript options,
 // the grammar registry, and the find widget's place in the tab order.
@@ -11,21 +12,6 @@ import { applyBuiltinEditorTheme, attachMonaco, setGrammars } from "./textmate";
 function builtinTheme(): ThemeId {
   const theme = settingsStore.get().effective["workbench.theme"];
   return THEMES.some((t) => t.id === theme) ? (theme as ThemeId) : "zuvo-dark";
-}
-
-/** The hidden find widget's inputs leave the tab order and come back when it shows. */
-function watchFindWidgets(): void {
-  const sync = (widget: Element) => {
-    const visible = widget.classList.contains("visible");
-    for (const el of widget.querySelectorAll<HTMLElement>("textarea, input, [tabindex]")) el.tabIndex = visible ? 0 : -1;
-  };
-  new MutationObserver((changes) => {
-    for (const c of changes) {
-      const el = c.target instanceof Element ? c.target : null;
-      const widget = el?.closest(".find-widget") ?? (el instanceof Element ? el.querySelector(".find-widget") : null);
-      if (widget) sync(widget);
-    }
-  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
 }
 
 export function setupCodeEditor(monaco: typeof Monaco): void {
@@ -45,7 +31,7 @@ export function setupCodeEditor(monaco: typeof Monaco): void {
     defaults.setCompilerOptions(options);
     defaults.setDiagnosticsOptions({ noSemanticValidation: true, noSyntaxValidation: false });
   }
-  watchFindWidgets();
+  monaco.editor.onDidCreateEditor(watchFindWidget);
   attachMonaco(monaco);
   applyBuiltinEditorTheme(builtinTheme());
   setGrammars([]);
