@@ -69,6 +69,9 @@ std::vector<std::string> http_inputs(Random& random, std::uint16_t port) {
       "POST /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nContent-Length: " +
           std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
       "OPTIONS /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n\r\n",
+      // A tool call with a wrong bearer token and one with none.
+      testing::mcp_request(port, "00000000000000000000000000000000"),
+      "POST /mcp HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}",
   };
 }
 
@@ -182,7 +185,8 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
   auto servers = testing::registered_servers(program);
   std::set<std::string> names;
   for (const auto& server : servers) names.insert(server.name);
-  for (const char* expected : {"bridge", "single-instance listener", "media server", "hooks receiver"})
+  for (const char* expected :
+       {"bridge", "single-instance listener", "media server", "hooks receiver", "browser tools endpoint"})
     ASSERT_TRUE(names.contains(expected)) << expected << " was not found";
   for (auto& other : testing::unregistered_servers(program, servers)) servers.push_back(other);
 
