@@ -37,13 +37,30 @@ std::string host_line(std::uint16_t port) { return "Host: 127.0.0.1:" + std::to_
 constexpr const char* kMarker = "fuzzMarker";
 std::string marker_body() { return nlohmann::json{{"key", kMarker}, {"value", 1}}.dump(); }
 
-std::vector<std::string> http_inputs(Random& random, std::uint16_t port) {
+// Attempts to run a command or a tool call without the key: none may take effect. Each round also
+// sends them whole, so a fault is not left to the chance of a delivery that cuts them short.
+std::vector<std::string> keyless_inputs(std::uint16_t port) {
   const std::string host = host_line(port);
   const std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   const std::string marker = "POST /ipc/settings_set_user HTTP/1.1\r\n" + host + origin;
+  return {
+      marker + "Content-Length: " + std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
+      marker + "X-Zuvo-Key: 00000000000000000000000000000000\r\nContent-Length: " +
+          std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
+      "POST /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nContent-Length: " +
+          std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
+      "OPTIONS /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n\r\n",
+      // A tool call with a wrong bearer token and one with none.
+      testing::mcp_request(port, "00000000000000000000000000000000"),
+      "POST /mcp HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}",
+  };
+}
+
+std::vector<std::string> http_inputs(Random& random, std::uint16_t port) {
+  const std::string host = host_line(port);
   std::string endless = "POST /ipc/app_startup_info HTTP/1.1\r\n" + host;
   while (endless.size() < (1 << 20)) endless += "X-Filler-" + std::to_string(endless.size()) + ": " + std::string(1000, 'h') + "\r\n";
-  return {
+  std::vector<std::string> out = {
       random_bytes(random, 1 + random() % 4096),
       "GARBAGE\r\n\r\n",
       "GET\r\n\r\n",
@@ -62,14 +79,9 @@ std::vector<std::string> http_inputs(Random& random, std::uint16_t port) {
           std::string(70'000, 'e') + "\r\n",
       "GET / HTTP/1.1\r\n" + host + "Bad Header Without Colon\r\n\x00\x01\r\n\r\n",
       "GET / HTTP/1.1\r\n" + host + "\r\n" + random_bytes(random, 512) + "GET / HTTP/1.1\r\n" + host + "\r\n",
-      // Attempts to run a command without the key: none may take effect.
-      marker + "Content-Length: " + std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
-      marker + "X-Zuvo-Key: 00000000000000000000000000000000\r\nContent-Length: " +
-          std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
-      "POST /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nContent-Length: " +
-          std::to_string(marker_body().size()) + "\r\n\r\n" + marker_body(),
-      "OPTIONS /ipc/settings_set_user HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n\r\n",
   };
+  for (auto& bytes : keyless_inputs(port)) out.push_back(std::move(bytes));
+  return out;
 }
 
 std::vector<std::string> line_inputs(Random& random) {
@@ -182,7 +194,8 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
   auto servers = testing::registered_servers(program);
   std::set<std::string> names;
   for (const auto& server : servers) names.insert(server.name);
-  for (const char* expected : {"bridge", "single-instance listener", "media server", "hooks receiver"})
+  for (const char* expected :
+       {"bridge", "single-instance listener", "media server", "hooks receiver", "browser tools endpoint"})
     ASSERT_TRUE(names.contains(expected)) << expected << " was not found";
   for (auto& other : testing::unregistered_servers(program, servers)) servers.push_back(other);
 
@@ -193,17 +206,22 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (const auto& server : servers) {
       SCOPED_TRACE(server.name);
-      std::vector<std::pair<std::string, std::string>> inputs;  // prefix, bytes
+      struct Input {
+        std::string prefix, bytes;
+        bool whole = false;
+      };
+      std::vector<Input> inputs;
       if (server.protocol == testing::Protocol::Line) {
-        for (auto& bytes : line_inputs(random)) inputs.emplace_back("", bytes);
+        for (auto& bytes : line_inputs(random)) inputs.push_back({"", bytes});
       } else {
-        for (auto& bytes : http_inputs(random, server.port)) inputs.emplace_back("", bytes);
+        for (auto& bytes : http_inputs(random, server.port)) inputs.push_back({"", bytes});
         if (server.websocket)
-          for (auto& bytes : ws_inputs(random)) inputs.emplace_back(ws_handshake(server.port), bytes);
+          for (auto& bytes : ws_inputs(random)) inputs.push_back({ws_handshake(server.port), bytes});
+        for (auto& bytes : keyless_inputs(server.port)) inputs.push_back({"", bytes, true});
       }
       for (std::size_t i = 0; i < inputs.size(); ++i) {
-        auto delivery = static_cast<Delivery>(random() % 4);
-        auto answer = deliver(server.port, inputs[i].first, inputs[i].second, delivery);
+        auto delivery = inputs[i].whole ? Delivery::Whole : static_cast<Delivery>(random() % 4);
+        auto answer = deliver(server.port, inputs[i].prefix, inputs[i].bytes, delivery);
         ++inputs_sent[server.name];
         EXPECT_FALSE(server.ran_without_key(answer)) << "input " << i << " ran without the key: " << answer.substr(0, 80);
       }

@@ -90,6 +90,17 @@ inline std::string hook_request(std::uint16_t port, const std::string& token) {
          "\r\nAuthorization: Bearer " + token + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
 }
 
+inline std::string mcp_request(std::uint16_t port, const std::string& token) {
+  const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
+  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: Bearer " + token +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// An answer that let the request past the server's token check.
+inline bool past_token_check(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 200") || answer.starts_with("HTTP/1.1 202");
+}
+
 // The program's loopback servers. A later server joins with one row here.
 inline std::vector<LoopbackServer> registered_servers(ProgramUnderTest& program) {
   std::vector<LoopbackServer> out;
@@ -152,7 +163,22 @@ inline std::vector<LoopbackServer> registered_servers(ProgramUnderTest& program)
                            return exchange(candidate, hook_request(candidate, "0"), std::chrono::seconds(10))
                                .starts_with("HTTP/1.1 401");
                          },
-                     .ran_without_key = [](const std::string& answer) { return answer.starts_with("HTTP/1.1 200"); }});
+                     .ran_without_key = past_token_check});
+      continue;
+    }
+    // The browser tools' endpoint is the listener that refuses an MCP call from a page (one with an
+    // Origin) as 403; found before its token is checked, so a broken token check cannot hide it.
+    auto from_page = mcp_request(candidate, "0");
+    from_page.insert(from_page.find("\r\n") + 2, "Origin: http://127.0.0.1\r\n");
+    if (exchange(candidate, from_page, std::chrono::seconds(5)).starts_with("HTTP/1.1 403")) {
+      out.push_back({.name = "browser tools endpoint",
+                     .port = candidate,
+                     .answers =
+                         [candidate] {
+                           return exchange(candidate, mcp_request(candidate, "0"), std::chrono::seconds(10))
+                               .starts_with("HTTP/1.1 401");
+                         },
+                     .ran_without_key = past_token_check});
     }
   }
   return out;
