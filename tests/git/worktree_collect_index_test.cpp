@@ -147,6 +147,8 @@ TEST_F(KeptIndexTest, ADamagedOrStaleKeptIndexIsSeededAgain) {
       {"its key garbled", [](KeptIndexTest& t) { put(fs::path(t.kept().string() + ".key"), "\n\n\n"); }},
   };
   put(path / "a.txt", "first\n");
+  // Older than any index written from now on, so git trusts its entry's stat data.
+  must(path, "touch -d '2 minutes ago' a.txt");
   expect_fresh("first collection");
   fs::copy_file(kept(), root / "older");
   put(path / "extra.txt", "e\n");
