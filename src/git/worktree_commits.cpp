@@ -33,29 +33,43 @@ bool is_object_name(std::string_view text) {
 
 }  // namespace
 
-Result<std::map<std::string, std::string>> present_commit_trees(const fs::path& folder,
-                                                                std::span<const std::string> commits, RepoTrust trust) {
+Result<std::map<std::string, CommitShape>> present_commits(const fs::path& folder,
+                                                           std::span<const std::string> commits, RepoTrust trust) {
   std::vector<std::string> args = {"rev-list", "--no-walk=unsorted", "--ignore-missing", "--no-commit-header",
-                                   "--format=%H %T", "--end-of-options"};
+                                   "--format=%H %T %P", "--end-of-options"};
   const auto fixed = args.size();
   for (const auto& commit : commits) {
     if (is_object_name(commit)) args.push_back(commit);
   }
-  std::map<std::string, std::string> trees;
-  if (args.size() == fixed) return trees;
+  std::map<std::string, CommitShape> found;
+  if (args.size() == fixed) return found;
   auto output = require_success(run_git(folder, args, trust));
   if (!output) return fail(output.error());
   std::string_view rest = output->stdout_bytes;
   while (!rest.empty()) {
     auto end = rest.find('\n');
-    auto line = rest.substr(0, end);
+    std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    auto space = line.find(' ');
-    if (space == std::string_view::npos) continue;
+    std::vector<std::string> words;
+    while (!line.empty()) {
+      auto space = line.find(' ');
+      if (space != 0) words.emplace_back(line.substr(0, space));
+      line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    if (words.size() < 2) continue;
     // A tag given by its id comes back as the commit it names, which is not what was asked.
-    std::string commit(line.substr(0, space));
-    if (std::ranges::find(commits, commit) != commits.end()) trees.emplace(std::move(commit), line.substr(space + 1));
+    if (std::ranges::find(commits, words[0]) == commits.end()) continue;
+    found.emplace(words[0], CommitShape{words[1], {words.begin() + 2, words.end()}});
   }
+  return found;
+}
+
+Result<std::map<std::string, std::string>> present_commit_trees(const fs::path& folder,
+                                                                std::span<const std::string> commits, RepoTrust trust) {
+  auto found = present_commits(folder, commits, trust);
+  if (!found) return fail(found.error());
+  std::map<std::string, std::string> trees;
+  for (auto& [commit, shape] : *found) trees.emplace(commit, std::move(shape.tree));
   return trees;
 }
 

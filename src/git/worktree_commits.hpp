@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/command_error.hpp"
 #include "git/runner.hpp"
@@ -20,6 +21,16 @@ inline constexpr std::string_view kProgramCommitEmail = "zuvoforge@localhost";
 Result<bool> commit_presence(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
 // Never fails: anything but a commit of that repository reads as false.
 bool commit_exists(const std::filesystem::path& folder, std::string_view revision, RepoTrust trust);
+struct CommitShape {
+  std::string tree;
+  std::vector<std::string> parents;
+  bool operator==(const CommitShape&) const = default;
+};
+
+// The tree and parents of each of `commits` that names a commit there, from one git run; anything
+// else (not a full object name, absent, not a commit) is left out.
+Result<std::map<std::string, CommitShape>> present_commits(const std::filesystem::path& folder,
+                                                           std::span<const std::string> commits, RepoTrust trust);
 // The tree of each of `commits` that names a commit there, from one git run; anything else (not a
 // full object name, absent, not a commit) is left out.
 Result<std::map<std::string, std::string>> present_commit_trees(const std::filesystem::path& folder,

@@ -8,25 +8,14 @@ namespace zuvo::git {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The worktree's own index, from the "gitdir: " line of its .git file; none for anything else.
-std::optional<fs::path> own_index(const fs::path& worktree) {
+std::optional<fs::path> linked_git_dir(const fs::path& worktree) {
   std::ifstream in(worktree / ".git");
   std::string line;
   if (!in || !std::getline(in, line) || !line.starts_with("gitdir: ")) return std::nullopt;
-  fs::path gitdir(line.substr(8));
-  if (gitdir.is_relative()) gitdir = worktree / gitdir;
-  return gitdir / "index";
+  fs::path git_dir(line.substr(8));
+  if (git_dir.is_relative()) git_dir = worktree / git_dir;
+  return git_dir;
 }
-
-Status git_step(const fs::path& worktree, std::vector<std::string> args, const TempIndex& index, RepoTrust trust) {
-  auto output = require_success(run_git(worktree, args, trust, index.env()));
-  if (!output) return fail(output.error());
-  return {};
-}
-
-}  // namespace
 
 TempIndex::TempIndex() : path_(fs::temp_directory_path() / ("zuvo-index-" + platform::random_uuid_hex())) {}
 
@@ -36,29 +25,46 @@ TempIndex::~TempIndex() {
   fs::remove(fs::path(path_.string() + ".lock"), ignored);
 }
 
+bool copy_worktree_index(const fs::path& worktree, const fs::path& to) {
+  auto git_dir = linked_git_dir(worktree);
+  if (!git_dir) return false;
+  auto own = *git_dir / "index";
+  std::error_code error;
+  fs::copy_file(own, to, error);
+  // The copy keeps the original's time: git trusts an entry's stat data only when the file is
+  // older than the index, and a fresh time would hide edits made in the index's last second.
+  if (!error) fs::last_write_time(to, fs::last_write_time(own, error), error);
+  return !error;
+}
+
+Status index_step(const fs::path& worktree, std::vector<std::string> args, const GitEnvVar& index, RepoTrust trust) {
+  auto output = require_success(run_git(worktree, args, trust, index));
+  if (!output) return fail(output.error());
+  return {};
+}
+
+Status add_all_files(const fs::path& worktree, const GitEnvVar& index, RepoTrust trust) {
+  return index_step(worktree, {"add", "-A", "--ignore-errors", "--", "."}, index, trust);
+}
+
+Result<std::string> write_index_tree(const fs::path& worktree, const GitEnvVar& index, RepoTrust trust) {
+  std::vector<std::string> args = {"write-tree"};
+  auto tree = git_stdout(worktree, args, trust, index);
+  if (!tree) return fail(tree.error());
+  return trim_text(*tree);
+}
+
 Status fill_from_worktree(const TempIndex& index, const fs::path& worktree, RepoTrust trust) {
-  bool seeded = false;
-  if (auto own = own_index(worktree)) {
-    std::error_code copied;
-    fs::copy_file(*own, index.path(), copied);
-    // The copy keeps the original's time: git trusts an entry's stat data only when the file is
-    // older than the index, and a fresh time would hide edits made in the index's last second.
-    if (!copied) fs::last_write_time(index.path(), fs::last_write_time(*own, copied), copied);
-    seeded = !copied;
+  if (!copy_worktree_index(worktree, index.path())) {
+    if (auto read = index_step(worktree, {"read-tree", "HEAD"}, index.env(), trust); !read) return read;
   }
-  if (!seeded) {
-    if (auto read = git_step(worktree, {"read-tree", "HEAD"}, index, trust); !read) return read;
-  }
-  return git_step(worktree, {"add", "-A", "--ignore-errors", "--", "."}, index, trust);
+  return add_all_files(worktree, index.env(), trust);
 }
 
 Result<std::string> worktree_changes_tree(const fs::path& worktree, RepoTrust trust) {
   TempIndex index;
   if (auto filled = fill_from_worktree(index, worktree, trust); !filled) return fail(filled.error());
-  std::vector<std::string> args = {"write-tree"};
-  auto tree = git_stdout(worktree, args, trust, index.env());
-  if (!tree) return fail(tree.error());
-  return trim_text(*tree);
+  return write_index_tree(worktree, index.env(), trust);
 }
 
 }  // namespace zuvo::git

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/command_error.hpp"
 #include "git/runner.hpp"
@@ -27,6 +29,22 @@ class TempIndex {
  private:
   std::filesystem::path path_;
 };
+
+// A linked worktree's own git folder, from the "gitdir: " line of its .git file; none for anything
+// else.
+std::optional<std::filesystem::path> linked_git_dir(const std::filesystem::path& worktree);
+
+// A byte copy of the linked worktree's index at `to`, with the original's modification time; false
+// when there is none or it cannot be copied.
+bool copy_worktree_index(const std::filesystem::path& worktree, const std::filesystem::path& to);
+
+// One git step in the worktree with `index` as GIT_INDEX_FILE.
+Status index_step(const std::filesystem::path& worktree, std::vector<std::string> args, const GitEnvVar& index,
+                  RepoTrust trust);
+// Every addition, change and deletion of the worktree's files into the index (ignored files stay
+// out unless already in it).
+Status add_all_files(const std::filesystem::path& worktree, const GitEnvVar& index, RepoTrust trust);
+Result<std::string> write_index_tree(const std::filesystem::path& worktree, const GitEnvVar& index, RepoTrust trust);
 
 // The worktree's index (HEAD's tree when it has none) plus every addition, change and deletion of
 // its files (ignored files stay out unless already tracked).

@@ -1,9 +1,12 @@
 #include "git/worktree_snapshot.hpp"
 
+#include <algorithm>
+#include <future>
+
 #include "git/nul_fields.hpp"
+#include "git/worktree_collect_index.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_entry.hpp"
-#include "git/worktree_index.hpp"
 
 namespace zuvo::git {
 
@@ -50,31 +53,48 @@ Result<std::vector<ChangedFile>> changed_files(const fs::path& folder, std::stri
 Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_view id, RepoTrust trust) {
   auto checked = check_worktree_entry(database, id, trust);
   if (!checked) return fail(checked.error());
-  const auto& row = checked->row;
+  auto& row = checked->row;
   const auto& repo = checked->repo_root;
   fs::path folder(row.path);
+  auto lock = lock_collection(folder);
+  if (!lock) return fail(lock.error());
+  // A collection that held the lock may have moved the snapshot since the row was read.
+  {
+    auto locked = database.lock();
+    auto current = worktree_by_id(*locked, row.id);
+    if (!current) return fail(current.error());
+    row.snapshot_commit = current->snapshot_commit;
+  }
   const std::string& head = checked->head;
   std::vector<std::string> asked = {head};
   if (row.snapshot_commit) asked.push_back(*row.snapshot_commit);
-  auto trees = present_commit_trees(repo, asked, trust);
-  if (!trees) return fail(trees.error());
-  auto head_tree = trees->find(head);
-  if (head_tree == trees->end()) return fail(CommandError::git(row.path + " has no commit checked out"));
+  auto commits = present_commits(repo, asked, trust);
+  if (!commits) return fail(commits.error());
+  auto head_commit = commits->find(head);
+  if (head_commit == commits->end()) return fail(CommandError::git(row.path + " has no commit checked out"));
+  const std::string& head_tree = head_commit->second.tree;
   std::optional<std::string> previous;
-  if (row.snapshot_commit && trees->contains(*row.snapshot_commit)) previous = row.snapshot_commit;
+  if (row.snapshot_commit && commits->contains(*row.snapshot_commit)) previous = row.snapshot_commit;
   // A previous snapshot outside HEAD's history becomes a second parent, so no collected work is
-  // left unreachable.
+  // left unreachable. One made on this HEAD is its child, so cannot be in its history.
   bool previous_in_head = true;
   if (previous && *previous != head) {
-    auto inside = is_ancestor(repo, *previous, head, trust);
-    if (!inside) return fail(inside.error());
-    previous_in_head = *inside;
+    const auto& parents = commits->at(*previous).parents;
+    if (std::ranges::find(parents, head) != parents.end()) {
+      previous_in_head = false;
+    } else {
+      auto inside = is_ancestor(repo, *previous, head, trust);
+      if (!inside) return fail(inside.error());
+      previous_in_head = *inside;
+    }
   }
-  auto tree = worktree_changes_tree(folder, trust);
+  auto tree = collected_tree(folder, head, trust);
   if (!tree) return fail(tree.error());
+  // The changes compare trees, so they need not wait for the commit.
+  auto files = std::async(std::launch::async, [&] { return changed_files(repo, row.base_commit, *tree, trust); });
 
   std::string snapshot = head;
-  if (*tree != head_tree->second || !previous_in_head) {
+  if (*tree != head_tree || !previous_in_head) {
     std::vector<std::string> parents = {head};
     if (!previous_in_head) parents.push_back(*previous);
     auto made = commit_tree(repo, *tree, parents, "zuvo: snapshot of " + row.owner + " (" + row.branch + ")", trust);
@@ -87,9 +107,9 @@ Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_v
     auto locked = database.lock();
     if (auto stored = set_snapshot_commit(*locked, row.id, snapshot); !stored) return fail(stored.error());
   }
-  auto files = changed_files(repo, row.base_commit, snapshot, trust);
-  if (!files) return fail(files.error());
-  return WorktreeSnapshot{row.id, snapshot, std::move(*files)};
+  auto changed = files.get();
+  if (!changed) return fail(changed.error());
+  return WorktreeSnapshot{row.id, snapshot, std::move(*changed)};
 }
 
 }  // namespace zuvo::git

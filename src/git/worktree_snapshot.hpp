@@ -1,5 +1,6 @@
 // Collecting a worktree: its current files as a commit under "refs/zuvo/snapshots/<id>", built in
-// a temporary index, and the files changed since the worktree's base commit.
+// an index of the collection's own (never the worktree's), and the files changed since the
+// worktree's base commit.
 #pragma once
 
 #include <filesystem>
@@ -37,7 +38,8 @@ std::vector<ChangedFile> parse_name_status(std::string_view output);
 Result<std::vector<ChangedFile>> changed_files(const std::filesystem::path& folder, std::string_view from,
                                                std::string_view to, RepoTrust trust);
 
-// Never changes the worktree's files, index, HEAD or branch. Locks the database itself.
+// Never changes the worktree's files, index, HEAD or branch. Locks the database itself. Collections
+// of one worktree take turns, so each later one sees the snapshot before it.
 Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_view id, RepoTrust trust);
 
 }  // namespace zuvo::git
