@@ -15,6 +15,7 @@
 #include "commands/areas.hpp"
 #include "support/scoped_env.hpp"
 #include "workspace/workspace_fixture.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::agents {
 namespace {

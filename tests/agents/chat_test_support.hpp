@@ -22,6 +22,7 @@
 #include "agents/stream_session.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::agents::testing {
 

@@ -17,6 +17,7 @@
 #include "platform/unique_fd.hpp"
 #include "runtime/app_handle.hpp"
 #include "../terminals/terminal_test_support.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::agents {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "agents/probe_runner.hpp"
 #include "../terminals/terminal_test_support.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::agents {
 namespace {

@@ -8,6 +8,7 @@
 #include "agents/chat_test_support.hpp"
 #include "agents/codex_session.hpp"
 #include "agents/probe_runner.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::agents {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/spawn.hpp"
 #include "support/fixture_site.hpp"
 #include "support/temp_folder.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::browser {
 namespace {

@@ -18,6 +18,7 @@
 #include "runtime/app_handle.hpp"
 #include "support/fixture_site.hpp"
 #include "support/temp_folder.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::testing {
 

@@ -7,6 +7,7 @@
 
 #include "browser_tools/outline_text.hpp"
 #include "browser_tools/page_snapshot.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::browser_tools {
 namespace {

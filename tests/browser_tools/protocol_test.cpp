@@ -8,6 +8,7 @@
 
 #include "browser_tools/mcp_protocol.hpp"
 #include "browser_tools/tool_catalogue.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::browser_tools {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "db/credentials_chunked.hpp"
 #include "platform/secret_store.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/spawn.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::testing {
 

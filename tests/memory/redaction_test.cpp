@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "memory/redaction.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::memory {
 namespace {

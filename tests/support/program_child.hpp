@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "test_paths.hpp"
 
 extern char** environ;
 

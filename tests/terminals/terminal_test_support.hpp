@@ -15,6 +15,7 @@
 #include "platform/proc.hpp"
 #include "terminals/session_create.hpp"
 #include "terminals/terminal_ops.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::terminals::testing {
 

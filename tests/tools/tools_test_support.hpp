@@ -23,6 +23,7 @@
 #include "tools/lifecycle.hpp"
 #include "tools/server_save.hpp"
 #include "tools/tool_manager.hpp"
+#include "test_paths.hpp"
 
 namespace zuvo::testing {
 
