@@ -2,13 +2,13 @@
 // orderly quit saves its bounds and the next start restores them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 const binary = process.env.ZUVO_BINARY;
-const tools = ['Xvfb', 'xdotool', 'import', 'convert'];
+const tools = ['Xvfb', 'xdotool', 'import', 'convert', 'compare'];
 const missing = tools.filter((tool) => {
   try {
     execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
@@ -103,13 +103,35 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   assert.ok(colours > 16, `the screen shows ${colours} colours`);
   if (process.env.ZUVO_KEEP_SCREENSHOT) execFileSync('cp', [shot, process.env.ZUVO_KEEP_SCREENSHOT]);
 
+  // The status bar's corner as drawn now: once it shows again at the resized window's bottom edge,
+  // the page has been laid out anew, which follows the window's handling of the configure event.
+  const corner = (file) => {
+    x(env, 'import', ['-window', id, file]);
+    x(env, 'convert', [file, '-gravity', 'SouthWest', '-crop', '300x24+0+0', '+repage', file]);
+    return file;
+  };
+  const differs = (a, b) => {
+    // The metric goes to standard error, whatever the exit status.
+    const { stderr } = spawnSync('compare', ['-metric', 'RMSE', a, b, 'null:'], { env, encoding: 'utf8' });
+    return Number(/\(([0-9.e-]+)\)/.exec(stderr)?.[1] ?? 1) >= 0.02;
+  };
+  // The status bar may still be filling in: take its corner once two looks agree.
+  const cornerBefore = join(dataDir, 'corner-before.png');
+  corner(cornerBefore);
+  await until('a settled status bar', () => {
+    const again = corner(join(dataDir, 'corner-again.png'));
+    if (!differs(cornerBefore, again)) return true;
+    execFileSync('cp', [again, cornerBefore]);
+    return false;
+  }, 20000);
+
   x(env, 'xdotool', ['windowmove', '--sync', id, '100', '80']);
   x(env, 'xdotool', ['windowsize', '--sync', id, '1000', '700']);
   await until('the new geometry', () => {
     const g = geometry(env, id);
     return g.X === 100 && g.Y === 80 && g.WIDTH === 1000 && g.HEIGHT === 700;
   }, 10000);
-  await sleep(300);  // let the configure events reach the window's handler
+  await until('the page laid out at the new size', () => !differs(cornerBefore, corner(join(dataDir, 'corner-after.png'))), 20000);
 
   run.child.kill('SIGTERM');
   const first = await run.exited;
