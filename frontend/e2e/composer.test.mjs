@@ -1,12 +1,13 @@
 // End-to-end: the composer under a fake agent's terminal — messages queued while it works are typed
 // in order once it is idle, the queue pauses and resumes, a verified run corrects once and offers its
-// review, the actions menu attaches a git diff, and a message to a folder starts the agent there.
+// review, the actions menu attaches a git diff, a message to a folder starts the agent there, and the
+// status line follows the agent's prompt and lists the running agents.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("composer");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -248,6 +249,39 @@ describe("composer", () => {
       await page.screenshot({ path: "/tmp/composer-export-1600.png" });
       await dialog.getByRole("button", { name: "Cancel" }).click();
       await dialog.waitFor({ state: "detached" });
+    });
+  });
+
+  it("says the agent is at its prompt, counts the running agents and reveals another agent's pane from their list", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    const { env } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "0.2" });
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      await openClaude(page);
+      const activeSession = () => page.evaluate(() => window.__zuvoDock.activePanel?.params?.sessionId ?? null);
+      const first = await until(activeSession, "the first agent's pane active", 20_000);
+      const statusOf = (sessionId) => page.locator(`.zv-session-pane[data-session-id="${sessionId}"] [data-testid=composer-status]`);
+      await until(async () => (await statusOf(first).locator(".zv-composer-status-text").innerText()) === "At its prompt", "the first agent at its prompt", 20_000);
+      assert.equal(await statusOf(first).locator(".zv-composer-age").getAttribute("title"), "Time since this agent started");
+
+      await runFromPalette(page, "New Claude Code Agent");
+      const second = await until(async () => {
+        const id = await activeSession();
+        return id !== null && id !== first ? id : null;
+      }, "the second agent's pane active", 20_000);
+      const status = statusOf(second);
+      await until(async () => (await status.locator(".zv-composer-status-text").innerText()) === "At its prompt", "the second agent at its prompt", 20_000);
+      await until(async () => (await status.getByRole("button", { name: "2 agents" }).count()) === 1, "both agents counted", 20_000);
+      await status.getByRole("button", { name: "2 agents" }).click();
+      const list = page.locator(`.zv-session-pane[data-session-id="${second}"]`).getByRole("dialog", { name: "Running agents" });
+      await list.waitFor({ timeout: 10_000 });
+      assert.equal(await list.locator(".zv-running-agents-count").innerText(), "2 running agents (exited and disconnected sessions are not counted)");
+      const row = list.locator(`li[data-session-id="${first}"]`);
+      assert.match(await row.locator(".zv-running-agent-detail").innerText(), new RegExp(`^#${first} · claude · [^·]+ · \\d+[smh][^·]* · `));
+      await screenshots(page, "running-agents");
+      await row.locator(".zv-running-agent").click();
+      await until(async () => (await activeSession()) === first, "the first agent's pane revealed");
+      await list.waitFor({ state: "detached" });
     });
   });
 });

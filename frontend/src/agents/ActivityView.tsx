@@ -13,7 +13,7 @@ import { formatBytes } from "../base/format";
 import { activityCounts, clockTime, sortAgents, sortByLoad, TIMELINE_ROWS } from "./activityRules";
 import { useInstalledAgents } from "./installedAgents";
 import { quickLaunch } from "./launchAgents";
-import { revealAgent, revealSession, sessionTitle } from "./revealSession";
+import { revealAgent, revealSession, sessionTitle } from "../terminal/revealSession";
 import { asStats } from "./sessionStats";
 import { Section } from "./Section";
 import { useActiveSessionId } from "./SessionsList";

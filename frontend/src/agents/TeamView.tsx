@@ -9,7 +9,7 @@ import { CATALOGUE_AGENTS } from "./agentCommands";
 import { useInstalledAgents } from "./installedAgents";
 import { launchTeammate } from "./launchAgents";
 import type { Teammate } from "./launchRequest";
-import { revealSession } from "./revealSession";
+import { revealSession } from "../terminal/revealSession";
 import { TeammateEditor } from "./TeammateEditor";
 import { openTeammateEditor, teamEditorStore as editorStore } from "./teamEditorStore";
 import { loadTeam, removeTeammate, useTeam } from "./teamStore";

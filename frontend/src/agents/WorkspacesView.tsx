@@ -14,7 +14,7 @@ import { ui } from "../ui/useUi";
 import { closeWorkspace, openWorkspace, pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace, workspaceStore } from "../workspace/workspaceStore";
 import { openTerminal } from "../terminal/openTerminal";
-import { revealSession } from "./revealSession";
+import { revealSession } from "../terminal/revealSession";
 import { SessionRow, useActiveSessionId } from "./SessionsList";
 import { loadCollapsed, saveCollapsed, workspaceEntries, type WorkspaceEntry } from "./workspaceEntries";
 import { createStore, useStore } from "../store/store";

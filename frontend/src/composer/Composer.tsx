@@ -1,5 +1,5 @@
 import { Command, Paperclip, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { choose, confirm } from "../ui/dialogs";
@@ -23,6 +23,9 @@ import { composeMessage, type ChipContent, type ContextChip } from "./contextChi
 import { DEFAULT_SETTINGS, loadKestrixSettings, runConfig, saveKestrixSettings, type KestrixSettings } from "./kestrixSettings";
 import type { PaneEntry } from "../ipc/composerTypes";
 import { deliverMessage, queueMessage } from "./deliver";
+import { StatusLine } from "./StatusLine";
+import { RunningAgentsList } from "./RunningAgentsList";
+import type { RunningAgent } from "./runningAgents";
 import "./composer.css";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
@@ -64,22 +67,44 @@ interface Props {
   launch?: LaunchControls | null;
   /** The other sessions whose terminal output can be attached. */
   otherSessions?: () => OtherSession[];
+  /** When the pane's agent started, for its running time. */
+  startedMs?: number | null;
+  /** The current time, ticking while the pane is shown. */
+  now?: number;
+  /** The workbench's running agents, with what their rows do; without it the line shows no count. */
+  running?: { agents: readonly RunningAgent[]; reveal: (sessionId: number) => void; stop: (sessionId: number) => void } | null;
+  /** The engine's colour: the message box's focus colour. */
+  engineColour?: string;
 }
 
 /** The one popover open over the composer. */
-type Popover = "actions" | "attach" | "kestr" | LaunchKey | null;
+type Popover = "actions" | "attach" | "kestr" | "agents" | LaunchKey | null;
 
 /** The pane kept the message in the input (the user declined its question). */
 class Kept extends Error {}
 
-type Notice = { text: string; sendAnyway?: boolean } | null;
+/** A message that did not go out for a reason the user can act on: amber, not red. */
+class Warning extends Error {
+  constructor(
+    text: string,
+    readonly sendAnyway = false,
+  ) {
+    super(text);
+  }
+}
+
+type NoticeKind = "info" | "warning" | "error";
+type Notice = { text: string; kind: NoticeKind; sendAnyway?: boolean } | null;
 
 export function Composer(props: Props) {
   const { target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste, folder = null, paneActions, otherSessions } = props;
   const { title = "the agent", enterToSend = true, kestrix = false, onKestrix, launch = null } = props;
+  const { startedMs = null, now = Date.now(), running = null, engineColour } = props;
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
-  const working = !!state?.running && state.screen?.state === "busy";
+  // Not live: no session here, or its agent is not running.
+  const live = sessionId !== null && !!state?.running;
+  const working = live && state?.screen?.state === "busy";
   const [text, setText] = useState("");
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
@@ -134,7 +159,7 @@ export function Composer(props: Props) {
 
   const checked = () => {
     const check = checkMessage(message, bracketedPaste());
-    if (!check.ok) setNotice({ text: check.notice });
+    if (!check.ok) setNotice({ text: check.notice, kind: "error" });
     return check.ok ? check.text : null;
   };
 
@@ -153,7 +178,7 @@ export function Composer(props: Props) {
     } catch (e) {
       if (e instanceof Kept) return;
       keepForRecall(typed);
-      setNotice({ text: errorMessage(e), sendAnyway: (e as { sendAnyway?: boolean }).sendAnyway });
+      setNotice(e instanceof Warning ? { text: e.message, kind: "warning", sendAnyway: e.sendAnyway } : { text: errorMessage(e), kind: "error" });
     } finally {
       setBusy(false);
       refresh();
@@ -168,9 +193,9 @@ export function Composer(props: Props) {
       setSettings(chosen);
       if (!chosen.command.trim()) {
         setOpen("kestr");
-        throw new Error("Set KESTRIX's verification command first.");
+        throw new Warning("Set KESTRIX's verification command first.");
       }
-      if (sessionId === null || state?.running === false) throw new Error("KESTRIX needs the agent running in this pane.");
+      if (sessionId === null || state?.running === false) throw new Warning("KESTRIX needs the agent running in this pane.");
       await api.composer.kestrixStart({ target, text: task, config: runConfig(chosen) });
       setDismissedRun(null);
     });
@@ -190,8 +215,8 @@ export function Composer(props: Props) {
         if (!message) return;
       }
       const delivery = await deliverMessage(target, message, force);
-      if (delivery.kind === "queued") setNotice({ text: "The agent is working: queued for when it is done." });
-      if (delivery.kind === "refused") throw Object.assign(new Error(delivery.text), { sendAnyway: delivery.sendAnyway });
+      if (delivery.kind === "queued") setNotice({ text: "The agent is working: queued for when it is done.", kind: "info" });
+      if (delivery.kind === "refused") throw new Warning(delivery.text, delivery.sendAnyway);
     });
 
   // The review choice is the folder's: read when the run has passed, so a change made in another
@@ -205,7 +230,7 @@ export function Composer(props: Props) {
         if (!stored.review) return;
         if (await confirm("Start an independent review?", reviewOfferText(name, run.config.command, !!agent?.hasModes), { confirmLabel: "Start reviewer" })) onStartReview(reviewTask(run));
       })
-      .catch((e) => setNotice({ text: errorMessage(e) }));
+      .catch((e) => setNotice({ text: errorMessage(e), kind: "error" }));
   }, [run, agent, onStartReview, folder]);
 
   // Interrupting only means something while the agent works; otherwise it is a send.
@@ -217,7 +242,7 @@ export function Composer(props: Props) {
     setOpen(null);
     onKestrix?.(true);
     box.current?.focus();
-    void saveKestrixSettings(folder, chosen).catch((e) => setNotice({ text: `The KESTRIX settings were not kept: ${errorMessage(e)}` }));
+    void saveKestrixSettings(folder, chosen).catch((e) => setNotice({ text: `The KESTRIX settings were not kept: ${errorMessage(e)}`, kind: "error" }));
   };
   // Turning KESTRIX on without a command asks for one first.
   const toggleKestrix = () => {
@@ -228,7 +253,7 @@ export function Composer(props: Props) {
 
   const applyLaunch = (changes: Partial<Record<LaunchKey, string | null>>) => {
     setOpen(null);
-    void launch?.apply(changes).catch((e) => setNotice({ text: errorMessage(e) }));
+    void launch?.apply(changes).catch((e) => setNotice({ text: errorMessage(e), kind: "error" }));
   };
 
   // Export: the format, the agent's screen, the scan for likely secrets, then the save dialog.
@@ -249,17 +274,17 @@ export function Composer(props: Props) {
       const path = await api.search.exportSave({ defaultName: exportFileName(info.title, format), content: choice === "redact" ? scan.text : content });
       if (path) notify("info", `Exported to ${path}`);
     } catch (e) {
-      setNotice({ text: errorMessage(e) });
+      setNotice({ text: errorMessage(e), kind: "error" });
     }
   };
 
   const interrupt = () =>
     api.composer.composerInterrupt({ target }).then(
-      () => setNotice({ text: "Esc sent: the agent stops its current work." }),
-      (e) => setNotice({ text: errorMessage(e) }),
+      () => setNotice({ text: "Esc sent: the agent stops its current work.", kind: "info" }),
+      (e) => setNotice({ text: errorMessage(e), kind: "error" }),
     );
   const setPaused = (paused: boolean) => api.composer.composerPause({ target, paused }).finally(refresh);
-  const cancelRun = () => api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e) })).finally(refresh);
+  const cancelRun = () => api.composer.kestrixCancel({ target }).catch((e) => setNotice({ text: errorMessage(e), kind: "error" })).finally(refresh);
 
   const menuActions = (): ComposerAction[] => {
     const own = composerActions({
@@ -267,7 +292,7 @@ export function Composer(props: Props) {
       chips,
       addChip,
       clearChips: () => setChips([]),
-      say: (said) => setNotice({ text: said }),
+      say: (said) => setNotice({ text: said, kind: "info" }),
       otherSessions: () => otherSessions?.() ?? [],
       historyShown: showHistory,
       toggleHistory: () => setShowHistory(!showHistory),
@@ -282,12 +307,14 @@ export function Composer(props: Props) {
       openKestrixSettings: () => setOpen("kestr"),
       runActive: run?.phase === "working" || run?.phase === "verifying",
       cancelRun,
+      openAgents: running ? () => setOpen("agents") : null,
     });
     // A failing action says so in the notice line, like every other composer command.
+    const failed = (e: unknown) => setNotice({ text: errorMessage(e), kind: "error" });
     const guarded = (action: ComposerAction): ComposerAction => ({
       ...action,
-      run: action.run && (() => Promise.resolve().then(action.run).catch((e) => setNotice({ text: errorMessage(e) }))),
-      picker: action.picker && { ...action.picker, choose: (item) => Promise.resolve().then(() => action.picker!.choose(item)).catch((e) => setNotice({ text: errorMessage(e) })) },
+      run: action.run && (() => Promise.resolve().then(action.run).catch(failed)),
+      picker: action.picker && { ...action.picker, choose: (item) => Promise.resolve().then(() => action.picker!.choose(item)).catch(failed) },
     });
     return orderActions([...own, ...(paneActions?.(setOpen) ?? [])]).map(guarded);
   };
@@ -304,7 +331,7 @@ export function Composer(props: Props) {
   const placeholder = useFittingPlaceholder(box, { title, key, kestrix, working });
 
   return (
-    <div className="zv-composer" data-testid="composer">
+    <div className="zv-composer" data-testid="composer" style={engineColour ? ({ "--zv-composer-focus": engineColour } as CSSProperties) : undefined}>
       {showRun && (
         <RunCard
           run={run}
@@ -329,6 +356,7 @@ export function Composer(props: Props) {
       <textarea
         ref={box}
         className="zv-composer-input"
+        data-working={working || undefined}
         aria-label="Message to the agent"
         placeholder={placeholder}
         rows={Math.min(6, Math.max(2, text.split("\n").length))}
@@ -387,24 +415,28 @@ export function Composer(props: Props) {
           </button>
         </span>
       </div>
-      {(notice || history.length > 0) && (
-        <div className="zv-composer-bar">
-          {notice && (
-            <span className="zv-composer-notice" role="status">
+      <StatusLine
+        live={live}
+        screen={state?.screen?.state ?? null}
+        notice={
+          notice && (
+            <span className="zv-composer-notice" role="status" data-kind={notice.kind}>
               {notice.text}
               {notice.sendAnyway && (
                 <button type="button" className="zv-btn" onClick={() => void send(true)}>Send anyway</button>
               )}
             </span>
-          )}
-          <span className="zv-session-spacer" />
-          {history.length > 0 && (
-            <button type="button" className="zv-btn" aria-expanded={showHistory} onClick={() => setShowHistory(!showHistory)}>
-              History ({history.length})
-            </button>
-          )}
-        </div>
-      )}
+          )
+        }
+        startedMs={startedMs}
+        now={now}
+        runningCount={running ? running.agents.length : null}
+        agentsOpen={open === "agents"}
+        onAgents={() => toggle("agents")}
+        historyCount={history.length}
+        historyShown={showHistory}
+        onHistory={() => setShowHistory(!showHistory)}
+      />
       {open === "kestr" && <KestrixPopover initial={settings} effortHint={effortHint(launch)} onUse={useKestrix} onClose={closePopover} />}
       {launch && (open === "model" || open === "effort" || open === "mode") && <LaunchPopover kind={open} launch={launch} onPick={applyLaunch} onClose={closePopover} />}
       {(open === "actions" || open === "attach") && (
@@ -413,7 +445,20 @@ export function Composer(props: Props) {
           onClose={closePopover}
         />
       )}
-      {showHistory && (
+      {running && open === "agents" && (
+        <RunningAgentsList
+          agents={running.agents}
+          now={now}
+          onReveal={(id) => {
+            setOpen(null);
+            running.reveal(id);
+          }}
+          onStop={running.stop}
+          onClose={closePopover}
+        />
+      )}
+      {showHistory && history.length === 0 && <p className="zv-composer-history-empty">Nothing sent from this composer yet.</p>}
+      {showHistory && history.length > 0 && (
         <ol className="zv-composer-history" data-testid="composer-history">
           {history.map((m) => (
             <li key={m.id} data-state={m.state}>

@@ -37,6 +37,8 @@ export interface ComposerActionContext {
   openKestrixSettings: () => void;
   runActive: boolean;
   cancelRun: () => unknown;
+  /** Opens the running agents list; null when the pane gives the composer none. */
+  openAgents: (() => void) | null;
 }
 
 const FILE_LIMIT = 50000;
@@ -146,5 +148,6 @@ export function composerActions(ctx: ComposerActionContext): ComposerAction[] {
     },
     { id: "kestrix-settings", category: "Execution", label: "KESTRIX settings…", run: ctx.openKestrixSettings },
     { id: "kestrix-cancel", category: "Execution", label: "Cancel the KESTRIX run", disabled: ctx.runActive ? null : "No active run", run: ctx.cancelRun },
+    ...(ctx.openAgents ? [{ id: "active-agents", category: "Agents" as const, label: "View active agents", run: ctx.openAgents }] : []),
   ];
 }

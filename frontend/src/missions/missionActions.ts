@@ -1,4 +1,4 @@
-import { revealSession } from "../agents/revealSession";
+import { revealSession } from "../terminal/revealSession";
 import { dockApi, openPane, panelsOfType, revealPane } from "../dock/dock";
 import { openToolPane } from "../dock/openToolPane";
 import { errorMessage } from "../ipc/errors";

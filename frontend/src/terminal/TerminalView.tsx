@@ -6,7 +6,7 @@ import { lastFolderName } from "../sessions/activityTimeline";
 import { offerResume } from "../sessions/resumeOffer";
 import { Composer } from "../composer/Composer";
 import { useAgentActivity } from "../sessions/useAgentActivity";
-import { useSessions } from "../sessions/useSessions";
+import { stopSession, useSessions } from "../sessions/useSessions";
 import { useSettings } from "../settings/useSettings";
 import { createStore, useStore } from "../store/store";
 import { extensionThemeStore } from "../theme/extensionTheme";
@@ -26,6 +26,8 @@ import { useTrust } from "../workspace/trust";
 import { PaneTerminal, type Phase } from "./paneTerminal";
 import { terminalTheme, wantedRenderer } from "./emulator";
 import { engineColour, statusBadge } from "./sessionHeader";
+import { runningAgentRows } from "./runningAgentRows";
+import { revealSession } from "./revealSession";
 import "./terminal.css";
 import { useNow } from "../sessions/useNow";
 import { errorMessage } from "../ipc/errors";
@@ -84,6 +86,8 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const agent = useSessions((s) => s.agents?.find((a) => a.id === params.agentId) ?? null);
   const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
   const paneState = useAgentActivity((s) => s.panes[id]);
+  const sessions = useSessions((s) => s.sessions);
+  const records = useAgentActivity((s) => s.agents);
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
   const enterToSend = useSettings((s) => s.effective["composer.enterToSend"] !== false);
   const now = useNow(1000);
@@ -322,6 +326,20 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
                 })
               : []
           }
+          startedMs={session?.startedMs ?? null}
+          now={now}
+          engineColour={engineColour(params.kind, params.agentId)}
+          running={{
+            agents: runningAgentRows(sessions, records, now),
+            reveal: (shown) => {
+              const target = useSessions.get().sessions.find((s) => s.id === shown);
+              if (target) revealSession(target);
+            },
+            stop: (stopped) => {
+              const target = useSessions.get().sessions.find((s) => s.id === stopped);
+              if (target) void stopSession(target).catch((error) => notify("error", `Could not stop ${target.title}: ${errorMessage(error)}`));
+            },
+          }}
           otherSessions={() =>
             useSessions
               .get()

@@ -180,7 +180,6 @@ export function composerPaneActions(ctx: PaneActionContext): ComposerAction[] {
     { id: "create-teammate", category: "Agents", label: "Create teammate…", run: () => commands.runById("zuvo.team.new") },
     { id: "add-agents", category: "Agents", label: "Add agents…", run: () => commands.runById("zuvo.agent.launch") },
     { id: "swarm", category: "Agents", label: "Assign a task to several agents (Swarm)…", run: () => commands.runById("zuvo.agent.swarm") },
-    { id: "active-agents", category: "Agents", label: "View active agents", run: () => commands.runById("zuvo.pane.sessions") },
     { id: "open-team", category: "Agents", label: "Open team", run: () => commands.runById("zuvo.view.team") },
     { id: "open-workspaces", category: "Agents", label: "Open Workspaces (agents by folder)", run: () => commands.runById("zuvo.view.workspaces") },
   ];

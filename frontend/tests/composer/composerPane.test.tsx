@@ -352,6 +352,7 @@ describe("composer actions menu", () => {
     expect(backend.calls.filter(([name]) => name === "gitDiffText").at(-1)).toEqual(["gitDiffText", { staged: true }]);
     expect(chipLabels()).toEqual([]);
     expect(host.querySelector("[role=status]")!.textContent).toBe("Nothing is staged.");
+    expect(host.querySelector("[role=status]")!.getAttribute("data-kind")).toBe("info");
   });
 
   it("a picker lists its items, Backspace in its empty filter goes back, and a chosen session's screen becomes a chip", async () => {
@@ -494,6 +495,8 @@ describe("composer KESTRIX toggle", () => {
     await act(async () => sendButton().click());
     expect(backend.calls.filter(([name]) => ["kestrixStart", "composerSend", "composerQueue"].includes(name))).toEqual([]);
     expect(host.querySelector("[role=status]")!.textContent).toBe(notice);
+    // Something the user can set right: amber, not the red of a failed command.
+    expect(host.querySelector("[role=status]")!.getAttribute("data-kind")).toBe("warning");
     expect(kestrixDialog() !== null).toBe(settingsOpen);
     expect(host.querySelector("textarea")!.value).toBe("fix the parser");
   });
@@ -585,6 +588,7 @@ describe("composer launch popovers", () => {
     await act(async () => pill("Default model").click());
     await act(async () => choiceButton("opus").click());
     expect(host.querySelector("[role=status]")!.textContent).toBe("the agent did not stop");
+    expect(host.querySelector("[role=status]")!.getAttribute("data-kind")).toBe("error");
   });
 
   it("the KESTRIX settings tell what to do about effort for the agent", async () => {
@@ -593,5 +597,101 @@ describe("composer launch popovers", () => {
     );
     await act(async () => kestrToggle().click());
     expect(kestrixDialog()!.textContent).toContain("Deep reasoning: the effort setting is already at Maximum.");
+  });
+});
+
+describe("composer status line and running agents", () => {
+  const agents = [
+    { sessionId: 7, agentId: "claude", title: "Claude Code", activity: "Working", startedMs: 0, folder: "app", colour: "var(--zv-engine-claude)" },
+    { sessionId: 9, agentId: "codex", title: "Codex", activity: "Ready", startedMs: 30_000, folder: "lib", colour: "var(--zv-engine-codex)" },
+  ];
+  let revealed: number[];
+  let stopped: number[];
+  const drawStatus = (entry: Omit<PaneEntry, "target"> | null, sessionId: number | null = 7) =>
+    act(async () =>
+      root.render(
+        <Composer
+          target="pane-1"
+          sessionId={sessionId}
+          pane={entry}
+          onChanged={() => undefined}
+          bracketedPaste={() => true}
+          startedMs={0}
+          now={150_000}
+          engineColour="var(--zv-engine-claude)"
+          running={{ agents, reveal: (id) => revealed.push(id), stop: (id) => stopped.push(id) }}
+        />,
+      ),
+    );
+  const status = () => host.querySelector("[data-testid=composer-status]")!;
+  const list = () => host.querySelector<HTMLElement>("[role=dialog][aria-label='Running agents']");
+  const withScreen = (state: "prompt" | "busy" | "dialog", running = true) => ({ ...pane([]), composer: { ...pane([]).composer!, running, screen: { state, reason: "" } } });
+
+  beforeEach(() => {
+    revealed = [];
+    stopped = [];
+  });
+
+  it("says what sending does from the pane's screen, and the box turns amber only while the agent works", async () => {
+    await drawStatus(withScreen("busy"));
+    expect(status().querySelector(".zv-composer-status-text")!.textContent).toBe("Working: Enter queues, Alt+Shift+Enter interrupts first");
+    expect(host.querySelector("textarea")!.hasAttribute("data-working")).toBe(true);
+    await drawStatus(withScreen("prompt"));
+    expect(status().querySelector(".zv-composer-status-text")!.textContent).toBe("At its prompt");
+    expect(host.querySelector("textarea")!.hasAttribute("data-working")).toBe(false);
+    // A busy reading left over from a stopped agent is not work in progress.
+    await drawStatus(withScreen("busy", false));
+    expect(status().querySelector(".zv-composer-status-text")!.textContent).toBe("Agent not running. Messages are queued until it runs in this pane.");
+    expect(host.querySelector("textarea")!.hasAttribute("data-working")).toBe(false);
+    expect(host.querySelector(".zv-composer-age")).toBeNull();
+    await drawStatus(withScreen("prompt"), null);
+    expect(status().querySelector(".zv-composer-status-text")!.textContent).toBe("Agent not running. Messages are queued until it runs in this pane.");
+  });
+
+  it("shows the agent's running time, the engine's focus colour and the running count", async () => {
+    await drawStatus(withScreen("prompt"));
+    const age = host.querySelector<HTMLElement>(".zv-composer-age")!;
+    expect(age.textContent).toBe("2m");
+    expect(age.title).toBe("Time since this agent started");
+    expect(host.querySelector<HTMLElement>("[data-testid=composer]")!.style.getPropertyValue("--zv-composer-focus")).toBe("var(--zv-engine-claude)");
+    expect(button("2 agents")).toBeDefined();
+  });
+
+  it("the count opens the list; a row reveals its agent and closes the list, the square stops it", async () => {
+    await drawStatus(withScreen("prompt"));
+    await act(async () => button("2 agents").click());
+    expect(list()!.querySelector(".zv-running-agents-count")!.textContent).toBe("2 running agents (exited and disconnected sessions are not counted)");
+    const rows = [...list()!.querySelectorAll("li")];
+    expect(rows.map((r) => [r.querySelector(".zv-running-agent-title")!.textContent, r.querySelector(".zv-running-agent-detail")!.textContent])).toEqual([
+      ["Claude Code", "#7 · claude · Working · 2m · app"],
+      ["Codex", "#9 · codex · Ready · 2m · lib"],
+    ]);
+    await act(async () => host.querySelector<HTMLButtonElement>("[aria-label='Stop Codex']")!.click());
+    expect(stopped).toEqual([9]);
+    expect(list()).not.toBeNull();
+    await act(async () => rows[1].querySelector<HTMLButtonElement>(".zv-running-agent")!.click());
+    expect(revealed).toEqual([9]);
+    expect(list()).toBeNull();
+  });
+
+  it("the View active agents action opens the list, and Escape closes it back to the message box", async () => {
+    await drawStatus(withScreen("prompt"));
+    openMenu("view active agents");
+    await act(async () => press("Enter"));
+    expect(list()).not.toBeNull();
+    expect(list()!.contains(document.activeElement)).toBe(true);
+    press("Escape");
+    expect(list()).toBeNull();
+    expect(document.activeElement).toBe(host.querySelector("textarea"));
+  });
+
+  it("the history toggle shows what was sent, or says nothing was", async () => {
+    await drawStatus(withScreen("prompt"));
+    await act(async () => button("History").click());
+    expect(host.querySelector(".zv-composer-history-empty")!.textContent).toBe("Nothing sent from this composer yet.");
+    await drawStatus({ ...withScreen("prompt"), composer: { ...withScreen("prompt").composer, history: [message(3, "done before", "sent")] } });
+    expect(host.querySelector(".zv-composer-history-empty")).toBeNull();
+    expect(host.querySelector("[data-testid=composer-history]")!.textContent).toContain("done before");
+    expect(button("History (1)").title).toBe("Sent and cancelled messages");
   });
 });

@@ -1,6 +1,6 @@
 import { dockApi, findPanel, openPane, revealPane } from "../dock/dock";
 import type { SessionView } from "../sessions/types";
-import { newSessionParams } from "../terminal/paneParams";
+import { newSessionParams } from "./paneParams";
 
 // Going to a session: its pane when one shows it, else a new pane attached to the running session.
 
