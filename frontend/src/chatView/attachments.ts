@@ -34,7 +34,7 @@ export type Attachment =
   | { kind: "image"; id: number; name: string; image: ChatImage }
   | {
       kind: "video"; id: number; name: string; src: string;
-      /** The source is this composer's object URL, released with the attachment. */
+      /** The source is this composer's object URL: released with the attachment, or kept once sent for the transcript to play. */
       owned: boolean;
       wanted: number | null; done: number; total: number; read: VideoRead | null;
     }
