@@ -1,6 +1,7 @@
 import { mediaContentType, mediaKind } from "../base/mediaKinds";
 import { baseName } from "../base/pathKeys";
 import { api } from "../ipc/api";
+import { isErrorKind } from "../ipc/errors";
 import { documentText, openPdfBytes, pageImage } from "../panes/pdf/pageImage";
 import type { ChatFile } from "./chatFiles";
 import type { ChatImage } from "./chatSession";
@@ -125,7 +126,7 @@ const videoRefusal = (list: readonly Attachment[]) => (imagesUsed(list) >= MAX_M
  * Stores a file through `store` and reads a PDF's pages; its chip shows from the start. A PDF that
  * cannot be read here still goes, by its stored path, with a warning.
  */
-async function storedFile(name: string, list: readonly Attachment[], store: () => Promise<ChatFile>, bytes: () => Promise<Uint8Array>, engine: string, agentName: string, onReading: OnReading): Promise<Added> {
+async function storedFile(name: string, list: readonly Attachment[], store: () => Promise<ChatFile>, bytes: (stored: ChatFile) => Promise<Uint8Array>, engine: string, agentName: string, onReading: OnReading): Promise<Added> {
   const refusal = fileRefusal(list);
   if (refusal) return { warning: refusal };
   const holder: Attachment = { kind: "file", id: ++counter, name, file: null, pdf: null };
@@ -134,11 +135,25 @@ async function storedFile(name: string, list: readonly Attachment[], store: () =
   const attachment: Attachment = { ...holder, file };
   if (file.kind !== "pdf") return { attachment };
   try {
-    attachment.pdf = await readPdf(await bytes(), name, engine, MAX_MESSAGE_IMAGES - imagesUsed(list));
+    attachment.pdf = await readPdf(await bytes(file), name, engine, MAX_MESSAGE_IMAGES - imagesUsed(list));
     return { attachment };
   } catch (error) {
     const reason = error instanceof Error ? error.message : String(error);
     return { attachment, warning: `${name} ${reason}; ${agentName} gets where it is, to open it itself.` };
+  }
+}
+
+/**
+ * A URL the page can load `path` from. Only the workspace and the chat file store are served, so a
+ * file from elsewhere (the user's downloads or screenshots) is stored first and its copy served.
+ */
+async function servedUrl(path: string): Promise<string> {
+  try {
+    return await api.workspace.mediaUrl({ path });
+  } catch (error) {
+    if (!isErrorKind(error, "OutsideWorkspace") && !isErrorKind(error, "NoWorkspace")) throw error;
+    const stored = (await api.chat.chatFileFromPath({ path })) as ChatFile;
+    return api.workspace.mediaUrl({ path: stored.path });
   }
 }
 
@@ -159,7 +174,7 @@ export async function attachPath(path: string, list: readonly Attachment[], engi
     const refusal = imageRefusal(list);
     if (refusal) return { warning: refusal };
     try {
-      const blob = await (await fetched(await api.workspace.mediaUrl({ path }))).blob();
+      const blob = await (await fetched(await servedUrl(path))).blob();
       return await imageFrom(blob, mediaContentType(path) ?? blob.type, name, list);
     } catch (error) {
       if (error instanceof ImageError) return { warning: `${name} ${error.message}.` };
@@ -168,10 +183,11 @@ export async function attachPath(path: string, list: readonly Attachment[], engi
   }
   if (kind === "video") {
     const refusal = videoRefusal(list);
-    return refusal ? { warning: refusal } : { attachment: videoAttachment(name, await api.workspace.mediaUrl({ path }), false) };
+    return refusal ? { warning: refusal } : { attachment: videoAttachment(name, await servedUrl(path), false) };
   }
-  const bytes = async () => {
-    const response = await fetch(await api.workspace.mediaUrl({ path }));
+  // Read from where the back end keeps it: a file from outside the workspace is served as its copy.
+  const bytes = async (stored: ChatFile) => {
+    const response = await fetch(await api.workspace.mediaUrl({ path: stored.path }));
     if (!response.ok) throw new Error(`could not be read (${response.status})`);
     return new Uint8Array(await response.arrayBuffer());
   };
