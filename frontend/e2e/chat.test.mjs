@@ -3,10 +3,10 @@
 // text run as markup.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, pdfBytes, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, pdfBytes, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("chat");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -99,6 +99,25 @@ function docxFile(path) {
     + '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Results</w:t></w:r></w:p>'
     + '<w:p><w:r><w:t>Sales rose by a third.</w:t></w:r></w:p></w:body></w:document>';
   execFileSync("python3", ["-c", "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('word/document.xml', sys.argv[2])", path, xml]);
+}
+
+/** A 1×1 PNG. */
+const DOT_PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
+
+/** Names the user folders of a home as the desktop's user-dirs file does; answers their paths. */
+function userDirs(home) {
+  const dirs = { DOWNLOAD: join(home, "Downloads"), PICTURES: join(home, "Pictures"), DESKTOP: join(home, "Desktop") };
+  mkdirSync(join(home, ".config"), { recursive: true });
+  writeFileSync(join(home, ".config", "user-dirs.dirs"), Object.entries(dirs).map(([key, path]) => `XDG_${key}_DIR="${path}"\n`).join(""));
+  for (const path of Object.values(dirs)) mkdirSync(path, { recursive: true });
+  return dirs;
+}
+
+/** Writes a file whose last change lies `minutesAgo` in the past. */
+function fileFrom(path, content, minutesAgo) {
+  writeFileSync(path, content);
+  const at = new Date(Date.now() - minutesAgo * 60_000);
+  utimesSync(path, at, at);
 }
 
 /** Starts an agent in the chat view of a folder the test trusts; the chat pane once it is idle. */
@@ -445,6 +464,48 @@ describe("chat", () => {
       const images = content.filter((b) => b.type === "image").map((b) => Buffer.from(b.source.data, "base64"));
       assert.deepEqual(images.map((b) => [b.subarray(1, 4).toString("latin1"), b.readUInt32BE(16), b.readUInt32BE(20)]), Array(8).fill(["PNG", 1212, 1568]), "US Letter pages drawn 1568 pixels high");
       assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
+    });
+  });
+  it("takes the latest download and screenshot from the palette and a workspace file from the explorer's menu", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log, folder } = chatEnv();
+    const dirs = userDirs(env.HOME);
+    fileFrom(join(dirs.DOWNLOAD, "notes.txt"), "from the web\n", 90);
+    fileFrom(join(dirs.DESKTOP, "later.txt"), "newer, but not a download\n", 5);
+    mkdirSync(join(dirs.PICTURES, "Screenshots"));
+    fileFrom(join(dirs.PICTURES, "Screenshots", "Screenshot 2026-12-17.png"), DOT_PNG, 2);
+    fileFrom(join(dirs.PICTURES, "holiday.png"), DOT_PNG, 1);
+    const todo = join(folder, "todo.md");
+    writeFileSync(todo, "- ship it\n");
+    const dataDir = tempDir("zuvo-e2e-");
+    await suite.withProgram({ dataDir, env: { ...env, XDG_CONFIG_HOME: join(env.HOME, ".config") } }, async ({ page }) => {
+      const chat = await openChat(page);
+      const files = chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-name");
+
+      await runFromPalette(page, "Attach Latest Download");
+      await page.getByText(/^notes\.txt \(Downloads, 1 h ago\) goes to .+ with the next message\.$/).waitFor({ timeout: 10_000 });
+      await until(async () => (await files.allTextContents()).join() === "notes.txt", "the download's chip");
+
+      await runFromPalette(page, "Attach Latest Screenshot");
+      await page.getByText(/^Screenshot 2026-12-17\.png \(Screenshots, 2 min ago\) goes to /).waitFor({ timeout: 10_000 });
+      await chat.locator(".zv-chat-chip[data-attachment=image]").waitFor({ timeout: 10_000 });
+
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
+      await page.locator(`.zv-tree-entry[data-path="${todo}"]`).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Send to Agent" }).click();
+      await until(async () => (await files.allTextContents()).join() === "notes.txt,todo.md", "the workspace file's chip");
+      await page.screenshot({ path: "/tmp/chat-recent-files.png" });
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("What is new?");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "text" && b.text.includes("What is new?"))), "the message with the files");
+      const images = content.filter((b) => b.type === "image");
+      assert.deepEqual(images.map((i) => Buffer.from(i.source.data, "base64").equals(DOT_PNG)), [true], "the screenshot goes as it is");
+      const notes = content.at(-1).text.split("\n").filter((line) => line.startsWith("[File "));
+      // The download is outside the workspace: the agent is given the copy kept with the program's data.
+      assert.match(notes[0], new RegExp(`^\\[File "notes\\.txt" \\(text, 1 line, 13 B\\) at "${dataDir}/[^"]+/notes\\.txt": its text follows\\]$`));
+      assert.match(notes[1], new RegExp(`^\\[File "todo\\.md" \\(text, 1 line, 10 B\\) at "${todo}": its text follows\\]$`));
     });
   });
   it("gives Codex a PDF's pages as pictures and its text in the message", async (t) => {
