@@ -106,7 +106,7 @@ const DOT_PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUl
 
 /** Names the user folders of a home as the desktop's user-dirs file does; answers their paths. */
 function userDirs(home) {
-  const dirs = { DOWNLOAD: join(home, "Downloads"), PICTURES: join(home, "Pictures"), DESKTOP: join(home, "Desktop") };
+  const dirs = { DOWNLOAD: join(home, "Downloads"), PICTURES: join(home, "Pictures"), DESKTOP: join(home, "Desktop"), DOCUMENTS: join(home, "Documents") };
   mkdirSync(join(home, ".config"), { recursive: true });
   writeFileSync(join(home, ".config", "user-dirs.dirs"), Object.entries(dirs).map(([key, path]) => `XDG_${key}_DIR="${path}"\n`).join(""));
   for (const path of Object.values(dirs)) mkdirSync(path, { recursive: true });
@@ -466,7 +466,7 @@ describe("chat", () => {
       assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
     });
   });
-  it("takes the latest download and screenshot from the palette and a workspace file from the explorer's menu", async (t) => {
+  it("takes the latest download and screenshot and a picked recent PDF from the palette, and a workspace file from the explorer's menu", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const { env, log, folder } = chatEnv();
     const dirs = userDirs(env.HOME);
@@ -475,6 +475,8 @@ describe("chat", () => {
     mkdirSync(join(dirs.PICTURES, "Screenshots"));
     fileFrom(join(dirs.PICTURES, "Screenshots", "Screenshot 2026-12-17.png"), DOT_PNG, 2);
     fileFrom(join(dirs.PICTURES, "holiday.png"), DOT_PNG, 1);
+    const pdf = pdfBytes(2);
+    fileFrom(join(dirs.DOCUMENTS, "report.pdf"), pdf, 3 * 24 * 60);
     const todo = join(folder, "todo.md");
     writeFileSync(todo, "- ship it\n");
     const dataDir = tempDir("zuvo-e2e-");
@@ -490,10 +492,24 @@ describe("chat", () => {
       await page.getByText(/^Screenshot 2026-12-17\.png \(Screenshots, 2 min ago\) goes to /).waitFor({ timeout: 10_000 });
       await chat.locator(".zv-chat-chip[data-attachment=image]").waitFor({ timeout: 10_000 });
 
+      // From the picker, typing part of the name: a PDF from outside the workspace is still read for its pages.
+      await page.keyboard.press("Control+Shift+P");
+      const palette = page.getByRole("textbox", { name: "Palette input" });
+      await palette.type("Attach Recent File");
+      await page.getByRole("option").filter({ hasText: "Attach Recent File…" }).first().waitFor();
+      await page.keyboard.press("Enter");
+      await page.getByPlaceholder("Pick a file for the agent, newest first (or type part of its name)").waitFor();
+      assert.deepEqual((await page.locator(".zv-palette-row .zv-palette-label").allTextContents()).slice(0, 4), ["holiday.png", "Screenshot 2026-12-17.png", "later.txt", "notes.txt"]);
+      await palette.type("repo");
+      const row = page.getByRole("option").filter({ hasText: "report.pdf" });
+      assert.equal(await row.locator(".zv-palette-detail").innerText(), `Documents · 3 days ago · ${pdf.length} B`);
+      await page.keyboard.press("Enter");
+      await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: `PDF, 2 pages, ${pdf.length} B` }).waitFor({ timeout: 15_000 });
+
       await page.getByRole("button", { name: "Refresh Explorer" }).click();
       await page.locator(`.zv-tree-entry[data-path="${todo}"]`).click({ button: "right" });
       await page.getByRole("menuitem", { name: "Send to Agent" }).click();
-      await until(async () => (await files.allTextContents()).join() === "notes.txt,todo.md", "the workspace file's chip");
+      await until(async () => (await files.allTextContents()).join() === "notes.txt,report.pdf,todo.md", "the workspace file's chip");
       await page.screenshot({ path: "/tmp/chat-recent-files.png" });
 
       const input = chat.locator("textarea.zv-chat-input");
@@ -505,7 +521,9 @@ describe("chat", () => {
       const notes = content.at(-1).text.split("\n").filter((line) => line.startsWith("[File "));
       // The download is outside the workspace: the agent is given the copy kept with the program's data.
       assert.match(notes[0], new RegExp(`^\\[File "notes\\.txt" \\(text, 1 line, 13 B\\) at "${dataDir}/[^"]+/notes\\.txt": its text follows\\]$`));
-      assert.match(notes[1], new RegExp(`^\\[File "todo\\.md" \\(text, 1 line, 10 B\\) at "${todo}": its text follows\\]$`));
+      assert.match(notes[1], new RegExp(`^\\[File "report\\.pdf" \\(PDF, 2 pages, ${pdf.length} B\\) at "${dataDir}/[^"]+/report\\.pdf": attached whole, as a document\\]$`));
+      assert.match(notes[2], new RegExp(`^\\[File "todo\\.md" \\(text, 1 line, 10 B\\) at "${todo}": its text follows\\]$`));
+      assert.ok(content.some((b) => b.type === "document" && Buffer.from(b.source.data, "base64").equals(pdf)), "the PDF goes whole");
     });
   });
   it("gives Codex a PDF's pages as pictures and its text in the message", async (t) => {
