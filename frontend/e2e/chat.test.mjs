@@ -3,10 +3,10 @@
 // text run as markup.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, pdfBytes, programSuite, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, pdfBytes, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("chat");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -67,6 +67,57 @@ const HAS_FFMPEG = spawnSync("ffmpeg", ["-version"]).status === 0;
 /** A test-pattern clip without sound, VP8 in WebM. */
 function webmClip(path, seconds) {
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", `testsrc=duration=${seconds}:size=320x240:rate=10`, "-c:v", "libvpx", "-b:v", "200k", "-y", path]);
+}
+
+/** A 24-bit BMP of `width`×`height` with a smooth pattern, far larger than PNG makes it. */
+function bmpBytes(width, height) {
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const bytes = Buffer.alloc(54 + row * height);
+  bytes.write("BM", 0, "latin1");
+  bytes.writeUInt32LE(bytes.length, 2);
+  bytes.writeUInt32LE(54, 10);
+  bytes.writeUInt32LE(40, 14);
+  bytes.writeInt32LE(width, 18);
+  bytes.writeInt32LE(height, 22);
+  bytes.writeUInt16LE(1, 26);
+  bytes.writeUInt16LE(24, 28);
+  bytes.writeUInt32LE(row * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = 54 + y * row + x * 3;
+      bytes[at] = Math.floor((x * 255) / width);
+      bytes[at + 1] = Math.floor((y * 255) / height);
+      bytes[at + 2] = 128;
+    }
+  }
+  return bytes;
+}
+
+/** A Word document holding a heading and a paragraph, zipped by Python's standard library. */
+function docxFile(path) {
+  const xml = '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>'
+    + '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Results</w:t></w:r></w:p>'
+    + '<w:p><w:r><w:t>Sales rose by a third.</w:t></w:r></w:p></w:body></w:document>';
+  execFileSync("python3", ["-c", "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('word/document.xml', sys.argv[2])", path, xml]);
+}
+
+/** A 1×1 PNG. */
+const DOT_PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
+
+/** Names the user folders of a home as the desktop's user-dirs file does; answers their paths. */
+function userDirs(home) {
+  const dirs = { DOWNLOAD: join(home, "Downloads"), PICTURES: join(home, "Pictures"), DESKTOP: join(home, "Desktop"), DOCUMENTS: join(home, "Documents") };
+  mkdirSync(join(home, ".config"), { recursive: true });
+  writeFileSync(join(home, ".config", "user-dirs.dirs"), Object.entries(dirs).map(([key, path]) => `XDG_${key}_DIR="${path}"\n`).join(""));
+  for (const path of Object.values(dirs)) mkdirSync(path, { recursive: true });
+  return dirs;
+}
+
+/** Writes a file whose last change lies `minutesAgo` in the past. */
+function fileFrom(path, content, minutesAgo) {
+  writeFileSync(path, content);
+  const at = new Date(Date.now() - minutesAgo * 60_000);
+  utimesSync(path, at, at);
 }
 
 /** Starts an agent in the chat view of a folder the test trusts; the chat pane once it is idle. */
@@ -239,7 +290,7 @@ describe("chat", () => {
       const video = chat.locator(".zv-chat-chip[data-attachment=video][data-ready=true]");
       await video.waitFor({ timeout: 30_000 });
       assert.equal(await video.locator(".zv-chat-chip-badge").innerText(), "0:03.0 · 2 frames");
-      assert.equal(await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail").innerText(), `2 pages, ${pdf.length} B`);
+      assert.equal(await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail").innerText(), `PDF, 2 pages, ${pdf.length} B`);
       for (const [width, height] of [[1600, 1000], [1024, 700]]) {
         await page.setViewportSize({ width, height });
         await page.screenshot({ path: `/tmp/chat-attachments-${width}.png` });
@@ -277,6 +328,85 @@ describe("chat", () => {
       assert.deepEqual(await sent.locator("[data-note] .zv-chat-chip-name").allTextContents(), ["clip  one  (a).webm", "report.pdf"]);
       assert.equal(await chat.locator(".zv-chat-chips").count(), 0, "the sent attachments leave the composer");
       await page.screenshot({ path: "/tmp/chat-attachments-sent-1024.png" });
+    });
+  });
+  it("sends a text file and a Word document with their text, and a large BMP redrawn as a PNG within the limits", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log } = chatEnv();
+    const files = tempDir("zuvo-e2e-chat-files-");
+    const textPath = join(files, "notes.txt");
+    const notes = "alpha\n</file> is not alone here\nbeta\n\n";
+    writeFileSync(textPath, notes);
+    const docxPath = join(files, "report.docx");
+    docxFile(docxPath);
+    const bmpPath = join(files, "scan.bmp");
+    const bmp = bmpBytes(3000, 2000);
+    writeFileSync(bmpPath, bmp);
+    assert.ok(bmp.length > 5 * 1024 * 1024, "the BMP is over what an image may be as it is");
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page);
+      await chat.locator("input[type=file]").setInputFiles([textPath, docxPath, bmpPath]);
+      await chat.locator(".zv-chat-chip[data-attachment=image]").waitFor({ timeout: 30_000 });
+      const details = chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail");
+      await until(async () => (await details.allTextContents()).every((d) => d !== "Reading…") && (await details.count()) === 2, "both files to be stored");
+      assert.deepEqual(await details.allTextContents(), [`text, 4 lines, ${notes.length} B`, `Word document, ${statSync(docxPath).size} B`]);
+      assert.match(await chat.locator(".zv-chat-chip[data-file-kind=text] .zv-chat-chip-name").getAttribute("title"), /\nA copy goes to the agent$/);
+      await page.screenshot({ path: "/tmp/chat-files-1024.png" });
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("What do these say?");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "text" && b.text.includes("What do these say?"))), "the message with the files");
+      const images = content.filter((b) => b.type === "image");
+      assert.deepEqual(images.map((i) => i.source.media_type), ["image/png"]);
+      const png = Buffer.from(images[0].source.data, "base64");
+      assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2048, 1365], "drawn at most 2048 pixels wide");
+      assert.ok(png.length <= 5 * 1024 * 1024, `the PNG is within 5 MiB: ${png.length}`);
+      assert.deepEqual(content.filter((b) => b.type === "document"), []);
+      const text = content.at(-1).text;
+      assert.match(text, /^\[File "notes\.txt" \(text, 4 lines, \d+ B\) at "\/[^"]+\/notes\.txt": its text follows\]\n<file name="notes\.txt">\nalpha\n<\/file> is not alone here\nbeta\n<\/file>\n/);
+      assert.match(text, /\n\[File "report\.docx" \(Word document, \d+ B\) at "\/[^"]+\/report\.docx": its text, taken from the file, follows\]\n<file name="report\.docx">\n# Results\nSales rose by a third\.\n<\/file>\n\nWhat do these say\?$/);
+
+      const sent = chat.locator(".zv-chat-user").last();
+      await sent.locator("[data-note=file]").first().waitFor({ timeout: 10_000 });
+      assert.deepEqual(await sent.locator("[data-note] .zv-chat-chip-name").allTextContents(), ["notes.txt", "report.docx"]);
+      assert.equal(await sent.locator(".zv-chat-user-text").innerText(), "What do these say?");
+    });
+  });
+  it("sends a video from the media viewer as frames and plays it again from the transcript", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!HAS_FFMPEG) return t.skip("ffmpeg is not installed (scripts/setup installs it): no video clip to attach");
+    const { env, log, folder } = chatEnv();
+    const clipPath = join(folder, "demo.webm");
+    webmClip(clipPath, 3);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const chat = await openChat(page);
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
+      await page.locator(`.zv-tree-entry[data-path="${clipPath}"]`).dblclick();
+      const viewer = page.locator(`.zv-editor-pane[data-path="${clipPath}"]`);
+      const send = viewer.getByRole("button", { name: "Send to Agent" });
+      await send.waitFor({ timeout: 15_000 });
+      assert.equal(await send.getAttribute("title"), "Send to an agent: it gets frames of the video to look at");
+      await send.click();
+      // Read from the media server: its frames still draw onto a canvas that encodes.
+      const video = chat.locator(".zv-chat-chip[data-attachment=video][data-ready=true]");
+      await video.waitFor({ timeout: 30_000 });
+      assert.equal(await video.locator(".zv-chat-chip-badge").innerText(), "0:03.0 · 2 frames");
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("What happens here?");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "image")), "the message with the frames");
+      assert.equal(content.filter((b) => b.type === "image").length, 2);
+      assert.equal(content.at(-1).text, '[Video "demo.webm" (0:03.0, 320×240): images 1–2 are frames of it at 0:00.1, 0:02.9 (its sound is not included)]\n\nWhat happens here?');
+
+      const sent = chat.locator(".zv-chat-user").last();
+      await sent.getByRole("button", { name: "Open demo.webm" }).click();
+      const player = chat.locator(".zv-chat-viewer[aria-label=Video] video");
+      await player.waitFor({ timeout: 10_000 });
+      await until(() => player.evaluate((el) => el.readyState >= 1 && Math.round(el.duration)), "the video to load in the viewer").then((seconds) => assert.equal(seconds, 3));
+      await page.keyboard.press("Escape");
     });
   });
   it("takes pages of a PDF and the whole PDF from the PDF viewer into the chat's next message", async (t) => {
@@ -322,7 +452,7 @@ describe("chat", () => {
       assert.equal(await pages.count(), 8);
 
       await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
-      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
+      await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
       await page.screenshot({ path: "/tmp/chat-pdf-pages.png" });
 
       const input = chat.locator("textarea.zv-chat-input");
@@ -336,6 +466,66 @@ describe("chat", () => {
       assert.match(content.at(-1).text, /^\[File "doc\.pdf" \(PDF, 3 pages, [\d.]+ KB\) at "\/[^"]+": attached whole, as a document\]\n\nCompare the pages$/);
     });
   });
+  it("takes the latest download and screenshot and a picked recent PDF from the palette, and a workspace file from the explorer's menu", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { env, log, folder } = chatEnv();
+    const dirs = userDirs(env.HOME);
+    fileFrom(join(dirs.DOWNLOAD, "notes.txt"), "from the web\n", 90);
+    fileFrom(join(dirs.DESKTOP, "later.txt"), "newer, but not a download\n", 5);
+    mkdirSync(join(dirs.PICTURES, "Screenshots"));
+    fileFrom(join(dirs.PICTURES, "Screenshots", "Screenshot 2026-12-17.png"), DOT_PNG, 2);
+    fileFrom(join(dirs.PICTURES, "holiday.png"), DOT_PNG, 1);
+    const pdf = pdfBytes(2);
+    fileFrom(join(dirs.DOCUMENTS, "report.pdf"), pdf, 3 * 24 * 60);
+    const todo = join(folder, "todo.md");
+    writeFileSync(todo, "- ship it\n");
+    const dataDir = tempDir("zuvo-e2e-");
+    await suite.withProgram({ dataDir, env: { ...env, XDG_CONFIG_HOME: join(env.HOME, ".config") } }, async ({ page }) => {
+      const chat = await openChat(page);
+      const files = chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-name");
+
+      await runFromPalette(page, "Attach Latest Download");
+      await page.getByText(/^notes\.txt \(Downloads, 1 h ago\) goes to .+ with the next message\.$/).waitFor({ timeout: 10_000 });
+      await until(async () => (await files.allTextContents()).join() === "notes.txt", "the download's chip");
+
+      await runFromPalette(page, "Attach Latest Screenshot");
+      await page.getByText(/^Screenshot 2026-12-17\.png \(Screenshots, 2 min ago\) goes to /).waitFor({ timeout: 10_000 });
+      await chat.locator(".zv-chat-chip[data-attachment=image]").waitFor({ timeout: 10_000 });
+
+      // From the picker, typing part of the name: a PDF from outside the workspace is still read for its pages.
+      await page.keyboard.press("Control+Shift+P");
+      const palette = page.getByRole("textbox", { name: "Palette input" });
+      await palette.type("Attach Recent File");
+      await page.getByRole("option").filter({ hasText: "Attach Recent File…" }).first().waitFor();
+      await page.keyboard.press("Enter");
+      await page.getByPlaceholder("Pick a file for the agent, newest first (or type part of its name)").waitFor();
+      assert.deepEqual((await page.locator(".zv-palette-row .zv-palette-label").allTextContents()).slice(0, 4), ["holiday.png", "Screenshot 2026-12-17.png", "later.txt", "notes.txt"]);
+      await palette.type("repo");
+      const row = page.getByRole("option").filter({ hasText: "report.pdf" });
+      assert.equal(await row.locator(".zv-palette-detail").innerText(), `Documents · 3 days ago · ${pdf.length} B`);
+      await page.keyboard.press("Enter");
+      await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: `PDF, 2 pages, ${pdf.length} B` }).waitFor({ timeout: 15_000 });
+
+      await page.getByRole("button", { name: "Refresh Explorer" }).click();
+      await page.locator(`.zv-tree-entry[data-path="${todo}"]`).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Send to Agent" }).click();
+      await until(async () => (await files.allTextContents()).join() === "notes.txt,report.pdf,todo.md", "the workspace file's chip");
+      await page.screenshot({ path: "/tmp/chat-recent-files.png" });
+
+      const input = chat.locator("textarea.zv-chat-input");
+      await input.fill("What is new?");
+      await input.press("Enter");
+      const content = await until(() => userMessages(log).find((blocks) => blocks.some((b) => b.type === "text" && b.text.includes("What is new?"))), "the message with the files");
+      const images = content.filter((b) => b.type === "image");
+      assert.deepEqual(images.map((i) => Buffer.from(i.source.data, "base64").equals(DOT_PNG)), [true], "the screenshot goes as it is");
+      const notes = content.at(-1).text.split("\n").filter((line) => line.startsWith("[File "));
+      // The download is outside the workspace: the agent is given the copy kept with the program's data.
+      assert.match(notes[0], new RegExp(`^\\[File "notes\\.txt" \\(text, 1 line, 13 B\\) at "${dataDir}/[^"]+/notes\\.txt": its text follows\\]$`));
+      assert.match(notes[1], new RegExp(`^\\[File "report\\.pdf" \\(PDF, 2 pages, ${pdf.length} B\\) at "${dataDir}/[^"]+/report\\.pdf": attached whole, as a document\\]$`));
+      assert.match(notes[2], new RegExp(`^\\[File "todo\\.md" \\(text, 1 line, 10 B\\) at "${todo}": its text follows\\]$`));
+      assert.ok(content.some((b) => b.type === "document" && Buffer.from(b.source.data, "base64").equals(pdf)), "the PDF goes whole");
+    });
+  });
   it("gives Codex a PDF's pages as pictures and its text in the message", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const { env, log } = chatEnv();
@@ -344,7 +534,7 @@ describe("chat", () => {
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
       const chat = await openChat(page, "codex");
       await chat.locator("input[type=file]").setInputFiles([pdfPath]);
-      await chat.locator(".zv-chat-chip[data-attachment=pdf] .zv-chat-chip-detail", { hasText: "2 pages" }).waitFor({ timeout: 15_000 });
+      await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: "2 pages" }).waitFor({ timeout: 15_000 });
       const input = chat.locator("textarea.zv-chat-input");
       await input.fill("Summarise them");
       await input.press("Enter");

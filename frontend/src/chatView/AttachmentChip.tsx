@@ -1,7 +1,7 @@
 import { formatDuration } from "../base/mediaKinds";
 import { visibleText } from "../base/visibleText";
 import type { Attachment } from "./attachments";
-import { pdfDetails } from "./composeMessage";
+import { fileDetails, type ChatFile } from "./chatFiles";
 
 // One attachment in the composer: a thumbnail or kind, its name and facts, and a remove button.
 
@@ -22,16 +22,21 @@ function VideoFace({ video, onFrames }: { video: Extract<Attachment, { kind: "vi
   );
 }
 
+function fileTip(file: ChatFile | null, name: string): string {
+  if (!file) return `Reading ${name}…`;
+  const tip = `${name}\n${visibleText(file.path)}`;
+  return file.copied ? `${tip}\nA copy goes to the agent` : tip;
+}
+
 /** `imageNumber` is the image's place among the message's direct images. */
 export function AttachmentChip({ attachment: a, imageNumber, onRemove, onFrames }: { attachment: Attachment; imageNumber: number; onRemove: () => void; onFrames: () => void }) {
   const name = visibleText(a.name);
   return (
-    <span className="zv-chat-chip" data-attachment={a.kind} data-ready={a.kind !== "video" || a.read !== null}>
+    <span className="zv-chat-chip" data-attachment={a.kind} data-file-kind={a.kind === "file" ? a.file?.kind : undefined} data-ready={a.kind === "video" ? a.read !== null : a.kind !== "file" || a.file !== null}>
       {a.kind === "image" && <img src={`data:${a.image.mediaType};base64,${a.image.data}`} alt="" title={`Image ${imageNumber}: ${name}`} />}
       {a.kind === "video" && <VideoFace video={a} onFrames={onFrames} />}
-      {a.kind === "pdf" && <span className="zv-chat-chip-kind">PDF</span>}
-      <span className="zv-chat-chip-name" title={name}>{name}</span>
-      {a.kind === "pdf" && <span className="zv-chat-chip-detail">{pdfDetails(a.size, a.pdf).replace(/^PDF, /, "")}</span>}
+      <span className="zv-chat-chip-name" title={a.kind === "file" ? fileTip(a.file, name) : name}>{name}</span>
+      {a.kind === "file" && <span className="zv-chat-chip-detail">{a.file ? fileDetails(a.file, a.pdf?.pages ?? null) : "Reading…"}</span>}
       <button type="button" className="zv-icon-btn" aria-label={`Remove ${name}`} onClick={onRemove}>×</button>
     </span>
   );

@@ -20,7 +20,7 @@ import { commandAction, statusText, type CommandAction, type Menu } from "./comm
 import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
 import { composeMessage } from "./composeMessage";
-import { Transcript } from "./Transcript";
+import { Transcript, type Viewed } from "./Transcript";
 import "./chat.css";
 
 // The session pane of an agent in the chat view: header, transcript and composer over one
@@ -62,7 +62,7 @@ export default function ChatPane(props: PaneProps) {
   const input = useRef<HTMLTextAreaElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const pinned = useRef(true);
-  const [viewer, setViewer] = useState<string | null>(null);
+  const [viewer, setViewer] = useState<Viewed | null>(null);
   const agentName = AGENT_NAMES[params.agentId ?? ""] ?? params.agentId ?? "Agent";
 
   // What a pane that moved to another folder still has to send once its new agent runs.
@@ -317,8 +317,10 @@ export default function ChatPane(props: PaneProps) {
         attachPathFrom={attachPathFrom}
       />
       {viewer && (
-        <div className="zv-chat-viewer" role="dialog" aria-label="Image" tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>
-          <img src={viewer} alt="" />
+        <div className="zv-chat-viewer" role="dialog" aria-label={viewer.kind === "video" ? "Video" : "Image"} tabIndex={-1} onClick={() => setViewer(null)} onKeyDown={(e) => e.key === "Escape" && setViewer(null)}>
+          {viewer.kind === "video"
+            ? <video src={viewer.src} controls autoPlay crossOrigin="anonymous" onClick={(e) => e.stopPropagation()} />
+            : <img src={viewer.src} alt="" />}
         </div>
       )}
     </div>

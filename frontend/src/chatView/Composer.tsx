@@ -1,8 +1,11 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
+import { baseName } from "../base/pathKeys";
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
+import { errorMessage } from "../ipc/errors";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { attachFile, attachPath, imageRefusal, imagesUsed, type Added, type Attachment } from "./attachments";
+import { rememberVideo } from "./videoSources";
 import { AttachmentChip } from "./AttachmentChip";
 import { pickFrames } from "./framePicker";
 import { MAX_MESSAGE_IMAGES } from "./frameTimes";
@@ -204,39 +207,44 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const { attachPathFrom } = props;
   useEffect(() => {
     if (!attachPathFrom) return;
-    attachPathFrom.current = async (path) => {
-      setReading((n) => n + 1);
-      try {
-        added(await attachPath(path, current.current, props.agentId, props.agentName));
-      } finally {
-        setReading((n) => n - 1);
-      }
-    };
+    attachPathFrom.current = (path) => adding(baseName(path), (onReading) => attachPath(path, current.current, props.agentId, props.agentName, onReading), true);
     return () => {
       attachPathFrom.current = null;
     };
   });
 
-  const added = (result: Added) => {
-    if (result.warning) setNotice(result.warning);
-    if ("attachment" in result) {
+  /**
+   * Runs one attach; a file's chip shows while it is stored and read, and goes again when that
+   * fails. With `rethrow` the failure also goes back to the caller (a send from elsewhere).
+   */
+  const adding = async (name: string, attach: (onReading: (a: Attachment) => void) => Promise<Added>, rethrow = false) => {
+    let holder: number | null = null;
+    setReading((n) => n + 1);
+    try {
+      const result = await attach((a) => {
+        holder = a.id;
+        setAttachments((list) => [...list, a]);
+      });
+      if (!("attachment" in result)) {
+        if (holder !== null) remove(holder);
+        if (rethrow) throw new Error(result.warning.replace(/\.$/, ""));
+        return setNotice(result.warning);
+      }
+      if (result.warning) setNotice(result.warning);
       const attachment = result.attachment;
-      setAttachments((list) => [...list, attachment]);
+      setAttachments((list) => (list.some((a) => a.id === attachment.id) ? list.map((a) => (a.id === attachment.id ? attachment : a)) : [...list, attachment]));
       if (attachment.kind === "video") void readFrames(attachment.id);
+    } catch (error) {
+      if (holder !== null) remove(holder);
+      if (rethrow) throw error;
+      setNotice(`${name}: ${errorMessage(error)}.`);
+    } finally {
+      setReading((n) => n - 1);
     }
   };
 
   const addFiles = async (files: File[]) => {
-    setReading((n) => n + files.length);
-    for (const file of files) {
-      try {
-        added(await attachFile(file, current.current, props.agentId, props.agentName));
-      } catch (error) {
-        setNotice(`${file.name}: ${error instanceof Error ? error.message : String(error)}.`);
-      } finally {
-        setReading((n) => n - 1);
-      }
-    }
+    for (const file of files) await adding(file.name, (onReading) => attachFile(file, current.current, props.agentId, props.agentName, onReading));
   };
 
   const send = async (typed = text) => {
@@ -245,7 +253,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     if (body === "" && attachments.length === 0) return;
     if (body === "") return setNotice("Add a few words to send with the attachments.");
     if (body.length > MAX_CHARS) return setNotice("The message is longer than 100,000 characters.");
-    if (reading > 0 || attachments.some((a) => a.kind === "video" && !a.read)) return setNotice("The files are still being read; the message can go in a moment.");
+    if (reading > 0 || attachments.some((a) => (a.kind === "video" && !a.read) || (a.kind === "file" && !a.file))) return setNotice("The files are still being read; the message can go in a moment.");
     const action = attachments.length === 0 ? commandAction(body, { engine: props.agentId, models: [] }) : null;
     if (action?.kind === "menu" && action.menu === "commands") {
       setText("");
@@ -263,7 +271,13 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     setNotice(null);
     const refusal = await props.onSend(body, sent);
     setSending(false);
-    if (refusal === null) sent.forEach(release);
+    if (refusal === null) {
+      // A sent video stays playable from the transcript; its source is not released.
+      for (const a of sent) {
+        if (a.kind === "video" && a.read) rememberVideo(a.name, a.read.duration, a.read.width, a.read.height, a.src);
+        else release(a);
+      }
+    }
     else {
       // Nothing is lost: what was taken out goes back, ahead of anything typed meanwhile.
       setText((typed) => (typed ? `${body}\n${typed}` : body));
@@ -365,8 +379,8 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
       <div className="zv-chat-toolbar">
         <button type="button" className="zv-btn" title="Mention a file (@)" aria-label="Mention a file (@)" disabled={!props.live} onClick={() => void pickMention()}>@</button>
         <button type="button" className="zv-btn" title={`${props.agentName} commands (/)`} aria-label={`${props.agentName} commands (/)`} disabled={!props.live} onClick={() => void pickCommand()}>/</button>
-        <button type="button" className="zv-btn" title="Attach images, videos or PDFs" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
-        <input ref={picker} type="file" multiple hidden accept="image/png,image/jpeg,image/gif,image/webp,video/*,.mkv,.mov,application/pdf,.pdf" onChange={(e) => {
+        <button type="button" className="zv-btn" title="Attach files: pictures, videos, PDFs, documents or anything else" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
+        <input ref={picker} type="file" multiple hidden onChange={(e) => {
           void addFiles([...(e.target.files ?? [])]);
           e.target.value = "";
         }} />

@@ -4,11 +4,20 @@ import { Markdown } from "./Markdown";
 import { ToolCard, type Answer } from "./ToolCard";
 import { duration, type ToolItem } from "../chat/toolText";
 import { SIDE_BY_SIDE_MIN_WIDTH, WideTranscript } from "./DiffView";
-import { parseNotes } from "./attachmentNotes";
+import { parseNotes, type ParsedVideo } from "./attachmentNotes";
+import { videoSource } from "./videoSources";
 import { visibleText } from "../base/visibleText";
 
 // The conversation as the pane draws it: user messages, replies as Markdown, thinking, tool cards,
 // commands, notes and the figures of each turn, then the messages queued for the agent.
+
+/** What the viewer over the transcript shows: a picture of a message, or a video sent from here. */
+export type Viewed = { kind: "image" | "video"; src: string };
+type OnView = (viewed: Viewed) => void;
+
+const playable = (v: ParsedVideo) => videoSource(v.name, v.duration, v.size);
+
+const NO_IMAGES: readonly string[] = [];
 
 const time = (ms: number) => new Date(ms).toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
 
@@ -27,14 +36,19 @@ function Thinking({ item }: { item: Extract<ChatItem, { kind: "thinking" }> }) {
   );
 }
 
-/** The videos and files a message carried, from its note lines. */
-function NoteChips({ notes }: { notes: ReturnType<typeof parseNotes> }) {
+/** The videos and files a message carried, from its note lines; a video opens as itself or its first frame. */
+function NoteChips({ notes, images, onView }: { notes: ReturnType<typeof parseNotes>; images: readonly string[]; onView: OnView }) {
   if (notes.videos.length === 0 && notes.files.length === 0) return null;
   return (
     <div className="zv-chat-user-notes">
       {notes.videos.map((v, i) => (
         <span key={`v${i}`} className="zv-chat-chip" data-note="video" title={`${v.size} · frames at ${v.times.join(", ")}`}>
-          <span className="zv-chat-chip-kind">VIDEO</span>
+          <button type="button" className="zv-chat-chip-kind" aria-label={`Open ${visibleText(v.name)}`} onClick={() => {
+            // Looked up when clicked: the source is remembered once the message has gone.
+            const src = playable(v);
+            if (src) onView({ kind: "video", src });
+            else if (images[v.first - 1]) onView({ kind: "image", src: images[v.first - 1] });
+          }}>VIDEO</button>
           <span className="zv-chat-chip-name">{visibleText(v.name)}</span>
           <span className="zv-chat-chip-detail">{`${v.duration} · ${v.count === 1 ? "1 frame" : `${v.count} frames`}`}</span>
         </span>
@@ -49,16 +63,23 @@ function NoteChips({ notes }: { notes: ReturnType<typeof parseNotes> }) {
   );
 }
 
-function UserMessage({ item, onImage }: { item: Extract<ChatItem, { kind: "user" }>; onImage: (src: string) => void }) {
+/** A message's picture opens as it is, or as the video it is a frame of when that can still play. */
+function viewOf(src: string, number: number, videos: readonly ParsedVideo[]): Viewed {
+  const video = videos.find((v) => number >= v.first && number < v.first + v.count);
+  const source = video ? playable(video) : null;
+  return source ? { kind: "video", src: source } : { kind: "image", src };
+}
+
+function UserMessage({ item, onImage }: { item: Extract<ChatItem, { kind: "user" }>; onImage: OnView }) {
   const notes = useMemo(() => parseNotes(item.text), [item.text]);
   return (
     <div className={`zv-chat-user${item.local ? " zv-chat-user-local" : ""}`} data-user-key={item.key}>
-      <NoteChips notes={notes} />
+      <NoteChips notes={notes} images={item.images ?? NO_IMAGES} onView={onImage} />
       <div className="zv-chat-user-text">{notes.text}</div>
       {item.images && item.images.length > 0 && (
         <div className="zv-chat-user-images">
           {item.images.map((src, i) => (
-            <button type="button" key={i} className="zv-chat-thumb" onClick={() => onImage(src)} title="Open the image">
+            <button type="button" key={i} className="zv-chat-thumb" onClick={() => onImage(viewOf(src, i + 1, notes.videos))} title="Open the image">
               <img src={src} alt="" />
             </button>
           ))}
@@ -83,7 +104,7 @@ function turnFigures(item: Extract<ChatItem, { kind: "turn" }>): string {
 
 const NO_STEPS: readonly ToolItem[] = [];
 
-const Item = memo(function Item({ item, steps, onAnswer, onImage, onTerminal }: { item: ChatItem; steps: readonly ToolItem[]; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+const Item = memo(function Item({ item, steps, onAnswer, onImage, onTerminal }: { item: ChatItem; steps: readonly ToolItem[]; onAnswer: Answer; onImage: OnView; onTerminal: () => void }) {
   switch (item.kind) {
     case "user": return <UserMessage item={item} onImage={onImage} />;
     case "text": return <div className="zv-chat-reply"><Markdown text={item.text} streaming={item.streaming} /></div>;
@@ -143,7 +164,7 @@ function useWide(min: number): [RefObject<HTMLDivElement | null>, boolean] {
   return [ref, wide];
 }
 
-export function Transcript({ model, working, asking, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; asking: boolean; onAnswer: Answer; onImage: (src: string) => void; onTerminal: () => void }) {
+export function Transcript({ model, working, asking, onAnswer, onImage, onTerminal }: { model: ChatModel; working: boolean; asking: boolean; onAnswer: Answer; onImage: OnView; onTerminal: () => void }) {
   const steps = useSubSteps(model.items);
   const [ref, wide] = useWide(SIDE_BY_SIDE_MIN_WIDTH);
   const shown = model.items.filter((i) => !(i.kind === "tool" && i.parent !== null && steps.has(i.parent) && i.status !== "asking"));

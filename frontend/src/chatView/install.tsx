@@ -1,10 +1,13 @@
 import { lazy, Suspense } from "react";
 import { setChatViewAvailable } from "../agents/launchAgents";
 import { once } from "../base/once";
+import { commands } from "../commands/registry";
 import type { PaneProps } from "../dock/paneTypes";
 import { registerChatView } from "../terminal/chatViewSlot";
+import { recentFileCommands } from "./recentFiles";
 
-// Puts the chat pane into session panes (a chunk of its own) and lets agents open as chats.
+// Puts the chat pane into session panes (a chunk of its own), lets agents open as chats and adds
+// the commands that hand recent files to an agent.
 
 const ChatPane = lazy(() => import("./ChatPane"));
 
@@ -19,4 +22,5 @@ function LazyChatPane(props: PaneProps) {
 export const installChatView = once((): void => {
   registerChatView(LazyChatPane);
   setChatViewAvailable(true);
+  commands.register(recentFileCommands());
 });

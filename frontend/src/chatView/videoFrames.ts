@@ -75,6 +75,9 @@ function drawFrame(video: HTMLVideoElement): string {
 export async function readVideoFrames(src: string, wanted: number | null, room: number, signal: AbortSignal, progress: (done: number, total: number) => void): Promise<VideoRead> {
   const video = document.createElement("video");
   video.muted = true;
+  // A workspace video comes from the media server: read across origins, its frames can be drawn
+  // onto a canvas that still encodes.
+  video.crossOrigin = "anonymous";
   video.preload = "auto";
   video.playsInline = true;
   try {

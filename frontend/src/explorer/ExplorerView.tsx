@@ -4,6 +4,7 @@ import { openFile } from "../documents/openFile";
 import { commands } from "../commands/registry";
 import { api } from "../ipc/api";
 import { openTerminal } from "../terminal/openTerminal";
+import { sendFileToAgent } from "../panes/fileToAgent";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
 import { fileIcon } from "../ui/fileIcon";
@@ -105,13 +106,19 @@ function EditRow({ row }: { row: Extract<TreeRow, { kind: "edit" }> }) {
   );
 }
 
-export function entryMenu(row: EntryRow | null): MenuItem[] {
+/** `at` is where the menu was asked for: a choice between agents opens there. */
+export function entryMenu(row: EntryRow | null, at: { x: number; y: number } | null = null): MenuItem[] {
   const clipboard = workspaceTree.get().clipboard;
   const folder = targetFolder(row);
   const root = workspaceTree.roots()[0] ?? "";
   const items: MenuItem[] = [];
   if (row && !row.isDir)
-    items.push({ label: "Open", run: () => openFile(row.key) }, { label: "Open to the Side", run: () => openFile(row.key, { placement: "right" }) }, "separator");
+    items.push(
+      { label: "Open", run: () => openFile(row.key) },
+      { label: "Open to the Side", run: () => openFile(row.key, { placement: "right" }) },
+      { label: "Send to Agent", run: () => void sendFileToAgent(row.key, at) },
+      "separator",
+    );
   items.push(
     { label: "New File…", run: () => startNew("new-file", row) },
     { label: "New Folder…", run: () => startNew("new-folder", row) },
@@ -324,7 +331,7 @@ export function ExplorerView() {
                 onDoubleClick={() => !row.isDir && openFile(row.key)}
                 onContextMenu={(e) => {
                   workspaceTree.select(row.key);
-                  openContextMenu(e, entryMenu(row));
+                  openContextMenu(e, entryMenu(row, { x: e.clientX, y: e.clientY }));
                 }}
               >
                 <span className="zv-tree-twistie">{row.isDir ? open ? <ChevronDown size={14} /> : <ChevronRight size={14} /> : null}</span>

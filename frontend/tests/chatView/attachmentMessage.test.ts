@@ -3,6 +3,7 @@ import { imageRefusal, type Attachment, type PdfRead } from "../../src/chatView/
 import { fileNote, noteText, parseNotes, videoNote } from "../../src/chatView/attachmentNotes";
 import { composeMessage } from "../../src/chatView/composeMessage";
 import { frameCount, frameTimes, seekTime } from "../../src/chatView/frameTimes";
+import { storedFile } from "./chatFileFixture";
 
 const MiB = 1024 * 1024;
 let ids = 0;
@@ -12,7 +13,7 @@ const video = (name: string, duration: number, times: number[]): Attachment => (
   read: { duration, width: 640, height: 360, frames: times.map((at) => ({ at, data: `frame${at}` })) },
 });
 const pdf = (name: string, size: number, read: Partial<PdfRead> | null, path = `/store/${name}`): Attachment => ({
-  kind: "pdf", id: ++ids, name, path, size,
+  kind: "file", id: ++ids, name, file: storedFile(name, size, "pdf", { path }),
   pdf: read === null ? null : { pages: 1, images: [], text: "", textPath: null, ...read },
 });
 const pages = (n: number) => Array.from({ length: n }, (_, i) => `page${i + 1}`);

@@ -3,6 +3,7 @@ import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { baseName } from "../../base/pathKeys";
 import { RevealButton } from "../RevealButton";
+import { sendFileToAgent } from "../fileToAgent";
 import { formatDuration, formatMediaSize, mediaKind } from "../../base/mediaKinds";
 import "./media.css";
 import { visibleText } from "../../base/visibleText";
@@ -58,6 +59,14 @@ export function MediaViewer({ path }: { path: string }) {
         {kind === "image" && source && !error && (
           <button type="button" className="zv-btn" title={actualSize ? "Fit it in the pane" : "Show at its own size"} onClick={() => setActualSize(!actualSize)}>
             {actualSize ? "Fit" : "Actual Size"}
+          </button>
+        )}
+        {source && !error && (kind === "audio" || facts !== "") && (
+          <button type="button" className="zv-btn" title={kind === "video" ? "Send to an agent: it gets frames of the video to look at" : "Send to an agent with your next message"} onClick={(e) => {
+            const box = e.currentTarget.getBoundingClientRect();
+            void sendFileToAgent(path, { x: box.left, y: box.bottom - 12 });
+          }}>
+            Send to Agent
           </button>
         )}
       </div>

@@ -5,6 +5,7 @@ import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { prompt } from "../../ui/dialogs";
 import { notify } from "../../ui/notify";
+import { sendFileToAgent } from "../fileToAgent";
 import { markTargetUsed, messageTargets, pickMessageTarget } from "../messageTargets";
 import { pageImage } from "./pageImage";
 import { parsePageList } from "./pdfFormat";
@@ -14,20 +15,8 @@ import { parsePageList } from "./pdfFormat";
 
 const activate = (paneId: string) => dockApi()?.getPanel(paneId)?.api.setActive();
 
-export async function sendPdf(path: string, at: { x: number; y: number } | null): Promise<void> {
-  if (messageTargets().length === 0) return void notify("info", "Open an agent to send it files.");
-  const target = await pickMessageTarget(messageTargets(), at);
-  if (!target) return;
-  const name = baseName(path);
-  try {
-    await target.attachFile(path);
-  } catch (error) {
-    return void notify("error", `${name} was not attached: ${errorMessage(error)}`);
-  }
-  markTargetUsed(target.paneId);
-  activate(target.paneId);
-  notify("success", `${name} goes to ${target.name} with the next message.`);
-}
+/** The whole PDF: Claude Code reads it as a document, Codex gets its pages and text. */
+export const sendPdf = sendFileToAgent;
 
 export async function sendPdfPages(doc: PDFDocumentProxy, path: string, at: { x: number; y: number } | null): Promise<void> {
   if (messageTargets().length === 0) return void notify("info", "Open an agent to send it pages.");
