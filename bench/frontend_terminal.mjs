@@ -1,7 +1,8 @@
 // Terminal panes with the DOM renderer: the time from a key pressed in the page to its echo drawn,
-// beside the page's bare terminal_write round trip; and drawing the 50 MB that `seq` prints, beside
-// two references of the same run: when the last of it arrived at the page over the bridge (the
-// native side's delivery), and the same bytes written straight into a bare emulator of the page.
+// beside the page's bare terminal_write round trip (started from script, and from a key press);
+// and drawing the 50 MB that `seq` prints, beside two references of the same run: when the last of
+// it arrived at the page over the bridge (the native side's delivery), and the same bytes written
+// straight into a bare emulator of the page.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal.mjs [runs]
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -24,6 +25,7 @@ const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length 
 const browser = await launchBrowser();
 const echo = [];
 const writeRef = [];
+const keyWriteRef = [];
 const flood = [];
 const arrived = [];
 const floodRef = [];
@@ -82,6 +84,31 @@ for (let r = 0; r < runs; r++) {
     );
   }
 
+  // The same command fired from a key press: keys reach the page through the browser's input path,
+  // which a round trip started from script does not take. Same fetch, nothing to draw.
+  await page.evaluate(([key, id]) => {
+    const input = document.createElement("input");
+    Object.assign(input.style, { position: "fixed", left: "0", top: "0" });
+    input.id = "bench-key-probe";
+    document.body.appendChild(input);
+    window.__keyWrite = [];
+    input.addEventListener("keydown", (event) => {
+      event.stopPropagation();
+      const started = performance.now();
+      fetch("/ipc/terminal_write", { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: JSON.stringify({ id: Number(id), data: "" }) })
+        .then((r) => r.json())
+        .then(() => window.__keyWrite.push(performance.now() - started));
+    });
+  }, [program.bridge.key, id]);
+  await page.locator("#bench-key-probe").focus();
+  for (let i = 0; i < KEYS; i++) {
+    await page.keyboard.press("x");
+    await page.waitForFunction((n) => window.__keyWrite.length > n, i);
+  }
+  keyWriteRef.push(...(await page.evaluate(() => window.__keyWrite)));
+  await page.evaluate(() => document.getElementById("bench-key-probe").remove());
+  await page.locator(".zv-terminal").click();
+
   // 50 MB of output until its last line and the prompt after it are drawn.
   await page.keyboard.type(`seq 1 ${SEQ_LAST}`);
   const started = Date.now();
@@ -125,5 +152,5 @@ for (let r = 0; r < runs; r++) {
 await browser.close();
 
 const f = (n) => n.toFixed(1);
-console.log(`key to drawn echo (median of ${echo.length}): ${f(median(echo))} ms   reference terminal_write round trip: ${f(median(writeRef))} ms`);
+console.log(`key to drawn echo (median of ${echo.length}): ${f(median(echo))} ms   references: terminal_write round trip from script ${f(median(writeRef))} ms, the same fired from a key press ${f(median(keyWriteRef))} ms`);
 console.log(`seq 1 ${SEQ_LAST} (50 MB) drawn (median of ${flood.length}): ${median(flood)} ms   references: last byte arrived at the page ${median(arrived)} ms, same bytes into a bare emulator ${f(median(floodRef))} ms`);
