@@ -59,6 +59,7 @@ const browser = await launchBrowser();
 const shell = [];
 const canvas = [];
 const floor = [];
+const opened = [];
 const steps = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
@@ -69,11 +70,14 @@ for (let i = 0; i < runs; i++) {
   await refPage.goto(`${program.bridge.url}${staticPath}`);
   floor.push(Date.now() - refStart);
   await refContext.close();
-  // Then the workbench, timed from the moment the bridge was ready.
-  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") }).finally(() => program.stop());
+  // Then the workbench, timed from the moment the bridge was ready. The reference's program is
+  // stopped first, so its shutdown neither lands in the time nor competes with the page.
+  await program.stop();
+  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   const { page, context } = await openWorkbench(browser, restart.bridge);
   await page.waitForSelector("[data-shell]");
   shell.push(Date.now() - restart.readyAt);
+  opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
   await page.waitForSelector("[data-shell=ready]");
   canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
@@ -88,6 +92,7 @@ const stats = (xs) => {
 console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
 console.log(`bridge ready -> pane canvas ready over ${runs} runs: ${stats(canvas)}`);
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
+console.log(`bridge ready -> workbench navigation started (context and page made): ${stats(opened.map(Math.round))}`);
 const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const rows = names.map((n) => [n, median(steps.map((s) => s[n]).filter((v) => v !== undefined))]).sort((a, b) => a[1] - b[1]);

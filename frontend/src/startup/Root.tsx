@@ -21,6 +21,9 @@ function loadShell() {
   });
   return shellModule;
 }
+// Asked as soon as this module runs, before React's first render of the loading screen.
+void loadShell().catch(() => undefined);
+
 // Only when the module failed to load: its error then reaches the workbench's error boundary.
 const LazyShell = lazy(loadShell);
 
