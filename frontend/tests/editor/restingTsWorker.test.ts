@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
-import { RestingTypeScriptWorker } from "../../src/editor/language/restingTsWorker";
+import { RestingTypeScriptWorker, wantsInlayHints } from "../../src/editor/language/restingTsWorker";
 
 const FILE = "file:///work/app.ts";
 
-function workerFor(text: string) {
+function workerFor(text: string, inlayHintsOptions?: Record<string, unknown>) {
   const model = { uri: { path: "/work/app.ts", toString: () => FILE }, version: 1, getValue: () => text };
-  const worker = new RestingTypeScriptWorker({ getMirrorModels: () => [model] }, { compilerOptions: { target: 99, module: 99, allowJs: true }, extraLibs: {} });
+  const worker = new RestingTypeScriptWorker({ getMirrorModels: () => [model] }, { compilerOptions: { target: 99, module: 99, allowJs: true }, extraLibs: {}, inlayHintsOptions });
   const read = vi.spyOn(worker, "getScriptSnapshot");
   const libsRead = () => read.mock.calls.map(([name]) => name).filter((name) => name !== FILE);
   return { worker, libsRead };
@@ -43,5 +43,29 @@ describe("resting TypeScript worker", () => {
     const completions = await worker.getCompletionsAtPosition(FILE, text.length);
     expect(completions?.entries.map((e) => e.name)).toEqual(expect.arrayContaining(["filter", "map"]));
     expect(worker.isResting()).toBe(false);
+  });
+
+  it("answers inlay hints at rest only when none are wanted", async () => {
+    const text = "const total = [1, 2].reduce((a, b) => a + b, 0);\n";
+    const quiet = workerFor(text, {});
+    expect(await quiet.worker.provideInlayHints(FILE, 0, text.length)).toEqual([]);
+    expect(quiet.worker.isResting()).toBe(true);
+    expect(quiet.libsRead()).toEqual([]);
+
+    const typed = workerFor(text, { includeInlayVariableTypeHints: true });
+    const hints = (await typed.worker.provideInlayHints(FILE, 0, text.length)) as { text: string }[];
+    expect(hints.map((h) => h.text)).toEqual([": number"]);
+    expect(typed.worker.isResting()).toBe(false);
+  });
+
+  it.each([
+    [undefined, false],
+    [{}, false],
+    [{ includeInlayParameterNameHints: "none", includeInlayParameterNameHintsWhenArgumentMatchesName: true }, false],
+    [{ includeInlayParameterNameHints: "literals" }, true],
+    [{ includeInlayFunctionLikeReturnTypeHints: true }, true],
+    [{ includeInlayEnumMemberValueHints: false }, false],
+  ])("inlay hint options %j want hints: %s", (options, wanted) => {
+    expect(wantsInlayHints(options)).toBe(wanted);
   });
 });

@@ -21,6 +21,14 @@ const SYNTAX_TREE_ONLY = new Set([
   "getDocCommentTemplateAtPosition",
 ]);
 
+/** Whether the inlay hint options ask for any hint; TypeScript's own defaults ask for none. */
+export function wantsInlayHints(options: Record<string, unknown> | undefined): boolean {
+  if (!options) return false;
+  const parameterNames = options.includeInlayParameterNameHints;
+  if (parameterNames !== undefined && parameterNames !== "none") return true;
+  return ["includeInlayFunctionParameterTypeHints", "includeInlayVariableTypeHints", "includeInlayPropertyDeclarationTypeHints", "includeInlayFunctionLikeReturnTypeHints", "includeInlayEnumMemberValueHints"].some((key) => options[key] === true);
+}
+
 export class RestingTypeScriptWorker extends TypeScriptWorker {
   private syntax: LanguageService | null;
 
@@ -31,8 +39,12 @@ export class RestingTypeScriptWorker extends TypeScriptWorker {
     const host = Object.create(this) as TypeScriptWorker;
     host.getCompilationSettings = () => ({ ...this.getCompilationSettings(), noLib: true, noResolve: true, types: [] });
     this.syntax = createLanguageService(host);
+    const hints = wantsInlayHints(createData.inlayHintsOptions);
     this._languageService = new Proxy(full, {
       get: (target, key) => {
+        // The editor asks for inlay hints of every visible range; with none wanted, the answer is
+        // known without the checker, so it must not wake the full service.
+        if (key === "provideInlayHints" && !hints) return () => [];
         if (this.syntax !== null && typeof key === "string" && !SYNTAX_TREE_ONLY.has(key)) {
           if (key === "getSyntacticDiagnostics") return this.syntax.getSyntacticDiagnostics;
           // Suggestions (unused code and the like) come from the type checker.

@@ -18,7 +18,7 @@ declare module "monaco-editor/languages/features/typescript/tsWorker.js" {
   export interface CreateData {
     compilerOptions: Record<string, unknown>;
     extraLibs: Record<string, { content: string; version: number }>;
-    inlayHintsOptions?: unknown;
+    inlayHintsOptions?: Record<string, unknown>;
   }
 
   export interface Diagnostic {
@@ -36,6 +36,7 @@ declare module "monaco-editor/languages/features/typescript/tsWorker.js" {
     getSuggestionDiagnostics(fileName: string): Promise<Diagnostic[]>;
     getQuickInfoAtPosition(fileName: string, position: number): Promise<{ displayParts?: { text: string }[] } | undefined>;
     getCompletionsAtPosition(fileName: string, position: number): Promise<{ entries: { name: string }[] } | undefined>;
+    provideInlayHints(fileName: string, start: number, end: number): Promise<unknown[]>;
     getNavigationTree(fileName: string): Promise<{ childItems?: { text: string }[] } | undefined>;
   }
 }
