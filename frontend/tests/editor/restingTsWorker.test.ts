@@ -58,6 +58,18 @@ describe("resting TypeScript worker", () => {
     expect(typed.worker.isResting()).toBe(false);
   });
 
+  it("offers no fixes at rest where nothing is diagnosed, and real fixes once asked about a diagnostic", async () => {
+    const text = "function f() {\n  let unused = 1;\n}\n";
+    const { worker, libsRead } = workerFor(text);
+    const at = text.indexOf("unused");
+    expect(await worker.getCodeFixesAtPosition(FILE, at, at + 6, [], {})).toEqual([]);
+    expect(worker.isResting()).toBe(true);
+    expect(libsRead()).toEqual([]);
+    const fixes = await worker.getCodeFixesAtPosition(FILE, at, at + 6, [6133], {});
+    expect(fixes.map((f) => f.description).join("\n")).toMatch(/unused/);
+    expect(worker.isResting()).toBe(false);
+  });
+
   it.each([
     [undefined, false],
     [{}, false],

@@ -45,6 +45,10 @@ export class RestingTypeScriptWorker extends TypeScriptWorker {
         // The editor asks for inlay hints of every visible range; with none wanted, the answer is
         // known without the checker, so it must not wake the full service.
         if (key === "provideInlayHints" && !hints) return () => [];
+        // The light bulb asks for fixes wherever the cursor rests; without diagnostics at that
+        // place there is nothing to fix, and nothing to wake for.
+        if (key === "getCodeFixesAtPosition")
+          return (...args: unknown[]) => ((args[3] as unknown[]).length === 0 ? [] : (this.wake(), target.getCodeFixesAtPosition(...args)));
         if (this.syntax !== null && typeof key === "string" && !SYNTAX_TREE_ONLY.has(key)) {
           if (key === "getSyntacticDiagnostics") return this.syntax.getSyntacticDiagnostics;
           // Suggestions (unused code and the like) come from the type checker.

@@ -3,6 +3,7 @@ declare module "monaco-editor/languages/features/typescript/tsWorker.js" {
   /** The slice of a TypeScript language service the resting worker reaches. */
   export interface LanguageService {
     getSyntacticDiagnostics(fileName: string): unknown[];
+    getCodeFixesAtPosition(...args: unknown[]): unknown[];
     dispose(): void;
   }
 
@@ -37,6 +38,7 @@ declare module "monaco-editor/languages/features/typescript/tsWorker.js" {
     getQuickInfoAtPosition(fileName: string, position: number): Promise<{ displayParts?: { text: string }[] } | undefined>;
     getCompletionsAtPosition(fileName: string, position: number): Promise<{ entries: { name: string }[] } | undefined>;
     provideInlayHints(fileName: string, start: number, end: number): Promise<unknown[]>;
+    getCodeFixesAtPosition(fileName: string, start: number, end: number, errorCodes: number[], formatOptions: unknown): Promise<{ description: string }[]>;
     getNavigationTree(fileName: string): Promise<{ childItems?: { text: string }[] } | undefined>;
   }
 }
