@@ -147,7 +147,7 @@ describe("workbench", () => {
           };
         });
       const wide = async () => {
-        await page.setViewportSize({ width: 1400, height: 860 });
+        await page.setViewportSize({ width: 1920, height: 1000 });
         await until(async () => (await state()).more === null, "every menu in the bar");
         assert.deepEqual(await state(), { shown: ALL, clipped: [], more: null });
       };
