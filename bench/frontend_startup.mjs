@@ -108,6 +108,9 @@ const canvas = [];
 const floor = [];
 const opened = [];
 const steps = [];
+// The same two times by the page's own clock, without the test driver's delay in noticing them.
+const shellByPage = [];
+const floorByPage = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   // Reference first: a fresh context fetching one static file of the same program.
@@ -116,6 +119,7 @@ for (let i = 0; i < runs; i++) {
   const refPage = await refContext.newPage();
   await refPage.goto(`${program.bridge.url}${staticPath}`);
   floor.push(Date.now() - refStart);
+  floorByPage.push((await refPage.evaluate(() => performance.timeOrigin + performance.getEntriesByType("navigation")[0].loadEventEnd)) - refStart);
   await refContext.close();
   // Then the workbench, timed from the moment the bridge was ready. The reference's program is
   // stopped first, so its shutdown neither lands in the time nor competes with the page.
@@ -125,6 +129,8 @@ for (let i = 0; i < runs; i++) {
   await page.waitForSelector("[data-shell]");
   shell.push(Date.now() - restart.readyAt);
   opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
+  const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
+  if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
   await page.waitForSelector("[data-shell=ready]");
   canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
@@ -154,6 +160,9 @@ const stats = (xs) => {
 console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
 console.log(`bridge ready -> pane canvas ready over ${runs} runs: ${stats(canvas)}`);
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
+if (shellByPage.length > 0) {
+  console.log(`by the page's clock: bridge ready -> shell-drawn mark ${stats(shellByPage.map(Math.round))}; reference loaded ${stats(floorByPage.map(Math.round))}`);
+}
 console.log(`bridge ready -> workbench navigation started (context and page made): ${stats(opened.map(Math.round))}`);
 const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
