@@ -1,8 +1,8 @@
 // Front-end start-up: time from the bridge being ready (bridge.json written) to the workbench
 // shell drawn in headless Chromium (its frame on screen, [data-shell]) and to its pane canvas ready
 // ([data-shell=ready], panes can open), beside the same browser loading one static file from the
-// same program (the floor: browser context, connection and serving, no script); and the size of
-// the initial script chunk as the program serves it.
+// same program (the floor: browser context, connection and serving, no script); the size of the
+// initial script chunk as the program serves it; and where the page's main thread spent its time.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
 import { existsSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -55,11 +55,62 @@ async function breakdown(page) {
   });
 }
 
+// Main-thread time from navigation to the shell's first drawing, from a Chromium trace: each
+// event's own time (less its children's), by kind, with script time by chunk.
+const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "v8", "blink.user_timing", "loading", "blink"];
+function kindOf(name) {
+  if (/GC/.test(name)) return "garbage collection";
+  if (/^(Layout|LocalFrameView::performLayout)$/.test(name)) return "layout";
+  if (/UpdateLayoutTree|recalcStyle|ParseAuthorStyleSheet|CSSParser|StyleEngine/.test(name)) return "style";
+  if (/Paint|Layerize|^Commit$|UpdateLayer|CompositeLayers/.test(name)) return "paint";
+  if (/^(EvaluateScript|v8\.|V8\.|FunctionCall|RunMicrotasks|TimerFire|EventDispatch|FireAnimationFrame|AsyncTask Run)/.test(name)) return "script";
+  return "other browser work";
+}
+function mainThread(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const mark = events.find((e) => e.name === "zuvo:shell-drawn");
+  if (!mark) return null;
+  const thread = events.filter((e) => e.pid === mark.pid && e.tid === mark.tid && e.ph === "X" && e.dur !== undefined);
+  const start = events.find((e) => e.pid === mark.pid && e.name === "navigationStart")?.ts ?? Math.min(...thread.map((e) => e.ts));
+  thread.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const own = new Map();
+  const parent = new Map();
+  const stack = [];
+  for (const e of thread) {
+    while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+    const within = Math.max(0, Math.min(e.ts + e.dur, mark.ts) - Math.max(e.ts, start));
+    own.set(e, (own.get(e) ?? 0) + within);
+    if (stack.length) {
+      parent.set(e, stack.at(-1));
+      own.set(stack.at(-1), own.get(stack.at(-1)) - within);
+    }
+    stack.push(e);
+  }
+  const by = {};
+  for (const [e, us] of own) {
+    if (us <= 0) continue;
+    let kind = kindOf(e.name);
+    if (kind === "script") {
+      let url = null;
+      for (let p = e; p && !url; p = parent.get(p)) url = p.args?.data?.url || null;
+      const chunk = url?.match(/\/assets\/([A-Za-z]+)-[^/]*\.js$/)?.[1];
+      // A module's evaluation names no script; the time is its top-level code.
+      kind = chunk ? `script, ${chunk} chunk` : e.name === "v8.evaluateModule" || parent.get(e)?.name === "v8.evaluateModule" ? "script, module top levels" : "script, other";
+    }
+    by[kind] = (by[kind] ?? 0) + us / 1000;
+  }
+  return { total: (mark.ts - start) / 1000, by };
+}
+
 const browser = await launchBrowser();
 const shell = [];
 const canvas = [];
 const floor = [];
+const opened = [];
 const steps = [];
+// The same two times by the page's own clock, without the test driver's delay in noticing them.
+const shellByPage = [];
+const floorByPage = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   // Reference first: a fresh context fetching one static file of the same program.
@@ -68,17 +119,38 @@ for (let i = 0; i < runs; i++) {
   const refPage = await refContext.newPage();
   await refPage.goto(`${program.bridge.url}${staticPath}`);
   floor.push(Date.now() - refStart);
+  floorByPage.push((await refPage.evaluate(() => performance.timeOrigin + performance.getEntriesByType("navigation")[0].loadEventEnd)) - refStart);
   await refContext.close();
-  // Then the workbench, timed from the moment the bridge was ready.
-  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") }).finally(() => program.stop());
+  // Then the workbench, timed from the moment the bridge was ready. The reference's program is
+  // stopped first, so its shutdown neither lands in the time nor competes with the page.
+  await program.stop();
+  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   const { page, context } = await openWorkbench(browser, restart.bridge);
   await page.waitForSelector("[data-shell]");
   shell.push(Date.now() - restart.readyAt);
+  opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
+  const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
+  if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
   await page.waitForSelector("[data-shell=ready]");
   canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
   await context.close();
   await restart.stop();
+}
+// A few more runs under a trace (which slows the page, so they are not in the times above).
+const traced = [];
+for (let i = 0; i < Math.min(runs, 3); i++) {
+  const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+  await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), program.bridge.key);
+  const page = await context.newPage();
+  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
+  await page.goto(program.bridge.url);
+  await page.waitForFunction(() => performance.getEntriesByName("zuvo:shell-drawn").length > 0);
+  const result = mainThread((await browser.stopTracing()).toString());
+  if (result) traced.push(result);
+  await context.close();
+  await program.stop();
 }
 await browser.close();
 const stats = (xs) => {
@@ -88,8 +160,18 @@ const stats = (xs) => {
 console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
 console.log(`bridge ready -> pane canvas ready over ${runs} runs: ${stats(canvas)}`);
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
+if (shellByPage.length > 0) {
+  console.log(`by the page's clock: bridge ready -> shell-drawn mark ${stats(shellByPage.map(Math.round))}; reference loaded ${stats(floorByPage.map(Math.round))}`);
+}
+console.log(`bridge ready -> workbench navigation started (context and page made): ${stats(opened.map(Math.round))}`);
 const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const rows = names.map((n) => [n, median(steps.map((s) => s[n]).filter((v) => v !== undefined))]).sort((a, b) => a[1] - b[1]);
 console.log("page timeline, ms after navigation start (median):");
 for (const [n, v] of rows) console.log(`  ${v.toFixed(0).padStart(6)}  ${n}`);
+if (traced.length > 0) {
+  const kinds = [...new Set(traced.flatMap((t) => Object.keys(t.by)))];
+  const busy = median(traced.map((t) => Object.values(t.by).reduce((a, b) => a + b, 0)));
+  console.log(`main thread, navigation -> shell drawn under a trace (median of ${traced.length}): ${median(traced.map((t) => t.total)).toFixed(0)} ms, busy ${busy.toFixed(0)} ms`);
+  for (const [kind, ms] of kinds.map((k) => [k, median(traced.map((t) => t.by[k] ?? 0))]).filter(([, ms]) => ms >= 1).sort((a, b) => b[1] - a[1])) console.log(`  ${ms.toFixed(0).padStart(6)}  ${kind}`);
+}

@@ -241,6 +241,31 @@ describe("explorer and editor", () => {
     });
   });
 
+  it("marks syntax errors in a TypeScript file, then answers hover and completion with the built-in types", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-ts-");
+    const file = join(folder, "app.ts");
+    writeFileSync(file, "const doubled = [1, 2].map((n) => n * 2);\nconst broken = (;\n");
+    await withFolder(folder, async ({ page }) => {
+      await row(page, file).dblclick();
+      const pane = editorOf(page, file);
+      await pane.locator(".view-lines").getByText("broken").waitFor();
+      await pane.locator(".squiggly-error").first().waitFor({ timeout: 15_000 });
+
+      await pane.locator(".view-lines span", { hasText: /^map$/ }).first().hover();
+      await until(async () => /Array<number>\.map/.test((await page.locator(".monaco-hover").allInnerTexts()).join("\n")), "the hover naming Array<number>.map", 20_000);
+
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("doubled.");
+      await until(async () => {
+        if (!(await page.locator(".suggest-widget.visible").count())) await page.keyboard.press("Control+Space");
+        return (await page.locator(".suggest-widget.visible .monaco-list-row").allInnerTexts()).some((row) => /^filter\b/.test(row));
+      }, "filter among the completions", 20_000);
+      await page.keyboard.press("Escape");
+    });
+  });
+
   it("keeps the editor's find widget out of the tab order while it is hidden", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-find-");

@@ -129,6 +129,47 @@ describe("workbench", () => {
     });
   });
 
+  it("puts the title bar menus that do not fit behind the overflow button, and brings them back when the window widens", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const ALL = ["File", "Edit", "Selection", "View", "Go", "Run", "Agents", "Terminal", "Help"];
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      const bar = page.getByRole("menubar");
+      // The menus the bar shows whole inside the title bar's left column, and its overflow button.
+      const state = () =>
+        bar.evaluate((el) => {
+          const column = el.parentElement.getBoundingClientRect();
+          const items = [...el.querySelectorAll("[role=menuitem]")];
+          const more = items.find((b) => b.classList.contains("zv-menubar-more"));
+          return {
+            shown: items.filter((b) => b !== more && b.getBoundingClientRect().right <= column.right + 0.5).map((b) => b.textContent),
+            clipped: items.filter((b) => b.getBoundingClientRect().right > column.right + 0.5).map((b) => b.textContent || b.getAttribute("aria-label")),
+            more: more?.getAttribute("aria-label") ?? null,
+          };
+        });
+      const wide = async () => {
+        await page.setViewportSize({ width: 1920, height: 1000 });
+        await until(async () => (await state()).more === null, "every menu in the bar");
+        assert.deepEqual(await state(), { shown: ALL, clipped: [], more: null });
+      };
+      await wide();
+
+      await page.setViewportSize({ width: 760, height: 700 });
+      await until(async () => (await state()).more !== null, "the overflow button");
+      const narrow = await state();
+      assert.deepEqual(narrow.clipped, [], "nothing is cut off at the column's edge");
+      assert.ok(narrow.shown.length < ALL.length, `${narrow.shown.length} menus shown at 760 px`);
+      await bar.getByRole("menuitem", { name: narrow.more }).click();
+      const overflow = await page.locator(".zv-menu").last().getByRole("menuitem").allInnerTexts();
+      assert.deepEqual([...narrow.shown, ...overflow.map((label) => label.trim())], ALL, "the overflow menu holds the rest, in order");
+      await page.getByRole("menuitem", { name: "Help", exact: true }).hover();
+      await page.getByRole("menuitem", { name: "About ZUVOFORGE" }).waitFor();
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Escape");
+
+      await wide();
+    });
+  });
+
   it("switches the theme from the nested Manage menu, recolours the shell, and keeps the choice over a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const dataDir = tempDir("zuvo-e2e-");

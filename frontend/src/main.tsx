@@ -7,11 +7,15 @@ import { createRoot } from "react-dom/client";
 import { takeInvokeKey } from "./ipc/transport";
 import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
+import { startup } from "./startup/startup";
 
 markStartup("script");
 
 // The key the window injected is taken before anything else runs, and removed from the page.
 takeInvokeKey();
+
+// Start-up's commands go out now rather than from the first render's effects.
+void startup();
 
 // The page's own context menu only where text is edited; everything else has the workbench's menus.
 window.addEventListener("contextmenu", (e) => {

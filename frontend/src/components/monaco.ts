@@ -5,7 +5,7 @@ import CssWorker from "monaco-editor/language/css/css.worker.js?worker";
 import EditorWorker from "monaco-editor/editor/editor.worker.js?worker";
 import HtmlWorker from "monaco-editor/language/html/html.worker.js?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker.js?worker";
-import TsWorker from "monaco-editor/language/typescript/ts.worker.js?worker";
+import TsWorker from "../editor/language/tsLanguageWorker.ts?worker";
 
 // The code editor and its language workers; loaded only when an editor view needs it.
 

@@ -9,7 +9,11 @@ import { markStartup } from "../base/startupMarks";
 import { startup, type StartupState } from "./startup";
 
 // The shell's code is fetched and run while the start-up commands are on their way, not after.
-let shellModule: Promise<typeof import("../workbench/CockpitShell")> | null = null;
+// Start-up waits for it too, so the shell renders from the loaded module: a lazy component would
+// suspend once even on a loaded module, and React holds back content revealed right after a
+// fallback (by some 300 ms) so the screen does not flash.
+type ShellModule = typeof import("../workbench/CockpitShell");
+let shellModule: Promise<ShellModule> | null = null;
 function loadShell() {
   shellModule ??= import("../workbench/CockpitShell").then((module) => {
     markStartup("shell-module");
@@ -17,7 +21,11 @@ function loadShell() {
   });
   return shellModule;
 }
-const CockpitShell = lazy(loadShell);
+// Asked as soon as this module runs, before React's first render of the loading screen.
+void loadShell().catch(() => undefined);
+
+// Only when the module failed to load: its error then reaches the workbench's error boundary.
+const LazyShell = lazy(loadShell);
 
 function Loading() {
   return (
@@ -29,12 +37,17 @@ function Loading() {
 
 function Screen() {
   const [state, setState] = useState<StartupState>({ kind: "loading" });
+  const [Shell, setShell] = useState<ShellModule["default"] | null>(null);
   useEffect(() => {
-    void startup().then((next) => {
+    const shell = loadShell().then((module) => module.default, () => null);
+    void startup().then(async (next) => {
       markStartup("startup-done");
+      if (next.kind === "ready") {
+        const loaded = await shell;
+        setShell(() => loaded);
+      }
       setState(next);
     });
-    void loadShell().catch(() => undefined);
   }, []);
   if (state.kind === "loading") return <Loading />;
   if (state.kind === "error")
@@ -57,9 +70,13 @@ function Screen() {
         />
       )}
     >
-      <Suspense fallback={<Loading />}>
-        <CockpitShell initialPath={state.initialPath} />
-      </Suspense>
+      {Shell ? (
+        <Shell initialPath={state.initialPath} />
+      ) : (
+        <Suspense fallback={<Loading />}>
+          <LazyShell initialPath={state.initialPath} />
+        </Suspense>
+      )}
     </ErrorBoundary>
   );
 }

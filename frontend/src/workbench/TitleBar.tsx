@@ -1,5 +1,5 @@
 import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, SquareTerminal, X } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { visibleText } from "../base/visibleText";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
@@ -33,19 +33,19 @@ function MenuBar() {
   // click that comes before the hover's answer still finds it.
   const folder = useWorkspace((s) => s.info?.roots[0] ?? null);
   useEffect(refreshRecent, [folder]);
-  useLayoutEffect(() => {
+  // Every menu is drawn at first (the title bar's column clips what does not fit); the overflow is
+  // measured when the observer first reports the bar's size, after layout, so the first frame does
+  // not wait for a forced layout of the whole page.
+  useEffect(() => {
     const host = bar.current?.parentElement;
-    if (!host) return;
-    const measure = () => {
-      const canvas = document.createElement("canvas").getContext("2d");
-      if (!canvas) return;
+    const canvas = document.createElement("canvas").getContext("2d");
+    if (!host || !canvas) return;
+    const observer = new ResizeObserver(() => {
       canvas.font = getComputedStyle(host).font;
       // The room is what the title bar's left column leaves from the menu bar's own left edge on.
       const room = host.getBoundingClientRect().right - (bar.current?.getBoundingClientRect().left ?? 0);
       setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), room));
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
+    });
     observer.observe(host);
     return () => observer.disconnect();
     // eslint-disable-next-line react-hooks/exhaustive-deps
