@@ -79,9 +79,26 @@ const dropOtherDockThemes = {
   },
 };
 
+// The editor hands every language its worker through MonacoEnvironment.getWorker, so the stock
+// TypeScript worker that Monaco's worker manager names as a fallback is never started; without
+// this, the build would still emit that 7 MB bundle beside the one the editor uses.
+const STOCK_TS_WORKER = `createWorker: () => new Worker(new URL('ts.worker.js', import.meta.url), { type: "module" }),`;
+
+function dropStockTsWorker(): Plugin {
+  return {
+    name: "zuvo-drop-stock-ts-worker",
+    apply: "build",
+    transform(code, id) {
+      if (!id.endsWith("/languages/features/typescript/workerManager.js")) return null;
+      if (!code.includes(STOCK_TS_WORKER)) this.error("Monaco's TypeScript worker manager no longer names its stock worker as expected");
+      return { code: code.replace(STOCK_TS_WORKER, ""), map: null };
+    },
+  };
+}
+
 export default defineConfig({
   base: "/",
-  plugins: [react(), pdfjsResources(), preloadShell()],
+  plugins: [react(), pdfjsResources(), preloadShell(), dropStockTsWorker()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
