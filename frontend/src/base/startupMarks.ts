@@ -8,3 +8,9 @@ export function markStartup(step: string): void {
     // A page without the performance timeline simply has no marks.
   }
 }
+
+// Marks a step once the frame that shows it has been produced: the animation frame callback runs
+// before that frame's paint, and a task queued from it runs after.
+export function markStartupAfterPaint(step: string): void {
+  requestAnimationFrame(() => setTimeout(() => markStartup(step), 0));
+}

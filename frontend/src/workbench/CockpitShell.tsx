@@ -26,7 +26,7 @@ import { Palette } from "../palette/Palette";
 import { QuickInput } from "../palette/QuickInput";
 import { SettingsPage } from "../settingsEditor/SettingsPage";
 import "./shell.css";
-import { markStartup } from "../base/startupMarks";
+import { markStartupAfterPaint } from "../base/startupMarks";
 import { installDocumentViews } from "../documents/install";
 import { installExplorerViews } from "../explorer/install";
 import { installToolPanes } from "../panes/install";
@@ -165,7 +165,7 @@ function useWiring(initialPath: string | null): void {
 
 export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
   useWiring(initialPath);
-  useEffect(() => markStartup("shell-drawn"), []);
+  useEffect(() => markStartupAfterPaint("shell-drawn"), []);
   // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
   const canvasReady = useDock((s) => s.ready);
   return (
