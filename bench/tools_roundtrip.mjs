@@ -7,7 +7,10 @@
 // fetch costs about 2 ms a request on its own (printed against a server that answers at once), which
 // would hide the program's path, so the fetch figures are printed beside, not compared.
 // Goal: the call round trip at most 1.2 times the direct client's.
-// Run: ZUVO_BINARY=build/bench/zuvoforge node bench/tools_roundtrip.mjs [calls] [starts]
+// The call figures are taken in alternating blocks (the program's, then the SDK's, and so on), so a
+// change of load on the machine touches both alike. ZUVO_BINARY_BEFORE names an earlier build to
+// compare: it runs beside the program, and its calls join the same alternation.
+// Run: ZUVO_BINARY=build/bench/zuvoforge [ZUVO_BINARY_BEFORE=old/zuvoforge] node bench/tools_roundtrip.mjs [calls] [starts] [stdio,http]
 import { spawn } from "node:child_process";
 import { createServer as createHttpServer } from "node:http";
 import { connect, createServer } from "node:net";
@@ -22,7 +25,9 @@ const { StdioClientTransport } = await import(join(sdk, "stdio.js"));
 const { StreamableHTTPClientTransport } = await import(join(sdk, "streamableHttp.js"));
 const everything = join(fixtures, "node_modules", ".bin", "mcp-server-everything");
 const calls = Number(process.argv[2] ?? 1000);
+const block = 50;
 const starts = Number(process.argv[3] ?? 10);
+const kinds = (process.argv[4] ?? "stdio,http").split(",");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function freePort() {
@@ -47,26 +52,41 @@ async function startHttpServer() {
   throw new Error("server-everything did not listen");
 }
 
-// One kept HTTP/1.1 connection to the bridge; answers are read by their Content-Length.
+// One kept HTTP/1.1 connection to the bridge; answers are read by their Content-Length. The bridge
+// closes a connection that idles (as one does while the other contenders take their turn); the
+// next call opens a new one, outside its timing only in that the first call after pays for it.
 async function keptConnection(bridge) {
   const { hostname, port, host } = new URL(bridge.url);
-  const socket = connect(Number(port), hostname);
-  await new Promise((resolve, reject) => {
-    socket.once("connect", resolve);
-    socket.once("error", reject);
-  });
-  socket.setNoDelay(true);
+  let socket = null;
   let buffer = Buffer.alloc(0);
   let pending = null;
-  socket.on("data", (chunk) => {
-    buffer = Buffer.concat([buffer, chunk]);
-    pending?.();
-  });
-  socket.on("close", () => pending?.(new Error("the bridge closed the connection")));
+  const open = async () => {
+    const opened = connect(Number(port), hostname);
+    await new Promise((resolve, reject) => {
+      opened.once("connect", resolve);
+      opened.once("error", reject);
+    });
+    opened.setNoDelay(true);
+    opened.on("data", (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      pending?.();
+    });
+    opened.on("error", () => undefined);
+    opened.on("close", () => {
+      if (socket === opened) socket = null;
+      pending?.(new Error("the bridge closed the connection"));
+    });
+    buffer = Buffer.alloc(0);
+    socket = opened;
+  };
+  await open();
   const answer = () =>
     new Promise((resolve, reject) => {
       pending = (error) => {
-        if (error) return reject(error);
+        if (error) {
+          pending = null;
+          return reject(error);
+        }
         const end = buffer.indexOf("\r\n\r\n");
         if (end < 0) return;
         const head = buffer.subarray(0, end).toString("latin1");
@@ -82,13 +102,14 @@ async function keptConnection(bridge) {
       pending();
     });
   return {
-    call(command, args = {}) {
+    async call(command, args = {}) {
+      if (!socket) await open();
       const body = Buffer.from(JSON.stringify(args));
       const head = `POST /ipc/${command} HTTP/1.1\r\nHost: ${host}\r\nOrigin: ${bridge.url}\r\nX-Zuvo-Key: ${bridge.key}\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n`;
       socket.write(Buffer.concat([Buffer.from(head, "latin1"), body]));
       return answer();
     },
-    close: () => socket.destroy(),
+    close: () => socket?.destroy(),
   };
 }
 
@@ -127,13 +148,30 @@ function sdkTransport(kind, url) {
   return kind === "stdio" ? new StdioClientTransport({ command: everything, args: ["stdio"], stderr: "ignore" }) : new StreamableHTTPClientTransport(new URL(url));
 }
 
-async function sdkCalls(kind, url) {
+// Runs each contender's calls in turn, `block` at a time, until each has made `calls`.
+async function alternated(contenders) {
+  const samples = contenders.map(() => []);
+  for (let done = 0; done < calls; done += block) {
+    for (const [index, contender] of contenders.entries()) {
+      for (let i = done; i < Math.min(calls, done + block); i++) {
+        const started = performance.now();
+        await contender(i);
+        samples[index].push(performance.now() - started);
+      }
+    }
+  }
+  return samples.map(stats);
+}
+
+async function sdkClient(kind, url) {
   const client = new Client({ name: "bench", version: "1.0.0" });
   await client.connect(sdkTransport(kind, url));
-  for (let i = 0; i < 20; i++) await client.callTool({ name: "echo", arguments: { message: `warm ${i}` } });
-  const result = await timed(calls, (i) => client.callTool({ name: "echo", arguments: { message: `call ${i}` } }));
-  await client.close();
-  return result;
+  const call = async (i) => {
+    const answer = await client.callTool({ name: "echo", arguments: { message: `call ${i}` } });
+    if (answer.content?.[0]?.text !== `Echo: call ${i}`) throw new Error(`callTool: ${JSON.stringify(answer)}`);
+  };
+  for (let i = 0; i < 20; i++) await call(-1 - i);
+  return { call, close: () => client.close() };
 }
 
 async function sdkStarts(kind, url) {
@@ -146,73 +184,105 @@ async function sdkStarts(kind, url) {
   });
 }
 
-async function ours(program, kept, id) {
-  const callWith = (send) => async (i) => {
-    const answer = await send("mcp_call", { server: id, tool: "echo", arguments: { message: `call ${i}` }, actor: { kind: "user" } });
-    if (!answer.ok || answer.body.result?.content?.[0]?.text !== `Echo: call ${i}`) throw new Error(`mcp_call: ${JSON.stringify(answer.body)}`);
-  };
-  const call = callWith(kept.call);
-  const fetched = callWith((command, args) => callCommand(program.bridge, command, args));
-  const startOnce = async () => {
-    await callCommand(program.bridge, "mcp_server_stop", { id });
-    const started = performance.now();
-    const answer = await callCommand(program.bridge, "mcp_server_start", { id });
-    const took = performance.now() - started;
-    if (answer.ok && answer.body.toolCount > 0) return took;
-    failures.push(answer.body?.message ?? JSON.stringify(answer.body));
-    return null;
-  };
-  // A failed start is counted and shown, not timed; the calls need a running server at the end.
-  const failures = [];
-  const startSamples = [];
-  for (let i = 0; i < starts; i++) {
-    const took = await startOnce();
-    if (took !== null) startSamples.push(took);
-  }
-  for (let i = 0; i < 5 && (await callCommand(program.bridge, "mcp_server_start", { id })).ok === false; i++) await sleep(100);
-  for (let i = 0; i < 20; i++) await call(-1 - i).catch(() => undefined);
-  return { calls: await timed(calls, call), fetched: await timed(calls, fetched), starts: stats(startSamples), failures };
-}
-
-const http = await startHttpServer();
-const program = await startProgram({ dataDir: tempDir("zuvo-bench-tools-") });
-if (program.skip) {
-  console.log(`skipped: ${program.skip}`);
-  http.stop();
-  process.exit(0);
-}
-try {
+// A program with both servers saved and echo allowed, driven over a kept connection.
+async function setUp(binary, http) {
+  const saved = process.env.ZUVO_BINARY;
+  process.env.ZUVO_BINARY = binary;
+  const program = await startProgram({ dataDir: tempDir("zuvo-bench-tools-") }).finally(() => {
+    process.env.ZUVO_BINARY = saved;
+  });
+  if (program.skip) return program;
   const save = async (input) => {
     const answer = await callCommand(program.bridge, "mcp_server_save", { input: { id: null, args: [], env: [], headers: [], cwd: null, command: null, url: null, enabled: null, ...input } });
     if (!answer.ok) throw new Error(JSON.stringify(answer.body));
     return answer.body.id;
   };
-  const stdioId = await save({ name: "Bench stdio", transport: "stdio", command: everything, args: ["stdio"] });
-  const httpId = await save({ name: "Bench http", transport: "http", url: http.url });
+  const ids = {
+    stdio: await save({ name: "Bench stdio", transport: "stdio", command: everything, args: ["stdio"] }),
+    http: await save({ name: "Bench http", transport: "http", url: http.url }),
+  };
   await callCommand(program.bridge, "tool_rule_set", { pattern: "mcp__*__echo", decision: "allow" });
   const kept = await keptConnection(program.bridge);
-  const floor = await timed(calls, () => kept.call("tool_rules"));
-  const fetchFloor = await timed(calls, () => callCommand(program.bridge, "tool_rules"));
-  const fetchOnly = await fetchAlone();
+  const callWith = (send, id) => async (i) => {
+    const answer = await send("mcp_call", { server: id, tool: "echo", arguments: { message: `call ${i}` }, actor: { kind: "user" } });
+    if (!answer.ok || answer.body.result?.content?.[0]?.text !== `Echo: call ${i}`) throw new Error(`mcp_call: ${JSON.stringify(answer.body)}`);
+  };
+  return {
+    program,
+    kept,
+    ids,
+    call: (kind) => callWith(kept.call, ids[kind]),
+    fetched: (kind) => callWith((command, args) => callCommand(program.bridge, command, args), ids[kind]),
+    stop: async () => {
+      kept.close();
+      await program.stop();
+    },
+  };
+}
 
+// Start-to-tools-listed; a failed start is counted and shown, not timed. The calls need a running
+// server at the end.
+async function ourStarts(program, id) {
+  const failures = [];
+  const samples = [];
+  for (let i = 0; i < starts; i++) {
+    await callCommand(program.bridge, "mcp_server_stop", { id });
+    const started = performance.now();
+    const answer = await callCommand(program.bridge, "mcp_server_start", { id });
+    const took = performance.now() - started;
+    if (answer.ok && answer.body.toolCount > 0) samples.push(took);
+    else failures.push(answer.body?.message ?? JSON.stringify(answer.body));
+  }
+  for (let i = 0; i < 5 && (await callCommand(program.bridge, "mcp_server_start", { id })).ok === false; i++) await sleep(100);
+  return { starts: stats(samples), failures };
+}
+
+async function warm(call) {
+  for (let i = 0; i < 20; i++) await call(-1 - i).catch(() => undefined);
+}
+
+const http = await startHttpServer();
+const programs = [];
+try {
+  const mine = await setUp(process.env.ZUVO_BINARY, http);
+  if (mine.skip) {
+    console.log(`skipped: ${mine.skip}`);
+    http.stop();
+    process.exit(0);
+  }
+  programs.push(mine);
+  const before = process.env.ZUVO_BINARY_BEFORE ? await setUp(process.env.ZUVO_BINARY_BEFORE, http) : null;
+  if (before?.skip) throw new Error(`ZUVO_BINARY_BEFORE: ${before.skip}`);
+  if (before) programs.push(before);
+
+  const floor = await timed(calls, () => mine.kept.call("tool_rules"));
+  const fetchFloor = await timed(calls, () => callCommand(mine.program.bridge, "tool_rules"));
+  const fetchOnly = await fetchAlone();
   console.log(`echo round trip over ${calls} calls (median / p99); start-to-tools-listed over ${starts} starts`);
   console.log(`bridge floor (tool_rules, no work):            ${ms(floor.median)} / ${ms(floor.p99)}`);
   console.log(`  the same through fetch:                      ${ms(fetchFloor.median)} / ${ms(fetchFloor.p99)}`);
   console.log(`  fetch alone (a server that answers at once): ${ms(fetchOnly.median)} / ${ms(fetchOnly.p99)}`);
-  for (const [kind, id] of [["stdio", stdioId], ["http", httpId]]) {
-    const mine = await ours(program, kept, id);
-    const theirs = await sdkCalls(kind, http.url);
+  for (const kind of kinds) {
+    const started = await ourStarts(mine.program, mine.ids[kind]);
+    if (before) await ourStarts(before.program, before.ids[kind]);
+    const sdk = await sdkClient(kind, http.url);
+    const contenders = [mine.call(kind), sdk.call, ...(before ? [before.call(kind)] : [])];
+    for (const contender of contenders) await warm(contender);
+    const [ours, theirs, earlier] = await alternated(contenders);
+    await sdk.close();
+    const fetched = await timed(calls, mine.fetched(kind));
     const theirStarts = await sdkStarts(kind, http.url);
-    console.log(`${kind.padEnd(5)} mcp_call through the bridge:            ${ms(mine.calls.median)} / ${ms(mine.calls.p99)}`);
-    console.log(`${kind.padEnd(5)}   the same through fetch:               ${ms(mine.fetched.median)} / ${ms(mine.fetched.p99)}`);
+    console.log(`${kind.padEnd(5)} mcp_call through the bridge:            ${ms(ours.median)} / ${ms(ours.p99)}`);
+    if (earlier) console.log(`${kind.padEnd(5)}   the same, the before build:           ${ms(earlier.median)} / ${ms(earlier.p99)}`);
+    console.log(`${kind.padEnd(5)}   the same through fetch:               ${ms(fetched.median)} / ${ms(fetched.p99)}`);
     console.log(`${kind.padEnd(5)} SDK Client callTool:                    ${ms(theirs.median)} / ${ms(theirs.p99)}`);
-    console.log(`${kind.padEnd(5)} ratio (median):                         ${(mine.calls.median / theirs.median).toFixed(2)}`);
-    console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(mine.starts.median)} / ${ms(mine.starts.p99)} (${mine.failures.length} of ${starts} starts failed)`);
-    for (const failure of new Set(mine.failures)) console.log(`      failed start: ${failure}`);
+    console.log(`${kind.padEnd(5)} ratio (median):                         ${(ours.median / theirs.median).toFixed(2)}`);
+    if (earlier) console.log(`${kind.padEnd(5)}   the before build's ratio:             ${(earlier.median / theirs.median).toFixed(2)}`);
+    console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(started.starts.median)} / ${ms(started.starts.p99)} (${started.failures.length} of ${starts} starts failed)`);
+    for (const failure of new Set(started.failures)) console.log(`      failed start: ${failure}`);
     console.log(`${kind.padEnd(5)} SDK connect + listTools:                ${ms(theirStarts.median)} / ${ms(theirStarts.p99)}`);
   }
-  kept.close();
 } finally {
-  await program.stop();
+  for (const program of programs) await program.stop();
   http.stop();
 }

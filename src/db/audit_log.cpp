@@ -22,7 +22,8 @@ void audit_log_write(db::Database& database, std::string_view action, std::optio
 
 Status audit_log_insert(db::Connection& connection, std::string_view actor, std::string_view action,
                         std::optional<std::string_view> target, std::optional<std::string_view> detail) {
-  auto statement = connection.prepare(
+  // Written by many commands, some of them many times a second: kept prepared.
+  auto statement = connection.prepare_cached(
       "INSERT INTO audit_log (ts_ms, actor, action, target, detail) VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!statement) return fail(std::move(statement.error()));
   statement->bind(1, now_ms()).bind(2, actor).bind(3, action).bind(4, target).bind(5, detail);

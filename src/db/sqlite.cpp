@@ -12,19 +12,35 @@ CommandError error_of(sqlite3* db, int code) {
 }  // namespace
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), bind_error_(other.bind_error_) {}
+    : db_(other.db_),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      lent_(std::exchange(other.lent_, nullptr)),
+      bind_error_(other.bind_error_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    release();
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    lent_ = std::exchange(other.lent_, nullptr);
     bind_error_ = other.bind_error_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (!lent_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Reset ends the read or write the statement may still hold open, as finalize would.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *lent_ = false;
+  lent_ = nullptr;
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
   if (int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK && !bind_error_) bind_error_ = rc;
@@ -119,23 +135,46 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
 
 Result<Connection> Connection::open_memory() { return open(":memory:"); }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::exchange(other.cache_, std::make_unique<Cache>());
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  for (auto& [sql, cached] : *cache_) sqlite3_finalize(cached.stmt);
+  cache_->clear();
+  sqlite3_close_v2(db_);
+}
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) return fail(error_of(db_, rc));
   return Statement(db_, stmt);
+}
+
+Result<Statement> Connection::prepare_cached(std::string_view sql) {
+  auto found = cache_->find(std::string(sql));
+  if (found != cache_->end()) {
+    if (found->second.lent) return prepare(sql);
+    found->second.lent = true;
+    return Statement(db_, found->second.stmt, &found->second.lent);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) return fail(error_of(db_, rc));
+  auto& entry = (*cache_)[std::string(sql)];
+  entry = {stmt, true};
+  return Statement(db_, stmt, &entry.lent);
 }
 
 Status Connection::exec(std::string_view sql) {

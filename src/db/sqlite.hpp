@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/command_error.hpp"
@@ -19,7 +20,8 @@ namespace zuvo::db {
 
 class Connection;
 
-// A prepared statement; parameters are bound by 1-based position.
+// A prepared statement; parameters are bound by 1-based position. One lent from the connection's
+// cache goes back to it reset, with its bindings cleared, instead of being finalized.
 class Statement {
  public:
   Statement(Statement&&) noexcept;
@@ -56,9 +58,11 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, bool* lent = nullptr) : db_(db), stmt_(stmt), lent_(lent) {}
+  void release();
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  bool* lent_ = nullptr;  // the cache entry's in-use flag, for a cached statement
   int bind_error_ = 0;
 };
 
@@ -78,6 +82,11 @@ class Connection {
   ~Connection();
 
   Result<Statement> prepare(std::string_view sql);
+  // The same, kept prepared for the next use of the same text: for statements that run on every
+  // call of a frequent command, where compiling the SQL costs more than running it; only for fixed
+  // texts, as every distinct text stays prepared for the connection's life. While one is
+  // in use, another use of the same text gets a statement of its own.
+  Result<Statement> prepare_cached(std::string_view sql);
   // Runs one or more statements without parameters.
   Status exec(std::string_view sql);
   bool in_transaction() const;
@@ -87,8 +96,18 @@ class Connection {
   sqlite3* raw() const { return db_; }
 
  private:
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+  };
+  using Cache = std::unordered_map<std::string, Cached>;
+
   explicit Connection(sqlite3* db) : db_(db) {}
+  void close();
   sqlite3* db_ = nullptr;
+  // Held by pointer: a lent statement points into its entry, which must stay put when the
+  // connection moves.
+  std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 
 // The one connection of the process behind its mutex, as AppState holds it. Every statement runs

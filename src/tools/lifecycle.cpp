@@ -203,7 +203,13 @@ Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& dat
                                 const std::optional<std::string>& default_folder) {
   auto record = record_read(database, id);
   if (!record) return fail(record.error());
-  if (!record->enabled) return fail(CommandError::conflict(record->name + " is disabled. Enable it first."));
+  return server_start(manager, database, std::move(*record), default_folder);
+}
+
+Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& database, ServerRecord record,
+                                const std::optional<std::string>& default_folder) {
+  const std::string id = record.id;
+  if (!record.enabled) return fail(CommandError::conflict(record.name + " is disabled. Enable it first."));
 
   std::uint64_t generation = 0;
   std::shared_ptr<McpClient> old_client;
@@ -216,7 +222,7 @@ Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& dat
     }
     if (entry.status == ServerStatus::Running && entry.client && !entry.client->closed_reason()) {
       lock.unlock();
-      return manager->view(*record);
+      return manager->view(record);
     }
     generation = ++entry.generation;
     entry.status = ServerStatus::Starting;
@@ -229,12 +235,12 @@ Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& dat
   manager->server_changed_emit(id);
 
   std::string start_text;
-  if (record->transport == "stdio") {
-    start_text = record->command.value_or("") + " ";
-    for (const auto& arg : record->args) start_text += arg + " ";
+  if (record.transport == "stdio") {
+    start_text = record.command.value_or("") + " ";
+    for (const auto& arg : record.args) start_text += arg + " ";
     start_text = trimmed(start_text);
   } else {
-    start_text = record->url.value_or("");
+    start_text = record.url.value_or("");
   }
   manager->log_append(id, "[zuvo] starting " + start_text);
 
@@ -242,19 +248,19 @@ Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& dat
   // This start's own handle of the new client goes at the end of this block, before the answer.
   {
   auto outcome = [&]() -> Result<std::pair<std::shared_ptr<McpClient>, std::vector<McpTool>>> {
-    auto client = connect(*record, default_folder, [binding](ClientEvent event) { server_event_handle(binding, std::move(event)); });
+    auto client = connect(record, default_folder, [binding](ClientEvent event) { server_event_handle(binding, std::move(event)); });
     if (!client) return fail(client.error());
     auto info = mcp_initialize(**client, manager->times.handshake);
     if (!info) {
       (*client)->transport().close();
-      return fail(call_error(record->name, info.error()));
+      return fail(call_error(record.name, info.error()));
     }
     std::vector<McpTool> tools;
     if (info->has_tools) {
       auto listed = mcp_tools_list(**client, manager->times.handshake);
       if (!listed) {
         (*client)->transport().close();
-        return fail(call_error(record->name, listed.error()));
+        return fail(call_error(record.name, listed.error()));
       }
       tools = tools_without_stars(*manager, id, std::move(*listed));
     }

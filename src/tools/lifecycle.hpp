@@ -15,6 +15,10 @@ namespace zuvo::tools {
 // The server's view after the attempt; a start that failed answers Conflict with its text.
 Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& database, const std::string& id,
                                 const std::optional<std::string>& default_folder);
+// The same for a record the caller has just read, as a tool call has: a running server costs no
+// second read.
+Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& database, ServerRecord record,
+                                const std::optional<std::string>& default_folder);
 // Never fails; a server without a runtime entry is left alone.
 void server_stop(const ToolManagerPtr& manager, const std::string& id);
 // Every server with a runtime entry stopped, for the program's exit.

@@ -67,7 +67,9 @@ std::vector<std::string> json_string_list_read(std::string_view text) {
 }
 
 Result<ServerRecord> server_get(db::Connection& connection, std::string_view id) {
-  auto statement = connection.prepare(with_columns("SELECT ", " FROM mcp_servers WHERE id = ?1"));
+  // Read on every tool call, so kept prepared.
+  static const std::string sql = with_columns("SELECT ", " FROM mcp_servers WHERE id = ?1");
+  auto statement = connection.prepare_cached(sql);
   if (!statement) return fail(statement.error());
   statement->bind(1, id);
   auto has_row = statement->step();

@@ -94,7 +94,7 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
     call_audit(database, context, "denied", "");
     return refusal_answer(context, "denied", "Denied by the rule " + verdict.rule.value_or("") + ".");
   }
-  if (auto started = server_start(manager, database, server_id, default_folder); !started) return fail(started.error());
+  if (auto started = server_start(manager, database, record, default_folder); !started) return fail(started.error());
 
   std::shared_ptr<McpClient> client;
   std::optional<McpTool> tool;

@@ -86,7 +86,7 @@ Status rule_pattern_check(std::string_view pattern) {
 }
 
 Result<std::vector<ToolRule>> tool_rules_list(db::Connection& connection) {
-  auto statement = connection.prepare("SELECT pattern, decision FROM tool_rules ORDER BY pattern");
+  auto statement = connection.prepare_cached("SELECT pattern, decision FROM tool_rules ORDER BY pattern");
   if (!statement) return fail(statement.error());
   std::vector<ToolRule> rules;
   while (true) {
