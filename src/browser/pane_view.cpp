@@ -1,6 +1,7 @@
 // A pane's pixels and input: the viewport follows the placement, the screencast runs while the
 // pane is live, is held while it is covered (the last frame stays on the canvas) and stops while
 // hidden; input from the canvas goes back through Input.dispatch*.
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -10,6 +11,10 @@
 namespace zuvo::browser {
 
 namespace {
+
+// Long enough for the frames a change makes to follow the acknowledgement, short enough that the
+// picture a late acknowledgement missed shows without a visible wait.
+constexpr std::chrono::milliseconds kCastQuietTime{200};
 
 // Modifiers as DevTools numbers them: Alt 1, Ctrl 2, Meta 4, Shift 8.
 int modifiers_of(const nlohmann::json& event) {
@@ -64,6 +69,7 @@ bool Core::place(Pane& pane, const Placement& at) {
     if (pane.cast != Cast::Off) call_pane(pane, "Page.stopScreencast", nlohmann::json::object());
     pane.cast = Cast::Off;
     pane.held_ack.reset();
+    pane.quiet_check.cancel();
     return false;
   }
   if (at.width != before.width || at.height != before.height || at.scale != before.scale || pane.cast == Cast::Off) {
@@ -77,13 +83,20 @@ bool Core::place(Pane& pane, const Placement& at) {
   if (pane.cast == Cast::Off || pane.cast_width != at.width || pane.cast_height != at.height) {
     pane.cast_width = at.width;
     pane.cast_height = at.height;
-    pane.held_ack.reset();
-    call_pane(pane, "Page.startScreencast",
-              {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", at.width}, {"maxHeight", at.height}, {"everyNthFrame", 1}});
+    start_cast(pane);
   }
   pane.cast = at.mode == PlacementMode::Live ? Cast::Live : Cast::Held;
   if (pane.cast == Cast::Live) frame_drawn(pane, pane.frames_drawn);
   return false;
+}
+
+// A new cast starts with a frame of the current picture, and Chromium forgets the frames it
+// still counted as unacknowledged.
+void Core::start_cast(Pane& pane) {
+  pane.held_ack.reset();
+  pane.quiet_check.cancel();
+  call_pane(pane, "Page.startScreencast",
+            {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", pane.cast_width}, {"maxHeight", pane.cast_height}, {"everyNthFrame", 1}});
 }
 
 void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
@@ -108,16 +121,37 @@ void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
   pane.frames.send_bytes(message);
   ++pane.frames_sent;
   pane.held_ack = number;
-  frame_drawn(pane, pane.frames_drawn);
+  pane.quiet_check.cancel();
+  release_ack(pane);
 }
 
 void Core::frame_drawn(Pane& pane, std::uint64_t frame) {
   pane.frames_drawn = std::max(pane.frames_drawn, frame);
-  // The next frame is asked for only once the page has drawn the one before the newest, so at
-  // most one frame waits in the page and a slow page slows the cast instead of piling frames up.
-  if (!pane.held_ack || pane.cast != Cast::Live || pane.frames_drawn + 1 < pane.frames_sent) return;
+  if (!release_ack(pane)) return;
+  // This acknowledgement comes late: while it was held, Chromium dropped the frames of whatever
+  // changed on the page, and it sends the next frame only when the page changes again. A page that
+  // went still meanwhile would stay on an old picture. So when no frame follows within a short
+  // quiet time, the cast is started again, which sends the current picture. Only a held
+  // acknowledgement arms this: a cast that keeps up, or a still page, costs nothing.
+  pane.quiet_check = owner.post_after(kCastQuietTime, [weak = weak_from_this(), id = pane.id, sent = pane.frames_sent] {
+    if (auto core = weak.lock()) core->cast_quiet(id, sent);
+  });
+}
+
+// The next frame is asked for only once the page has drawn the one before the newest, so at most
+// one frame waits in the page and a slow page slows the cast instead of piling frames up.
+bool Core::release_ack(Pane& pane) {
+  if (!pane.held_ack || pane.cast != Cast::Live || pane.frames_drawn + 1 < pane.frames_sent) return false;
   call_pane(pane, "Page.screencastFrameAck", {{"sessionId", *pane.held_ack}});
   pane.held_ack.reset();
+  return true;
+}
+
+void Core::cast_quiet(const std::string& id, std::uint64_t frames_then) {
+  auto* pane = find(id);
+  if (!pane || pane->cast != Cast::Live || pane->frames_sent != frames_then) return;
+  call_pane(*pane, "Page.stopScreencast", nlohmann::json::object());
+  start_cast(*pane);
 }
 
 void Core::input(Pane& pane, const nlohmann::json& events) {
