@@ -47,7 +47,7 @@ struct Pane {
   std::uint64_t frames_sent = 0;
   std::uint64_t frames_drawn = 0;
   // The frames not yet acknowledged, acknowledged together once the page drew the one before the
-  // newest. Each counts: Chromium stops the cast for good once three go unanswered.
+  // newest. Each counts: Chromium sends nothing while three go unanswered.
   std::vector<std::int64_t> held_acks;
   DelayedWork quiet_check;  // after a start or a late acknowledgement: restarts a cast that stayed quiet
   int quiet_restarts = 0;   // since the last frame
