@@ -158,6 +158,16 @@ describe("browser pane", () => {
         // Back goes to the first page.
         await page.getByTitle("Back").click();
         await until(() => drawsGreen(canvas), "the first page again", 15_000);
+
+        // A resize clears the canvas; the last frame is drawn again at once. No new frame can be
+        // drawn from here on (their decoding never ends), so the page seen is the kept one.
+        await page.evaluate(() => {
+          window.createImageBitmap = () => new Promise(() => {});
+        });
+        const before = await canvas.evaluate((el) => `${el.width}x${el.height}`);
+        await page.setViewportSize({ width: 1300, height: 820 });
+        await until(async () => (await canvas.evaluate((el) => `${el.width}x${el.height}`)) !== before, "the canvas resized", 10_000);
+        assert.ok(await drawsGreen(canvas), "the canvas is blank after the resize");
     }
   });
 });

@@ -46,12 +46,16 @@ struct Pane {
   Channel frames;
   std::uint64_t frames_sent = 0;
   std::uint64_t frames_drawn = 0;
-  std::optional<std::int64_t> held_ack;  // the last frame's number, acknowledged once the page drew the one before
+  // The frames not yet acknowledged, acknowledged together once the page drew the one before the
+  // newest. Each counts: Chromium sends nothing while three go unanswered.
+  std::vector<std::int64_t> held_acks;
+  DelayedWork quiet_check;  // after a start or a late acknowledgement: restarts a cast that stayed quiet
+  int quiet_restarts = 0;   // since the last frame
   std::string url;
   std::string title;
   bool dialog_open = false;
-  bool focused = false;
-  std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for  // the last pane browser_focus gave the keyboard
+  bool focused = false;                     // the last pane browser_focus gave the keyboard
+  std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for
 };
 
 struct PendingOpen {
@@ -109,8 +113,12 @@ struct Core : std::enable_shared_from_this<Core> {
 
   // Pixels and input (pane_view.cpp).
   bool place(Pane& pane, const Placement& at);
+  void start_cast(Pane& pane);
   void frame_arrived(Pane& pane, const nlohmann::json& params);
   void frame_drawn(Pane& pane, std::uint64_t frame);
+  std::size_t release_acks(Pane& pane);
+  void watch_quiet(Pane& pane);
+  void cast_quiet(const std::string& pane, std::uint64_t frames_then);
   void input(Pane& pane, const nlohmann::json& events);
   void input_event(Pane& pane, const nlohmann::json& event);
 };

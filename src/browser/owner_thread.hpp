@@ -1,10 +1,12 @@
 // The one thread that owns the panes ("zuvo-browser"): it stands where the window thread owns
 // WebView2 objects, so every pane table is touched by it alone and needs no lock. Other threads
-// post work and wait on a one-shot reply with a time limit.
+// post work and wait on a one-shot reply with a time limit; the thread's own steps may also post
+// work for later.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -13,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zuvo::browser {
 
@@ -46,6 +50,34 @@ class OneShot {
   std::shared_ptr<Cell> cell_;
 };
 
+class OwnerThread;
+
+// Work posted for later: it runs on the owner thread once its time has come, unless this handle
+// was dropped or cancelled first, or the thread stopped. It must not outlive its thread.
+class DelayedWork {
+ public:
+  DelayedWork() = default;
+  ~DelayedWork() { cancel(); }
+  DelayedWork(DelayedWork&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), id_(other.id_) {}
+  DelayedWork& operator=(DelayedWork&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      owner_ = std::exchange(other.owner_, nullptr);
+      id_ = other.id_;
+    }
+    return *this;
+  }
+  DelayedWork(const DelayedWork&) = delete;
+  DelayedWork& operator=(const DelayedWork&) = delete;
+  void cancel();
+
+ private:
+  friend class OwnerThread;
+  DelayedWork(OwnerThread* owner, std::uint64_t id) : owner_(owner), id_(id) {}
+  OwnerThread* owner_ = nullptr;
+  std::uint64_t id_ = 0;
+};
+
 class OwnerThread {
  public:
   OwnerThread();
@@ -58,12 +90,24 @@ class OwnerThread {
   // False once the thread is stopping; `work` is then dropped unrun.
   bool post(std::function<void()> work);
   bool on_owner_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // Runs `work` after `delay`, after whatever was posted before it is due; an empty handle once
+  // the thread is stopping.
+  [[nodiscard]] DelayedWork post_after(std::chrono::milliseconds delay, std::function<void()> work);
 
  private:
+  friend class DelayedWork;
+  struct Due {
+    std::uint64_t id;
+    std::chrono::steady_clock::time_point when;
+    std::function<void()> work;
+  };
   void loop();
+  void cancel(std::uint64_t id);
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::vector<Due> later_;  // few: one per pane at most
+  std::uint64_t last_id_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };

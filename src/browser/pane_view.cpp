@@ -1,6 +1,7 @@
 // A pane's pixels and input: the viewport follows the placement, the screencast runs while the
 // pane is live, is held while it is covered (the last frame stays on the canvas) and stops while
 // hidden; input from the canvas goes back through Input.dispatch*.
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -10,6 +11,12 @@
 namespace zuvo::browser {
 
 namespace {
+
+// Long enough for the frames a change makes to follow the acknowledgement, short enough that the
+// picture a late acknowledgement missed shows without a visible wait.
+constexpr std::chrono::milliseconds kCastQuietTime{200};
+// Restarts in a row without a frame: a page that gives none (no compositing) is not asked forever.
+constexpr int kQuietRestarts = 3;
 
 // Modifiers as DevTools numbers them: Alt 1, Ctrl 2, Meta 4, Shift 8.
 int modifiers_of(const nlohmann::json& event) {
@@ -63,7 +70,8 @@ bool Core::place(Pane& pane, const Placement& at) {
   if (!visible) {
     if (pane.cast != Cast::Off) call_pane(pane, "Page.stopScreencast", nlohmann::json::object());
     pane.cast = Cast::Off;
-    pane.held_ack.reset();
+    pane.held_acks.clear();
+    pane.quiet_check.cancel();
     return false;
   }
   if (at.width != before.width || at.height != before.height || at.scale != before.scale || pane.cast == Cast::Off) {
@@ -75,15 +83,25 @@ bool Core::place(Pane& pane, const Placement& at) {
                {"mobile", false}});
   }
   if (pane.cast == Cast::Off || pane.cast_width != at.width || pane.cast_height != at.height) {
+    // A cast started again over a running one at a new size may stay silent: it is stopped first.
+    if (pane.cast != Cast::Off) call_pane(pane, "Page.stopScreencast", nlohmann::json::object());
     pane.cast_width = at.width;
     pane.cast_height = at.height;
-    pane.held_ack.reset();
-    call_pane(pane, "Page.startScreencast",
-              {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", at.width}, {"maxHeight", at.height}, {"everyNthFrame", 1}});
+    start_cast(pane);
   }
   pane.cast = at.mode == PlacementMode::Live ? Cast::Live : Cast::Held;
   if (pane.cast == Cast::Live) frame_drawn(pane, pane.frames_drawn);
   return false;
+}
+
+// A new cast starts with a frame of the current picture, and Chromium forgets the frames it
+// still counted as unacknowledged. Now and then that first frame never comes (seen after a resize
+// while frames were on their way): the quiet check starts it again, a few times at most.
+void Core::start_cast(Pane& pane) {
+  pane.held_acks.clear();
+  call_pane(pane, "Page.startScreencast",
+            {{"format", "jpeg"}, {"quality", 85}, {"maxWidth", pane.cast_width}, {"maxHeight", pane.cast_height}, {"everyNthFrame", 1}});
+  watch_quiet(pane);
 }
 
 void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
@@ -107,17 +125,45 @@ void Core::frame_arrived(Pane& pane, const nlohmann::json& params) {
   message += *data;
   pane.frames.send_bytes(message);
   ++pane.frames_sent;
-  pane.held_ack = number;
-  frame_drawn(pane, pane.frames_drawn);
+  pane.held_acks.push_back(number);
+  pane.quiet_check.cancel();
+  pane.quiet_restarts = 0;
+  if (release_acks(pane) > 1) watch_quiet(pane);
 }
 
 void Core::frame_drawn(Pane& pane, std::uint64_t frame) {
   pane.frames_drawn = std::max(pane.frames_drawn, frame);
-  // The next frame is asked for only once the page has drawn the one before the newest, so at
-  // most one frame waits in the page and a slow page slows the cast instead of piling frames up.
-  if (!pane.held_ack || pane.cast != Cast::Live || pane.frames_drawn + 1 < pane.frames_sent) return;
-  call_pane(pane, "Page.screencastFrameAck", {{"sessionId", *pane.held_ack}});
-  pane.held_ack.reset();
+  if (release_acks(pane) > 0) watch_quiet(pane);
+}
+
+// The next frame is asked for only once the page has drawn the one before the newest, so a slow
+// page slows the cast instead of piling frames up. Returns how many frames were acknowledged.
+std::size_t Core::release_acks(Pane& pane) {
+  if (pane.held_acks.empty() || pane.cast != Cast::Live || pane.frames_drawn + 1 < pane.frames_sent) return 0;
+  for (auto number : pane.held_acks) call_pane(pane, "Page.screencastFrameAck", {{"sessionId", number}});
+  const std::size_t released = pane.held_acks.size();
+  pane.held_acks.clear();
+  return released;
+}
+
+// An acknowledgement that was held comes late: meanwhile Chromium may have paused the cast and
+// dropped the frames of whatever changed on the page, and it sends the next frame only when the
+// page changes again. A page that went still meanwhile would stay on an old picture. So when no
+// frame follows within a short quiet time, the cast is started again, which sends the current
+// picture. Only a start or a held acknowledgement arms this: a cast that keeps up, or a still
+// page, costs nothing.
+void Core::watch_quiet(Pane& pane) {
+  pane.quiet_check = owner.post_after(kCastQuietTime, [weak = weak_from_this(), id = pane.id, sent = pane.frames_sent] {
+    if (auto core = weak.lock()) core->cast_quiet(id, sent);
+  });
+}
+
+void Core::cast_quiet(const std::string& id, std::uint64_t frames_then) {
+  auto* pane = find(id);
+  if (!pane || pane->cast != Cast::Live || pane->frames_sent != frames_then || pane->quiet_restarts >= kQuietRestarts) return;
+  ++pane->quiet_restarts;
+  call_pane(*pane, "Page.stopScreencast", nlohmann::json::object());
+  start_cast(*pane);
 }
 
 void Core::input(Pane& pane, const nlohmann::json& events) {

@@ -2,13 +2,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "browser/browser_panes.hpp"
@@ -265,6 +268,102 @@ TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_TRUE(picture->starts_with("iVBORw0KGgo"));  // PNG signature in base64
   EXPECT_EQ(panes.screenshot("nope").error(), "this Browser pane has no page");
+}
+
+// A screencast frame as the channel carries it: its JSON header and its JPEG.
+struct SentFrame {
+  nlohmann::json header;
+  std::string jpeg;
+};
+
+SentFrame split_frame(const std::string& bytes) {
+  std::size_t length = 0;
+  for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[i]);
+  return {nlohmann::json::parse(bytes.substr(4, length)), bytes.substr(4 + length)};
+}
+
+// The colour in the middle of a JPEG picture; none when it does not decode.
+std::optional<std::array<int, 3>> middle_colour(const std::string& jpeg) {
+  struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+  };
+  std::unique_ptr<GdkPixbufLoader, Unref> loader(gdk_pixbuf_loader_new_with_type("jpeg", nullptr));
+  if (!loader) return std::nullopt;
+  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(jpeg.data()), jpeg.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+  if (!written || !closed || !picture) return std::nullopt;
+  const int x = gdk_pixbuf_get_width(picture) / 2;
+  const int y = gdk_pixbuf_get_height(picture) / 2;
+  const guchar* pixel = gdk_pixbuf_read_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture);
+  return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
+}
+
+bool near(const std::optional<std::array<int, 3>>& colour, std::array<int, 3> expected) {
+  if (!colour) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs((*colour)[i] - expected[i]) > 24) return false;
+  }
+  return true;
+}
+
+// The page changes while frames wait for the page side to draw the one before (their
+// acknowledgements held back), then goes still: once the page side catches up, the current picture
+// must still arrive, though Chromium saw the change while the cast was paused.
+TEST(ChromiumPanes, AChangeWhileFramesWaitStillReachesThePane) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  auto& hub = *fixture.hub;
+  ASSERT_TRUE(panes.open("p", Profile::Default));
+  ASSERT_TRUE(panes.attach_frames("p", Channel(fixture.hub, 7)));
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, site.url("/page")));
+  ASSERT_TRUE(fixture.eval_until("p", "document.readyState", "complete"));
+  ASSERT_TRUE(panes.place("p", Placement{.width = 300, .height = 200, .mode = PlacementMode::Live, .scale = 1.0}));
+  auto newest = [&] {  // under the hub's lock
+    return hub.frames.empty() ? SentFrame{} : split_frame(hub.frames.back());
+  };
+  // Paints the page and waits until the compositor has drawn the change.
+  auto paint = [&](std::array<int, 3> colour) {
+    auto css = "rgb(" + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]) + ")";
+    auto answer = panes.devtools("p", "Runtime.evaluate",
+                                 {{"expression", "document.documentElement.style.background = '" + css +
+                                                     "'; new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))"},
+                                  {"awaitPromise", true}});
+    EXPECT_TRUE(answer.ok) << answer.text;
+    return answer.ok;
+  };
+
+  // No frame is reported drawn, so every frame after the first stays unacknowledged, and Chromium
+  // sends no more than three of those. The page changes until it has sent them all.
+  ASSERT_TRUE(hub.wait([&] { return !hub.frames.empty(); }));
+  const std::array<std::array<int, 3>, 3> colours = {{{255, 0, 0}, {0, 160, 0}, {0, 0, 255}}};
+  for (std::size_t i = 0;; ++i) {
+    {
+      std::lock_guard lock(hub.mutex);
+      if (hub.frames.size() >= 4) break;
+    }
+    ASSERT_LT(i, colours.size());
+    ASSERT_TRUE(paint(colours[i]));
+    ASSERT_TRUE(hub.wait([&] { return near(middle_colour(newest().jpeg), colours[i]); })) << i;
+  }
+  // Black while the cast is paused; then the page side catches up and the page stays still.
+  ASSERT_TRUE(paint({0, 0, 0}));
+  std::uint64_t drawn;
+  {
+    std::lock_guard lock(hub.mutex);
+    drawn = newest().header["frame"].get<std::uint64_t>();
+  }
+  panes.input("p", nlohmann::json::array({{{"type", "drawn"}, {"frame", drawn}}}));
+  const bool caught_up = hub.wait(
+      [&] {
+        auto frame = newest();
+        return frame.header.is_object() && frame.header["frame"].get<std::uint64_t>() > drawn && near(middle_colour(frame.jpeg), {0, 0, 0});
+      },
+      10s);
+  std::lock_guard lock(hub.mutex);
+  EXPECT_TRUE(caught_up) << "frames sent: " << hub.frames.size() << ", reported drawn: " << drawn;
 }
 
 // The PNG's size, from its header.

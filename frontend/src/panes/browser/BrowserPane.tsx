@@ -10,6 +10,7 @@ import { commands } from "../../commands/registry";
 import { browserPaneTitle, parseBrowserAddress } from "./address";
 import { browserFailureText } from "./failureText";
 import { buttonName, decodeFrame, modifierBits } from "./frames";
+import { CanvasPicture } from "./canvasPicture";
 import { AuthPrompt, type AuthAsk } from "./AuthPrompt";
 import { ProblemsList } from "./ProblemsList";
 import { AgentStrip, paneAgent } from "./AgentStrip";
@@ -132,6 +133,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
     let alive = true;
     let last = 0;
     let timer: ReturnType<typeof setTimeout> | null = null;
+    const picture = new CanvasPicture<ImageBitmap>(() => canvas.current);
     const place = () => {
       timer = null;
       last = performance.now();
@@ -142,8 +144,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
       const visible = rect.width >= 1 && rect.height >= 1 && !document.hidden && el.isConnected;
       const width = Math.max(0, Math.round(rect.right * scale) - Math.round(rect.left * scale));
       const height = Math.max(0, Math.round(rect.bottom * scale) - Math.round(rect.top * scale));
-      if (el.width !== width && width > 0) el.width = width;
-      if (el.height !== height && height > 0) el.height = height;
+      picture.resize(width, height);
       const at = { x: Math.round(rect.left * scale), y: Math.round(rect.top * scale), width, height, mode: visible ? "live" : "hidden", scale };
       void api.browser.browserPlace({ pane: id, at }).catch(() => undefined);
     };
@@ -167,10 +168,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
           const frame = decodeFrame(message);
           if (!frame) return;
           drawing = drawing.then(async () => {
-            const picture = await createImageBitmap(new Blob([frame.jpeg as Uint8Array<ArrayBuffer>], { type: "image/jpeg" }));
-            const el = canvas.current;
-            el?.getContext("2d")?.drawImage(picture, 0, 0, el.width, el.height);
-            picture.close();
+            picture.show(await createImageBitmap(new Blob([frame.jpeg as Uint8Array<ArrayBuffer>], { type: "image/jpeg" })));
             send({ type: "drawn", frame: frame.header.frame });
           }).catch(() => undefined);
         });
@@ -187,6 +185,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
     return () => {
       alive = false;
       open.current = false;
+      picture.end();
       resize.disconnect();
       if (timer) clearTimeout(timer);
       window.removeEventListener("resize", schedule);
