@@ -4,6 +4,7 @@ import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from ".
 import { errorMessage } from "../ipc/errors";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
+import { useFittingPlaceholder } from "../ui/useFittingPlaceholder";
 import { attachFile, attachPath, imageRefusal, imagesUsed, type Added, type Attachment } from "./attachments";
 import { rememberVideo } from "./videoSources";
 import { AttachmentChip } from "./AttachmentChip";
@@ -318,7 +319,14 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     void addFiles(files);
   };
 
-  const placeholder = props.working ? "Queue another message… · Esc stops the agent" : `Message ${props.agentName} · Enter to send · @ to mention a file · / for commands`;
+  const placeholder = useFittingPlaceholder(
+    input,
+    !props.live
+      ? ["The agent is not running"]
+      : props.working
+        ? ["Queue another message… · Esc stops the agent", "Queue another message…", "Queue…"]
+        : [`Message ${props.agentName} · Enter to send · @ to mention a file · / for commands`, `Message ${props.agentName} · Enter to send`, `Message ${props.agentName}`, "Message…"],
+  );
   const aliases = MODEL_ALIASES[props.agentId] ?? [];
   const models = props.model && !aliases.includes(props.model) ? [props.model, ...aliases] : aliases;
 
@@ -362,7 +370,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
         value={text}
         rows={1}
         disabled={!props.live}
-        placeholder={props.live ? placeholder : "The agent is not running"}
+        placeholder={placeholder}
         onChange={(e) => {
           setText(e.target.value);
           suggest(e.target.value, e.target.selectionStart ?? e.target.value.length);

@@ -14,7 +14,8 @@ import { effortHint, type LaunchControls, type LaunchKey } from "./launchControl
 import { QueuePanel } from "./QueuePanel";
 import { SettingPills } from "./SettingPills";
 import { enterAction, sendKey } from "./composerKeys";
-import { useFittingPlaceholder } from "./useFittingPlaceholder";
+import { useFittingPlaceholder } from "../ui/useFittingPlaceholder";
+import { placeholderTexts } from "./placeholder";
 import { RunCard } from "./RunCard";
 import { ActionsMenu } from "./ActionsMenu";
 import { orderActions, type ComposerAction } from "./actionsMenu";
@@ -328,7 +329,7 @@ export function Composer(props: Props) {
   const history = state?.history ?? [];
   const showRun = run && run.startedMs !== dismissedRun;
   const key = sendKey(enterToSend);
-  const placeholder = useFittingPlaceholder(box, { title, key, kestrix, working });
+  const placeholder = useFittingPlaceholder(box, placeholderTexts({ title, key, kestrix, working }));
 
   return (
     <div className="zv-composer" data-testid="composer" style={engineColour ? ({ "--zv-composer-focus": engineColour } as CSSProperties) : undefined}>

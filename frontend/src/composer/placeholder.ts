@@ -1,3 +1,5 @@
+import { firstFitting } from "../ui/useFittingPlaceholder";
+
 // The message box's placeholder: the longest text of its situation that fits the box's width.
 
 export interface PlaceholderSituation {
@@ -32,6 +34,5 @@ export function placeholderTexts({ title, key, kestrix, working }: PlaceholderSi
 
 /** The first candidate that fits, else the shortest one. */
 export function fittingPlaceholder(situation: PlaceholderSituation, fits: (text: string) => boolean): string {
-  const texts = placeholderTexts(situation);
-  return texts.find(fits) ?? texts[texts.length - 1];
+  return firstFitting(placeholderTexts(situation), fits);
 }

@@ -1,8 +1,7 @@
 import { useEffect, useState, type RefObject } from "react";
-import { fittingPlaceholder, type PlaceholderSituation } from "./placeholder";
 
-// The placeholder that fits the message box as it is laid out now, measured in the box's own font
-// and followed as the pane is resized.
+// The longest of a message box's placeholder texts that fits the box as it is laid out now,
+// measured in the box's own font and followed as the pane is resized.
 
 let canvas: HTMLCanvasElement | null = null;
 
@@ -21,7 +20,12 @@ function room(box: HTMLTextAreaElement): { width: number; font: string } | null 
   return width > 0 ? { width, font: style.font || `${style.fontSize} ${style.fontFamily}` } : null;
 }
 
-export function useFittingPlaceholder(box: RefObject<HTMLTextAreaElement | null>, situation: PlaceholderSituation): string {
+/** The first of `texts` (longest first) that fits, else the last one. */
+export function firstFitting(texts: readonly string[], fits: (text: string) => boolean): string {
+  return texts.find(fits) ?? texts[texts.length - 1] ?? "";
+}
+
+export function useFittingPlaceholder(box: RefObject<HTMLTextAreaElement | null>, texts: readonly string[]): string {
   const [space, setSpace] = useState<{ width: number; font: string } | null>(null);
   useEffect(() => {
     const element = box.current;
@@ -37,5 +41,5 @@ export function useFittingPlaceholder(box: RefObject<HTMLTextAreaElement | null>
     return () => observer.disconnect();
   }, [box]);
   // Not laid out yet: the fullest text, until the first measurement.
-  return fittingPlaceholder(situation, (text) => !space || textWidth(text, space.font) <= space.width);
+  return firstFitting(texts, (text) => !space || textWidth(text, space.font) <= space.width);
 }
