@@ -279,7 +279,7 @@ export default function ChatPane(props: PaneProps) {
         <span className="zv-chat-spacer" />
         <button type="button" className="zv-btn" title="Terminal view: restarts the agent in its terminal and resumes this conversation" onClick={() => void moveToTerminal()}>Terminal view</button>
         {live && <button type="button" className="zv-btn" onClick={() => void session.control((id) => api.chat.agentChatStop({ id })).then(failed("The agent was not stopped"))}>Stop the agent</button>}
-        {stopped && <button type="button" className="zv-btn" onClick={restart}>Start again and resume the conversation</button>}
+        {stopped && <button type="button" className="zv-btn" title="Start again and resume the conversation" onClick={restart}>Start again and resume the conversation</button>}
       </div>
       <div className="zv-chat-transcript" ref={scroller} onScroll={(e) => {
         const el = e.currentTarget;
