@@ -12,22 +12,23 @@ const KINDS: Record<string, [MediaKind, string]> = {
   opus: ["audio", "audio/ogg"], m4a: ["audio", "audio/mp4"], aac: ["audio", "audio/aac"], flac: ["audio", "audio/flac"],
 };
 
-function extension(path: string): string {
+/** The extension, lower case, of a path's last component; none for ".gitignore" or "Makefile". */
+export function fileExtension(path: string): string {
   const name = path.slice(path.lastIndexOf("/") + 1);
   const dot = name.lastIndexOf(".");
   return dot <= 0 ? "" : name.slice(dot + 1).toLowerCase();
 }
 
 export function mediaKind(path: string): MediaKind | null {
-  return KINDS[extension(path)]?.[0] ?? null;
+  return KINDS[fileExtension(path)]?.[0] ?? null;
 }
 
 export function mediaContentType(path: string): string | null {
-  return KINDS[extension(path)]?.[1] ?? null;
+  return KINDS[fileExtension(path)]?.[1] ?? null;
 }
 
 export function isPdf(path: string): boolean {
-  return extension(path) === "pdf";
+  return fileExtension(path) === "pdf";
 }
 
 /** "0:05.3" under `shortBelow` seconds (ten for lengths), else "m:ss" or "h:mm:ss". */

@@ -1,3 +1,4 @@
+import { fileExtension } from "../base/mediaKinds";
 import { formatPdfSize } from "../panes/pdf/pdfFormat";
 
 // A file the back end stored (or referenced) for a chat, and how it is named to the user and the
@@ -25,13 +26,6 @@ export interface ChatFile {
 
 const MAX_EXTENSION_IN_NAME = 8;
 
-/** The extension, lower case, of a name's last component; none for ".gitignore" or "Makefile". */
-function extension(name: string): string {
-  const base = name.slice(Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\")) + 1);
-  const dot = base.lastIndexOf(".");
-  return dot <= 0 ? "" : base.slice(dot + 1).toLowerCase();
-}
-
 const FIXED: Partial<Record<ChatFileKind, string>> = {
   pdf: "PDF", text: "text", word: "Word document", excel: "Excel workbook", powerpoint: "PowerPoint deck",
   image: "image", video: "video", audio: "sound file",
@@ -40,7 +34,7 @@ const FIXED: Partial<Record<ChatFileKind, string>> = {
 export function kindName(kind: ChatFileKind, name: string): string {
   const fixed = FIXED[kind];
   if (fixed) return fixed;
-  const ext = extension(name).toUpperCase();
+  const ext = fileExtension(name).toUpperCase();
   if (kind === "archive") return ext ? `${ext} archive` : "archive";
   return ext && ext.length <= MAX_EXTENSION_IN_NAME ? `${ext} file` : "file";
 }
