@@ -6,7 +6,9 @@
 // Commands go over one kept HTTP/1.1 connection, as a page's connection pool keeps one; Node's
 // fetch costs about 2 ms a request on its own (printed against a server that answers at once), which
 // would hide the program's path, so the fetch figures are printed beside, not compared.
-// Goal: the call round trip at most 1.2 times the direct client's.
+// The goal (the call round trip at most 1.2 times the direct client's) is taken on the command's
+// own path by tools_call_bench; here the bridge's HTTP hop, which the SDK has no counterpart of,
+// is part of every call, so its floor is printed beside.
 // The call figures are taken in alternating blocks (the program's, then the SDK's, and so on), so a
 // change of load on the machine touches both alike. ZUVO_BINARY_BEFORE names an earlier build to
 // compare: it runs beside the program, and its calls join the same alternation.
