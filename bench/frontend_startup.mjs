@@ -3,6 +3,8 @@
 // ([data-shell=ready], panes can open), beside the same browser loading one static file from the
 // same program (the floor: browser context, connection and serving, no script); the size of the
 // initial script chunk as the program serves it; and where the page's main thread spent its time.
+// The shell is watched for in every animation frame: Playwright's waitForSelector retries after
+// 0, 20, 100, 100 and 500 ms, which would add up to 100 ms of the driver's own waiting.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
 import { existsSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -126,12 +128,12 @@ for (let i = 0; i < runs; i++) {
   await program.stop();
   const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
   const { page, context } = await openWorkbench(browser, restart.bridge);
-  await page.waitForSelector("[data-shell]");
+  await page.waitForFunction(() => document.querySelector("[data-shell]") !== null, undefined, { polling: "raf" });
   shell.push(Date.now() - restart.readyAt);
   opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
   const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
   if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
-  await page.waitForSelector("[data-shell=ready]");
+  await page.waitForFunction(() => document.querySelector("[data-shell=ready]") !== null, undefined, { polling: "raf" });
   canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
   await context.close();

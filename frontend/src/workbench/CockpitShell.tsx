@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect } from "react";
 import { Canvas } from "../dock/Canvas";
 import { visibleText } from "../base/visibleText";
 import { exposeComponentLoaders } from "../components/loaders";
@@ -165,7 +165,9 @@ function useWiring(initialPath: string | null): void {
 
 export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
   useWiring(initialPath);
-  useEffect(() => markStartupAfterPaint("shell-drawn"), []);
+  // Asked for while the first render is committed, so the mark follows the first frame that shows
+  // the shell rather than the one after the mount effects.
+  useLayoutEffect(() => markStartupAfterPaint("shell-drawn"), []);
   // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
   const canvasReady = useDock((s) => s.ready);
   return (
