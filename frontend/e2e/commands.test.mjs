@@ -77,6 +77,35 @@ describe("commands", () => {
     });
   });
 
+  it("gives the keyboard back to the editor after a command that opens nothing, and after Escape", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    const file = join(folder, "notes.txt");
+    writeFileSync(file, "first line\n");
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }) => {
+      await trustBanner(page);
+      await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+      const lines = page.locator(`.zv-editor-pane[data-path="${file}"] .view-lines`);
+      await lines.getByText("first line").waitFor({ timeout: 20_000 });
+      await lines.click();
+      await page.keyboard.press("Control+Home");
+      const editorHasKeyboard = () => page.evaluate(() => !!document.activeElement?.closest(".monaco-editor"));
+      await until(editorHasKeyboard, "the editor to have the keyboard");
+
+      await runFromPalette(page, "compact density");
+      await page.waitForFunction(() => document.documentElement.dataset.density === "compact");
+      await until(editorHasKeyboard, "the keyboard back in the editor after the command");
+      await page.keyboard.type("after-command ");
+
+      await page.keyboard.press("Control+Shift+P");
+      await page.getByRole("textbox", { name: "Palette input" }).waitFor();
+      await page.keyboard.press("Escape");
+      await until(editorHasKeyboard, "the keyboard back in the editor after Escape");
+      await page.keyboard.type("after-escape ");
+      await until(async () => (await lines.innerText()).replace(/\u00a0/g, " ").includes("after-command after-escape first line"), "both texts typed into the file");
+    });
+  });
+
   it("rebinds a command in the shortcuts tab and keeps the chord after a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const dataDir = tempDir("zuvo-e2e-");

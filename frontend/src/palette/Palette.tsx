@@ -9,6 +9,7 @@ import { ui, useUi } from "../ui/useUi";
 import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
 import { useFileList } from "./fileList";
 import { FileTypeIcon } from "./FileTypeIcon";
+import { noteFocusBeforePalette, returnFocusWhenSettled } from "./focusReturn";
 import { Highlighted } from "./Highlighted";
 import { noteCommandRun, recentCommands } from "./recent";
 import { commandRows, fileRows, initialText, lineRows, modeOfText, pickRows, type PaletteRow } from "./rows";
@@ -38,6 +39,7 @@ export function Palette() {
     setPendingEnter(false);
     const current = palette.pick?.items.findIndex((i) => i.current) ?? -1;
     setSelected(Math.max(0, current));
+    noteFocusBeforePalette();
     input.current?.focus();
   }, [palette]);
 
@@ -61,9 +63,10 @@ export function Palette() {
     if (!row || row.disabled) return;
     const picking = mode === "pick";
     if (!picking) ui.closePalette();
-    Promise.resolve()
+    const ran = Promise.resolve()
       .then(() => row.run())
       .catch((error: unknown) => notify("error", error instanceof Error ? error.message : String(error)));
+    if (!picking) returnFocusWhenSettled(ran);
   };
 
   useEffect(() => {
@@ -83,7 +86,11 @@ export function Palette() {
   const footer = mode === "files" && files?.truncated ? "Large workspace: only the first 100,000 files are searchable." : null;
 
   return (
-    <div className="zv-palette-layer" onMouseDown={(e) => e.target === e.currentTarget && ui.closePalette()}>
+    <div className="zv-palette-layer" onMouseDown={(e) => {
+        if (e.target !== e.currentTarget) return;
+        ui.closePalette();
+        returnFocusWhenSettled();
+      }}>
       <div className="zv-palette" role="dialog" aria-label="Command Palette">
         {palette.pick?.title && <div className="zv-palette-title">{palette.pick.title}</div>}
         <input
@@ -102,6 +109,7 @@ export function Palette() {
             if (e.key === "Escape") {
               e.preventDefault();
               ui.closePalette();
+              returnFocusWhenSettled();
             } else if (e.key === "ArrowDown") {
               e.preventDefault();
               setSelected((s) => clamp(s + 1));
