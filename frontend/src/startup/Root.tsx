@@ -27,7 +27,17 @@ void loadShell().catch(() => undefined);
 // Only when the module failed to load: its error then reaches the workbench's error boundary.
 const LazyShell = lazy(loadShell);
 
+// The loading screen shows only when start-up is slow: a quick start goes straight to the shell,
+// without a flash of this screen and without its drawing on the way to the shell's.
+const LOADING_DELAY_MS = 250;
+
 function Loading() {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setShown(true), LOADING_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
+  if (!shown) return null;
   return (
     <div className="zv-screen" data-screen="loading">
       <ProductMark size={48} pulse />
