@@ -3,15 +3,17 @@
 // ([data-shell=ready], panes can open), beside the same browser loading one static file from the
 // same program (the floor: browser context, connection and serving, no script); the size of the
 // initial script chunk as the program serves it; and where the page's main thread spent its time.
-// The shell is watched for in every animation frame: Playwright's waitForSelector retries after
-// 0, 20, 100, 100 and 500 ms, which would add up to 100 ms of the driver's own waiting.
+// The shell is watched for in every animation frame by a bare protocol evaluation: Playwright's
+// waitForSelector retries after 0, 20, 100, 100 and 500 ms, which would add up to 100 ms of the
+// driver's own waiting, and its waitForFunction first compiles its selector engine in the page, on
+// the main thread the page is starting on.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
 import { existsSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
 const here = import.meta.dirname;
-const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { launchBrowser, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const runs = Number(process.argv[2] ?? 5);
 
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
@@ -104,6 +106,13 @@ function mainThread(trace) {
   return { total: (mark.ts - start) / 1000, by };
 }
 
+// Resolves once the condition holds in an animation frame of the page.
+async function untilInPage(cdp, condition) {
+  const expression = `new Promise((resolve) => { const check = () => (${condition}) ? resolve(true) : requestAnimationFrame(check); check(); })`;
+  const { exceptionDetails } = await cdp.send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true });
+  if (exceptionDetails) throw new Error(`the page could not be watched: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+}
+
 const browser = await launchBrowser();
 const shell = [];
 const canvas = [];
@@ -127,13 +136,17 @@ for (let i = 0; i < runs; i++) {
   // stopped first, so its shutdown neither lands in the time nor competes with the page.
   await program.stop();
   const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-  const { page, context } = await openWorkbench(browser, restart.bridge);
-  await page.waitForFunction(() => document.querySelector("[data-shell]") !== null, undefined, { polling: "raf" });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+  await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), restart.bridge.key);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await page.goto(restart.bridge.url);
+  await untilInPage(cdp, `document.querySelector("[data-shell]") !== null`);
   shell.push(Date.now() - restart.readyAt);
   opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
   const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
   if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
-  await page.waitForFunction(() => document.querySelector("[data-shell=ready]") !== null, undefined, { polling: "raf" });
+  await untilInPage(cdp, `document.querySelector("[data-shell=ready]") !== null`);
   canvas.push(Date.now() - restart.readyAt);
   steps.push(await breakdown(page));
   await context.close();
@@ -146,9 +159,10 @@ for (let i = 0; i < Math.min(runs, 3); i++) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
   await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), program.bridge.key);
   const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
   await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   await page.goto(program.bridge.url);
-  await page.waitForFunction(() => performance.getEntriesByName("zuvo:shell-drawn").length > 0);
+  await untilInPage(cdp, `performance.getEntriesByName("zuvo:shell-drawn").length > 0`);
   const result = mainThread((await browser.stopTracing()).toString());
   if (result) traced.push(result);
   await context.close();
