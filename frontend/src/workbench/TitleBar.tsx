@@ -34,17 +34,21 @@ function MenuBar() {
   const folder = useWorkspace((s) => s.info?.roots[0] ?? null);
   useEffect(refreshRecent, [folder]);
   // Every menu is drawn at first (the title bar's column clips what does not fit); the overflow is
-  // measured when the observer first reports the bar's size, after layout, so the first frame does
-  // not wait for a forced layout of the whole page.
+  // worked out when the observer first reports the bar's size, from the widths the menus were laid
+  // out with, so the first frame waits neither for a forced layout nor for text measured apart.
+  // Hidden menus keep the width they last had on screen.
+  const widths = useRef<number[] | null>(null);
   useEffect(() => {
     const host = bar.current?.parentElement;
-    const canvas = document.createElement("canvas").getContext("2d");
-    if (!host || !canvas) return;
+    if (!host) return;
     const observer = new ResizeObserver(() => {
-      canvas.font = getComputedStyle(host).font;
+      const drawn = bar.current?.querySelectorAll<HTMLElement>(":scope > .zv-menubar-item:not(.zv-menubar-more)") ?? [];
+      if (widths.current === null && drawn.length !== menus.length) return;
+      widths.current ??= [];
+      drawn.forEach((item, i) => (widths.current![i] = item.getBoundingClientRect().width));
       // The room is what the title bar's left column leaves from the menu bar's own left edge on.
       const room = host.getBoundingClientRect().right - (bar.current?.getBoundingClientRect().left ?? 0);
-      setFit(menusThatFit(menus.map((m) => canvas.measureText(m.label).width), room));
+      setFit(menusThatFit(widths.current, room));
     });
     observer.observe(host);
     return () => observer.disconnect();

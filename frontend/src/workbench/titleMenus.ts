@@ -155,14 +155,14 @@ export function titleMenus(): { label: string; items: () => MenuItem[] }[] {
   ];
 }
 
-/** How many menus fit in the bar; the rest go behind the overflow button. */
-export function menusThatFit(textWidths: number[], barWidth: number): number {
+/** How many menus fit in the bar, from each menu's drawn width; the rest go behind the overflow button. */
+export function menusThatFit(itemWidths: number[], barWidth: number): number {
   const room = barWidth - 24;
   let used = 0;
-  for (let i = 0; i < textWidths.length; i++) {
-    used += textWidths[i] + 14;
-    const reserve = i < textWidths.length - 1 ? 30 : 0;
+  for (let i = 0; i < itemWidths.length; i++) {
+    used += itemWidths[i];
+    const reserve = i < itemWidths.length - 1 ? 30 : 0;
     if (used + reserve > room) return i;
   }
-  return textWidths.length;
+  return itemWidths.length;
 }
