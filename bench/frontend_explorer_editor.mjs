@@ -1,8 +1,9 @@
 // Explorer and editor: opening a 10 MB text file until the editor draws it, and expanding a folder
 // of 10,000 entries until its rows are drawn. Each is shown beside its reference in the same run:
-// the bare command round trip (fs_read_text, fs_list_dir) from the same page, and the same command
-// fired by a click and waited for as the figure is (the browser's input path and the driver's
-// waits, which a round trip from script does not take).
+// the bare command round trip (fs_read_text, fs_list_dir) from the same page. Both are timed by the
+// page's clock, the figure from the row's mouse events dispatched in the page to the end of the
+// frame that shows the result, so neither holds the driver's actionability checks, its polling
+// back-off or the browser's input path.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_explorer_editor.mjs [runs]
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -32,8 +33,6 @@ const open = [];
 const openRef = [];
 const expand = [];
 const expandRef = [];
-const openClickRef = [];
-const expandClickRef = [];
 for (let i = 0; i < runs; i++) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env: { ZUVO_OPEN_PATH: folder } });
   const { page, context } = await openWorkbench(browser, program.bridge);
@@ -52,53 +51,39 @@ for (let i = 0; i < runs; i++) {
       },
       [command, path, program.bridge.key],
     );
-  // A button that runs the command and then shows a mark, clicked and waited for like the figures.
-  const clickRoundTrip = async (command, path, double) => {
-    await page.evaluate(
-      ([c, p, key, dbl]) => {
-        const button = document.createElement("button");
-        button.id = "bench-click-probe";
-        button.textContent = "probe";
-        Object.assign(button.style, { position: "fixed", left: "0", top: "0", zIndex: "100000" });
-        button.addEventListener(dbl ? "dblclick" : "click", async () => {
-          const r = await fetch(`/ipc/${c}`, { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: JSON.stringify({ path: p }) });
-          await r.json();
-          const mark = document.createElement("div");
-          mark.id = "bench-click-done";
-          mark.textContent = "done";
-          document.body.appendChild(mark);
-        });
-        document.body.appendChild(button);
-      },
-      [command, path, program.bridge.key, double],
+  // The mouse events of a click (or a double click) on a tree row, then the time until an element
+  // matching `selector` (holding `text`) is in the page and the frame that shows it is produced.
+  const rowUntilDrawn = (path, double, selector, text) =>
+    page.evaluate(
+      ([path, double, selector, text]) =>
+        new Promise((resolve, reject) => {
+          const row = document.querySelector(`.zv-tree-entry[data-path="${path}"]`);
+          if (!row) return reject(new Error(`no tree row for ${path}`));
+          const started = performance.now();
+          const fire = (type, detail) => row.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window, detail }));
+          for (const [type, detail] of double ? [["mousedown", 1], ["mouseup", 1], ["click", 1], ["mousedown", 2], ["mouseup", 2], ["click", 2], ["dblclick", 2]] : [["mousedown", 1], ["mouseup", 1], ["click", 1]]) fire(type, detail);
+          const check = () => {
+            if (performance.now() - started > 60_000) return reject(new Error(`${selector} did not show within 60 s`));
+            // The editor draws spaces as no-break spaces.
+            const shown = [...document.querySelectorAll(selector)].some((e) => text === null || e.textContent.replace(/\u00a0/g, " ").includes(text));
+            if (shown) setTimeout(() => resolve(performance.now() - started), 0);
+            else requestAnimationFrame(check);
+          };
+          requestAnimationFrame(check);
+        }),
+      [path, double, selector, text],
     );
-    const started = Date.now();
-    if (double) await page.locator("#bench-click-probe").dblclick();
-    else await page.locator("#bench-click-probe").click();
-    await page.locator("#bench-click-done").waitFor({ timeout: 60_000 });
-    const ms = Date.now() - started;
-    await page.evaluate(() => document.querySelectorAll("#bench-click-probe, #bench-click-done").forEach((e) => e.remove()));
-    return ms;
-  };
   // The editor's code loads once per page; warm it so the figure is the file, not the chunk.
   await page.evaluate(() => window.__zuvoComponents.editor());
 
   openRef.push(await roundTrip("fs_read_text", big));
-  openClickRef.push(await clickRoundTrip("fs_read_text", big, true));
-  let started = Date.now();
-  await page.locator(`.zv-tree-entry[data-path="${big}"]`).dblclick();
-  await page.locator(`.zv-editor-pane[data-path="${big}"] .view-lines`).getByText("a line of some forty bytes").first().waitFor({ timeout: 60_000 });
-  open.push(Date.now() - started);
-
+  open.push(await rowUntilDrawn(big, true, `.zv-editor-pane[data-path="${big}"] .view-lines`, "a line of some forty bytes"));
   expandRef.push(await roundTrip("fs_list_dir", join(folder, "many")));
-  expandClickRef.push(await clickRoundTrip("fs_list_dir", join(folder, "many"), false));
-  started = Date.now();
-  await page.locator(`.zv-tree-entry[data-path="${join(folder, "many")}"]`).click();
-  await page.locator(`.zv-tree-entry[data-path="${join(folder, "many", "file-00010.txt")}"]`).waitFor({ timeout: 60_000 });
-  expand.push(Date.now() - started);
+  expand.push(await rowUntilDrawn(join(folder, "many"), false, `.zv-tree-entry[data-path="${join(folder, "many", "file-00010.txt")}"]`, null));
   await context.close();
   await program.stop();
 }
 await browser.close();
-console.log(`open a 10 MB file until the editor draws it: median ${median(open)} ms over ${runs} runs (references: fs_read_text round trip ${median(openRef).toFixed(0)} ms, fired by a double click ${median(openClickRef).toFixed(0)} ms)`);
-console.log(`expand a folder of 10,000 entries until its rows draw: median ${median(expand)} ms (references: fs_list_dir round trip ${median(expandRef).toFixed(0)} ms, fired by a click ${median(expandClickRef).toFixed(0)} ms)`);
+const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
+console.log(`open a 10 MB file until the editor draws it: median ${median(open).toFixed(0)} ms over ${runs} runs (reference: fs_read_text round trip ${median(openRef).toFixed(0)} ms; ${ratio(open, openRef)}x)`);
+console.log(`expand a folder of 10,000 entries until its rows draw: median ${median(expand).toFixed(0)} ms (reference: fs_list_dir round trip ${median(expandRef).toFixed(0)} ms; ${ratio(expand, expandRef)}x)`);
