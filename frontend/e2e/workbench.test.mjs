@@ -152,6 +152,13 @@ describe("workbench", () => {
         assert.deepEqual(await state(), { shown: ALL, clipped: [], more: null });
       };
       await wide();
+      // From a wide window down: a menu is either whole in the bar or behind the overflow button, and
+      // at 1600 px there is room for all of them.
+      for (const width of [1600, 1440, 1280, 1200, 1100, 1024, 900, 800]) {
+        await page.setViewportSize({ width, height: 1000 });
+        await until(async () => (await state()).clipped.length === 0, `no menu cut off at ${width} px`);
+        if (width === 1600) assert.deepEqual((await state()).shown, ALL, "every menu fits at 1600 px");
+      }
 
       await page.setViewportSize({ width: 760, height: 700 });
       await until(async () => (await state()).more !== null, "the overflow button");

@@ -157,7 +157,8 @@ export function titleMenus(): { label: string; items: () => MenuItem[] }[] {
 
 /** How many menus fit in the bar, from each menu's drawn width; the rest go behind the overflow button. */
 export function menusThatFit(itemWidths: number[], barWidth: number): number {
-  const room = barWidth - 24;
+  // A little space is kept between the last menu and the column's edge.
+  const room = barWidth - 8;
   let used = 0;
   for (let i = 0; i < itemWidths.length; i++) {
     used += itemWidths[i];
