@@ -1,5 +1,6 @@
 // Terminal panes with the DOM renderer: the time from a key pressed in the page to its echo drawn,
-// beside the page's bare terminal_write round trip (started from script, and from a key press);
+// and from an input event dispatched in the page to its echo drawn, beside the page's bare
+// terminal_write round trip (started from script, and from a key press);
 // and drawing the 50 MB that `seq` prints, beside two references of the same run: when the last of
 // it arrived at the page over the bridge (the native side's delivery), and the same bytes written
 // straight into a bare emulator of the page.
@@ -24,6 +25,7 @@ await probe.stop();
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const browser = await launchBrowser();
 const echo = [];
+const typedEcho = [];
 const writeRef = [];
 const keyWriteRef = [];
 const flood = [];
@@ -67,6 +69,21 @@ for (let r = 0; r < runs; r++) {
     await page.keyboard.press(key);
     await page.waitForFunction(() => window.__echo.drawn > 0);
     echo.push(await page.evaluate(() => window.__echo.drawn - window.__echo.pressed));
+  }
+  // The same echo, typed by an input event dispatched in the page: what the page and the program
+  // take without the browser's input path (after a real key press the page receives even a no-op
+  // write's answer about a frame later; see the key-fired reference).
+  for (let i = 0; i < KEYS; i++) {
+    await page.keyboard.press("Control+U");
+    await page.waitForFunction(() => !/\$ [a-z]/.test(document.querySelector(".xterm-rows").textContent));
+    const key = "abcdefghijklmnopqrstuvwxyz"[i % 26];
+    await page.evaluate((want) => Object.assign(window.__echo, { drawn: 0, want }), `$ ${key}`);
+    await page.evaluate((key) => {
+      window.__echo.pressed = performance.now();
+      document.querySelector(".xterm-helper-textarea").dispatchEvent(new InputEvent("input", { data: key, inputType: "insertText", bubbles: true }));
+    }, key);
+    await page.waitForFunction(() => window.__echo.drawn > 0);
+    typedEcho.push(await page.evaluate(() => window.__echo.drawn - window.__echo.pressed));
   }
   await page.keyboard.press("Control+U");
   const id = await page.locator(".zv-session-pane").getAttribute("data-session-id");
@@ -153,4 +170,5 @@ await browser.close();
 
 const f = (n) => n.toFixed(1);
 console.log(`key to drawn echo (median of ${echo.length}): ${f(median(echo))} ms   references: terminal_write round trip from script ${f(median(writeRef))} ms, the same fired from a key press ${f(median(keyWriteRef))} ms`);
+console.log(`the same echo typed by an input event dispatched in the page (median of ${typedEcho.length}): ${f(median(typedEcho))} ms`);
 console.log(`seq 1 ${SEQ_LAST} (50 MB) drawn (median of ${flood.length}): ${median(flood)} ms   references: last byte arrived at the page ${median(arrived)} ms, same bytes into a bare emulator ${f(median(floodRef))} ms`);
