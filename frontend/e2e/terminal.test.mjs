@@ -181,7 +181,7 @@ describe("terminal panes", () => {
         await typeIntoEditor();
         await route.open();
         const pane = page.locator(".zv-session-pane").nth(index);
-        await pane.locator(".xterm").waitFor({ timeout: 10_000 });
+        // Typed at once, as a user who does not wait for the terminal to appear would.
         await page.keyboard.type(`echo opened-by-${route.label}-$((6*7))`);
         await page.keyboard.press("Enter");
         await until(async () => (await pane.locator(".xterm-rows").innerText()).includes(`opened-by-${route.label}-42`), `the keys typed after the ${route.label} to reach the new terminal`);

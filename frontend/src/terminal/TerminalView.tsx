@@ -20,6 +20,7 @@ import { openReviewer } from "./reviewer";
 import { composerPaneActions } from "./composerPaneActions";
 import { composerLaunch } from "./composerLaunch";
 import { useInputBoxCover } from "./useInputBoxCover";
+import { takeHeldKeys, TypeAhead } from "./typeAhead";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
 import { useTrust } from "../workspace/trust";
@@ -116,22 +117,46 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   }, [pane, phase.kind === "starting", gpu, fontSize, fontFamily, theme, themeVersion]);
 
   useEffect(() => {
-    const p = new PaneTerminal(id, initialParams, host.current!);
+    const element = host.current!;
+    const p = new PaneTerminal(id, initialParams, element);
     setPane(p);
     const panel = dockApi()?.getPanel(id);
+    // Keys typed since the user opened the pane, then at its host until the terminal exists.
+    const heldBeforeView = takeHeldKeys(id);
+    const typeAhead = new TypeAhead(element);
+    let ready = false;
     // The active pane takes the keyboard, unless it has it already or a dialog or menu holds it. A
-    // new pane is active before its terminal exists, so it asks again once the terminal can take keys
-    // (keys typed while its program starts wait for it).
+    // new pane is active before its terminal exists: its host holds the keyboard until the terminal
+    // can take keys, and what is typed meanwhile goes to the terminal then (keys typed while its
+    // program starts wait for it).
     const takeFocus = () => {
       if (!panel?.api.isActive) return;
       const focused = document.activeElement;
-      if (focused && (host.current?.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
+      const holding = focused === element;
+      if (focused && !holding && (element.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
+      if (!ready) return element.focus({ preventScroll: true });
       // While the agent's input box is covered, the user types in the composer.
       const input = coverRef.current.current ? composerInput() : null;
       if (input) input.focus();
       else p.focus();
     };
+    // A palette or menu that ran the command may still hold the keyboard at first; once it has
+    // gone and left it nowhere, the pane takes it.
+    let frame = 0;
+    let settled = false;
+    const takeFocusWhenFree = () => {
+      if (ready || settled) return;
+      if (document.activeElement === null || document.activeElement === document.body) takeFocus();
+      frame = requestAnimationFrame(takeFocusWhenFree);
+    };
+    takeFocus();
+    frame = requestAnimationFrame(takeFocusWhenFree);
+    // A click beside the emulator focuses the host; the terminal has the keyboard then.
+    const toTerminal = () => ready && p.focus();
+    element.addEventListener("focus", toTerminal);
     void p.open(() => {
+      ready = true;
+      cancelAnimationFrame(frame);
       installKeys(
         p,
         () => setFindOpen(true),
@@ -143,12 +168,20 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         },
       );
       takeFocus();
+      const typed = heldBeforeView + typeAhead.take();
+      if (typed) p.emulator?.term.input(typed, true);
+    }).finally(() => {
+      settled = true;
+      cancelAnimationFrame(frame);
     });
     const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
     const off = panel?.api.onDidActiveChange((e) => {
       if (e.isActive) takeFocus();
     });
     return () => {
+      cancelAnimationFrame(frame);
+      element.removeEventListener("focus", toTerminal);
+      typeAhead.dispose();
       off?.dispose();
       unregister();
       p.dispose();
@@ -240,7 +273,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         )}
       </div>
       <div className="zv-session-body" ref={body}>
-        <div ref={host} className="zv-terminal" />
+        <div ref={host} className="zv-terminal" tabIndex={-1} />
         {cover.rect && <div className="input-box-cover" aria-hidden="true" style={cover.rect} />}
         {findOpen && pane?.emulator && <FindBar emulator={pane.emulator} onClose={() => setFindOpen(false)} />}
         {overlay && pane && (

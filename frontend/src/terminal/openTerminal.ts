@@ -1,12 +1,16 @@
 import { dockApi, openPane, panelPanes, togglePanel, type Pane, type Placement } from "../dock/dock";
 import { firstRoot } from "../workspace/workspaceStore";
 import { newSessionParams, type SessionParams } from "./paneParams";
+import { holdKeysFor } from "./typeAhead";
 
 // New shell panes: in the bottom panel, in the editor area, or beside a pane as its split.
 
 export function openTerminal(placement: Placement = "panel", patch: Partial<SessionParams> = {}, options: { beside?: string } = {}): Pane | null {
   const params = newSessionParams({ kind: "shell", cwd: firstRoot(), ...patch });
-  return openPane("session", params as unknown as Record<string, unknown>, "Terminal", placement, options);
+  const pane = openPane("session", params as unknown as Record<string, unknown>, "Terminal", placement, options);
+  // The user opened it to type in it: the keys typed before it can take them wait for it.
+  if (pane) holdKeysFor(pane.id);
+  return pane;
 }
 
 /** Shows the panel with its last terminal, or a new one; hides a shown panel. */
