@@ -20,7 +20,7 @@ import { openReviewer } from "./reviewer";
 import { composerPaneActions } from "./composerPaneActions";
 import { composerLaunch } from "./composerLaunch";
 import { useInputBoxCover } from "./useInputBoxCover";
-import { takeHeldKeys, TypeAhead } from "./typeAhead";
+import { PaneKeyboard } from "./paneKeyboard";
 import { paneTitle, readParams, updateParams } from "./paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
 import { useTrust } from "../workspace/trust";
@@ -35,9 +35,6 @@ import { errorMessage } from "../ipc/errors";
 import { notify } from "../ui/notify";
 
 // The terminal view of a session pane: header, emulator, overlays and the find bar.
-
-/** Elements over the canvas that keep the keyboard when a pane becomes active behind them. */
-const FLOATING = '[role="dialog"], .zv-menu, [data-zuvo-over-page]';
 
 function installKeys(pane: PaneTerminal, openFind: () => void, covered: () => boolean, toComposer: () => boolean): void {
   const term = pane.emulator!.term;
@@ -120,68 +117,48 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
     const element = host.current!;
     const p = new PaneTerminal(id, initialParams, element);
     setPane(p);
-    const panel = dockApi()?.getPanel(id);
-    // Keys typed since the user opened the pane, then at its host until the terminal exists.
-    const heldBeforeView = takeHeldKeys(id);
-    const typeAhead = new TypeAhead(element);
-    let ready = false;
-    // The active pane takes the keyboard, unless it has it already or a dialog or menu holds it. A
-    // new pane is active before its terminal exists: its host holds the keyboard until the terminal
-    // can take keys, and what is typed meanwhile goes to the terminal then (keys typed while its
-    // program starts wait for it).
-    const takeFocus = () => {
-      if (!panel?.api.isActive) return;
-      const focused = document.activeElement;
-      const holding = focused === element;
-      if (focused && !holding && (element.closest(".zv-session-pane")?.contains(focused) || focused.closest(FLOATING))) return;
-      if (!ready) return element.focus({ preventScroll: true });
-      // While the agent's input box is covered, the user types in the composer.
-      const input = coverRef.current.current ? composerInput() : null;
-      if (input) input.focus();
-      else p.focus();
-    };
-    // A palette or menu that ran the command may still hold the keyboard at first; once it has
-    // gone and left it nowhere, the pane takes it.
-    let frame = 0;
-    let settled = false;
-    const takeFocusWhenFree = () => {
-      if (ready || settled) return;
-      if (document.activeElement === null || document.activeElement === document.body) takeFocus();
-      frame = requestAnimationFrame(takeFocusWhenFree);
-    };
-    takeFocus();
-    frame = requestAnimationFrame(takeFocusWhenFree);
-    // A click beside the emulator focuses the host; the terminal has the keyboard then.
-    const toTerminal = () => ready && p.focus();
-    element.addEventListener("focus", toTerminal);
-    void p.open(() => {
-      ready = true;
-      cancelAnimationFrame(frame);
-      installKeys(
-        p,
-        () => setFindOpen(true),
-        () => coverRef.current.current,
-        () => {
-          const input = composerInput();
-          input?.focus();
-          return !!input;
-        },
-      );
-      takeFocus();
-      const typed = heldBeforeView + typeAhead.take();
-      if (typed) p.emulator?.term.input(typed, true);
-    }).finally(() => {
-      settled = true;
-      cancelAnimationFrame(frame);
+    // The view can be made while the dock adds the pane, before the dock knows the pane: the panel
+    // is looked up when it is needed.
+    const panel = () => dockApi()?.getPanel(id);
+    const keyboard = new PaneKeyboard(id, element, {
+      isActive: () => panel()?.api.isActive === true,
+      focusTerminal: () => {
+        // While the agent's input box is covered, the user types in the composer.
+        const input = coverRef.current.current ? composerInput() : null;
+        if (input) input.focus();
+        else p.focus();
+      },
+      deliver: (typed) => p.emulator?.term.input(typed, true),
     });
+    void p
+      .open(() => {
+        installKeys(
+          p,
+          () => setFindOpen(true),
+          () => coverRef.current.current,
+          () => {
+            const input = composerInput();
+            input?.focus();
+            return !!input;
+          },
+        );
+        keyboard.terminalReady();
+      })
+      .catch((error: unknown) => {
+        keyboard.stopWaiting();
+        throw error;
+      });
     const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
-    const off = panel?.api.onDidActiveChange((e) => {
-      if (e.isActive) takeFocus();
-    });
+    let off: { dispose(): void } | undefined;
+    let disposed = false;
+    const watchActive = () => {
+      if (!disposed) off = panel()?.api.onDidActiveChange((e) => e.isActive && keyboard.takeFocus());
+    };
+    if (panel()) watchActive();
+    else queueMicrotask(watchActive);
     return () => {
-      cancelAnimationFrame(frame);
-      element.removeEventListener("focus", toTerminal);
-      typeAhead.dispose();
+      disposed = true;
+      keyboard.dispose();
       off?.dispose();
       unregister();
       p.dispose();

@@ -1,15 +1,18 @@
 import { dockApi, openPane, panelPanes, togglePanel, type Pane, type Placement } from "../dock/dock";
 import { firstRoot } from "../workspace/workspaceStore";
 import { newSessionParams, type SessionParams } from "./paneParams";
-import { holdKeysFor } from "./typeAhead";
+import { cancelHold, holdKeysFor } from "./typeAhead";
+import { newPaneId } from "../dock/paneTypes";
 
 // New shell panes: in the bottom panel, in the editor area, or beside a pane as its split.
 
 export function openTerminal(placement: Placement = "panel", patch: Partial<SessionParams> = {}, options: { beside?: string } = {}): Pane | null {
   const params = newSessionParams({ kind: "shell", cwd: firstRoot(), ...patch });
-  const pane = openPane("session", params as unknown as Record<string, unknown>, "Terminal", placement, options);
-  // The user opened it to type in it: the keys typed before it can take them wait for it.
-  if (pane) holdKeysFor(pane.id);
+  // The user opens it to type in it: keys typed before it can take them wait for it.
+  const id = newPaneId("session");
+  holdKeysFor(id);
+  const pane = openPane("session", params as unknown as Record<string, unknown>, "Terminal", placement, { ...options, id });
+  if (!pane) cancelHold(id);
   return pane;
 }
 

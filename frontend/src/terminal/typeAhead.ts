@@ -45,16 +45,20 @@ export class TypeAhead {
 }
 
 // Until the pane's view takes the keyboard, an unseen element holds it for the pane. A view that
-// never comes (the pane closed at once) lets go after a while.
+// never comes (the pane closed at once) lets go after a while, and the keyboard goes back.
 const HOLD_MS = 10_000;
 
-type Hold = { sink: HTMLElement; typeAhead: TypeAhead; timer: ReturnType<typeof setTimeout> };
+type Hold = { sink: HTMLElement; typeAhead: TypeAhead; timer: ReturnType<typeof setTimeout>; before: Element | null };
 
 const holds = new Map<string, Hold>();
 
-/** Holds the keyboard for a pane that is opening; what is typed until its view takes it is kept. */
+/**
+ * Holds the keyboard for a pane about to open; what is typed until its view takes it is kept. Ask
+ * before the pane is added: its view may be made while it is.
+ */
 export function holdKeysFor(paneId: string): void {
-  takeHeldKeys(paneId);
+  cancelHold(paneId);
+  const before = document.activeElement;
   const sink = document.createElement("div");
   sink.tabIndex = -1;
   sink.setAttribute("aria-label", "Terminal starting");
@@ -62,16 +66,38 @@ export function holdKeysFor(paneId: string): void {
   document.body.appendChild(sink);
   const typeAhead = new TypeAhead(sink);
   sink.focus({ preventScroll: true });
-  holds.set(paneId, { sink, typeAhead, timer: setTimeout(() => takeHeldKeys(paneId), HOLD_MS) });
+  holds.set(paneId, { sink, typeAhead, timer: setTimeout(() => cancelHold(paneId), HOLD_MS), before });
+}
+
+function endHold(paneId: string): Hold | null {
+  const hold = holds.get(paneId);
+  if (!hold) return null;
+  holds.delete(paneId);
+  clearTimeout(hold.timer);
+  return hold;
 }
 
 /** What was typed for the pane while the keyboard was held for it; the hold ends. */
 export function takeHeldKeys(paneId: string): string {
-  const hold = holds.get(paneId);
+  const hold = endHold(paneId);
   if (!hold) return "";
-  holds.delete(paneId);
-  clearTimeout(hold.timer);
   const typed = hold.typeAhead.take();
   hold.sink.remove();
   return typed;
+}
+
+/** Whether the keyboard is held for the pane right now. */
+export function holdsKeyboardFor(paneId: string): boolean {
+  const hold = holds.get(paneId);
+  return hold !== undefined && document.activeElement === hold.sink;
+}
+
+/** Ends a hold whose pane did not open: what was typed is dropped and the keyboard goes back. */
+export function cancelHold(paneId: string): void {
+  const hold = endHold(paneId);
+  if (!hold) return;
+  hold.typeAhead.dispose();
+  const holding = document.activeElement === hold.sink;
+  hold.sink.remove();
+  if (holding && hold.before instanceof HTMLElement && hold.before.isConnected) hold.before.focus({ preventScroll: true });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { holdKeysFor, keyAsInput, takeHeldKeys, TypeAhead } from "../../src/terminal/typeAhead";
+import { cancelHold, holdKeysFor, keyAsInput, takeHeldKeys, TypeAhead } from "../../src/terminal/typeAhead";
 
 // Keys typed at a terminal pane before its emulator exists.
 
@@ -87,15 +87,23 @@ describe("holding the keyboard for an opening pane", () => {
     editor.remove();
   });
 
-  it("lets go of the keyboard when no view comes for the pane", () => {
+  it("gives the keyboard back when no view comes for the pane, or the pane does not open", () => {
     vi.useFakeTimers();
+    const editor = document.createElement("textarea");
+    document.body.appendChild(editor);
     try {
+      editor.focus();
       holdKeysFor("session-3");
       type("x");
       vi.advanceTimersByTime(10_000);
-      expect(document.body.children).toHaveLength(0);
+      expect(document.activeElement).toBe(editor);
       expect(takeHeldKeys("session-3")).toBe("");
+      holdKeysFor("session-4");
+      cancelHold("session-4");
+      expect(document.activeElement).toBe(editor);
+      expect(document.body.children).toHaveLength(1);
     } finally {
+      editor.remove();
       vi.useRealTimers();
     }
   });
