@@ -28,6 +28,9 @@ constexpr int kPollMs = 100;
 // How long output held open by a background child is still read after the command ended.
 constexpr std::chrono::milliseconds kDrainLimit{300};
 constexpr std::string_view kMarkerName = "ZUVO_VERIFY_JOB";
+// Waits until descriptor 3 reaches its end, closes it, and runs the command (its one argument) as
+// `sh -c` would.
+constexpr std::string_view kGatedCommand = "read -r _ <&3; exec 3<&-; exec /bin/sh -c \"$1\" sh";
 
 using Clock = std::chrono::steady_clock;
 
@@ -193,12 +196,16 @@ Verification run_verification(const VerificationRequest& request, const Verifica
   outcome.started_ms = static_cast<std::uint64_t>(now_ms());
 
   auto marker = std::string(kMarkerName) + "=" + platform::random_uuid_hex();
+  // The shell waits at a gate (descriptor 3) before it runs the command, so a caller told of the
+  // start can still stop it before any of the command has run: the gate opens (its write end is
+  // closed) after `started`.
   platform::PipedSpawnRequest spawn{.program = "sh",
                                     .path = "/bin/sh",
-                                    .args = {"-c", request.command},
+                                    .args = {"-c", std::string(kGatedCommand), "sh", request.command},
                                     .cwd = request.folder,
                                     .env = verification_environment(marker),
-                                    .pipe_stdin = false};
+                                    .pipe_stdin = false,
+                                    .extra_pipes = {true}};
   auto child = platform::spawn_piped(spawn);
   if (!child) {
     outcome.output = "could not start: " + std::string(std::strerror(child.error()));
@@ -208,6 +215,7 @@ Verification run_verification(const VerificationRequest& request, const Verifica
   auto process = platform::read_process(pid);
   platform::ProcessRecord record{pid, process ? process->start_ticks : 0, true};
   if (started) started(record);
+  child->extra_fds.at(0).reset();
 
   platform::UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   OutputCollector output(std::move(child->stdout_fd), std::move(child->stderr_fd), exit_fd.get());

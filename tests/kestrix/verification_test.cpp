@@ -140,6 +140,23 @@ TEST(Verification, KillFromOutsideEndsTheRun) {
   EXPECT_FALSE(v.passed);
 }
 
+TEST(Verification, AStopWhenToldOfTheStartRunsNoneOfTheCommand) {
+  testing::TempFolder folder;
+  auto touched = folder / "touched";
+  // The command's first act leaves a file; a stop from the start callback comes before it.
+  for (int round = 0; round < 20; ++round) {
+    auto v = run_verification({"touch '" + touched.string() + "'; sleep 30", folder.path(), 60},
+                              [](const platform::ProcessRecord& p) { kill_verification(p); });
+    EXPECT_EQ(v.exit_code, 128 + 9);
+    ASSERT_FALSE(std::filesystem::exists(touched)) << "round " << round;
+  }
+  // Left to run, the same command does run, with nothing of the start's wait in its streams.
+  auto v = run_verification({"touch '" + touched.string() + "'; read line; echo \"[$line]\" \"$0\"", folder.path(), 10});
+  EXPECT_TRUE(v.passed) << v.output;
+  EXPECT_EQ(v.output, "[] sh\n");
+  EXPECT_TRUE(std::filesystem::exists(touched));
+}
+
 TEST(Verification, JsonKeysInOrder) {
   Verification v{1, 2, std::nullopt, true, false, "x"};
   EXPECT_EQ(to_json(v).dump(),
