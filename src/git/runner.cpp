@@ -134,11 +134,60 @@ void wait_for_activity(Stream& out, Stream& err, int pidfd, Clock::time_point un
 }
 
 Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
-                            const GitRunOptions& options, std::span<const GitEnvVar> more_env = {}) {
+                            const GitRunOptions& options, std::span<const GitEnvVar> more_env = {});
+
+// The folder holding the `.git` that git finds from `folder`, or none.
+std::optional<fs::path> discovered_top(const fs::path& folder) {
+  std::error_code ignored;
+  for (auto at = folder.lexically_normal(); !at.empty(); at = at.parent_path()) {
+    if (fs::exists(at / ".git", ignored)) return at;
+    if (at == at.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+// The environment that switches off every program the repository's configuration names (see
+// `untrusted_overrides`), or the refusal of a work tree the configuration moves elsewhere: status
+// and diffs would read files outside the folder.
+Result<std::vector<GitEnvVar>> untrusted_environment(const fs::path& folder) {
+  // The names come from the configuration git itself reads, includes and all; listing them runs
+  // nothing.
+  const std::vector<std::string> query = {"config", "-z", "--get-regexp", std::string(kUntrustedConfigPattern)};
+  auto listed = run_child(folder, query, RepoTrust::Trusted, {});
+  std::string entries = listed && listed->status == 0 ? std::move(listed->stdout_bytes) : std::string();
+  if (auto configured = config_value(entries, "core.worktree")) {
+    const std::vector<std::string> top_query = {"rev-parse", "--show-toplevel"};
+    auto top = require_success(run_child(folder, top_query, RepoTrust::Trusted, {}));
+    // Where git cannot say, the setting as written is what the refusal names.
+    fs::path work_tree(top ? trim_text(repair_utf8(top->stdout_bytes)) : *configured);
+    auto natural = discovered_top(folder);
+    std::error_code ignored;
+    if (!top || !natural || !fs::equivalent(*natural, work_tree, ignored)) {
+      return fail(CommandError::git("Trust this folder to use its git settings: its configuration points the work "
+                                    "tree at another folder (" + workspace::path_text(work_tree) + ")."));
+    }
+  }
+  auto overrides = untrusted_overrides(entries);
+  std::vector<GitEnvVar> env = {{"GIT_CONFIG_COUNT", std::to_string(overrides.size())}};
+  for (std::size_t i = 0; i < overrides.size(); ++i) {
+    env.push_back({"GIT_CONFIG_KEY_" + std::to_string(i), std::move(overrides[i].key)});
+    env.push_back({"GIT_CONFIG_VALUE_" + std::to_string(i), std::move(overrides[i].value)});
+  }
+  return env;
+}
+
+Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
+                            const GitRunOptions& options, std::span<const GitEnvVar> more_env) {
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) return fail(git_spawn_error(folder, ENOTDIR));
   auto program = terminals::find_on_path("git");
   if (!program) return fail(git_spawn_error(folder, ENOENT));
+  std::vector<GitEnvVar> env(more_env.begin(), more_env.end());
+  if (trust == RepoTrust::Untrusted) {
+    auto untrusted = untrusted_environment(folder);
+    if (!untrusted) return fail(untrusted.error());
+    env.insert(env.end(), untrusted->begin(), untrusted->end());
+  }
 
   UniqueFd input;
   if (!options.input.empty()) {
@@ -152,7 +201,7 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
                                                                 .path = program->string(),
                                                                 .args = std::move(argv),
                                                                 .cwd = folder,
-                                                                .env = child_environment(options.extra_env, more_env),
+                                                                .env = child_environment(options.extra_env, env),
                                                                 .pipe_stdin = false,
                                                                 .stdin_source = input ? input.get() : -1});
   if (!child) return fail(git_spawn_error(folder, child.error()));
@@ -209,16 +258,9 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
 
 std::string trim_text(std::string_view text) { return to_utf8(trim(to_u32(text))); }
 
-std::vector<std::string> git_leading_args(const fs::path& folder, RepoTrust trust) {
-  std::vector<std::string> args = {"-c", "core.quotepath=off", "-c", "color.ui=false"};
-  if (trust == RepoTrust::Trusted) return args;
-  // The driver names come from the configuration git itself reads; listing them runs nothing.
-  const std::vector<std::string> query = {"config", "--name-only", "--get-regexp", "^filter\\."};
-  auto listed = run_child(folder, query, RepoTrust::Trusted, {});
-  auto names = listed && listed->status == 0 ? filter_driver_names(listed->stdout_bytes) : std::vector<std::string>{};
-  auto options = untrusted_options(names);
-  args.insert(args.end(), options.begin(), options.end());
-  return args;
+std::vector<std::string> git_leading_args(const fs::path&, RepoTrust) {
+  // An untrusted run's overrides travel in the environment (see untrusted_environment).
+  return {"-c", "core.quotepath=off", "-c", "color.ui=false"};
 }
 
 Result<GitOutput> run_git_with(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,

@@ -20,8 +20,9 @@
 namespace zuvo::git {
 
 // Whether the repository's own configuration and attributes may name programs that git runs.
-// Untrusted: fsmonitor, hooks, signing and the configured filter drivers are switched off, and the
-// callers add --no-textconv --no-ext-diff to diffs and refuse push and pull.
+// Untrusted: every program the repository's configuration names is switched off through git's
+// environment configuration (git/untrusted.hpp), a work tree configured elsewhere is refused, and
+// the callers add --no-textconv --no-ext-diff to diffs and refuse push and pull.
 enum class RepoTrust { Trusted, Untrusted };
 
 struct GitOutput {
@@ -49,7 +50,7 @@ struct GitRunOptions {
   std::string_view input;
 };
 
-// The leading options of every git child, before the caller's arguments.
+// The leading options of every git child, before the caller's arguments (the same whatever the trust).
 std::vector<std::string> git_leading_args(const std::filesystem::path& folder, RepoTrust trust);
 
 Result<GitOutput> run_git_with(const std::filesystem::path& folder, std::span<const std::string> args,

@@ -94,16 +94,24 @@ TEST(Untrusted, TheRepositorysProgramsRunOnlyWhenTrusted) {
   }
 }
 
-TEST(Untrusted, OptionsSwitchEachNamedDriverOff) {
-  EXPECT_EQ(filter_driver_names("filter.lfs.clean\nfilter.lfs.smudge\nfilter.a.b.process\r\nfilter.x\nother.y.z\n"),
-            (std::vector<std::string>{"lfs", "a.b"}));
-  const std::string names[] = {"lfs"};
-  auto options = untrusted_options(names);
-  for (auto setting : {"core.fsmonitor=false", "core.hooksPath=/dev/null", "commit.gpgSign=false",
-                       "filter.lfs.clean=", "filter.lfs.smudge=", "filter.lfs.process=", "filter.lfs.required=false"}) {
-    auto at = std::find(options.begin(), options.end(), setting);
-    ASSERT_NE(at, options.end()) << setting;
-    EXPECT_EQ(*(at - 1), "-c") << setting;
+TEST(Untrusted, OverridesSwitchEachNamedDriverOff) {
+  using namespace std::string_literals;
+  const auto entries = "filter.lfs.clean\ngit-lfs clean\0filter.lfs.smudge\nx\0filter.a.b.process\ny\0filter.x\0"
+                       "other.y.z\nv\0merge.x=y.driver\nrun\0merge.conflictstyle\ndiff3\0core.worktree\n/a\0"
+                       "core.worktree\n/b\0"s;
+  EXPECT_EQ(config_subsections(entries, "filter"), (std::vector<std::string>{"lfs", "a.b"}));
+  EXPECT_EQ(config_subsections(entries, "merge"), (std::vector<std::string>{"x=y"}));
+  EXPECT_EQ(config_value(entries, "core.worktree"), "/b");
+  EXPECT_EQ(config_value(entries, "core.bare"), std::nullopt);
+  auto overrides = untrusted_overrides(entries);
+  for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}, {"commit.gpgSign", "false"},
+           {"filter.lfs.clean", ""}, {"filter.lfs.smudge", ""}, {"filter.lfs.process", ""},
+           {"filter.lfs.required", "false"}, {"filter.a.b.clean", ""},
+           {"merge.x=y.driver", "git merge-file --marker-size=%L %A %O %B"}}) {
+    auto at = std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return o.key == key; });
+    ASSERT_NE(at, overrides.end()) << key;
+    EXPECT_EQ(at->value, value) << key;
   }
 }
 
