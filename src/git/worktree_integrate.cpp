@@ -1,6 +1,7 @@
 #include "git/worktree_integrate.hpp"
 
 #include "common/utf8.hpp"
+#include "git/recorded_path.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "git/worktree_create.hpp"
@@ -77,6 +78,8 @@ Status move_branch(db::Database& database, const WorktreeMission& mission, const
 Status rebuild_review_worktree(db::Database& database, const WorktreeMission& mission, const fs::path& folder,
                                const std::string& tip, IntegrationOutcome& outcome, RepoTrust trust) {
   fs::path repo(mission.repo_root);
+  // The review folder lies two levels below the data folder ("worktrees/<repo>/review-<id>").
+  if (auto direct = refuse_link_along(folder, folder.parent_path().parent_path()); !direct) return direct;
   auto entries = git_worktree_list(repo, trust);
   if (!entries) return fail(entries.error());
   std::string folder_text = workspace::path_text(folder);

@@ -2,6 +2,7 @@
 
 #include "common/utf8.hpp"
 #include "git/nul_fields.hpp"
+#include "git/recorded_path.hpp"
 #include "git/repo.hpp"
 #include "git/status.hpp"
 #include "git/worktree_commits.hpp"
@@ -93,6 +94,7 @@ Result<WorktreeRemoval> remove_worktree(db::Database& database, std::string_view
   if (row.state != "active") {
     return fail(CommandError::conflict("worktree " + std::string(id) + " was already removed"));
   }
+  if (auto direct = refuse_link_along(row.path); !direct) return fail(direct.error());
   fs::path repo(row.repo_root);
   auto entries = git_worktree_list(repo, trust);
   if (!entries) return fail(entries.error());
@@ -138,7 +140,8 @@ Result<std::uint32_t> prune_worktrees(db::Database& database, const fs::path& fo
   if (!rows) return fail(rows.error());
   std::uint32_t count = 0;
   for (const auto& row : *rows) {
-    if (is_existing_folder(row.path)) continue;
+    // A folder that only a link hides is not gone: it is left alone with its record.
+    if (is_existing_folder(row.path) || !refuse_link_along(row.path)) continue;
     if (auto dropped = git_worktree_remove(**root, row.path, trust); !dropped) return fail(dropped.error());
     auto locked = database.lock();
     if (auto marked = mark_worktree_removed(*locked, row.id); !marked) return fail(marked.error());

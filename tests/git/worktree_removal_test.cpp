@@ -88,3 +88,44 @@ TEST_F(WorktreeTest, RemovalLeavesFoldersItNoLongerOwns) {
 
 }  // namespace
 }  // namespace zuvo::git
+
+namespace zuvo::git {
+namespace {
+
+using testing::WorktreeTest;
+
+// A worktree folder, or a folder above it, swapped for a link to an outside copy: removal and
+// pruning refuse it and touch nothing on either side of the link.
+TEST_F(WorktreeTest, RemovalRefusesALinkAlongTheRecordedPath) {
+  struct Case {
+    const char* name;
+    bool link_parent;  // the link replaces the folder that holds the worktrees, not the worktree
+    bool force;
+  };
+  const Case cases[] = {{"the folder, forced", false, true},
+                        {"the folder", false, false},
+                        {"a folder above it, forced", true, true}};
+  for (const auto& c : cases) {
+    auto w = create(std::string("Link ") + c.name);
+    fs::path path(w["path"].get<std::string>());
+    fs::path swapped = c.link_parent ? path.parent_path() : path;
+    fs::path outside = g.dir / "outside";
+    fs::rename(swapped, outside);
+    fs::create_directory_symlink(outside, swapped);
+    auto before = testing::snapshot(outside);
+    auto answer = g.run("worktree_remove", {{"id", w["id"]}, {"force", c.force}});
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_EQ(message(answer), path.string() + " is reached through a link (" + swapped.string() +
+                                   "); ZUVOFORGE leaves it alone")
+        << c.name;
+    EXPECT_EQ(testing::snapshot(outside), before) << c.name;
+    EXPECT_TRUE(fs::is_symlink(swapped)) << c.name;
+    EXPECT_TRUE(branches().count(w["branch"])) << c.name;
+    fs::remove(swapped);
+    fs::rename(outside, swapped);
+    EXPECT_TRUE(g.run("worktree_remove", {{"id", w["id"]}, {"force", true}}).ok) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::git
