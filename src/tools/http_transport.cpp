@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
@@ -89,6 +90,7 @@ struct PostState {
   bool discard = false;
   std::string body;
   bool too_large = false;
+  bool too_deep = false;  // a message nested past the limit: the session ends
   std::optional<std::string> stream_error;
   std::optional<EventStreamReader> stream;
 
@@ -153,12 +155,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     post.event_stream = post.status < 400 && post.content_type() == "text/event-stream";
     if (post.event_stream) {
       auto* transport = post.transport;
-      post.stream.emplace([transport](std::string event) {
-        auto value = nlohmann::json::parse(event, nullptr, false);
-        if (value.is_discarded()) {
-          transport->on_event(TransportLog{log_line_cut("[event, not a message] " + event)});
+      post.stream.emplace([transport, &post](std::string event) {
+        if (post.too_deep) return;
+        auto value = json_parse_bounded(event);
+        if (value) {
+          deliver_incoming(std::move(*value), transport->on_event);
+        } else if (value.error() == JsonRefusal::TooDeep) {
+          post.too_deep = true;
         } else {
-          deliver_incoming(std::move(value), transport->on_event);
+          transport->on_event(TransportLog{log_line_cut("[event, not a message] " + event)});
         }
       });
     }
@@ -169,7 +174,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       post.stream_error = *error;
       return 0;
     }
-    return chunk.size();
+    return post.too_deep ? 0 : chunk.size();
   }
   if (post.status >= 400) {
     post.body.append(chunk.substr(0, kDetailBytes - std::min(kDetailBytes, post.body.size())));
@@ -198,7 +203,20 @@ void request_failed(HttpState& state, const std::optional<nlohmann::json>& id, R
 
 RequestFailure failed(std::string text) { return {RequestFailure::Kind::Failed, std::move(text)}; }
 
+// A server that sends a message too deep to read is broken: its request fails and the session ends.
+void message_too_deep(HttpState& state, const std::optional<nlohmann::json>& id) {
+  request_failed(state, id, failed(std::string(kMessageTooDeep)));
+  state.on_event(TransportClosed{std::string(kMessageTooDeep)});
+}
+
 }  // namespace
+
+bool header_value_allowed(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+CommandError header_value_refused(std::string_view name) {
+  return CommandError::invalid_input("the value of the header " + std::string(name) +
+                                     " cannot contain a line break or NUL");
+}
 
 Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
                                                     std::vector<std::pair<std::string, std::string>> headers,
@@ -206,6 +224,13 @@ Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
   auto trimmed = to_utf8(trim(to_u32(url)));
   if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
     return fail(CommandError::invalid_input("the server URL must start with http:// or https://"));
+  }
+  // Values saved before they were checked are refused here, never sent.
+  for (const auto& [name, value] : headers) {
+    if (!header_value_allowed(value)) {
+      return fail(CommandError::invalid_input(header_value_refused(name).detail() +
+                                              ". Edit the server and enter it again."));
+    }
   }
   curl_ready();
   auto state = std::make_shared<HttpState>();
@@ -287,6 +312,10 @@ void http_post(const std::shared_ptr<HttpState>& state, const nlohmann::json& me
   }
   session_keep(post);  // an answer without a body
   if (post.status == 202 || post.status == 204) return;
+  if (post.too_deep) {
+    message_too_deep(*state, id);
+    return;
+  }
   if (post.event_stream) {
     auto error = post.stream_error;
     if (!error && code != CURLE_OK) error = curl_text();
@@ -308,6 +337,10 @@ void http_post(const std::shared_ptr<HttpState>& state, const nlohmann::json& me
   }
   if (trim_ascii_space(post.body).empty()) {
     if (id) request_failed(*state, id, failed("The server answered a request with an empty body."));
+    return;
+  }
+  if (!json_depth_within(post.body)) {
+    message_too_deep(*state, id);
     return;
   }
   try {

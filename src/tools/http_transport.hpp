@@ -44,6 +44,11 @@ class HttpTransport final : public McpTransport {
 };
 
 // InvalidInput "the server URL must start with http:// or https://" for any other address.
+// A header value holds no CR, LF or NUL: any of them would end the header and start another.
+bool header_value_allowed(std::string_view value);
+// InvalidInput "the value of the header <name> cannot contain a line break or NUL".
+CommandError header_value_refused(std::string_view name);
+
 Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
                                                     std::vector<std::pair<std::string, std::string>> headers,
                                                     TransportSink on_event);

@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "db/audit_log.hpp"
 #include "db/credentials.hpp"
+#include "tools/http_transport.hpp"
 
 namespace zuvo::tools {
 
@@ -176,6 +177,7 @@ Status server_input_check(const ServerInput& input) {
     if (!header_name_allowed(entry.name) || !keys.insert("header:" + ascii_case(entry.name, false)).second) {
       return fail(CommandError::invalid_input(entry.name + " cannot be used as a header name (or appears twice)"));
     }
+    if (entry.value && !header_value_allowed(*entry.value)) return fail(header_value_refused(entry.name));
   }
   return {};
 }

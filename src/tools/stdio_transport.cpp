@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/json_depth.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
@@ -108,13 +109,14 @@ void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_p
       }
       line.append(part);
       if (end == std::string_view::npos) break;
-      stdio_line(line, sink);
+      stop_reason = stdio_line(line, sink);
+      if (stop_reason) break;
       line.clear();
       data.remove_prefix(end + 1);
     }
     if (stop_reason) break;
   }
-  if (!stop_reason && !line.empty()) stdio_line(line, sink);
+  if (!stop_reason && !line.empty()) stop_reason = stdio_line(line, sink);
   line.clear();
   line.shrink_to_fit();
   // A reader that stops while the server lives on would leave a connection nobody can use: the
@@ -200,15 +202,17 @@ std::optional<std::int32_t> ServerChild::wait_and_reap() {
   return static_cast<std::int32_t>(*code);
 }
 
-void stdio_line(std::string_view raw, const TransportSink& sink) {
+std::optional<std::string> stdio_line(std::string_view raw, const TransportSink& sink) {
   auto text = trimmed(repair_utf8(raw));
-  if (text.empty()) return;
-  auto value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_discarded() && (value.is_object() || value.is_array())) {
-    deliver_incoming(std::move(value), sink);
-    return;
+  if (text.empty()) return std::nullopt;
+  auto value = json_parse_bounded(text);
+  if (!value && value.error() == JsonRefusal::TooDeep) return std::string(kMessageTooDeep);
+  if (value && (value->is_object() || value->is_array())) {
+    deliver_incoming(std::move(*value), sink);
+    return std::nullopt;
   }
   sink(TransportLog{log_line_cut("[stdout, not a message] " + text)});
+  return std::nullopt;
 }
 
 Status StdioTransport::send(const nlohmann::json& message) {

@@ -83,7 +83,8 @@ class StdioTransport final : public McpTransport {
 Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, TransportSink on_event);
 
 // One line of standard output: a message (or an array of them) goes to `sink`, anything else
-// becomes a log line; blank lines give nothing.
-void stdio_line(std::string_view raw, const TransportSink& sink);
+// becomes a log line; blank lines give nothing. A message nested too deep to be read safely gives
+// the protocol error that ends the connection instead.
+std::optional<std::string> stdio_line(std::string_view raw, const TransportSink& sink);
 
 }  // namespace zuvo::tools

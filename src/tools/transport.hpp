@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
+#include "common/json_depth.hpp"
 
 namespace zuvo::tools {
 
@@ -49,6 +50,11 @@ class McpTransport {
   virtual void close() = 0;
   virtual std::optional<std::uint32_t> pid() const = 0;
 };
+
+// Why a connection ends when the server sends a message nested more levels deep than the program
+// reads (copying or writing such a value out would overflow a thread's stack).
+inline constexpr std::string_view kMessageTooDeep = "protocol error: a message is nested more than 512 levels deep";
+static_assert(kJsonDepthMax == 512, "kMessageTooDeep names the limit");
 
 // At most 2000 bytes, cut at a character boundary with "…" appended.
 std::string log_line_cut(std::string_view text);

@@ -118,6 +118,25 @@ TEST(HttpTransport, SessionsStreamsAndTheirFaults) {
   }
 }
 
+// An answer a million levels deep, as a body or as an event, ends the session with a protocol
+// error; the program runs on.
+TEST(HttpTransport, AnAnswerTooDeepEndsTheSession) {
+  REQUIRE_MCP_PEERS();
+  auto peer = faults();
+  for (std::string name : {"deep", "deep-event"}) {
+    HttpClient http(peer->url("/session"));
+    ASSERT_TRUE(mcp_initialize(*http.client, std::chrono::seconds(5)));
+    auto called = tools_call(*http.client, name, nlohmann::json::object(), std::chrono::seconds(20));
+    ASSERT_FALSE(called) << name;
+    EXPECT_EQ(called.error().display(), "protocol error: a message is nested more than 512 levels deep") << name;
+    EXPECT_TRUE(wait_until([&] {
+      auto logs = http.logs();
+      return std::find(logs.begin(), logs.end(), "ended: protocol error: a message is nested more than 512 levels deep") !=
+             logs.end();
+    })) << name;
+  }
+}
+
 TEST(HttpTransport, AStreamedInitializeAnswerGivesItsSessionToTheNextPosts) {
   REQUIRE_MCP_PEERS();
   auto peer = faults();

@@ -83,6 +83,15 @@ TEST(ToolServerSave, ChecksInOrderWithTheirTexts) {
          i.headers = {{"token"}};
        }),
        ""},
+      {with([](auto& i) { i.headers = {{"X-Token", "a\tb c"}}; }), ""},
+      {with([](auto& i) { i.headers = {{"X-Token", "a\r\nX-Evil: 1"}}; }),
+       "the value of the header X-Token cannot contain a line break or NUL"},
+      {with([](auto& i) { i.headers = {{"X-Token", "a\rb"}}; }),
+       "the value of the header X-Token cannot contain a line break or NUL"},
+      {with([](auto& i) { i.headers = {{"Authorization", "Bearer t\nX-Evil: 1"}}; }),
+       "the value of the header Authorization cannot contain a line break or NUL"},
+      {with([](auto& i) { i.headers = {{"X-Token", std::string("a\0b", 3)}}; }),
+       "the value of the header X-Token cannot contain a line break or NUL"},
   };
   for (const auto& c : cases) {
     auto checked = server_input_check(c.input);
@@ -226,6 +235,22 @@ TEST(ToolServerSecrets, AMissingValueStopsTheStart) {
   EXPECT_EQ(started.error().message(), "No value is stored for TOKEN. Edit the server and enter it again.");
   auto log = world.manager->log_of(id);
   EXPECT_EQ(log.back(), "[zuvo] could not start: No value is stored for TOKEN. Edit the server and enter it again.");
+}
+
+// A value stored before values were checked is refused at the start, never sent.
+TEST(ToolServerSecrets, AStoredHeaderValueWithALineBreakIsNotSent) {
+  REQUIRE_KEYRING();
+  ToolsWorld world;
+  auto id = world.save({.name = "Web", .transport = "http", .url = "http://127.0.0.1:9/mcp",
+                        .headers = {{"X-Token", "t"}}}).record.id;
+  for (const std::string& bad : {std::string("t\r\nX-Evil: 1"), std::string("t\nX-Evil: 1"), std::string("t\0u", 3)}) {
+    ASSERT_TRUE(credential_save("mcp/" + id + "/header/X-Token", bad));
+    auto started = server_start(world.manager, *world.database, id, std::nullopt);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().message(),
+              "invalid input: the value of the header X-Token cannot contain a line break or NUL. Edit the server and "
+              "enter it again.");
+  }
 }
 
 }  // namespace

@@ -181,6 +181,10 @@ TEST(StdioTransport, ADeadConnectionEndsAtOnce) {
   const Case cases[] = {
       {"head -c 3000 /dev/zero | tr '\\0' x; sleep 300", 1000, "protocol error: message too large"},
       {"exec 1>&-; sleep 300", kStdioLineCap, "protocol error: the server closed its output"},
+      // A message a million levels deep: refused before it is parsed, and the program runs on.
+      {"printf '{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":'; head -c 1000000 /dev/zero | tr '\\0' '['; "
+       "head -c 1000000 /dev/zero | tr '\\0' ']'; printf '}\\n'; sleep 300",
+       kStdioLineCap, "protocol error: a message is nested more than 512 levels deep"},
   };
   for (const auto& c : cases) {
     Recorder recorder;
