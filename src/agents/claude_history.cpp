@@ -7,6 +7,7 @@
 #include "agents/conversation_id.hpp"
 #include "agents/jsonl_tail.hpp"
 #include "agents/transcript.hpp"
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 
 namespace zuvo::agents {
@@ -142,9 +143,9 @@ Result<std::vector<json>> transcript_read_claude(const std::filesystem::path& co
   if (!file) return std::vector<json>{};
   std::deque<json> kept;
   auto read = read_jsonl_tail(*file, [&](std::string_view raw) {
-    auto parsed = json::parse(trim_ascii_space(raw), nullptr, false);
-    if (parsed.is_discarded()) return;
-    auto line = shown_line(std::move(parsed));
+    auto parsed = json_parse_bounded(trim_ascii_space(raw));
+    if (!parsed) return;
+    auto line = shown_line(std::move(*parsed));
     if (!line) return;
     if (before_ms) {
       auto stamp = line->find("timestampMs");

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chat_files/model_name.hpp"
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 
@@ -100,9 +101,9 @@ json codex_models(const std::optional<std::filesystem::path>& codex_home) {
     auto text = read_text(*codex_home / "config.toml");
     if (text && is_valid_utf8(*text)) config = std::move(*text);
     if (auto cache = read_text(*codex_home / "models_cache.json")) {
-      auto parsed = json::parse(*cache, nullptr, false);
-      if (parsed.is_object()) {
-        if (auto models = parsed.find("models"); models != parsed.end()) entries = codex_models_parse(*models);
+      auto parsed = json_parse_bounded(*cache);
+      if (parsed && parsed->is_object()) {
+        if (auto models = parsed->find("models"); models != parsed->end()) entries = codex_models_parse(*models);
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "agents/conversation_id.hpp"
 #include "agents/stream_message.hpp"
 #include "agents/transcript.hpp"
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
@@ -81,11 +82,12 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<Agent
     std::string text = repair_utf8(raw);
     auto line = trim_ascii_space(text);
     if (line.empty()) return;
-    auto event = json::parse(line, nullptr, false);
-    if (event.is_discarded()) {
-      stream_emit(shared, ChatEvent::stderr_line(std::string(line) + "\n"), true);
+    auto bounded = json_parse_bounded(line);
+    if (!bounded) {
+      stream_emit(shared, ChatEvent::stderr_line(agent_line_refusal(bounded.error(), line)), true);
       return;
     }
+    auto& event = *bounded;
     auto messages = codex_event_translate(event, translate, static_cast<std::uint64_t>(now_ms()));
     if (messages.empty()) return;
     std::lock_guard lock(codex_state.mutex);

@@ -4,6 +4,14 @@
 
 namespace zuvo::agents {
 
+std::string agent_line_refusal(JsonRefusal refusal, std::string_view line) {
+  if (refusal == JsonRefusal::TooDeep) {
+    return "protocol error: the agent wrote a message nested more than " + std::to_string(kJsonDepthMax) +
+           " levels deep; it was left out\n";
+  }
+  return std::string(line) + "\n";
+}
+
 namespace {
 
 using nlohmann::json;

@@ -11,6 +11,7 @@
 
 #include "agents/chat_event.hpp"
 #include "agents/chat_registry.hpp"
+#include "common/json_depth.hpp"
 
 namespace zuvo::agents {
 
@@ -19,6 +20,10 @@ struct HandleOutcome {
   bool info_emitted = false;  // ... with a payload, which became `info`
   std::optional<std::string> init_error;  // ... with an error: its text
 };
+
+// The standard-error line that stands for an output line the session could not read: the line
+// itself, or the protocol error of a message nested too deep to be read safely (then left out).
+std::string agent_line_refusal(JsonRefusal refusal, std::string_view line);
 
 // Keeps the session's bookkeeping (conversation id, open permission requests, info, last output,
 // state) for one message and emits it. `init_request_id` is empty for callers without one.

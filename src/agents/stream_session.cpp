@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "agents/stream_message.hpp"
+#include "common/json_depth.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
@@ -51,12 +52,12 @@ struct Reader {
     auto line = trim_ascii_space(text);
     if (line.empty()) return;
     SessionShared& shared = *session->shared;
-    auto message = nlohmann::json::parse(line, nullptr, false);
-    if (message.is_discarded()) {
-      stream_emit(shared, ChatEvent::stderr_line(std::string(line) + "\n"), true);
+    auto message = json_parse_bounded(line);
+    if (!message) {
+      stream_emit(shared, ChatEvent::stderr_line(agent_line_refusal(message.error(), line)), true);
       return;
     }
-    auto outcome = stream_json_handle(shared, std::move(message), init_request_id);
+    auto outcome = stream_json_handle(shared, std::move(*message), init_request_id);
     if (!outcome.init_answer) return;
     if (outcome.init_error) {
       // The agent refused to start: its reason is shown and the session ends.

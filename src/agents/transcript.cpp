@@ -10,6 +10,7 @@
 #include "agents/conversation_id.hpp"
 #include "agents/jsonl_tail.hpp"
 #include "agents/stream_message.hpp"
+#include "common/json_depth.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::agents {
@@ -108,8 +109,9 @@ void stream_conversation_reset(SessionShared& shared, CodexTurnState& codex) {
 Result<std::vector<json>> transcript_read_own(const std::filesystem::path& file, std::optional<std::uint64_t> before_ms) {
   std::deque<json> kept;
   auto read = read_jsonl_tail(file, [&](std::string_view line) {
-    auto value = json::parse(line, nullptr, false);
-    if (value.is_discarded()) return;
+    auto bounded = json_parse_bounded(line);
+    if (!bounded) return;
+    auto& value = *bounded;
     if (before_ms) {
       auto stamp = unsigned_stamp(value);
       if (!stamp || *stamp >= *before_ms) return;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/json_depth.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
 
@@ -111,6 +112,13 @@ std::string error_message(const nlohmann::ordered_json& error) {
 }
 
 void handle_message(DevToolsPipe::Shared& shared, std::string_view text) {
+  // Copying or writing out a value thousands of levels deep would overflow the stack: refused.
+  if (!json_depth_within(text)) {
+    if (auto id = leading_id(text)) {
+      if (auto done = shared.take(*id)) done({false, json_too_deep("the browser's answer").detail()});
+    }
+    return;
+  }
   nlohmann::ordered_json message = nlohmann::ordered_json::parse(text, nullptr, false);
   if (message.is_discarded()) message = nlohmann::ordered_json::parse(repair_json_text(text), nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
