@@ -1,5 +1,6 @@
 #include "memory/redaction.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -7,6 +8,7 @@
 
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
+#include "memory/redaction_view.hpp"
 
 namespace zuvo::memory {
 
@@ -32,10 +34,12 @@ struct PatternSource {
   End end;
 };
 
+constexpr std::size_t kPatternCount = 10;
+
 // Pattern 9 takes any setting name that ends in one of the secret words or carries one before a
 // separated suffix (DB_PASSWORD, PGPASSWORD, client_secret, AWS_SECRET_ACCESS_KEY), quoted as in
 // JSON or not. Bearer is matched in any case: headers and configs are not consistent about it.
-std::array<PatternSource, 9> pattern_sources() {
+std::array<PatternSource, kPatternCount> pattern_sources() {
   const std::string space(kSpace);
   return {{
       {"Anthropic key", "sk-ant-[A-Za-z0-9_-]{20,}", true, End::Anywhere},
@@ -45,13 +49,17 @@ std::array<PatternSource, 9> pattern_sources() {
       {"Google API key", "AIza[A-Za-z0-9_-]{35}", true, End::KeyEnd},
       {"Slack token", "xox[baprs]-[A-Za-z0-9-]{10,}", true, End::Anywhere},
       {"Bearer token", "((?i:bearer)" + space + "+)[A-Za-z0-9._~+/-]{20,}=*", true, End::Anywhere},
+      // A block whose END line was cut off runs to the end of the text.
       {"Private key",
-       "-----BEGIN [A-Z ]*PRIVATE KEY-----(?s:.*?)-----END [A-Z ]*PRIVATE KEY-----", false, End::Anywhere},
+       "-----BEGIN [A-Z ]*PRIVATE KEY-----(?s:.*?)(?:-----END [A-Z ]*PRIVATE KEY-----|\\z)", false, End::Anywhere},
       {"Assigned secret",
        "((?i:(?:[A-Za-z0-9_][A-Za-z0-9_.-]*?)?(?:api[_-]?key|secret|token|password|passwd)"
        "(?:[_.-][A-Za-z0-9]+)*)[\"']?" +
            space + "*[:=]" + space + "*[\"']?)[^" ZUVO_WS "'\"]{8,}",
        true, End::Anywhere},
+      // The password of an address's user part; scheme, user and host stay.
+      {"Address password", "([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:" ZUVO_WS "]*:)([^/?#@" ZUVO_WS "]+)@", true,
+       End::Anywhere},
   }};
 }
 #undef ZUVO_WS
@@ -64,9 +72,9 @@ struct RedactionPattern {
 };
 
 // Compiled once on first use, then shared read-only by every thread.
-const std::array<RedactionPattern, 9>& redaction_patterns() {
-  static const std::array<RedactionPattern, 9> patterns = [] {
-    std::array<RedactionPattern, 9> out;
+const std::array<RedactionPattern, kPatternCount>& redaction_patterns() {
+  static const std::array<RedactionPattern, kPatternCount> patterns = [] {
+    std::array<RedactionPattern, kPatternCount> out;
     auto sources = pattern_sources();
     RE2::Options options;
     options.set_log_errors(false);
@@ -115,40 +123,55 @@ bool boundaries_hold(const RedactionPattern& pattern, std::string_view text, std
 
 constexpr std::string_view kMarker = "[REDACTED";
 
-// One pattern over the whole text: non-overlapping matches from left to right. The bounds come
-// from RE2's DFA; the kept prefix is read by an anchored match over the found span only.
+// One pattern over the whole text: non-overlapping matches from left to right, found in the
+// text's match view and replaced in the text as written. The bounds come from RE2's DFA; the kept
+// prefix (group 1) and the secret (group 2, else the rest) are read by an anchored match over the
+// found span only.
 std::string redact_with(const RedactionPattern& pattern, const std::string& in, RedactionCounts& counts) {
   const RE2& regex = *pattern.regex;
-  if (!regex.Match(in, 0, in.size(), RE2::UNANCHORED, nullptr, 0)) return in;
-  const bool has_prefix = regex.NumberOfCapturingGroups() > 0;
+  const auto view = redaction_view(in);
+  const std::string& seen = view.text;
+  if (!regex.Match(seen, 0, seen.size(), RE2::UNANCHORED, nullptr, 0)) return in;
+  const int group_count = std::min(regex.NumberOfCapturingGroups(), 2);
   std::string out;
   std::size_t copied = 0;
+  bool replaced = false;
   std::size_t pos = 0;
   const std::string replacement = std::string(kMarker) + ": " + std::string(pattern.label) + "]";
   re2::StringPiece whole;
-  while (pos < in.size() && regex.Match(in, pos, in.size(), RE2::UNANCHORED, &whole, 1)) {
-    std::size_t start = static_cast<std::size_t>(whole.data() - in.data());
+  while (pos < seen.size() && regex.Match(seen, pos, seen.size(), RE2::UNANCHORED, &whole, 1)) {
+    std::size_t start = static_cast<std::size_t>(whole.data() - seen.data());
     std::size_t end = start + whole.size();
-    if (!boundaries_hold(pattern, in, start, end)) {
-      pos = start + decode_utf8_at(in, start).length;
+    if (!boundaries_hold(pattern, seen, start, end)) {
+      pos = start + decode_utf8_at(seen, start).length;
       continue;
     }
-    std::size_t prefix = 0;
-    if (has_prefix) {
-      std::array<re2::StringPiece, 2> groups;
-      if (regex.Match(in, start, end, RE2::ANCHOR_BOTH, groups.data(), 2) && groups[1].data() != nullptr) {
-        prefix = groups[1].size();
+    std::size_t secret_start = start;
+    std::size_t secret_end = end;
+    if (group_count > 0) {
+      std::array<re2::StringPiece, 3> groups;
+      if (regex.Match(seen, start, end, RE2::ANCHOR_BOTH, groups.data(), 1 + group_count)) {
+        if (groups[1].data() != nullptr) secret_start = start + groups[1].size();
+        if (group_count > 1 && groups[2].data() != nullptr) {
+          secret_start = static_cast<std::size_t>(groups[2].data() - seen.data());
+          secret_end = secret_start + groups[2].size();
+        }
       }
     }
     pos = end;
-    if (std::string_view(in).substr(start + prefix, end - start - prefix).starts_with(kMarker)) continue;
-    if (out.empty()) out.reserve(in.size() + replacement.size());
-    out.append(in, copied, start + prefix - copied);
+    if (secret_end <= secret_start) continue;
+    if (std::string_view(seen).substr(secret_start, secret_end - secret_start).starts_with(kMarker)) continue;
+    const std::size_t from = view.from[secret_start];
+    const std::size_t to = view.to[secret_end - 1];
+    if (from < copied) continue;
+    if (!replaced) out.reserve(in.size() + replacement.size());
+    out.append(in, copied, from - copied);
     out += replacement;
-    copied = end;
+    copied = to;
+    replaced = true;
     ++counts[std::string(pattern.label)];
   }
-  if (copied == 0) return in;
+  if (!replaced) return in;
   out.append(in, copied);
   return out;
 }
@@ -216,8 +239,8 @@ Result<CleanText> memory_clean_text(std::string_view text) {
 }
 
 std::span<const std::string> redaction_expressions() {
-  static const std::array<std::string, 9> expressions = [] {
-    std::array<std::string, 9> out;
+  static const std::array<std::string, kPatternCount> expressions = [] {
+    std::array<std::string, kPatternCount> out;
     auto sources = pattern_sources();
     for (std::size_t i = 0; i < sources.size(); ++i) out[i] = sources[i].expression;
     return out;

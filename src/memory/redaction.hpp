@@ -23,10 +23,12 @@ struct CleanText {
 Result<CleanText> memory_clean_text(std::string_view text);
 
 // The redaction alone: each secret becomes "[REDACTED: {label}]" after the part of the match
-// that names it. Running it over its own output changes nothing.
+// that names it. Matching sees the text's match view (memory/redaction_view.hpp), so invisible
+// characters, look-alike letters, compatibility forms and JSON escapes do not hide a key; base64
+// of a key is not decoded. Running it over its own output changes nothing.
 CleanText redact_secrets(std::string text);
 
-// The nine expressions as written, without the boundary checks around them: the bare scan the
+// The expressions as written, without the boundary checks around them: the bare scan the
 // benchmark compares the redaction with.
 std::span<const std::string> redaction_expressions();
 
