@@ -136,6 +136,8 @@ std::vector<Variant> value_variants(const ProgramUnderTest& program) {
       {"empty string", "\"\""},
       {"1 MiB string", "\"" + std::string(1 << 20, 'w') + "\""},
       {"NUL inside", "\"a\\u0000b\""},
+      {"line break inside", "\"a\\r\\nX-Evil: 1\""},
+      {"hidden key", "\"gh\\u200bp_a1B2c3D4e5F6g7H8i9J0KLMNOPQRSTUVWXYZ\""},
       {"lone high surrogate", "\"\\ud800x\""},
       {"lone low surrogate", "\"\\udfff\""},
       {"empty array", "[]"},
@@ -177,6 +179,7 @@ std::vector<Variant> body_variants(const nlohmann::json& args) {
       {"body empty", ""},
       {"body invalid UTF-8", "{\"path\":\"\xff\xfe\xc0\xaf\"}"},
       {"body 10000 deep", deep_object(10'000)},
+      {"body 1000000 deep", nested('[', ']', 1'000'000)},
   };
 }
 
