@@ -63,7 +63,7 @@ TEST(LoopbackHeads, BothReceiversAnswerMalformedHeadsAlike) {
       {"head ended in a line", "POST /mcp HTTP/1.1\r\nHost: 127", too_large},
       {"request line over the head cap", "POST /" + std::string(20'000, 'a') + " HTTP/1.1\r\n" + good, too_large},
       {"header over the head cap", "POST /mcp HTTP/1.1\r\nX-Pad: " + std::string(20'000, 'p') + "\r\n" + good, too_large},
-      {"only blank lines", "\r\n\r\n\r\n", ""},
+      {"only blank lines", "\r\n\r\n\r\n", bad_request},
   };
   for (const auto& c : cases) {
     for (auto port : {hooks->port(), endpoint->port()}) {

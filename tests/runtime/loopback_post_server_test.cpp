@@ -97,7 +97,7 @@ TEST(LoopbackPostServer, ReadsTheRequestLineOneWay) {
       {"POST /hook/Stop HTTP/1.1", {{"POST", "/hook/Stop"}}},
       {"GET /a?b=c HTTP/1.0", {{"GET", "/a?b=c"}}},
       {"post /x HTTP/9.9", {{"post", "/x"}}},
-      {"POST  /x HTTP/1.1", {{"POST", ""}}},  // two spaces: the target is the empty piece between them
+      {"POST  /x HTTP/1.1", {{"POST", ""}}},  // two spaces: the target is the empty word between them
       {"POST /x y HTTP/1.1", {{"POST", "/x"}}},
       {"", std::nullopt},
       {"GARBAGE", std::nullopt},
