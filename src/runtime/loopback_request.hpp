@@ -30,7 +30,7 @@ struct RequestHead {
 };
 
 // The request line "<method> <target> <version>", split at single spaces: the method a token of
-// the HTTP grammar, the last piece beginning "HTTP/", the target the second piece (empty when two
+// the HTTP grammar, the last word beginning "HTTP/", the target the second word (empty when two
 // spaces follow the method). None for what is not a request line.
 std::optional<RequestHead> request_head_parse(std::vector<std::string> lines);
 
