@@ -10,10 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "agents/hook_workers.hpp"
-#include "runtime/connection_gate.hpp"
+#include "runtime/loopback_post_server.hpp"
 #include "terminals/hook_state.hpp"
 
 namespace zuvo::agents {
@@ -40,23 +39,20 @@ class HooksReceiver {
   HooksReceiver(const HooksReceiver&) = delete;
   HooksReceiver& operator=(const HooksReceiver&) = delete;
   // Stops accepting; connections being served finish on their own threads.
-  ~HooksReceiver();
+  ~HooksReceiver() = default;
 
-  std::uint16_t port() const { return port_; }
-  std::size_t open_connections() const { return gate_.open(); }
+  std::uint16_t port() const { return server_->port(); }
+  std::size_t open_connections() const { return server_->open_connections(); }
   // Threads serving connections now or waiting for the next one.
-  std::size_t serving_threads() const { return workers_.threads(); }
+  std::size_t serving_threads() const { return workers_->threads(); }
 
  private:
-  struct Shared;
-  HooksReceiver(std::shared_ptr<Shared> shared, std::uint16_t port);
-  void accept_loop();
+  HooksReceiver(std::shared_ptr<HookWorkers> workers, std::unique_ptr<loopback::LoopbackPostServer> server)
+      : workers_(std::move(workers)), server_(std::move(server)) {}
 
-  std::shared_ptr<Shared> shared_;
-  std::uint16_t port_;
-  loopback::ConnectionGate gate_;
-  HookWorkers workers_;
-  std::thread accept_thread_;
+  // Declared first so it outlives the server's accepting thread, which hands it connections.
+  std::shared_ptr<HookWorkers> workers_;
+  std::unique_ptr<loopback::LoopbackPostServer> server_;
 };
 
 // The setup step: starts the receiver and removes hooks settings files of earlier runs that are

@@ -9,10 +9,9 @@
 #include <expected>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "browser_tools/tool_host.hpp"
-#include "runtime/connection_gate.hpp"
+#include "runtime/loopback_post_server.hpp"
 
 namespace zuvo::browser_tools {
 
@@ -34,20 +33,14 @@ class BrowserEndpoint {
   BrowserEndpoint(const BrowserEndpoint&) = delete;
   BrowserEndpoint& operator=(const BrowserEndpoint&) = delete;
   // Stops accepting and waits a short while for the connections in progress.
-  ~BrowserEndpoint();
+  ~BrowserEndpoint() = default;
 
-  std::uint16_t port() const;
-  std::size_t open_connections() const { return gate_.open(); }
-
-  struct Shared;
+  std::uint16_t port() const { return server_->port(); }
+  std::size_t open_connections() const { return server_->open_connections(); }
 
  private:
-  explicit BrowserEndpoint(std::shared_ptr<Shared> shared);
-  void accept_loop();
-
-  std::shared_ptr<Shared> shared_;
-  loopback::ConnectionGate gate_;
-  std::thread accept_thread_;
+  explicit BrowserEndpoint(std::unique_ptr<loopback::LoopbackPostServer> server) : server_(std::move(server)) {}
+  std::unique_ptr<loopback::LoopbackPostServer> server_;
 };
 
 }  // namespace zuvo::browser_tools

@@ -33,6 +33,15 @@ bool ConnectionGate::Ticket::set_close(Close close) {
   return true;
 }
 
+void ConnectionGate::State::close_oldest_waiting() {
+  auto oldest = std::move(waiting.front());
+  waiting.pop_front();
+  oldest->stage = Stage::Closed;
+  --open;
+  ++closing;
+  if (oldest->close) oldest->close();
+}
+
 std::optional<ConnectionGate::Ticket> ConnectionGate::enter(Close close, std::chrono::milliseconds patience) {
   auto node = std::make_shared<Node>();
   node->close = std::move(close);
@@ -43,12 +52,7 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::enter(Close close, std::ch
   while (full()) {
     // Those still closing are bounded too, so a flood cannot pile up half-closed ones.
     if (!s.waiting.empty() && s.closing < s.limits.max_closing) {
-      auto oldest = std::move(s.waiting.front());
-      s.waiting.pop_front();
-      oldest->stage = Stage::Closed;
-      --s.open;
-      ++s.closing;
-      if (oldest->close) oldest->close();
+      s.close_oldest_waiting();
       continue;
     }
     if (s.given_back.wait_until(lock, deadline) == std::cv_status::timeout && full()) return std::nullopt;
@@ -57,6 +61,11 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::enter(Close close, std::ch
   node->position = std::prev(s.waiting.end());
   ++s.open;
   return Ticket(state_, std::move(node));
+}
+
+void ConnectionGate::close_waiting() {
+  std::lock_guard lock(state_->mutex);
+  while (!state_->waiting.empty()) state_->close_oldest_waiting();
 }
 
 std::size_t ConnectionGate::open() const {

@@ -42,6 +42,8 @@ class ConnectionGate {
     std::list<std::shared_ptr<Node>> waiting;  // oldest first
     std::size_t open = 0;
     std::size_t closing = 0;
+    // Under the mutex; the waiting list must not be empty.
+    void close_oldest_waiting();
   };
 
  public:
@@ -71,6 +73,9 @@ class ConnectionGate {
   // none when proved connections (or ones still closing) hold every place for all of `patience`.
   // A server with a thread of its own for accepting waits a little: the ones it closed end at once.
   std::optional<Ticket> enter(Close close, std::chrono::milliseconds patience = {});
+
+  // Closes every connection still waiting, as when making room: for a server that stops.
+  void close_waiting();
 
   std::size_t open() const;
   std::size_t waiting() const;

@@ -1,12 +1,8 @@
-// Shared parts of the small HTTP/1.1 servers on 127.0.0.1 (agents' hooks, browser tools, voice):
-// each reads one request per connection, checks who sends it, answers once and closes.
-//
-// A server thread typically does (its admission: connection_gate.hpp):
-//   auto request = http_read_request(socket, limits);
-//   if (!request) { if (request.error().status) http_respond(socket, *request.error().status); return; }
-//   auto host = http_header_value(request->head_lines, "host");
-//   if (!host || !http_host_is_loopback(port, std::move(*host))) { http_respond(socket, "403 Forbidden"); ... }
-//   http_respond(socket, "200 OK", body);
+// Shared parts of the small HTTP/1.1 servers on 127.0.0.1: listening, the checks of who sends a
+// request (Host, bearer token, Content-Length), the bounded answer, and the wait for a whole head.
+// The servers themselves are handlers on loopback_post_server.hpp, which reads each head with
+// loopback_reader.hpp; http_read_request, a whole-request reader on Beast, serves references that
+// measure or test these parts without a server around them.
 //
 // Every socket operation here is bounded by a deadline, so a slow or silent client cannot hold the
 // server's thread.

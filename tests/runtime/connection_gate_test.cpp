@@ -63,5 +63,22 @@ TEST(ConnectionGate, ClosesTheOldestWaitingForANewcomer) {
   EXPECT_EQ(gate.waiting(), 2u);  // e and g
 }
 
+TEST(ConnectionGate, ClosingTheWaitingLeavesTheProvedOpen) {
+  ConnectionGate gate({4, 4, 1});
+  std::vector<int> closed;
+  auto closer = [&](int id) { return [&closed, id] { closed.push_back(id); }; };
+  auto a = gate.enter(closer(1));
+  auto b = gate.enter(closer(2));
+  auto c = gate.enter(closer(3));
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(b->pass());
+  gate.close_waiting();  // past the cap on those closing: a stopping server closes them all
+  EXPECT_EQ(closed, std::vector<int>({1, 3}));
+  EXPECT_EQ(gate.open(), 1u);
+  EXPECT_EQ(gate.waiting(), 0u);
+  EXPECT_FALSE(a->pass());
+  EXPECT_TRUE(b->pass());
+}
+
 }  // namespace
 }  // namespace zuvo::loopback
