@@ -2,7 +2,7 @@
 // answer) beside the reference: a bare read of the same preference through the store.
 #include <benchmark/benchmark.h>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "db/database.hpp"
 #include "db/settings_store.hpp"
 #include "../tests/support/temp_folder.hpp"

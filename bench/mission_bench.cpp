@@ -4,7 +4,7 @@
 //     agents' own turn times as their result lines report them (duration_ms); goal at most 1.3;
 //   - the same 12 tasks with maxParallel 4, against the sum over the waves of the longest agent
 //     time in each wave of 4.
-// The engine runs as in the program: a pass every composer tick on a thread of its own, and between
+// The engine runs as in the program: a pass every composer tick on its own thread, and between
 // ticks whenever the engine raises its wake, with a host that starts each agent as a stream-json
 // session in its task's worktree. The same runs with passes on the tick alone show what the wake
 // saves. The overhead per
@@ -220,21 +220,21 @@ Run run_mission(std::uint32_t max_parallel, bool woken, int number) {
   }
 
   std::atomic<bool> stop{false};
-  // The composer thread's loop: a pass after every tick and, when `woken`, whenever the engine
-  // raises its wake in between.
-  std::thread pass([&] {
-    auto next_tick = Clock::now() + composer::kTick;
-    while (!stop) {
-      bool early = false;
-      if (woken) {
-        early = engine->wake->wait_until(next_tick);
-      } else {
+  // Woken: the engine's own thread, a pass after every tick and whenever the engine raises its wake
+  // in between. Otherwise a loop that passes after every tick alone.
+  std::thread pass;
+  if (woken) {
+    if (!engine->start(host, [](const std::string&) {})) std::abort();
+  } else {
+    pass = std::thread([&] {
+      auto next_tick = Clock::now() + composer::kTick;
+      while (!stop) {
         std::this_thread::sleep_until(next_tick);
+        next_tick = Clock::now() + composer::kTick;
+        vantor::vantor_pump(engine, host);
       }
-      if (!early) next_tick = Clock::now() + composer::kTick;
-      vantor::vantor_pump(engine, host);
-    }
-  });
+    });
+  }
   Run run;
   auto started = Clock::now();
   run.approved_ms = wall_ms();
@@ -254,7 +254,8 @@ Run run_mission(std::uint32_t max_parallel, bool woken, int number) {
   run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   run.done_ms = wall_ms();
   stop = true;
-  pass.join();
+  engine->stop();
+  if (pass.joinable()) pass.join();
   if (mission.state != missions::MissionState::Done) {
     std::cerr << "the mission failed: " << mission.error.value_or("") << '\n';
     std::abort();

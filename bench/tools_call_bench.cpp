@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../tests/support/temp_folder.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "db/database.hpp"
 #include "platform/spawn.hpp"

@@ -2,7 +2,7 @@
 // other instances' stale tool-server files.
 #pragma once
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "browser_tools/agent_call.hpp"
 #include "runtime/app_handle.hpp"
 

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "background/background_mode.hpp"
 #include "common/json_depth.hpp"
 #include "common/text.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "app/startup.hpp"
 #include "assets/asset_table.hpp"
 #include "bridge/bridge.hpp"

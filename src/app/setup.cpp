@@ -4,21 +4,19 @@
 #include <unistd.h>
 
 #include "agents/hooks_receiver.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "app/browser_tools_start.hpp"
 #include "browser_tools/page_driver.hpp"
-#include "app/composer_thread.hpp"
 #include "app/database_start.hpp"
 #include "app/instance.hpp"
-#include "app/mission_host_app.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/store.hpp"
 #include "db/database.hpp"
 #include "db/settings_store.hpp"
+#include "state/mission_host_app.hpp"
 #include "terminals/hook_state.hpp"
-#include "vantor/pump.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -34,6 +32,14 @@ HotkeyChord saved_hotkey_chord(db::Database& database) {
   if (!scope) return hotkey_chord_from_setting(nullptr);
   auto chord = scope->find(kHotkeySettingKey);
   return hotkey_chord_from_setting(chord == scope->end() ? nullptr : &*chord);
+}
+
+// An engine's news as an event to the pages; the handle is held weakly, so an engine never keeps it
+// alive.
+std::function<void(const std::string&)> emitter(const AppPtr& app, std::string event) {
+  return [weak = std::weak_ptr<App>(app), event = std::move(event)](const std::string& target) {
+    if (auto handle = weak.lock()) handle->emit(event, target);
+  };
 }
 
 // Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
@@ -140,17 +146,14 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
 
   // 12. Chat files older than 30 days go, on a thread of their own that nobody waits for.
   chat_files::chat_files_prune_start(chat_files::chat_file_store_dir(data_dir));
-  // 13. The composer's delivery thread, which also runs the mission engine's pass with a host of
-  // its own each time.
-  std::weak_ptr<App> weak_app = app;
-  auto mission_pass = [weak_app]() -> std::vector<std::string> {
-    auto handle = weak_app.lock();
-    auto pass_state = handle ? handle->state() : nullptr;
-    if (!pass_state) return {};
-    return vantor::vantor_pump(pass_state->missions, make_app_mission_host(handle));
-  };
-  if (auto started = start_composer_thread(app, std::move(mission_pass)); !started) {
+  // 13. The engines: the composer's delivery with the KESTRIX watch, and the mission engine.
+  if (auto started = state->composer_loop.start(state->composer_panes, kestrix_context(*state),
+                                                emitter(app, "composer-changed"));
+      !started) {
     std::cerr << "the composer's delivery thread did not start: " << started.error().message() << '\n';
+  }
+  if (auto started = state->missions->start(make_app_mission_host(app), emitter(app, "vantor-changed")); !started) {
+    std::cerr << "the mission engine's thread did not start: " << started.error().message() << '\n';
   }
   // The Browser panes; Chromium starts with the first pane.
   state->browser = std::make_shared<browser::BrowserPanes>(browser::BrowserConfig{

@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
@@ -13,6 +13,10 @@ namespace zuvo {
 void on_exit(const AppPtr& app) {
   auto state = app->state();
   if (!state) return;
+
+  // The engines first: no pass starts an agent or types into a terminal while they are taken down.
+  state->composer_loop.stop();
+  state->missions->stop();
 
   // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
   instance_release(state->data_dir);

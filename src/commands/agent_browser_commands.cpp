@@ -1,6 +1,6 @@
 // The front end's side of agents' browser use: answering a pane request, listing the panes agents
 // use, taking a pane back and giving it back.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "browser_tools/agent_control.hpp"
 #include "commands/areas.hpp"
 

@@ -1,5 +1,5 @@
 #include "agents/agent_launch.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/agent_args.hpp"
 #include "commands/areas.hpp"
 

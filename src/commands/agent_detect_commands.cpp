@@ -1,7 +1,7 @@
 // agents_detect: the catalogue's agents as installed here, from the cache unless a fresh
 // detection is asked for.
 #include "agents/detect.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 

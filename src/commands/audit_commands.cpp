@@ -1,5 +1,5 @@
 // audit_list: the newest rows of the audit log for the front end's audit view.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
 

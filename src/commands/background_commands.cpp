@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "background/background_mode.hpp"
 #include "commands/areas.hpp"
 

@@ -1,7 +1,7 @@
 // The bookmark commands and export_save.
 #include <cstdlib>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "search/bookmarks.hpp"

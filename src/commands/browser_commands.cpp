@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "browser/chromium_process.hpp"
 #include "browser/preview_shots.hpp"
 #include "common/base64.hpp"

@@ -8,7 +8,7 @@
 #include "agents/claude_history.hpp"
 #include "agents/conversation_id.hpp"
 #include "agents/transcript.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/handoff.hpp"
 #include "chat_files/recent_files.hpp"

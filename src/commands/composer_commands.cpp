@@ -1,5 +1,5 @@
 // The composer's queue commands, immediate send, pane states and the KESTRIX runs.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "composer/agent_actions.hpp"

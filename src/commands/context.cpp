@@ -1,6 +1,6 @@
 #include "commands/context.hpp"
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 
 #include <charconv>
 #include <strings.h>

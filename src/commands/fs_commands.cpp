@@ -1,6 +1,6 @@
 // The file commands of the editor and explorer. Every path passes the path rule before the disk is
 // touched; the disk work runs on the runtime's threads, never on the main thread.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"

@@ -1,7 +1,7 @@
 // The git commands of the source-control view. Every git run happens on the runtime's pool; audit
 // rows are written after the git work has ended, and only when it succeeded. In a workspace that
 // is not trusted, git runs with the repository's own programs switched off.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"

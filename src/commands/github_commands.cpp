@@ -1,6 +1,6 @@
 // GitHub: device sign-in, the connection, the user's repositories, disconnecting, and the overview
 // of the repository behind the workspace's upstream remote.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "filesystem/open_external.hpp"

@@ -1,5 +1,5 @@
 // fs_list_files and fs_list_folders: the workspace's files and folders for the front end's pickers.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "indexing/listing.hpp"

@@ -1,5 +1,5 @@
 // media_url: a loopback URL for an image, a video, a sound file or a PDF shown in the web view.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "media/media_registry.hpp"
 

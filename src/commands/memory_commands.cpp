@@ -1,7 +1,7 @@
 // The memory commands: list, add, update, turn off and on, delete, and the preview of the preamble.
 #include <charconv>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
 #include "memory/memory_store.hpp"

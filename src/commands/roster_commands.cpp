@@ -1,6 +1,6 @@
 // The roster commands: list, save and delete teammates, and read a teammate's runs.
 #include "agents/teammate_check.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
 #include "memory/memory_store.hpp"

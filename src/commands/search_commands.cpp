@@ -1,5 +1,5 @@
 // search_workspace and search_replace: the workspace text search and its replace.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"

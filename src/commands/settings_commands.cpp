@@ -1,6 +1,6 @@
 // settings_get_user, settings_set_user, prefs_get, prefs_set: the front end's road to the "user"
 // and "prefs" scopes. Key rules are checked before the database is touched.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/settings_keys.hpp"
 #include "db/settings_store.hpp"

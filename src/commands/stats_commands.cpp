@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "stats/stats.hpp"
 #include "terminals/terminal_ops.hpp"

@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
 #include "terminals/program_lookup.hpp"

@@ -1,6 +1,6 @@
 // Tool servers: the registry and its editor, starting and stopping, their logs and tools, the
 // per-tool rules, tool calls and the approvals of plugins' calls.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "tools/approvals.hpp"

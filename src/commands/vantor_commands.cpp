@@ -1,8 +1,7 @@
 // Mission commands: creation, the list and one mission's view, plan edits; approving a plan,
 // cancelling, resuming and deleting a mission, each off the IPC thread with its audit row and
 // "vantor-changed" event after a success.
-#include "app/app_state.hpp"
-#include "app/mission_host_app.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "commands/context.hpp"
@@ -20,12 +19,19 @@ namespace zuvo::commands {
 
 namespace {
 
+// The engine's own host; none while the engine does not run.
+Result<vantor::MissionHostPtr> engine_host(AppState& state) {
+  if (auto host = state.missions->host()) return host;
+  return fail(CommandError::internal("the mission engine is not running"));
+}
+
 template <typename Body>
 Reply mission_command(CommandContext& ctx, std::string_view action, Body body) {
   auto id = ctx.arg<std::string>("id");
   auto& state = ctx.state();
-  auto host = make_app_mission_host(ctx.app_ptr());
-  auto done = blocking_task([&]() -> Status { return body(*state.missions, *host, id); });
+  auto host = engine_host(state);
+  if (!host) return Reply::error(host.error());
+  auto done = blocking_task([&]() -> Status { return body(*state.missions, **host, id); });
   if (!done) return Reply::error(done.error());
   audit_log_write(*state.db, action, id, std::nullopt);
   ctx.app().emit("vantor-changed", id);
@@ -61,8 +67,9 @@ Reply vantor_create_command(CommandContext& ctx) {
     plan = std::move(*read);
   }
   auto& state = ctx.state();
-  auto host = make_app_mission_host(ctx.app_ptr());
-  auto made = blocking_task([&] { return vantor::mission_create(*state.missions, *host, *config, std::move(plan)); });
+  auto host = engine_host(state);
+  if (!host) return Reply::error(host.error());
+  auto made = blocking_task([&] { return vantor::mission_create(*state.missions, **host, *config, std::move(plan)); });
   if (!made) return Reply::error(made.error());
   auto objective = to_u32(made->objective);
   audit_log_write(*state.db, "vantor.create", made->folder,
@@ -76,8 +83,9 @@ template <typename Body>
 Reply plan_command(CommandContext& ctx, Body body) {
   auto id = ctx.arg<std::string>("id");
   auto& state = ctx.state();
-  auto host = make_app_mission_host(ctx.app_ptr());
-  auto done = blocking_task([&]() -> Status { return body(*state.missions, *host, id); });
+  auto host = engine_host(state);
+  if (!host) return Reply::error(host.error());
+  auto done = blocking_task([&]() -> Status { return body(*state.missions, **host, id); });
   if (!done) return Reply::error(done.error());
   ctx.app().emit("vantor-changed", id);
   return Reply::success();
@@ -104,14 +112,16 @@ Reply vantor_delete_command(CommandContext& ctx) {
 }
 
 Reply vantor_list_command(CommandContext& ctx) {
-  auto host = make_app_mission_host(ctx.app_ptr());
-  return reply(vantor::mission_list(*host));
+  auto host = engine_host(ctx.state());
+  if (!host) return Reply::error(host.error());
+  return reply(vantor::mission_list(**host));
 }
 
 Reply vantor_view_command(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
-  auto host = make_app_mission_host(ctx.app_ptr());
-  return reply(vantor::mission_view(*ctx.state().missions, *host, id));
+  auto host = engine_host(ctx.state());
+  if (!host) return Reply::error(host.error());
+  return reply(vantor::mission_view(*ctx.state().missions, **host, id));
 }
 
 const Binding kBindings[] = {

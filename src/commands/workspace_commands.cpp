@@ -1,5 +1,5 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "media/media_registry.hpp"
 #include "workspace/recent.hpp"

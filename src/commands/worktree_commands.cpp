@@ -1,7 +1,7 @@
 // The worktree commands of the launcher and the review pane. Every git run happens on the
 // runtime's pool; audit rows are written after the work has ended, and only when it succeeded.
 // Commands that name a worktree or mission need no open workspace: the row names the repository.
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"

@@ -17,7 +17,7 @@
 #include "common/command_error.hpp"
 #include "git/worktree_integrate.hpp"
 #include "kestrix/verification.hpp"
-#include "vantor/pass_wake.hpp"
+#include "platform/pass_wake.hpp"
 
 namespace zuvo::vantor {
 
@@ -84,7 +84,7 @@ using EngineMessage =
 // First in, first out; safe from any thread. Every post raises `wake`, when there is one.
 class Inbox {
  public:
-  explicit Inbox(std::shared_ptr<PassWake> wake = nullptr) : wake_(std::move(wake)) {}
+  explicit Inbox(std::shared_ptr<platform::PassWake> wake = nullptr) : wake_(std::move(wake)) {}
 
   void post(EngineMessage message) {
     {
@@ -99,7 +99,7 @@ class Inbox {
   }
 
  private:
-  const std::shared_ptr<PassWake> wake_;
+  const std::shared_ptr<platform::PassWake> wake_;
   std::mutex mutex_;
   std::deque<EngineMessage> queue_;
 };

@@ -35,12 +35,9 @@ Status spawn_task_start(TaskStartJob job, MissionHostPtr host, MissionEnginePtr 
       task_start(job, host, engine);
     } catch (...) {
       auto failure = background_failure(what_of(std::current_exception()));
-      {
-        std::lock_guard lock(engine->missions_lock);
-        engine->state.busy_tasks.erase(job.task.id);
-      }
+      engine->lock()->busy_tasks.erase(job.task.id);
       mission_note(*host->db(), job.mission.id, job.task.id, "error", failure.message());
-      engine->changed->insert(job.mission.id);
+      engine->changed().insert(job.mission.id);
     }
   });
 }
@@ -48,9 +45,9 @@ Status spawn_task_start(TaskStartJob job, MissionHostPtr host, MissionEnginePtr 
 Status spawn_task_check(MissionEnginePtr engine, MissionHostPtr host, TaskCheck check) {
   return platform::start_named_thread("zuvo-vantor", [engine, host, check = std::move(check)] {
     try {
-      engine->inbox->post(task_verify_run(*host->db(), engine->worktree_lock, *engine->verify_processes, check));
+      engine->inbox()->post(task_verify_run(*host->db(), engine->worktree_lock(), engine->verify_processes(), check));
     } catch (...) {
-      engine->inbox->post(TaskChecked{check.task_id, check.run, std::nullopt,
+      engine->inbox()->post(TaskChecked{check.task_id, check.run, std::nullopt,
                                       background_failure(what_of(std::current_exception()))});
     }
   });
@@ -59,9 +56,9 @@ Status spawn_task_check(MissionEnginePtr engine, MissionHostPtr host, TaskCheck 
 Status spawn_integration(MissionEnginePtr engine, MissionHostPtr host, IntegrationJob job) {
   return platform::start_named_thread("zuvo-vantor", [engine, host, job = std::move(job)] {
     try {
-      engine->inbox->post(integration_run(*host->db(), host->data_dir(), engine->worktree_lock, job));
+      engine->inbox()->post(integration_run(*host->db(), host->data_dir(), engine->worktree_lock(), job));
     } catch (...) {
-      engine->inbox->post(
+      engine->inbox()->post(
           Integrated{job.mission_id, job.run, fail(background_failure(what_of(std::current_exception())))});
     }
   });
@@ -73,13 +70,13 @@ Status spawn_merged_check(MissionEnginePtr engine, MissionHostPtr host, std::fil
       "zuvo-vantor", [engine, host, review_path = std::move(review_path), mission_id = std::move(mission_id), run,
                       setup = std::move(setup), command = std::move(command)] {
         try {
-          engine->inbox->post(final_verify_run(*host->db(), review_path, mission_id, run, setup, command,
-                                               *engine->verify_processes));
+          engine->inbox()->post(final_verify_run(*host->db(), review_path, mission_id, run, setup, command,
+                                               engine->verify_processes()));
         } catch (...) {
           kestrix::Verification failed;
           failed.started_ms = static_cast<std::uint64_t>(now_ms());
           failed.output = background_failure(what_of(std::current_exception())).message();
-          engine->inbox->post(MergedChecked{mission_id, run, std::move(failed)});
+          engine->inbox()->post(MergedChecked{mission_id, run, std::move(failed)});
         }
       });
 }

@@ -29,7 +29,7 @@ Changed finished(const Status& status, const std::string& mission_id) {
 Changed mission_integrated(Integrated message, const MissionEnginePtr& engine, const MissionHostPtr& host) {
   auto mission = read_mission(*host, message.mission_id);
   if (!mission) return fail(mission.error());
-  auto& state = engine->state;
+  auto& state = engine->tables();
   if (message.run != state.run_of(mission->id)) return std::nullopt;
   if (mission->state != MissionState::Integrating) {
     state.busy_missions.erase(mission->id);
@@ -66,7 +66,7 @@ Changed mission_integrated(Integrated message, const MissionEnginePtr& engine, c
 Changed mission_merged_checked(const MergedChecked& message, MissionEngine& engine, MissionHost& host) {
   auto mission = read_mission(host, message.mission_id);
   if (!mission) return fail(mission.error());
-  auto& state = engine.state;
+  auto& state = engine.tables();
   if (message.run != state.run_of(mission->id)) return std::nullopt;
   std::optional<Integration> kept;
   if (auto found = state.merge_outcomes.find(mission->id); found != state.merge_outcomes.end()) {

@@ -57,7 +57,7 @@ Status mission_worktree_ensure(MissionHost& host, const missions::Mission& missi
 }
 
 Status mission_approve(MissionEngine& engine, MissionHost& host, const std::string& id, bool allow_uncommitted) {
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto mission = read_mission(*database, id);
   if (!mission) return fail(mission.error());
@@ -77,14 +77,14 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
   std::vector<std::string> checks;
   Status outcome;
   {
-    std::lock_guard lock(engine.missions_lock);
+    auto held = engine.lock();
     auto database = host.db();
     auto mission = read_mission(*database, id);
     if (!mission) return fail(mission.error());
     if (ended(mission->state)) {
       return fail(CommandError::conflict("the mission is already " + std::string(missions::to_text(mission->state))));
     }
-    auto& state = engine.state;
+    auto& state = *held;
     if (auto planner = state.planners.find(id); planner != state.planners.end()) {
       sessions.push_back(planner->second.session_id);
       state.planners.erase(planner);
@@ -120,12 +120,12 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
   }
   // Outside the missions lock: the engine's passes go on while the processes die.
   for (auto session : sessions) host.stop_chat(session);
-  for (const auto& key : checks) engine.verify_processes->stop(key);
+  for (const auto& key : checks) engine.verify_processes().stop(key);
   return outcome;
 }
 
 Status mission_resume(MissionEngine& engine, MissionHost& host, const std::string& id) {
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto mission = read_mission(*database, id);
   if (!mission) return fail(mission.error());
@@ -140,7 +140,7 @@ Status mission_resume(MissionEngine& engine, MissionHost& host, const std::strin
     if (auto set = missions::mission_set_state(*locked, id, MissionState::Planning); !set) return fail(set.error());
     return missions::mission_event_add(*locked, id, std::nullopt, "resumed", "the mission is planned again");
   }
-  auto& state = engine.state;
+  auto& state = *held;
   // A new run: what threads of the earlier one still report is dropped, and their marks go.
   ++state.runs[id];
   for (const auto& task : *tasks) state.busy_tasks.erase(task.id);

@@ -151,7 +151,7 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
                             .created_ms = now,
                             .updated_ms = now};
 
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
   if (auto stored = missions::mission_insert(*locked, mission); !stored) return fail(stored.error());

@@ -10,7 +10,7 @@ using missions::MissionState;
 
 Status mission_delete(MissionEngine& engine, MissionHost& host, const std::string& id) {
   if (trim(to_u32(id)).empty()) return fail(CommandError::invalid_input("no mission"));
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
   auto tasks = missions::mission_tasks(*locked, id);
@@ -37,10 +37,10 @@ Status mission_delete(MissionEngine& engine, MissionHost& host, const std::strin
   });
   if (!deleted) return deleted;
   for (const auto& task : *tasks) {
-    engine.state.task_sessions.erase(task.id);
-    engine.state.retry_notes.erase(task.id);
+    held->task_sessions.erase(task.id);
+    held->retry_notes.erase(task.id);
   }
-  engine.state.planner_sessions.erase(id);
+  held->planner_sessions.erase(id);
   return {};
 }
 

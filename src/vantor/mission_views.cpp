@@ -127,7 +127,7 @@ Result<ordered_json> mission_view(MissionEngine& engine, MissionHost& host, cons
   std::optional<std::uint32_t> planner_session;
   std::optional<git::WorktreeMission> review;
   {
-    std::lock_guard lock(engine.missions_lock);
+    auto held = engine.lock();
     auto database = host.db();
     auto locked = database->lock();
     auto read_mission = missions::mission_get(*locked, id);
@@ -137,7 +137,7 @@ Result<ordered_json> mission_view(MissionEngine& engine, MissionHost& host, cons
     if (!read_tasks) return fail(read_tasks.error());
     tasks = std::move(*read_tasks);
     for (const auto& task : tasks) {
-      if (auto found = engine.state.task_sessions.find(task.id); found != engine.state.task_sessions.end()) {
+      if (auto found = held->task_sessions.find(task.id); found != held->task_sessions.end()) {
         sessions.emplace_back(task.id, found->second);
       }
     }
@@ -150,7 +150,7 @@ Result<ordered_json> mission_view(MissionEngine& engine, MissionHost& host, cons
     auto read_events = missions::mission_events_newest(*locked, id, kViewEvents);
     if (!read_events) return fail(read_events.error());
     events = std::move(*read_events);
-    if (auto found = engine.state.planner_sessions.find(id); found != engine.state.planner_sessions.end()) {
+    if (auto found = held->planner_sessions.find(id); found != held->planner_sessions.end()) {
       planner_session = found->second;
     }
   }

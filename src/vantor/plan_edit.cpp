@@ -16,7 +16,7 @@ Status mission_set_plan(MissionEngine& engine, MissionHost& host, const std::str
                         std::vector<missions::PlannedTask> plan) {
   auto cleaned = missions::plan_validate(std::move(plan));
   if (!cleaned) return fail(cleaned.error());
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
   auto mission = missions::mission_get(*locked, id);
@@ -33,7 +33,7 @@ Status mission_set_plan(MissionEngine& engine, MissionHost& host, const std::str
 }
 
 Status mission_replan(MissionEngine& engine, MissionHost& host, const std::string& id) {
-  std::lock_guard lock(engine.missions_lock);
+  auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
   auto mission = missions::mission_get(*locked, id);

@@ -36,10 +36,10 @@ Status store_planner_conversation(db::Database& database, const std::string& mis
 
 // Removes the planner's slot and stops its session.
 void release_planner(MissionEngine& engine, MissionHost& host, const std::string& mission_id) {
-  auto found = engine.state.planners.find(mission_id);
-  if (found == engine.state.planners.end()) return;
+  auto found = engine.tables().planners.find(mission_id);
+  if (found == engine.tables().planners.end()) return;
   auto session = found->second.session_id;
-  engine.state.planners.erase(found);
+  engine.tables().planners.erase(found);
   host.stop_chat(session);
 }
 
@@ -94,7 +94,7 @@ std::string planner_prompt(const missions::Mission& mission) {
 }
 
 Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engine, MissionHost& host) {
-  if (engine.state.planners.contains(mission.id) || !folder_is_open(host, mission.folder)) return false;
+  if (engine.tables().planners.contains(mission.id) || !folder_is_open(host, mission.folder)) return false;
   auto generation = engine.next_generation();
   ChatStart start{.engine = mission.planner,
                   .first_message = planner_prompt(mission),
@@ -103,15 +103,15 @@ Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engi
                   .worktree_id = std::nullopt,
                   .resume_conversation = std::nullopt,
                   .mode = mission.planner == "codex" ? std::optional(missions::AgentMode::Manual) : std::nullopt};
-  auto started = host.start_chat(start, line_handler_new(false, mission.id, engine.inbox, generation));
+  auto started = host.start_chat(start, line_handler_new(false, mission.id, engine.inbox(), generation));
   if (!started) {
-    auto status = mission_integrate_finish(engine.state, host, mission, nullptr, std::nullopt,
+    auto status = mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
                                            "the planner could not start: " + started.error().message());
     if (!status) return fail(status.error());
     return true;
   }
-  engine.state.planners[mission.id] = AgentSlot{generation, started->session_id};
-  engine.state.planner_sessions[mission.id] = started->session_id;
+  engine.tables().planners[mission.id] = AgentSlot{generation, started->session_id};
+  engine.tables().planner_sessions[mission.id] = started->session_id;
   auto database = host.db();
   if (auto kept = store_planner_conversation(*database, mission.id, started->conversation_id); !kept) {
     return fail(kept.error());
@@ -122,7 +122,7 @@ Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engi
 }
 
 Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, MissionHost& host) {
-  if (!current(engine.state, message.id, message.generation)) return std::nullopt;
+  if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
   auto mission = planning_mission(host, message.id);
   if (!mission) return fail(mission.error());
   if (mission->state != MissionState::Planning) return std::nullopt;
@@ -131,7 +131,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
       auto plan = missions::plan_parse(message.text);
       release_planner(engine, host, mission->id);
       if (!plan) {
-        return ended(mission_integrate_finish(engine.state, host, *mission, nullptr, std::nullopt,
+        return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt,
                                               "the planner's reply holds no usable plan: " + plan.error().detail()),
                      mission->id);
       }
@@ -154,7 +154,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
       auto reply = trimmed(message.text);
       auto reason = reply.empty() ? std::string("the planner's turn failed")
                                   : "the planner's turn failed: " + missions::truncate_chars(reply, kFailedReplyChars);
-      return ended(mission_integrate_finish(engine.state, host, *mission, nullptr, std::nullopt, reason), mission->id);
+      return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt, reason), mission->id);
     }
     case TurnOutcome::Interrupted:
       mission_note(*host.db(), mission->id, std::nullopt, "note", "the planner was interrupted; it waits in its pane");
@@ -164,7 +164,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
 }
 
 Changed planner_conversation_seen(const ConversationSeen& message, MissionEngine& engine, MissionHost& host) {
-  if (!current(engine.state, message.id, message.generation)) return std::nullopt;
+  if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
   auto database = host.db();
   if (auto kept = store_planner_conversation(*database, message.id, message.conversation_id); !kept) {
     return fail(kept.error());
@@ -173,13 +173,13 @@ Changed planner_conversation_seen(const ConversationSeen& message, MissionEngine
 }
 
 Changed planner_exited(const AgentExited& message, MissionEngine& engine, MissionHost& host) {
-  if (!current(engine.state, message.id, message.generation)) return std::nullopt;
-  engine.state.planners.erase(message.id);
+  if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
+  engine.tables().planners.erase(message.id);
   auto mission = planning_mission(host, message.id);
   if (!mission) return fail(mission.error());
   if (mission->state != MissionState::Planning) return std::nullopt;
   auto reason = "the planner " + missions::agent_end_text(message.code, "ended") + " before it replied with a plan";
-  return ended(mission_integrate_finish(engine.state, host, *mission, nullptr, std::nullopt, reason), mission->id);
+  return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt, reason), mission->id);
 }
 
 }  // namespace zuvo::vantor

@@ -41,10 +41,10 @@ Changed advance(EngineMessage& message, const MissionEnginePtr& engine, const Mi
 }  // namespace
 
 std::vector<std::string> vantor_pump(const MissionEnginePtr& engine, const MissionHostPtr& host) {
-  auto messages = engine->inbox->take_all();
-  std::set<std::string> changed = engine->changed->take_all();
+  auto messages = engine->inbox()->take_all();
+  std::set<std::string> changed = engine->changed().take_all();
   auto database = host->db();
-  std::lock_guard lock(engine->missions_lock);
+  auto held = engine->lock();
   for (auto& message : messages) {
     auto done = advance(message, engine, host);
     if (!done) {

@@ -60,7 +60,7 @@ Result<bool> running_mission_pass(const missions::Mission& mission, const Missio
     }
   }
 
-  auto& state = engine->state;
+  auto& state = engine->tables();
   for (const auto* task : tasks_to_start(tasks, state.busy_tasks, mission.max_parallel)) {
     state.busy_tasks.insert(task->id);
     mission_note(*database, mission.id, task->id, "starting", task->key + " starts: " + task->title);

@@ -55,7 +55,7 @@ Changed fail_task(db::Database& database, const missions::MissionTask& task, con
 }  // namespace
 
 Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine, const MissionHostPtr& host) {
-  if (!current_slot(engine->state, message.id, message.generation)) return std::nullopt;
+  if (!current_slot(engine->tables(), message.id, message.generation)) return std::nullopt;
   auto database = host->db();
   auto both = read_both(*database, message.id);
   if (!both) return fail(both.error());
@@ -72,19 +72,19 @@ Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine
       mission_note(*database, mission.id, task.id, "verifying",
                    mission.verify_command ? task.key + " reported back; ZUVOFORGE verifies it in its worktree"
                                           : task.key + " reported back; its work is collected (no verification command)");
-      engine->state.busy_tasks.insert(task.id);
+      engine->tables().busy_tasks.insert(task.id);
       auto fresh = [&] {
         auto locked = database->lock();
         return missions::task_get(*locked, task.id);
       }();
       if (!fresh) {
-        engine->state.busy_tasks.erase(task.id);
+        engine->tables().busy_tasks.erase(task.id);
         return fail(fresh.error());
       }
-      TaskCheck check{fresh->id, fresh->worktree_id.value_or(""), engine->state.run_of(mission.id),
+      TaskCheck check{fresh->id, fresh->worktree_id.value_or(""), engine->tables().run_of(mission.id),
                       check_setup(mission)};
       if (auto spawned = spawn_task_check(engine, host, std::move(check)); !spawned) {
-        engine->state.busy_tasks.erase(task.id);
+        engine->tables().busy_tasks.erase(task.id);
         return fail(spawned.error());
       }
       return std::optional(mission.id);
@@ -102,7 +102,7 @@ Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine
 }
 
 Changed task_conversation_seen(const ConversationSeen& message, MissionEngine& engine, MissionHost& host) {
-  if (!current_slot(engine.state, message.id, message.generation)) return std::nullopt;
+  if (!current_slot(engine.tables(), message.id, message.generation)) return std::nullopt;
   auto database = host.db();
   auto locked = database->lock();
   if (auto kept = missions::task_set_conversation(*locked, message.id, message.conversation_id); !kept) {
@@ -112,8 +112,8 @@ Changed task_conversation_seen(const ConversationSeen& message, MissionEngine& e
 }
 
 Changed task_agent_exited(const AgentExited& message, MissionEngine& engine, MissionHost& host) {
-  if (!current_slot(engine.state, message.id, message.generation)) return std::nullopt;
-  engine.state.agents.erase(message.id);
+  if (!current_slot(engine.tables(), message.id, message.generation)) return std::nullopt;
+  engine.tables().agents.erase(message.id);
   auto database = host.db();
   auto task = [&] {
     auto locked = database->lock();
@@ -129,13 +129,13 @@ Changed task_checked(const TaskChecked& message, MissionEngine& engine, MissionH
   auto database = host.db();
   auto both = read_both(*database, message.task_id);
   if (!both) {
-    engine.state.busy_tasks.erase(message.task_id);
+    engine.tables().busy_tasks.erase(message.task_id);
     return fail(both.error());
   }
   const auto& [task, mission] = *both;
   // A check of an earlier run: the task may be checked again under the new one.
-  if (message.run != engine.state.run_of(mission.id)) return std::nullopt;
-  engine.state.busy_tasks.erase(task.id);
+  if (message.run != engine.tables().run_of(mission.id)) return std::nullopt;
+  engine.tables().busy_tasks.erase(task.id);
   if (task.state != TaskState::Verifying) return std::optional(mission.id);
   {
     auto locked = database->lock();
@@ -171,8 +171,8 @@ Changed task_checked(const TaskChecked& message, MissionEngine& engine, MissionH
 
   const std::string command = mission.verify_command.value_or("");
   auto outcome = missions::verification_outcome_text(*verification, mission.verify_timeout_secs);
-  auto slot = engine.state.agents.find(task.id);
-  bool alive = slot != engine.state.agents.end() && host.chat_info(slot->second.session_id);
+  auto slot = engine.tables().agents.find(task.id);
+  bool alive = slot != engine.tables().agents.end() && host.chat_info(slot->second.session_id);
   std::optional<std::string> reason;
   if (task.rounds < mission.max_rounds && mission.state == MissionState::Running && alive) {
     auto text = missions::correction_message(task.key, task.rounds, mission.max_rounds, command,

@@ -59,9 +59,9 @@ std::optional<CommandError> start_agent(const WorktreeStep& worktree, const Fres
   auto entry = missions::plan_entry_for(plan, task.key);
   if (!entry) return entry.error();
   std::optional<std::string> note;
-  if (auto found = engine.state.retry_notes.find(task.id); found != engine.state.retry_notes.end()) {
+  if (auto found = engine.tables().retry_notes.find(task.id); found != engine.tables().retry_notes.end()) {
     note = std::move(found->second);
-    engine.state.retry_notes.erase(found);
+    engine.tables().retry_notes.erase(found);
   }
   ChatStart start{.engine = task.engine,
                   .first_message = missions::task_brief(mission.objective, *entry, plan, mission.verify_command, note),
@@ -71,7 +71,7 @@ std::optional<CommandError> start_agent(const WorktreeStep& worktree, const Fres
                   .resume_conversation = task.conversation_id,
                   .mode = mission.mode};
   auto generation = engine.next_generation();
-  auto started = host.start_chat(start, line_handler_new(true, task.id, engine.inbox, generation));
+  auto started = host.start_chat(start, line_handler_new(true, task.id, engine.inbox(), generation));
   if (!started) {
     auto text = started.error().message();
     {
@@ -82,8 +82,8 @@ std::optional<CommandError> start_agent(const WorktreeStep& worktree, const Fres
     mission_note(database, mission.id, task.id, "failed", task.key + " could not start its agent: " + text);
     return std::nullopt;
   }
-  engine.state.agents[task.id] = AgentSlot{generation, started->session_id};
-  engine.state.task_sessions[task.id] = started->session_id;
+  engine.tables().agents[task.id] = AgentSlot{generation, started->session_id};
+  engine.tables().task_sessions[task.id] = started->session_id;
   auto locked = database.lock();
   if (auto set = missions::task_set_state(*locked, task.id, TaskState::Running); !set) return set.error();
   if (started->conversation_id) {
@@ -101,14 +101,14 @@ std::optional<CommandError> start_agent(const WorktreeStep& worktree, const Fres
 
 void task_start(const TaskStartJob& job, const MissionHostPtr& host, const MissionEnginePtr& engine) {
   auto database = host->db();
-  auto worktree = task_worktree_step(*database, host->data_dir(), engine->worktree_lock,
+  auto worktree = task_worktree_step(*database, host->data_dir(), engine->worktree_lock(),
                                      {job.task, job.mission.folder, job.mission.worktree_mission, job.tasks, job.edges});
-  std::lock_guard lock(engine->missions_lock);
-  engine->state.busy_tasks.erase(job.task.id);
+  auto held = engine->lock();
+  held->busy_tasks.erase(job.task.id);
   auto fresh = read_fresh(*database, job.mission.id, job.task.id);
   auto error = fresh ? start_agent(worktree, *fresh, *host, *engine, *database) : std::optional(fresh.error());
   if (error) mission_note(*database, job.mission.id, job.task.id, "error", error->message());
-  engine->changed->insert(job.mission.id);
+  engine->changed().insert(job.mission.id);
 }
 
 }  // namespace zuvo::vantor

@@ -11,7 +11,7 @@
 
 #include "agents/agent_search_env.hpp"
 #include "agents/detect.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "support/scoped_env.hpp"
 #include "workspace/workspace_fixture.hpp"

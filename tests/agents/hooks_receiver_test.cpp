@@ -13,7 +13,7 @@
 
 #include "agents/hooks_receiver.hpp"
 #include "agents/hooks_receiver_payload.hpp"
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "platform/unique_fd.hpp"
 #include "runtime/app_handle.hpp"
 #include "../terminals/terminal_test_support.hpp"

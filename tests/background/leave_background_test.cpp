@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "app/data_folder.hpp"
 #include "app/instance.hpp"
 #include "background/background_mode.hpp"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "browser_tools/agent_control.hpp"
 #include "db/audit_log.hpp"
 #include "db/database_test_support.hpp"

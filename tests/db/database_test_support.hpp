@@ -60,7 +60,7 @@ inline std::string schema_of(db::Connection& connection) {
 
 }  // namespace zuvo::testing
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "runtime/app_handle.hpp"
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "filesystem/recording_hub.hpp"
 #include "filesystem/watcher_inotify.hpp"
 #include "indexing/temp_tree.hpp"

@@ -2,7 +2,7 @@
 // roots, and the folder listing's depth and pruning.
 #include <gtest/gtest.h>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "indexing/temp_tree.hpp"
 #include "workspace/paths.hpp"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "db/database_test_support.hpp"
 #include "indexing/temp_tree.hpp"
 #include "media/http_client.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "support/shell_child.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "terminal_test_support.hpp"
 

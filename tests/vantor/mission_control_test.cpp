@@ -73,17 +73,17 @@ TEST_F(MissionControlTest, CancelStopsEveryAgentAndCheckWithoutHoldingTheEngine)
     ASSERT_TRUE(missions::task_set_state(*locked, "v1-a", TaskState::Running));
     ASSERT_TRUE(missions::task_set_state(*locked, "v1-a", TaskState::Verifying));
   }
-  engine.state.agents["v1-a"] = {3, 7};
-  engine.state.planners["v1"] = {2, 6};
+  engine.tables().agents["v1-a"] = {3, 7};
+  engine.tables().planners["v1"] = {2, 6};
   host->running = {6, 7};
   auto pids = dir / "pids";
   std::optional<kestrix::Verification> check;
   std::thread verifying([&] {
     check = verify_command_run(repo, "sleep 60 & echo $! > " + pids.string() + "; sleep 60", 120, "v1-a",
-                               *engine.verify_processes, [] { return true; });
+                               engine.verify_processes(), [] { return true; });
   });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((engine.verify_processes->keys().empty() || !std::filesystem::exists(pids)) && std::chrono::steady_clock::now() < deadline) {
+  while ((engine.verify_processes().keys().empty() || !std::filesystem::exists(pids)) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   auto started = std::chrono::steady_clock::now();
@@ -101,8 +101,8 @@ TEST_F(MissionControlTest, CancelStopsEveryAgentAndCheckWithoutHoldingTheEngine)
   while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(alive());
   EXPECT_EQ(host->stopped, (std::vector<std::uint32_t>{6, 7}));
-  EXPECT_TRUE(engine.state.agents.empty());
-  EXPECT_TRUE(engine.state.planners.empty());
+  EXPECT_TRUE(engine.tables().agents.empty());
+  EXPECT_TRUE(engine.tables().planners.empty());
   auto cancelled = stored();
   EXPECT_EQ(cancelled.state, MissionState::Cancelled);
   EXPECT_EQ(cancelled.error, "cancelled by you");
@@ -123,7 +123,7 @@ TEST_F(MissionControlTest, ResumeStartsANewRunFromTheUnfinishedTasks) {
     ASSERT_TRUE(missions::task_set_state(*locked, "v1-a", TaskState::Ready));
     ASSERT_TRUE(missions::task_set_state(*locked, "v1-a", TaskState::Failed, "tests failed."));
   }
-  engine.state.busy_tasks = {"v1-b"};
+  engine.tables().busy_tasks = {"v1-b"};
   EXPECT_EQ(error_of(mission_resume(engine, *host, "v1")),
             "only a cancelled or failed mission can be resumed (it is running)");
   ASSERT_EQ(error_of(mission_cancel(engine, *host, "v1")), "ok");
@@ -131,10 +131,10 @@ TEST_F(MissionControlTest, ResumeStartsANewRunFromTheUnfinishedTasks) {
   EXPECT_EQ(stored().state, MissionState::Running);
   EXPECT_FALSE(stored().error);
   for (const auto& t : tasks()) EXPECT_EQ(t.state, TaskState::Pending) << t.key;
-  EXPECT_EQ(engine.state.retry_notes, (std::map<std::string, std::string>{
+  EXPECT_EQ(engine.tables().retry_notes, (std::map<std::string, std::string>{
                                           {"v1-a", "the previous attempt ended (tests failed)."}}));
-  EXPECT_EQ(engine.state.run_of("v1"), 1u);
-  EXPECT_TRUE(engine.state.busy_tasks.empty());
+  EXPECT_EQ(engine.tables().run_of("v1"), 1u);
+  EXPECT_TRUE(engine.tables().busy_tasks.empty());
 }
 
 TEST_F(MissionControlTest, APlanNobodyApprovedWaitsForApprovalAgain) {

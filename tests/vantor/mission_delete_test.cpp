@@ -33,8 +33,8 @@ TEST(VantorMissionDelete, RefusedAtWorkThenEverythingGoes) {
     ASSERT_TRUE(memory::memory_insert(*locked, memory::MemoryScope::Mission, "v1", memory::MemoryKind::Note, "vantor",
                                       "a fact"));
   }
-  engine.state.task_sessions["v1-a"] = 4;
-  engine.state.planner_sessions["v1"] = 3;
+  engine.tables().task_sessions["v1-a"] = 4;
+  engine.tables().planner_sessions["v1"] = 3;
   auto outcome = [&](const std::string& id) {
     auto done = mission_delete(engine, host, id);
     return done ? std::string("ok") : done.error().message();
@@ -53,8 +53,8 @@ TEST(VantorMissionDelete, RefusedAtWorkThenEverythingGoes) {
     ASSERT_TRUE(count && *count->step());
     EXPECT_EQ(count->column_int(0), 0) << table;
   }
-  EXPECT_TRUE(engine.state.task_sessions.empty());
-  EXPECT_TRUE(engine.state.planner_sessions.empty());
+  EXPECT_TRUE(engine.tables().task_sessions.empty());
+  EXPECT_TRUE(engine.tables().planner_sessions.empty());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct MissionFinishTest : testing::MissionRepoTest {
       auto id = "v1-" + key;
       auto w = worktree(key + " task", first.mission_id);
       if (collected.contains(key)) this->collected(w, {{key + ".txt", key + "\n"}});
-      engine->state.agents[id] = {1, static_cast<std::uint32_t>(key[0])};
+      engine->tables().agents[id] = {1, static_cast<std::uint32_t>(key[0])};
       auto locked = database->lock();
       must_ok(locked->exec("UPDATE vantor_tasks SET worktree_id = '" + w.id + "' WHERE id = '" + id + "'"));
       std::vector<std::pair<TaskState, std::optional<std::string>>> path = {{TaskState::Ready, {}},
@@ -76,7 +76,7 @@ struct MissionFinishTest : testing::MissionRepoTest {
   EngineMessage next_message() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      auto messages = engine->inbox->take_all();
+      auto messages = engine->inbox()->take_all();
       if (!messages.empty()) return messages.front();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -92,7 +92,7 @@ struct MissionFinishTest : testing::MissionRepoTest {
 
 TEST_F(MissionFinishTest, MergedResultCheckedThenReported) {
   begin("sh verify.sh", {"a", "b"}, {"a"});
-  engine->state.busy_missions.insert("v1");
+  engine->tables().busy_missions.insert("v1");
   auto changed = mission_integrated(integrate(), engine, host);
   ASSERT_TRUE(changed) << changed.error().message();
   EXPECT_EQ(stored().state, MissionState::Verifying);
@@ -116,10 +116,10 @@ TEST_F(MissionFinishTest, MergedResultCheckedThenReported) {
   EXPECT_EQ(report.failed[0].note, "c broke");
   EXPECT_FALSE(report.unverified);
   EXPECT_EQ(report.review_branch, review);
-  EXPECT_TRUE(engine->state.agents.empty());
+  EXPECT_TRUE(engine->tables().agents.empty());
   EXPECT_EQ(host->stopped.size(), 3u);
-  EXPECT_TRUE(engine->state.busy_missions.empty());
-  EXPECT_TRUE(engine->state.merge_outcomes.empty());
+  EXPECT_TRUE(engine->tables().busy_missions.empty());
+  EXPECT_TRUE(engine->tables().merge_outcomes.empty());
 }
 
 TEST_F(MissionFinishTest, EverythingMergedWithoutACommandIsDone) {
@@ -138,7 +138,7 @@ TEST_F(MissionFinishTest, EverythingMergedWithoutACommandIsDone) {
 
 TEST_F(MissionFinishTest, FailedIntegrationAndResultsOfAnEarlierRun) {
   begin("sh verify.sh", {"a"}, {"a"});
-  engine->state.runs["v1"] = 1;
+  engine->tables().runs["v1"] = 1;
   Integrated stale{"v1", 0, fail(CommandError::git("boom"))};
   EXPECT_EQ(mission_integrated(stale, engine, host).value(), std::nullopt);
   EXPECT_EQ(stored().state, MissionState::Integrating);

@@ -397,11 +397,11 @@ struct MissionStressTest : testing::MissionRepoTest {
   }
 
   bool busy(const std::string& id) {
-    std::lock_guard lock(engine->missions_lock);
-    for (const auto& task : engine->state.busy_tasks) {
+    auto held = engine->lock();
+    for (const auto& task : engine->tables().busy_tasks) {
       if (task.starts_with(id + "-")) return true;
     }
-    return engine->state.busy_missions.contains(id);
+    return engine->tables().busy_missions.contains(id);
   }
 
   // What must hold in any view: a cancelled mission has no open task, and the list holds every
@@ -485,7 +485,7 @@ struct MissionStressTest : testing::MissionRepoTest {
     auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       bool quiet = std::ranges::all_of(ids, [&](const std::string& id) { return ended(mission(id).state) && !busy(id); });
-      if (quiet && engine->verify_processes->keys().empty()) return true;
+      if (quiet && engine->verify_processes().keys().empty()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -583,7 +583,7 @@ TEST_F(MissionStressTest, CancelsDuringStartsAndViewsDuringPassesKeepEveryInvari
 
   // Nothing is left running: no agent, no check, no child a check left behind.
   EXPECT_EQ(host->live_sessions(""), std::vector<std::uint32_t>{});
-  EXPECT_EQ(engine->verify_processes->keys(), std::vector<std::string>{});
+  EXPECT_EQ(engine->verify_processes().keys(), std::vector<std::string>{});
   auto deadline = Clock::now() + std::chrono::seconds(20);
   while (!processes_under(dir.path()).empty() && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -62,8 +62,8 @@ TEST_F(MissionViewsTest, ViewHoldsEverythingInItsOrder) {
     auto locked = database->lock();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(missions::mission_event_add(*locked, "v1", std::nullopt, "note", std::to_string(i)));
   }
-  engine.state.task_sessions["v1-a"] = 12;
-  engine.state.planner_sessions["v1"] = 11;
+  engine.tables().task_sessions["v1-a"] = 12;
+  engine.tables().planner_sessions["v1"] = 11;
   testing::FakeMissionHost host(database, data, repo);
   EXPECT_EQ(mission_view(engine, host, "v9").error().message(), "not found: there is no VANTOR mission v9");
   auto view = mission_view(engine, host, "v1").value();

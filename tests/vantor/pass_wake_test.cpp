@@ -17,18 +17,18 @@ TEST(PassWake, InboxPostsAndChangedMissionsWakeTheWaitingPass) {
     std::function<void(MissionEngine&)> news;
   };
   const Case cases[] = {
-      {"a message", [](MissionEngine& e) { e.inbox->post(AgentExited{true, "v1-a", 1, 3}); }},
-      {"a changed mission", [](MissionEngine& e) { e.changed->insert("v1"); }},
+      {"a message", [](MissionEngine& e) { e.inbox()->post(AgentExited{true, "v1-a", 1, 3}); }},
+      {"a changed mission", [](MissionEngine& e) { e.changed().insert("v1"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MissionEngine engine;
     auto waiting = std::async(std::launch::async,
-                              [&] { return engine.wake->wait_until(Clock::now() + std::chrono::seconds(120)); });
+                              [&] { return engine.wake()->wait_until(Clock::now() + std::chrono::seconds(120)); });
     c.news(engine);
     EXPECT_TRUE(waiting.get());
     // The mark was taken: the next wait sees nothing new.
-    EXPECT_FALSE(engine.wake->wait_until(Clock::now() + std::chrono::milliseconds(20)));
+    EXPECT_FALSE(engine.wake()->wait_until(Clock::now() + std::chrono::milliseconds(20)));
   }
 }
 

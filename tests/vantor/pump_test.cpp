@@ -101,7 +101,7 @@ TEST_F(PumpTest, WhatThePlannersEndMakesOfTheMission) {
     } else {
       EXPECT_EQ(mission.error, c.outcome) << c.name;
     }
-    EXPECT_FALSE(engine->state.planners.contains(id)) << c.name;
+    EXPECT_FALSE(engine->tables().planners.contains(id)) << c.name;
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(PumpTest, PlannerThatCannotStartEndsTheMission) {
   EXPECT_EQ(vantor_pump(engine, host), std::vector<std::string>{id});
   EXPECT_EQ(stored(id).state, MissionState::Failed);
   EXPECT_EQ(stored(id).error, "the planner could not start: terminal: claude is not installed");
-  EXPECT_EQ(engine->start_counter.load(), 1u);
+  EXPECT_EQ(engine->generations_drawn(), 1u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct RunningPassTest : testing::MissionRepoTest {
   }
 
   Result<bool> pass() {
-    std::lock_guard lock(engine->missions_lock);
+    auto held = engine->lock();
     return running_mission_pass(mission, engine, host);
   }
 
@@ -43,8 +43,8 @@ struct RunningPassTest : testing::MissionRepoTest {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       {
-        std::lock_guard lock(engine->missions_lock);
-        if (engine->state.busy_tasks.empty()) return;
+        auto held = engine->lock();
+        if (engine->tables().busy_tasks.empty()) return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -71,8 +71,8 @@ TEST_F(RunningPassTest, StartsStayWithinMaxParallel) {
   begin({{"a", "A", "", {}, {}}, {"b", "B", "", {}, {}}, {"c", "C", "", {}, {}}}, 2);
   EXPECT_EQ(pass().value(), true);
   {
-    std::lock_guard lock(engine->missions_lock);
-    EXPECT_EQ(engine->state.busy_tasks, (std::set<std::string>{"v1-a", "v1-b"}));
+    auto held = engine->lock();
+    EXPECT_EQ(engine->tables().busy_tasks, (std::set<std::string>{"v1-a", "v1-b"}));
   }
   EXPECT_EQ(pass().value(), false);  // a and b are being started: no place left
   wait_for_starts();
@@ -124,7 +124,7 @@ TEST_F(RunningPassTest, EndedTasksGoToIntegration) {
   std::deque<EngineMessage> messages;
   while (messages.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    messages = engine->inbox->take_all();
+    messages = engine->inbox()->take_all();
   }
   ASSERT_EQ(messages.size(), 1u);
   const auto& integrated = std::get<Integrated>(messages[0]);

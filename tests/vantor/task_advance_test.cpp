@@ -51,7 +51,7 @@ struct TaskAdvanceTest : testing::MissionRepoTest {
   // An agent registered for the task under generation 5; `alive` when its session still runs.
   std::uint32_t agent(bool alive) {
     std::uint32_t session = 42;
-    engine->state.agents[tid()] = {5, session};
+    engine->tables().agents[tid()] = {5, session};
     if (alive) host->running.insert(session);
     return session;
   }
@@ -100,11 +100,11 @@ TEST_F(TaskAdvanceTest, CheckOutcomes) {
     next_case();
     begin(c.command, c.max_rounds, TaskState::Verifying, c.rounds);
     auto session = agent(c.alive);
-    engine->state.busy_tasks.insert(tid());
+    engine->tables().busy_tasks.insert(tid());
     auto changed = task_checked({tid(), 0, c.verification, c.collection}, *engine, *host);
     ASSERT_TRUE(changed) << c.name << ": " << changed.error().message();
     EXPECT_EQ(*changed, std::optional<std::string>(mid)) << c.name;
-    EXPECT_TRUE(engine->state.busy_tasks.empty()) << c.name;
+    EXPECT_TRUE(engine->tables().busy_tasks.empty()) << c.name;
     auto t = task();
     EXPECT_EQ(t.state, c.state) << c.name;
     EXPECT_EQ(t.verification, c.verification) << c.name;
@@ -154,17 +154,17 @@ TEST_F(TaskAdvanceTest, DoneTaskLeavesMissionMemory) {
 
 TEST_F(TaskAdvanceTest, StaleMessagesChangeNothing) {
   begin("sh verify.sh", 2);
-  engine->state.runs[mid] = 2;
-  engine->state.busy_tasks.insert(tid());
+  engine->tables().runs[mid] = 2;
+  engine->tables().busy_tasks.insert(tid());
   EXPECT_EQ(task_checked({tid(), 1, run(true), Collected{}}, *engine, *host).value(), std::nullopt);
   EXPECT_EQ(task().state, TaskState::Verifying);
-  EXPECT_TRUE(engine->state.busy_tasks.contains(tid()));
+  EXPECT_TRUE(engine->tables().busy_tasks.contains(tid()));
 
   agent(true);
   EXPECT_EQ(task_turn_ended({true, tid(), "done", 4, TurnOutcome::Failed}, engine, host).value(), std::nullopt);
   EXPECT_EQ(task_agent_exited({true, tid(), 1, 6}, *engine, *host).value(), std::nullopt);
   EXPECT_EQ(task().state, TaskState::Verifying);
-  EXPECT_TRUE(engine->state.agents.contains(tid()));
+  EXPECT_TRUE(engine->tables().agents.contains(tid()));
 }
 
 TEST_F(TaskAdvanceTest, TurnsAndTheEndOfTheSession) {
@@ -197,7 +197,7 @@ TEST_F(TaskAdvanceTest, TurnsAndTheEndOfTheSession) {
   agent(true);
   EXPECT_EQ(task_agent_exited({true, tid(), 3, 5}, *engine, *host).value(), std::optional<std::string>(mid));
   EXPECT_EQ(task().error, "its agent ended with exit code 3 before it reported back");
-  EXPECT_FALSE(engine->state.agents.contains(tid()));
+  EXPECT_FALSE(engine->tables().agents.contains(tid()));
 }
 
 TEST_F(TaskAdvanceTest, FinishedTurnStartsTheCheck) {
@@ -208,12 +208,12 @@ TEST_F(TaskAdvanceTest, FinishedTurnStartsTheCheck) {
   EXPECT_EQ(task().state, TaskState::Verifying);
   EXPECT_EQ(task().summary, "all done");
   EXPECT_EQ(last_event(), "verifying: a reported back; its work is collected (no verification command)");
-  EXPECT_TRUE(engine->state.busy_tasks.contains(tid()));
+  EXPECT_TRUE(engine->tables().busy_tasks.contains(tid()));
   std::deque<EngineMessage> messages;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (messages.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    messages = engine->inbox->take_all();
+    messages = engine->inbox()->take_all();
   }
   ASSERT_EQ(messages.size(), 1u);
   const auto& checked = std::get<TaskChecked>(messages[0]);

@@ -50,8 +50,8 @@ struct TaskStartTest : testing::MissionRepoTest {
       edges = missions::mission_edges(*locked, "v1").value();
     }
     {
-      std::lock_guard lock(engine->missions_lock);
-      engine->state.busy_tasks.insert(task_id);
+      auto held = engine->lock();
+      engine->tables().busy_tasks.insert(task_id);
     }
     task_start({task(task_id), mission, tasks, edges}, host, engine);
   }
@@ -70,7 +70,7 @@ struct TaskStartTest : testing::MissionRepoTest {
 
 TEST_F(TaskStartTest, StartedAgentWorksInTheTasksWorktree) {
   host->conversation = "conv-a";
-  engine->state.retry_notes["v1-a"] = "the last attempt was cancelled.";
+  engine->tables().retry_notes["v1-a"] = "the last attempt was cancelled.";
   start("v1-a");
   ASSERT_EQ(host->starts.size(), 1u);
   const auto& started = host->starts[0];
@@ -86,17 +86,17 @@ TEST_F(TaskStartTest, StartedAgentWorksInTheTasksWorktree) {
   EXPECT_TRUE(a.started_ms);
   EXPECT_EQ(a.conversation_id, "conv-a");
   EXPECT_EQ(log(), std::vector<std::string>{"started: Claude Code works on a in its own worktree"});
-  std::lock_guard lock(engine->missions_lock);
-  EXPECT_EQ(engine->state.agents.at("v1-a").generation, 1u);
-  EXPECT_EQ(engine->state.agents.at("v1-a").session_id, started.session_id);
-  EXPECT_EQ(engine->state.task_sessions.at("v1-a"), started.session_id);
-  EXPECT_TRUE(engine->state.busy_tasks.empty());
-  EXPECT_TRUE(engine->state.retry_notes.empty());
-  EXPECT_EQ(engine->changed->take_all(), std::set<std::string>{"v1"});
+  auto held = engine->lock();
+  EXPECT_EQ(engine->tables().agents.at("v1-a").generation, 1u);
+  EXPECT_EQ(engine->tables().agents.at("v1-a").session_id, started.session_id);
+  EXPECT_EQ(engine->tables().task_sessions.at("v1-a"), started.session_id);
+  EXPECT_TRUE(engine->tables().busy_tasks.empty());
+  EXPECT_TRUE(engine->tables().retry_notes.empty());
+  EXPECT_EQ(engine->changed().take_all(), std::set<std::string>{"v1"});
 
   // The handler it was started with reports under that task and generation.
   started.handler(agents::ChatEvent::exit(0));
-  auto messages = engine->inbox->take_all();
+  auto messages = engine->inbox()->take_all();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(std::get<AgentExited>(messages[0]).id, "v1-a");
   EXPECT_EQ(std::get<AgentExited>(messages[0]).generation, 1u);
@@ -109,8 +109,8 @@ TEST_F(TaskStartTest, RefusedStartFailsTheTaskAndUsesTheGenerationUp) {
   EXPECT_EQ(a.state, TaskState::Failed);
   EXPECT_EQ(a.error, "the agent could not start: terminal: no such program");
   EXPECT_EQ(log(), std::vector<std::string>{"failed: a could not start its agent: terminal: no such program"});
-  EXPECT_EQ(engine->start_counter.load(), 1u);
-  EXPECT_TRUE(engine->state.agents.empty());
+  EXPECT_EQ(engine->generations_drawn(), 1u);
+  EXPECT_TRUE(engine->tables().agents.empty());
 }
 
 TEST_F(TaskStartTest, UncollectedDependencyBlocksTheTask) {
@@ -138,7 +138,7 @@ TEST_F(TaskStartTest, MissionStoppedMeanwhileStartsNothing) {
   EXPECT_EQ(a.state, TaskState::Ready);
   EXPECT_TRUE(a.worktree_id);  // the worktree made stays recorded
   EXPECT_TRUE(log().empty());
-  EXPECT_EQ(engine->changed->take_all(), std::set<std::string>{"v1"});
+  EXPECT_EQ(engine->changed().take_all(), std::set<std::string>{"v1"});
 }
 
 }  // namespace

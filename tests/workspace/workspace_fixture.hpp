@@ -12,7 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "db/database_test_support.hpp"
 #include "runtime/app_handle.hpp"

@@ -1,13 +1,12 @@
-// Tells the thread that runs the engine's passes that a pass has work now: an agent's turn ended,
-// a check or an integration reported, a task start finished. That thread still passes on its tick;
-// with this it need not wait for the tick to take the news.
+// Tells a thread that passes on a tick that a pass has work now (news of an engine's agents or
+// checks), so it need not wait for the tick to take the news; the thread still passes on its tick.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace zuvo::vantor {
+namespace zuvo::platform {
 
 class PassWake {
  public:
@@ -33,4 +32,4 @@ class PassWake {
   bool raised_ = false;
 };
 
-}  // namespace zuvo::vantor
+}  // namespace zuvo::platform

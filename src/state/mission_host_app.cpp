@@ -1,10 +1,10 @@
-#include "app/mission_host_app.hpp"
+#include "state/mission_host_app.hpp"
 
 #include "agents/chat_registry.hpp"
 #include "agents/chat_send.hpp"
 #include "agents/chat_start.hpp"
-#include "app/app_state.hpp"
 #include "chat_files/add_dir_args.hpp"
+#include "state/app_state.hpp"
 #include "workspace/trust.hpp"
 
 namespace zuvo {

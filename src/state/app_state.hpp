@@ -1,7 +1,7 @@
-// AppState: everything the back end keeps alive while the program runs, one slice per subsystem.
-// Built once by the setup sequence and registered on the application handle; every slice carries
-// its own synchronisation. Subsystems never see the whole: the commands layer hands each entry
-// point the slices it takes (the context builders below).
+// AppState: everything the back end keeps alive while the program runs, one slice per subsystem,
+// and the engines that work on them. Built once by the setup sequence and registered on the
+// application handle; every slice carries its own synchronisation. Subsystems never see the whole:
+// the commands layer hands each entry point the slices it takes (the context builders below).
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "github/sign_in_state.hpp"
+#include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
 #include "media/media_registry.hpp"
 #include "runtime/app_handle.hpp"
@@ -79,9 +80,11 @@ struct AppState {
   std::shared_ptr<agents::ChatRegistry> chats = std::make_shared<agents::ChatRegistry>();
   // GitHub's device sign-in between its start and its wait.
   github::SignInState github_sign_in;
-  // The composer's live pane table and the KESTRIX runs; shared with the delivery thread.
+  // The composer's live pane table and the KESTRIX runs; shared with the composer's loop.
   std::shared_ptr<composer::ComposerPanes> composer_panes = std::make_shared<composer::ComposerPanes>();
   std::shared_ptr<kestrix::KestrixRuns> kestrix_runs = std::make_shared<kestrix::KestrixRuns>();
+  // Delivery and the KESTRIX watch on their tick; started by setup, stopped at exit.
+  kestrix::ComposerLoop composer_loop;
   // The tool servers of this run: their live state, pending approvals and the pages' sink.
   tools::ToolManagerPtr tools = tools::ToolManager::create();
   // The Browser panes and their Chromium processes; made at setup.
@@ -91,7 +94,8 @@ struct AppState {
       std::make_shared<browser_tools::AgentBrowserControl>();
   // Serves agents' browser tool calls until the program ends; empty when it did not start.
   std::shared_ptr<browser_tools::BrowserEndpoint> browser_endpoint;
-  // The mission engine: its agents, threads at work and inbox; shared with its threads.
+  // The mission engine: its agents, threads at work, inbox and pass thread; shared with its threads.
+  // Started by setup with the application's host (which holds this state) and stopped at exit.
   std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }

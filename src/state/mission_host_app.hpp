@@ -9,7 +9,8 @@
 
 namespace zuvo {
 
-// Shares the state's lifetime; the application handle is held weakly, for events only.
+// Shares the state's lifetime; the application handle is held weakly, for events only. Made once,
+// for the engine's start.
 vantor::MissionHostPtr make_app_mission_host(const std::shared_ptr<App>& app);
 
 }  // namespace zuvo
