@@ -3,7 +3,6 @@
 
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "search/bookmarks.hpp"
 #include "search/export_file.hpp"
 #include "window/save_dialog_wait.hpp"
@@ -58,7 +57,7 @@ Reply export_save(CommandContext& ctx) {
   auto window = state_slice(state, &AppState::window);
   App& app = ctx.app();
   search::ExportContext context{*state->db, start, test_dir, [&](const search::ExportDialogRequest& request) {
-                                  return blocking_task([&] { return ask_save_path(app, window, request); });
+                                  return ask_save_path(app, window, request);
                                 }};
   auto saved = search::export_save(context, default_name, content);
   if (!saved) return Reply::error(saved.error());

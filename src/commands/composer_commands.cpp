@@ -1,7 +1,6 @@
 // The composer's queue commands, immediate send, pane states and the KESTRIX runs.
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "composer/agent_actions.hpp"
 #include "composer/message_text.hpp"
 #include "db/audit_log.hpp"
@@ -87,7 +86,7 @@ Reply composer_send_command(CommandContext& ctx) {
   auto text = ctx.arg<std::string>("text");
   auto force = ctx.arg<bool>("force");
   auto delivery = delivery_context(ctx.state());
-  auto sent = blocking_task([&] { return deliver_now(delivery, target, text, force); });
+  auto sent = deliver_now(delivery, target, text, force);
   if (!sent) return Reply::error(sent.error());
   return Reply::success(to_json(*sent));
 }

@@ -2,7 +2,6 @@
 // touched; the disk work runs on the runtime's threads, never on the main thread.
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
@@ -29,7 +28,7 @@ template <typename Work>
 auto on_roots(CommandContext& ctx, Work work) -> decltype(work(workspace::Roots())) {
   auto roots = ctx.state().workspace.require_roots();
   if (!roots) return fail(roots.error());
-  return blocking_task([&] { return work(*roots); });
+  return work(*roots);
 }
 
 filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
@@ -110,14 +109,12 @@ Reply fs_move_into(CommandContext& ctx) {
 Reply fs_reveal(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto& state = ctx.state();
-  auto target = blocking_task([&]() -> Result<fs::path> {
-    if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) return *stored;
-    auto roots = state.workspace.require_roots();
-    if (!roots) return fail(roots.error());
-    return workspace::resolve_in_workspace(*roots, path);
-  });
-  if (!target) return Reply::error(target.error());
-  return reply(filesystem::reveal_in_file_manager(*target));
+  if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) {
+    return reply(filesystem::reveal_in_file_manager(*stored));
+  }
+  auto roots = TRY(state.workspace.require_roots());
+  auto target = TRY(workspace::resolve_in_workspace(roots, path));
+  return reply(filesystem::reveal_in_file_manager(target));
 }
 
 Reply shell_open_external(CommandContext& ctx) {

@@ -3,7 +3,6 @@
 // is not trusted, git runs with the repository's own programs switched off.
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "git/commit.hpp"
 #include "git/diff_text.hpp"
@@ -36,7 +35,7 @@ auto on_workspace(CommandContext& ctx, Work work) -> decltype(work(std::vector<f
   auto roots = state.workspace.require_roots();
   if (!roots) return fail(roots.error());
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*roots, trust); });
+  return work(*roots, trust);
 }
 
 // The repository named by an optional `repoRoot`, else the first root's.
