@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
 
@@ -64,13 +65,6 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The code unit of a `\uXXXX` escape at `at` (pointing at the backslash), or -1.

@@ -1,7 +1,7 @@
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "terminals/terminal_spawn.hpp"
 #include "workspace/paths.hpp"
@@ -112,11 +112,11 @@ Reply terminal_detach_command(CommandContext& ctx) {
   return reply(terminal_detach(*ctx.state().terminals, id));
 }
 
-Reply terminal_shells_command(CommandContext&) { return Reply::success(available_shells()); }
+Reply terminal_shells_command(CommandContext&) { return Reply::success(platform::available_shells()); }
 
 Reply terminal_default_shell_command(CommandContext&) {
-  auto program = default_shell_program();
-  return Reply::success(nlohmann::ordered_json::array({program, default_shell_args(program)}));
+  auto program = platform::default_shell_program();
+  return Reply::success(nlohmann::ordered_json::array({program, platform::default_shell_args(program)}));
 }
 
 Reply env_var_command(CommandContext& ctx) {

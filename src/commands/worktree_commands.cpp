@@ -3,7 +3,6 @@
 // Commands that name a worktree or mission need no open workspace: the row names the repository.
 #include "app/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "git/worktree_create.hpp"
@@ -13,7 +12,7 @@
 #include "git/worktree_snapshot.hpp"
 #include "git/worktree_verify_target.hpp"
 #include "git/worktree_view.hpp"
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/trust.hpp"
 
@@ -40,14 +39,14 @@ auto on_primary_root(CommandContext& ctx, Work work) -> decltype(work(fs::path()
   auto root = workspace::require_primary_root(state.workspace);
   if (!root) return fail(root.error());
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*root, trust); });
+  return work(*root, trust);
 }
 
 template <typename Work>
 auto on_database(CommandContext& ctx, Work work) -> decltype(work(std::declval<db::Database&>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*state.db, trust); });
+  return work(*state.db, trust);
 }
 
 Reply worktree_check(CommandContext& ctx) {
@@ -163,21 +162,15 @@ Reply worktree_verify(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto command_text = ctx.arg<std::string>("command");
   auto timeout = ctx.arg<std::uint64_t>("timeoutSecs");
-  auto command = kestrix::checked_verification_command(command_text);
+  auto command = verifier::checked_verification_command(command_text);
   if (!command) return Reply::error(command.error());
-  if (auto valid = kestrix::checked_verification_timeout(timeout); !valid) return Reply::error(valid.error());
+  if (auto valid = verifier::checked_verification_timeout(timeout); !valid) return Reply::error(valid.error());
   auto& state = ctx.state();
-  std::string where;
-  auto verification = blocking_task([&]() -> Result<kestrix::Verification> {
-    auto folder = git::verify_folder(*state.db, target, id);
-    if (!folder) return fail(folder.error());
-    where = workspace::path_text(*folder);
-    // The runner takes the command as given: it is passed trimmed, as one argument of the shell.
-    return kestrix::run_verification({*command, *folder, timeout});
-  });
-  if (!verification) return Reply::error(verification.error());
-  audit_log_write(*state.db, "worktree.verify", *command + " in " + where, verification->passed ? "passed" : "failed");
-  return Reply::success(kestrix::to_json(*verification));
+  auto folder = TRY(git::verify_folder(*state.db, target, id));
+  // The runner takes the command as given: it is passed trimmed, as one argument of the shell.
+  auto verification = verifier::run_verification({*command, folder, timeout});
+  audit_log_write(*state.db, "worktree.verify", *command + " in " + workspace::path_text(folder), verification.passed ? "passed" : "failed");
+  return Reply::success(verifier::to_json(verification));
 }
 
 constexpr Binding kBindings[] = {
