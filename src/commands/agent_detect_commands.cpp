@@ -17,9 +17,8 @@ nlohmann::ordered_json agents_json(const std::vector<agents::AgentInfo>& list) {
 Reply agents_detect(CommandContext& ctx) {
   auto refresh = ctx.arg<bool>("refresh");
   auto& cache = ctx.state().agents_cache;
-  auto agents = agents::agents_detect_cached(cache, refresh);
-  if (!agents) return Reply::error(agents.error());
-  return Reply::success(agents_json(*agents));
+  auto detected = agents::agents_detect_cached(cache, refresh);
+  return Reply::success(agents_json(detected));
 }
 
 }  // namespace

@@ -59,9 +59,8 @@ Reply export_save(CommandContext& ctx) {
   search::ExportContext context{*state->db, start, test_dir, [&](const search::ExportDialogRequest& request) {
                                   return ask_save_path(app, window, request);
                                 }};
-  auto saved = search::export_save(context, default_name, content);
-  if (!saved) return Reply::error(saved.error());
-  return Reply::success(*saved ? nlohmann::ordered_json(**saved) : nlohmann::ordered_json(nullptr));
+  auto saved = TRY(search::export_save(context, default_name, content));
+  return Reply::success(saved ? nlohmann::ordered_json(*saved) : nlohmann::ordered_json(nullptr));
 }
 
 }  // namespace

@@ -26,9 +26,8 @@ Reply path_reply(const Result<fs::path>& path) {
 // `work` on the open workspace's roots, off the caller's thread; NoWorkspace without a workspace.
 template <typename Work>
 auto on_roots(CommandContext& ctx, Work work) -> decltype(work(workspace::Roots())) {
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return fail(roots.error());
-  return work(*roots);
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return work(roots);
 }
 
 filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
@@ -52,9 +51,8 @@ template <auto Resolve, auto Operation>
 Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   return reply(on_roots(ctx, [&](workspace::Roots roots) -> decltype(Operation(fs::path())) {
-    auto resolved = Resolve(roots, path);
-    if (!resolved) return fail(resolved.error());
-    return Operation(*resolved);
+    auto resolved = TRY(Resolve(roots, path));
+    return Operation(resolved);
   }));
 }
 
@@ -82,10 +80,9 @@ Reply fs_delete(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto permanent = ctx.arg<bool>("permanent");
   auto deleted =
-      on_roots(ctx, [&](workspace::Roots roots) { return filesystem::delete_at(roots, path, permanent); });
-  if (!deleted) return Reply::error(deleted.error());
+      TRY(on_roots(ctx, [&](workspace::Roots roots) { return filesystem::delete_at(roots, path, permanent); }));
   audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
-                  workspace::path_text(*deleted));
+                  workspace::path_text(deleted));
   return Reply::success();
 }
 
@@ -99,10 +96,9 @@ Reply fs_copy_into(CommandContext& ctx) {
 Reply fs_move_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto moved = on_roots(ctx, [&](workspace::Roots roots) { return filesystem::move_into(roots, path, dest_dir); });
-  if (!moved) return Reply::error(moved.error());
-  auto to = workspace::path_text(moved->to);
-  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
+  auto moved = TRY(on_roots(ctx, [&](workspace::Roots roots) { return filesystem::move_into(roots, path, dest_dir); }));
+  auto to = workspace::path_text(moved.to);
+  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved.from), to);
   return Reply::success(to);
 }
 

@@ -9,15 +9,13 @@ namespace {
 
 Reply fs_list_files(CommandContext& ctx) {
   auto limit = indexing::effective_file_limit(ctx.optional_arg<std::uint64_t>("limit"));
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(indexing::list_files(*roots, limit));
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return reply(indexing::list_files(roots, limit));
 }
 
 Reply fs_list_folders(CommandContext& ctx) {
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(indexing::list_folders(*roots));
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return reply(indexing::list_folders(roots));
 }
 
 }  // namespace

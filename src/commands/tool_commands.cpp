@@ -24,9 +24,7 @@ Reply mcp_servers(CommandContext& ctx) {
   std::vector<tools::ServerRecord> records;
   {
     auto connection = state.db->lock();
-    auto listed = tools::servers_list(*connection);
-    if (!listed) return Reply::error(listed.error());
-    records = std::move(*listed);
+    records = TRY(tools::servers_list(*connection));
   }
   auto views = nlohmann::ordered_json::array();
   for (const auto& record : records) views.push_back(state.tools->view(record));
@@ -84,9 +82,7 @@ Reply mcp_tools(CommandContext& ctx) {
   std::vector<tools::ToolRule> rules;
   {
     auto connection = state.db->lock();
-    auto listed = tools::tool_rules_list(*connection);
-    if (!listed) return Reply::error(listed.error());
-    rules = std::move(*listed);
+    rules = TRY(tools::tool_rules_list(*connection));
   }
   std::vector<tools::McpTool> listed_tools;
   {

@@ -59,7 +59,7 @@ TEST(FirstChars, CutsBetweenCharactersAndKeepsInvalidBytes) {
       {"abcdef", 4, "abcd"},
       {"caf\xC3\xA9 cr\xC3\xA8me", 4, "caf\xC3\xA9"},       // a two-byte character counts once
       {"\xE2\x80\x94\xF0\x9F\x98\x80x", 2, "\xE2\x80\x94\xF0\x9F\x98\x80"},  // three and four bytes
-      {"a\xFF\xFEb", 3, "a\xFF\xFE"},                      // each invalid byte is one, kept as is
+      {"a\xFF\xFE" "b", 3, "a\xFF\xFE"},                   // each invalid byte is one, kept as is
       {"ab\xE2\x80", 5, "ab\xE2\x80"},                      // a cut-off character at the end stays
   };
   for (const auto& c : cases) EXPECT_EQ(first_chars(c.text, c.count), c.kept) << c.text << " / " << c.count;
