@@ -71,8 +71,7 @@ Reply browser_close_command(CommandContext& ctx) {
 Reply browser_reset_command(CommandContext& ctx) {
   auto keys = ctx.arg<std::vector<std::string>>("keys");
   auto* browser_panes = TRY(panes(ctx));
-  auto result = browser_panes->reset(std::move(keys));
-  return result ? Reply::success() : Reply::error(CommandError::internal(result.error()));
+  return reply(with_kind(browser_panes->reset(std::move(keys)), CommandError::internal));
 }
 
 Reply browser_app_keys_command(CommandContext& ctx) {
@@ -100,8 +99,7 @@ Reply browser_go_command(CommandContext& ctx) {
   auto action = go_action(ctx);
   auto url = ctx.optional_arg<std::string>("url");
   auto* browser_panes = TRY(panes(ctx));
-  auto result = browser_panes->go(pane, action, url);
-  return result ? Reply::success() : Reply::error(CommandError::invalid_input(result.error()));
+  return reply(with_kind(browser_panes->go(pane, action, url), CommandError::invalid_input));
 }
 
 Reply browser_focus_command(CommandContext& ctx) {
@@ -169,9 +167,8 @@ Reply preview_save_shot_command(CommandContext& ctx) {
   auto png = base64_decode_strict(data);
   if (!png) return Reply::error(CommandError::invalid_input("the screenshot is not base64"));
   auto folder = browser::previews_folder(ctx.state().workspace.roots(), ctx.state().data_dir);
-  auto saved = browser::store_preview_shot(folder, *png, now_ms());
-  if (!saved) return Reply::error(CommandError::invalid_input(saved.error()));
-  return Reply::success(saved->string());
+  auto saved = TRY(with_kind(browser::store_preview_shot(folder, *png, now_ms()), CommandError::invalid_input));
+  return Reply::success(saved.string());
 }
 
 constexpr Binding kBindings[] = {
