@@ -23,7 +23,7 @@ Reply path_reply(const Result<fs::path>& path) {
   return Reply::success(workspace::path_text(*path));
 }
 
-// `work` on the open workspace's roots, off the caller's thread; NoWorkspace without a workspace.
+// `work` on the open workspace's roots; NoWorkspace without a workspace.
 template <typename Work>
 auto on_roots(CommandContext& ctx, Work work) -> decltype(work(workspace::Roots())) {
   auto roots = TRY(ctx.state().workspace.require_roots());

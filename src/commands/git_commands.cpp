@@ -28,7 +28,7 @@ RepoTrust repo_trust(AppState& state) {
              : RepoTrust::Untrusted;
 }
 
-// `work(roots, trust)` on the open workspace, off the caller's thread; NoWorkspace first.
+// `work(roots, trust)` on the open workspace; NoWorkspace first.
 template <typename Work>
 auto on_workspace(CommandContext& ctx, Work work) -> decltype(work(std::vector<fs::path>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();

@@ -32,7 +32,7 @@ RepoTrust repo_trust(AppState& state) {
              : RepoTrust::Untrusted;
 }
 
-// `work(first root, trust)` off the caller's thread; NoWorkspace first.
+// `work(first root, trust)`; NoWorkspace first.
 template <typename Work>
 auto on_primary_root(CommandContext& ctx, Work work) -> decltype(work(fs::path(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
