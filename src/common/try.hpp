@@ -10,14 +10,15 @@
 #include "common/command_error.hpp"
 
 // A GNU statement expression: the enclosing function must answer a Result, a Status or anything
-// built from std::unexpected<CommandError> (a command's Reply).
-#define TRY(expression)                                                           \
-  ({                                                                              \
-    auto&& zuvo_try_result_ = (expression);                                       \
-    if (!zuvo_try_result_) [[unlikely]] {                                         \
-      return ::zuvo::fail(std::move(zuvo_try_result_).error());                   \
-    }                                                                             \
-    std::move(zuvo_try_result_).value();                                          \
+// built from std::unexpected<CommandError> (a command's Reply). A temporary result gives up its
+// value; a named one is copied from and stays as it was.
+#define TRY(expression)                                                                         \
+  ({                                                                                            \
+    auto&& zuvo_try_result_ = (expression);                                                     \
+    if (!zuvo_try_result_) [[unlikely]] {                                                       \
+      return ::zuvo::fail(std::forward<decltype(zuvo_try_result_)>(zuvo_try_result_).error());  \
+    }                                                                                           \
+    std::forward<decltype(zuvo_try_result_)>(zuvo_try_result_).value();                         \
   })
 
 namespace zuvo {

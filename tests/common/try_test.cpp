@@ -90,6 +90,16 @@ TEST(Try, MovesAValueThatCannotBeCopied) {
   EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
 }
 
+TEST(Try, CopiesFromANamedResultAndLeavesItWhole) {
+  Result<std::string> named = std::string("kept");
+  auto copy = [&]() -> Result<std::string> {
+    std::string value = TRY(named);
+    return value + "!";
+  };
+  EXPECT_EQ(copy().value_or(""), "kept!");
+  EXPECT_EQ(named.value_or(""), "kept");
+}
+
 TEST(WithKind, GivesATextErrorTheNamedKindAndKeepsTheValue) {
   using Text = std::expected<int, std::string>;
   auto failed = with_kind(Text(std::unexpected("the server said no")), CommandError::network);
