@@ -58,7 +58,7 @@ TEST(Try, YieldsTheValueOrReturnsTheFirstErrorUnchanged) {
     } else {
       ASSERT_FALSE(result) << c.a << "+" << c.b;
       EXPECT_EQ(result.error().kind(), ErrorKind::InvalidInput);
-      EXPECT_EQ(result.error().message(), c.message);
+      EXPECT_EQ(result.error().detail(), c.message);
     }
   }
 }
@@ -109,7 +109,7 @@ TEST(WithKind, GivesATextErrorTheNamedKindAndKeepsTheValue) {
   auto invalid = with_kind(Text(std::unexpected("bad name")), CommandError::invalid_input);
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().kind(), ErrorKind::InvalidInput);
-  EXPECT_EQ(invalid.error().message(), "bad name");
+  EXPECT_EQ(invalid.error().message(), "invalid input: bad name");
   EXPECT_EQ(with_kind(Text(4), CommandError::network).value_or(0), 4);
   using Done = std::expected<void, std::string>;
   EXPECT_TRUE(with_kind(Done(), CommandError::internal));
