@@ -18,8 +18,8 @@
 
 #include "git/runner.hpp"
 #include "git/status.hpp"
+#include "platform/program_lookup.hpp"
 #include "platform/spawn.hpp"
-#include "terminals/program_lookup.hpp"
 
 namespace {
 
@@ -70,7 +70,7 @@ const BenchRepo& repo() {
 
 // git started with the same arguments, both pipes read to their end, reaped: the floor.
 std::string bare_run(const fs::path& folder, const std::vector<std::string>& args) {
-  static const auto git = zuvo::terminals::find_on_path("git")->string();
+  static const auto git = zuvo::platform::find_on_path("git")->string();
   auto child = zuvo::platform::spawn_piped({.program = "git",
                                             .path = git,
                                             .args = args,

@@ -8,17 +8,17 @@
 
 #include <filesystem>
 
-#include "kestrix/verification.hpp"
 #include "platform/spawn.hpp"
+#include "verifier/verification.hpp"
 
 namespace {
 
 using namespace zuvo;
 
 void BM_RunVerificationTrue(benchmark::State& state) {
-  kestrix::VerificationRequest request{"true", std::filesystem::temp_directory_path(), 60};
+  verifier::VerificationRequest request{"true", std::filesystem::temp_directory_path(), 60};
   for (auto _ : state) {
-    auto outcome = kestrix::run_verification(request);
+    auto outcome = verifier::run_verification(request);
     if (!outcome.passed) state.SkipWithError("true did not pass");
   }
 }

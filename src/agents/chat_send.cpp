@@ -9,6 +9,7 @@
 
 #include "agents/codex_session.hpp"
 #include "agents/conversation_id.hpp"
+#include "chat_files/add_dir_args.hpp"
 #include "common/base64.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
@@ -74,6 +75,11 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t limit) {
 }
 
 }  // namespace
+
+ChatSendFolders chat_send_folders(const std::filesystem::path& data_dir,
+                                  std::optional<std::vector<std::filesystem::path>> roots) {
+  return {chat_files::chat_file_store_dir(data_dir), data_dir / "chats" / "images", std::move(roots)};
+}
 
 Status chat_text_check(const std::string& text) {
   if (is_blank(text)) return fail(CommandError::invalid_input("the message is empty"));

@@ -30,6 +30,10 @@ struct ChatSendFolders {
   std::optional<std::vector<std::filesystem::path>> roots;
 };
 
+// The folders of a send from the data folder and the workspace's roots (none without a workspace).
+ChatSendFolders chat_send_folders(const std::filesystem::path& data_dir,
+                                  std::optional<std::vector<std::filesystem::path>> roots);
+
 // "the message is empty" when the text holds nothing but white space.
 Status chat_text_check(const std::string& text);
 // The whole send; on any refusal or failure no image file of this message is left behind.

@@ -1,15 +1,8 @@
 #include "agents/chat_session_info.hpp"
 
+#include "common/json_optional.hpp"
+
 namespace zuvo::agents {
-
-namespace {
-
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 std::string_view chat_state_name(ChatState state) {
   switch (state) {

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "common/json_optional.hpp"
+
 namespace zuvo::agents {
 
 namespace {
@@ -18,11 +20,6 @@ std::string joined(TextList texts) {
 }
 
 std::vector<std::string> copied(TextList texts) { return {texts.begin(), texts.end()}; }
-
-template <typename T>
-ordered_json or_null(const std::optional<T>& value) {
-  return value ? ordered_json(*value) : ordered_json(nullptr);
-}
 
 }  // namespace
 
@@ -87,9 +84,6 @@ ordered_json to_json(const FlagCheck& check) {
 }
 
 ordered_json to_json(const AgentInfo& info) {
-  auto map_or_null = [](const std::optional<std::map<std::string, std::vector<std::string>>>& map) {
-    return map ? ordered_json(*map) : ordered_json(nullptr);
-  };
   ordered_json out;
   out["id"] = info.id;
   out["name"] = info.name;
@@ -105,9 +99,9 @@ ordered_json to_json(const AgentInfo& info) {
   out["acceptsPrompt"] = info.accepts_prompt;
   out["acceptsBriefFlag"] = info.accepts_brief_flag;
   out["acceptsModel"] = info.accepts_model;
-  out["modeArgs"] = map_or_null(info.mode_args);
+  out["modeArgs"] = or_null(info.mode_args);
   out["planNote"] = or_null(info.plan_note);
-  out["effortArgs"] = map_or_null(info.effort_args);
+  out["effortArgs"] = or_null(info.effort_args);
   out["resumeById"] = info.resume_by_id;
   out["namesConversations"] = info.names_conversations;
   out["canFork"] = info.can_fork;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 
 namespace zuvo::agents {
 
@@ -26,7 +26,7 @@ std::optional<std::filesystem::path> home_folder() {
 
 std::vector<std::filesystem::path> agent_search_dirs() {
   std::vector<std::filesystem::path> dirs;
-  if (auto path = env_value("PATH")) dirs = terminals::path_folders(*path);
+  if (auto path = env_value("PATH")) dirs = platform::path_folders(*path);
   auto home = home_folder();
   bool have_home = home.has_value();
   if (have_home) {
@@ -50,7 +50,7 @@ std::vector<std::filesystem::path> agent_search_dirs() {
 std::optional<std::filesystem::path> find_agent_program(const AgentCatalogueEntry& entry,
                                                         const std::vector<std::filesystem::path>& dirs) {
   for (auto name : entry.binaries) {
-    if (auto found = terminals::find_program_in(name, dirs)) return found;
+    if (auto found = platform::find_program_in(name, dirs)) return found;
   }
   return std::nullopt;
 }

@@ -20,12 +20,6 @@ namespace {
 constexpr std::uint64_t kStderrEventLimit = 65536;
 constexpr std::size_t kLastStderrChars = 300;
 
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) pos += decode_utf8_at(text, pos).length;
-  return std::string(text.substr(0, pos));
-}
-
 bool write_all(int fd, std::string_view bytes, int& error) {
   while (!bytes.empty()) {
     ssize_t wrote = ::write(fd, bytes.data(), bytes.size());

@@ -1,15 +1,8 @@
 #include "bridge/percent_decode.hpp"
 
-namespace zuvo::bridge {
+#include "common/text.hpp"
 
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
+namespace zuvo::bridge {
 
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/json_depth.hpp"
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
 
@@ -65,13 +66,6 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The code unit of a `\uXXXX` escape at `at` (pointing at the backslash), or -1.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/text.hpp"
-#include "common/utf8.hpp"
 #include "db/audit_log.hpp"
 #include "runtime/app_handle.hpp"
 
@@ -192,14 +191,6 @@ std::string agent_browser_summary(std::string_view text) {
   }
   while (text.ends_with('.')) text.remove_suffix(1);
   return first_chars(text, kSummaryMaxChars);
-}
-
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t offset = 0;
-  for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
-    offset += decode_utf8_at(text, offset).length;
-  }
-  return std::string(text.substr(0, offset));
 }
 
 }  // namespace zuvo::browser_tools

@@ -145,7 +145,4 @@ void agent_browser_action_event(const AgentBrowserCall& call, std::string_view p
 // without full stops at the end, at most 160 characters.
 std::string agent_browser_summary(std::string_view text);
 
-// The first `count` characters (code points) of valid UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t count);
-
 }  // namespace zuvo::browser_tools

@@ -5,6 +5,7 @@
 #include "browser/browser_panes.hpp"
 #include "browser/load_state.hpp"
 #include "browser/page_log.hpp"
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
@@ -14,12 +15,6 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kParamsChars = 300;
 constexpr std::string_view kLateMark = "did not answer in time";
-
-std::string first_chars(std::string_view text, std::size_t count) {
-  auto chars = to_u32(text);
-  if (chars.size() > count) chars.resize(count);
-  return to_utf8(chars);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "browser_tools/agent_control.hpp"
 #include "browser_tools/page_calls.hpp"
 #include "browser_tools/page_tools.hpp"
+#include "common/json_optional.hpp"
 
 namespace zuvo::browser_tools {
 namespace {
@@ -12,7 +13,6 @@ using namespace std::chrono_literals;
 constexpr auto kAnswerWait = 20s;
 constexpr auto kStartWait = 60s;
 
-nlohmann::json or_null(const std::optional<std::string>& text) { return text ? nlohmann::json(*text) : nlohmann::json(); }
 
 }  // namespace
 
@@ -24,8 +24,8 @@ std::expected<PaneGrant, std::string> request_pane(AgentBrowserCall& call, const
                            {{"ask", ask.id},
                             {"kind", "open"},
                             {"name", call.name},
-                            {"pane", or_null(call.pane)},
-                            {"session", call.session ? nlohmann::json(*call.session) : nlohmann::json()},
+                            {"pane", or_null<nlohmann::json>(call.pane)},
+                            {"session", or_null<nlohmann::json>(call.session)},
                             {"url", address}});
   }
   auto answer = ask.receiver.wait_for(kAnswerWait);

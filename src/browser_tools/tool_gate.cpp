@@ -2,6 +2,7 @@
 
 #include "browser_tools/agent_control.hpp"
 #include "browser_tools/agent_registration.hpp"
+#include "common/text.hpp"
 #include "db/audit_log.hpp"
 
 namespace zuvo::browser_tools {

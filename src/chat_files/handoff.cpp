@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "chat_files/store.hpp"
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
@@ -11,13 +12,6 @@ namespace zuvo::chat_files {
 namespace {
 
 namespace fs = std::filesystem;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 

@@ -18,9 +18,8 @@ Reply agent_launch_command(CommandContext& ctx) {
   read_launch_options(ctx, request);
   auto channel = ctx.channel_arg();
 
-  auto info = agent_launch(launch_context(ctx.state()), request, cols, rows, terminals::channel_sink(channel));
-  if (!info) return Reply::error(info.error());
-  return Reply::success(terminals::write_terminal_info(*info));
+  auto info = TRY(agent_launch(launch_context(ctx.state()), request, cols, rows, terminals::channel_sink(channel)));
+  return Reply::success(terminals::write_terminal_info(info));
 }
 
 constexpr Binding kBindings[] = {

@@ -3,7 +3,6 @@
 #include "agents/detect.hpp"
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 
 namespace zuvo::commands {
 
@@ -18,11 +17,8 @@ nlohmann::ordered_json agents_json(const std::vector<agents::AgentInfo>& list) {
 Reply agents_detect(CommandContext& ctx) {
   auto refresh = ctx.arg<bool>("refresh");
   auto& cache = ctx.state().agents_cache;
-  auto agents = blocking_task([&]() -> Result<std::vector<agents::AgentInfo>> {
-    return agents::agents_detect_cached(cache, refresh);
-  });
-  if (!agents) return Reply::error(agents.error());
-  return Reply::success(agents_json(*agents));
+  auto detected = agents::agents_detect_cached(cache, refresh);
+  return Reply::success(agents_json(detected));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The blocking part of a command, which already runs on the runtime's pool: anything it throws
-// still answers the command, as a failed background task.
+// still answers the command, as a failed background task. The dispatcher answers the same for any
+// wrapper that throws, so new wrappers call their work directly.
 #pragma once
 
 #include <exception>

@@ -3,7 +3,6 @@
 
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "search/bookmarks.hpp"
 #include "search/export_file.hpp"
 #include "window/save_dialog_wait.hpp"
@@ -58,11 +57,10 @@ Reply export_save(CommandContext& ctx) {
   auto window = state_slice(state, &AppState::window);
   App& app = ctx.app();
   search::ExportContext context{*state->db, start, test_dir, [&](const search::ExportDialogRequest& request) {
-                                  return blocking_task([&] { return ask_save_path(app, window, request); });
+                                  return ask_save_path(app, window, request);
                                 }};
-  auto saved = search::export_save(context, default_name, content);
-  if (!saved) return Reply::error(saved.error());
-  return Reply::success(*saved ? nlohmann::ordered_json(**saved) : nlohmann::ordered_json(nullptr));
+  auto saved = TRY(search::export_save(context, default_name, content));
+  return Reply::success(saved ? nlohmann::ordered_json(*saved) : nlohmann::ordered_json(nullptr));
 }
 
 }  // namespace

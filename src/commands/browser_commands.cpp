@@ -10,20 +10,11 @@ namespace {
 
 using browser::GoAction;
 
-browser::BrowserPanes& panes(CommandContext& ctx) {
+// The panes of a build or a start without a browser; the text is the one the page has always had.
+Result<browser::BrowserPanes*> panes(CommandContext& ctx) {
   auto& state = ctx.state();
-  if (!state.browser) throw std::runtime_error("the Browser panes are not running");
-  return *state.browser;
-}
-
-// The blocking part already runs on the runtime's pool; whatever it throws still answers.
-template <typename Work>
-Reply blocking_task(Work&& work) {
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    return Reply::error(CommandError::internal(std::string("background task failed: ") + error.what()));
-  }
+  if (!state.browser) return fail(CommandError::internal("background task failed: the Browser panes are not running"));
+  return &*state.browser;
 }
 
 // A failure of a step: the command's sentence, ": " and the text, kind Internal.
@@ -63,32 +54,30 @@ Reply browser_open_command(CommandContext& ctx) {
     return Reply::error(CommandError::invalid_input("no browser profile " + profile_text));
   }
   auto profile = profile_text.empty() ? browser::Profile::Default : browser::Profile::Agents;
-  return blocking_task([&]() -> Reply {
-    auto opened = panes(ctx).open(pane, profile);
-    if (opened) return Reply::success();
-    // Chromium missing is no failure of an opening the front end could word: plain.
-    if (opened.error() == browser::kNoChromiumText) return Reply::error(CommandError::internal(opened.error()));
-    return internal("the browser could not start", opened.error());
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  auto opened = browser_panes->open(pane, profile);
+  if (opened) return Reply::success();
+  // Chromium missing is no failure of an opening the front end could word: plain.
+  if (opened.error() == browser::kNoChromiumText) return Reply::error(CommandError::internal(opened.error()));
+  return internal("the browser could not start", opened.error());
 }
 
 Reply browser_close_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
-  return blocking_task([&] { return outcome(panes(ctx).close(pane), "the page could not close"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->close(pane), "the page could not close");
 }
 
 Reply browser_reset_command(CommandContext& ctx) {
   auto keys = ctx.arg<std::vector<std::string>>("keys");
-  return blocking_task([&]() -> Reply {
-    auto result = panes(ctx).reset(std::move(keys));
-    return result ? Reply::success() : Reply::error(CommandError::internal(result.error()));
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  return reply(with_kind(browser_panes->reset(std::move(keys)), CommandError::internal));
 }
 
 Reply browser_app_keys_command(CommandContext& ctx) {
   auto keys = ctx.arg<std::vector<std::string>>("keys");
-  return blocking_task(
-      [&] { return outcome(panes(ctx).app_keys(std::move(keys)), "the Browser panes could not take the shortcuts"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->app_keys(std::move(keys)), "the Browser panes could not take the shortcuts");
 }
 
 Reply browser_place_command(CommandContext& ctx) {
@@ -99,54 +88,52 @@ Reply browser_place_command(CommandContext& ctx) {
     if (at.error().out_of_range) return Reply::error(CommandError::invalid_input(at.error().text));
     ctx.fail_arg("at", at.error().text);
   }
-  return blocking_task([&]() -> Reply {
-    auto placed = panes(ctx).place(pane, *at);
-    if (!placed) return internal("the page could not be placed", placed.error());
-    return Reply::success(*placed);
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  auto placed = browser_panes->place(pane, *at);
+  if (!placed) return internal("the page could not be placed", placed.error());
+  return Reply::success(*placed);
 }
 
 Reply browser_go_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
   auto action = go_action(ctx);
   auto url = ctx.optional_arg<std::string>("url");
-  return blocking_task([&]() -> Reply {
-    auto result = panes(ctx).go(pane, action, url);
-    return result ? Reply::success() : Reply::error(CommandError::invalid_input(result.error()));
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  return reply(with_kind(browser_panes->go(pane, action, url), CommandError::invalid_input));
 }
 
 Reply browser_focus_command(CommandContext& ctx) {
   auto pane = ctx.optional_arg<std::string>("pane");
-  return blocking_task([&] { return outcome(panes(ctx).focus(pane), "the keyboard could not move"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->focus(pane), "the keyboard could not move");
 }
 
 Reply browser_screenshot_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
-  return blocking_task([&]() -> Reply {
-    auto picture = panes(ctx).screenshot(pane);
-    return picture ? Reply::success(*picture) : internal("the screenshot failed", picture.error());
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  auto picture = browser_panes->screenshot(pane);
+  return picture ? Reply::success(*picture) : internal("the screenshot failed", picture.error());
 }
 
 Reply browser_still_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
-  return blocking_task([&]() -> Reply {
-    auto picture = panes(ctx).screenshot(pane, true, std::chrono::seconds(5));
-    return picture ? Reply::success(*picture) : internal("the page could not be pictured", picture.error());
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  auto picture = browser_panes->screenshot(pane, true, std::chrono::seconds(5));
+  return picture ? Reply::success(*picture) : internal("the page could not be pictured", picture.error());
 }
 
 Reply browser_insert_text_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
   auto text = ctx.arg<std::string>("text");
-  return blocking_task([&] { return outcome(panes(ctx).insert_text(pane, text), "the text did not reach the page"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->insert_text(pane, text), "the text did not reach the page");
 }
 
 Reply browser_press_key_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
   auto key = ctx.arg<std::string>("key");
-  return blocking_task([&] { return outcome(panes(ctx).press_key(pane, key), "the key did not reach the page"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->press_key(pane, key), "the key did not reach the page");
 }
 
 // The pane's screencast frames, as binary channel messages: a 4-byte big-endian header length,
@@ -154,8 +141,8 @@ Reply browser_press_key_command(CommandContext& ctx) {
 Reply browser_frames_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
   auto channel = ctx.channel_arg();
-  return blocking_task(
-      [&] { return outcome(panes(ctx).attach_frames(pane, std::move(channel)), "the page could not be shown"); });
+  auto* browser_panes = TRY(panes(ctx));
+  return outcome(browser_panes->attach_frames(pane, std::move(channel)), "the page could not be shown");
 }
 
 // Input from the pane's canvas, in order; input for a closed pane is dropped.
@@ -163,16 +150,16 @@ Reply browser_input_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
   auto events = ctx.arg<nlohmann::json>("events");
   if (!events.is_array()) ctx.fail_arg("events", "invalid type: " + detail::describe_json(events) + ", expected a sequence");
-  panes(ctx).input(pane, std::move(events));
+  auto* browser_panes = TRY(panes(ctx));
+  browser_panes->input(pane, std::move(events));
   return Reply::success();
 }
 
 Reply browser_inspect_command(CommandContext& ctx) {
   auto pane = ctx.arg<std::string>("pane");
-  return blocking_task([&]() -> Reply {
-    auto inspection = panes(ctx).inspect(pane);
-    return inspection ? Reply::success(*inspection) : internal("the page could not be read", inspection.error());
-  });
+  auto* browser_panes = TRY(panes(ctx));
+  auto inspection = browser_panes->inspect(pane);
+  return inspection ? Reply::success(*inspection) : internal("the page could not be read", inspection.error());
 }
 
 Reply preview_save_shot_command(CommandContext& ctx) {
@@ -180,11 +167,8 @@ Reply preview_save_shot_command(CommandContext& ctx) {
   auto png = base64_decode_strict(data);
   if (!png) return Reply::error(CommandError::invalid_input("the screenshot is not base64"));
   auto folder = browser::previews_folder(ctx.state().workspace.roots(), ctx.state().data_dir);
-  return blocking_task([&]() -> Reply {
-    auto saved = browser::store_preview_shot(folder, *png, now_ms());
-    if (!saved) return Reply::error(CommandError::invalid_input(saved.error()));
-    return Reply::success(saved->string());
-  });
+  auto saved = TRY(with_kind(browser::store_preview_shot(folder, *png, now_ms()), CommandError::invalid_input));
+  return Reply::success(saved.string());
 }
 
 constexpr Binding kBindings[] = {

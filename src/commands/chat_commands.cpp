@@ -14,7 +14,6 @@
 #include "chat_files/recent_files.hpp"
 #include "commands/agent_args.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::commands {
@@ -43,11 +42,9 @@ Reply agent_chat_start_command(CommandContext& ctx) {
   read_launch_options(ctx, request);
   auto channel = ctx.channel_arg();
   auto& state = ctx.state();
-  return info_reply(blocking_task([&]() -> Result<ChatSessionInfo> {
-    ChatStartExtras extras;
-    extras.sink = chat_out_thread_spawn(std::move(channel));
-    return chat_session_start(launch_context(state), *state.chats, request, std::move(extras));
-  }));
+  ChatStartExtras extras;
+  extras.sink = chat_out_thread_spawn(std::move(channel));
+  return info_reply(chat_session_start(launch_context(state), *state.chats, request, std::move(extras)));
 }
 
 Reply agent_chat_list_command(CommandContext& ctx) {
@@ -59,11 +56,10 @@ Reply agent_chat_list_command(CommandContext& ctx) {
 Reply agent_chat_attach_command(CommandContext& ctx) {
   auto id = ctx.arg<std::uint32_t>("id");
   auto sink = chat_out_thread_spawn(ctx.channel_arg());
-  auto snapshot = chat_attach(*ctx.state().chats, id, std::move(sink));
-  if (!snapshot) return Reply::error(snapshot.error());
+  auto snapshot = TRY(chat_attach(*ctx.state().chats, id, std::move(sink)));
   nlohmann::ordered_json replay = nlohmann::ordered_json::array();
-  for (const auto& event : snapshot->replay) replay.push_back(to_json(event));
-  nlohmann::ordered_json meta = to_json(snapshot->meta);
+  for (const auto& event : snapshot.replay) replay.push_back(to_json(event));
+  nlohmann::ordered_json meta = to_json(snapshot.meta);
   return Reply::success({{"meta", std::move(meta)}, {"replay", std::move(replay)}});
 }
 
@@ -86,12 +82,10 @@ Reply agent_chat_send_command(CommandContext& ctx) {
     }
     images.push_back({image["mediaType"].get<std::string>(), image["data"].get<std::string>()});
   }
-  if (auto checked = chat_text_check(text); !checked) return Reply::error(checked.error());
+  TRY(chat_text_check(text));
   auto& state = ctx.state();
-  ChatSendFolders folders{chat_files::chat_file_store_dir(state.data_dir), state.data_dir / "chats" / "images",
-                          state.workspace.roots()};
-  return reply(blocking_task(
-      [&] { return chat_send_blocking(*state.chats, id, text, std::move(images), documents, folders); }));
+  auto folders = chat_send_folders(state.data_dir, state.workspace.roots());
+  return reply(chat_send_blocking(*state.chats, id, text, std::move(images), documents, folders));
 }
 
 Reply agent_chat_answer_command(CommandContext& ctx) {
@@ -105,9 +99,8 @@ Reply agent_chat_answer_command(CommandContext& ctx) {
 
 Reply agent_chat_pending_command(CommandContext& ctx) {
   auto id = ctx.arg<std::uint32_t>("id");
-  auto pending = chat_pending(*ctx.state().chats, id);
-  if (!pending) return Reply::error(pending.error());
-  return Reply::success(json_list(*pending));
+  auto pending = TRY(chat_pending(*ctx.state().chats, id));
+  return Reply::success(json_list(pending));
 }
 
 template <Status (*Operation)(ChatRegistry&, std::uint32_t)>
@@ -154,13 +147,12 @@ Reply agent_chat_history_command(CommandContext& ctx) {
   Result<std::vector<nlohmann::json>> lines = std::vector<nlohmann::json>{};
   if (agent == "codex") {
     auto file = state.data_dir / "chats" / "codex" / (conversation + ".jsonl");
-    lines = blocking_task([&] { return transcript_read_own(file, before); });
+    lines = transcript_read_own(file, before);
   } else {
-    auto folder = workspace::default_cwd(state.workspace, cwd);
-    if (!folder) return Reply::error(folder.error());
+    auto folder = TRY(workspace::default_cwd(state.workspace, cwd));
     auto config = claude_config_dir();
     if (!config) return Reply::success(nlohmann::ordered_json::array());
-    lines = blocking_task([&] { return transcript_read_claude(*config, *folder, conversation, before); });
+    lines = transcript_read_claude(*config, folder, conversation, before);
   }
   if (!lines) return Reply::error(lines.error());
   return Reply::success(json_list(*lines));
@@ -169,11 +161,10 @@ Reply agent_chat_history_command(CommandContext& ctx) {
 Reply chat_file_save_text_command(CommandContext& ctx) {
   auto name = ctx.arg<std::string>("name");
   auto text = ctx.arg<std::string>("text");
-  if (auto checked = chat_files::chat_save_text_check(text); !checked) return Reply::error(checked.error());
+  TRY(chat_files::chat_save_text_check(text));
   auto store = chat_files::chat_file_store_dir(ctx.state().data_dir);
-  auto written = blocking_task([&] { return chat_files::chat_file_save_text(store, name, text); });
-  if (!written) return Reply::error(written.error());
-  return Reply::success(workspace::path_text(*written));
+  auto written = TRY(chat_files::chat_file_save_text(store, name, text));
+  return Reply::success(workspace::path_text(written));
 }
 
 Reply file_reply(const Result<chat_files::ChatFile>& file) {
@@ -185,7 +176,7 @@ Reply chat_file_from_path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto store = chat_files::chat_file_store_dir(ctx.state().data_dir);
   auto roots = ctx.state().workspace.roots();
-  return file_reply(blocking_task([&] { return chat_files::chat_file_from_path(store, roots, path); }));
+  return file_reply(chat_files::chat_file_from_path(store, roots, path));
 }
 
 Reply chat_file_put_command(CommandContext& ctx) {
@@ -193,17 +184,14 @@ Reply chat_file_put_command(CommandContext& ctx) {
   auto name = chat_files::chat_put_name(ctx.header("x-zuvo-name"));
   auto store = chat_files::chat_file_store_dir(ctx.state().data_dir);
   const std::string& bytes = *ctx.raw_body();
-  return file_reply(blocking_task([&] { return chat_files::chat_file_put(store, name, bytes); }));
+  return file_reply(chat_files::chat_file_put(store, name, bytes));
 }
 
 Reply chat_recent_files_command(CommandContext& ctx) {
   auto limit = chat_files::recent_files_limit(ctx.optional_arg<std::uint64_t>("limit"));
-  auto files = blocking_task([&]() -> Result<std::vector<chat_files::RecentFile>> {
-    return chat_files::recent_user_files(limit);
-  });
-  if (!files) return Reply::error(files.error());
+  auto files = chat_files::recent_user_files(limit);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& file : *files) out.push_back(chat_files::to_json(file));
+  for (const auto& file : files) out.push_back(chat_files::to_json(file));
   return Reply::success(std::move(out));
 }
 

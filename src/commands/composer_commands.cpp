@@ -1,7 +1,6 @@
 // The composer's queue commands, immediate send, pane states and the KESTRIX runs.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "composer/agent_actions.hpp"
 #include "composer/message_text.hpp"
 #include "db/audit_log.hpp"
@@ -24,33 +23,28 @@ Reply composer_bind_command(CommandContext& ctx) {
 Reply composer_state_command(CommandContext& ctx) {
   auto target = ctx.arg<std::string>("target");
   auto& state = ctx.state();
-  auto out = composer_state_of(*state.composer_panes, *state.db, *state.terminals, target);
-  if (!out) return Reply::error(out.error());
-  return Reply::success(to_json(*out));
+  auto out = TRY(composer_state_of(*state.composer_panes, *state.db, *state.terminals, target));
+  return Reply::success(to_json(out));
 }
 
 Reply composer_queue_command(CommandContext& ctx) {
   auto target = ctx.arg<std::string>("target");
   auto text = ctx.arg<std::string>("text");
   auto interrupt = ctx.arg<bool>("interrupt");
-  if (auto valid = validate_target(target); !valid) return Reply::error(valid.error());
-  auto checked = validate_message_text(text);
-  if (!checked) return Reply::error(checked.error());
+  TRY(validate_target(target));
+  auto checked = TRY(validate_message_text(text));
   auto db = ctx.state().db->lock();
-  auto queued = queue_message(*db, target, *checked, interrupt);
-  if (!queued) return Reply::error(queued.error());
-  return Reply::success(to_json(*queued));
+  auto queued = TRY(queue_message(*db, target, checked, interrupt));
+  return Reply::success(to_json(queued));
 }
 
 Reply composer_edit_command(CommandContext& ctx) {
   auto id = ctx.arg<std::int64_t>("id");
   auto text = ctx.arg<std::string>("text");
-  auto checked = validate_message_text(text);
-  if (!checked) return Reply::error(checked.error());
+  auto checked = TRY(validate_message_text(text));
   auto db = ctx.state().db->lock();
-  auto edited = edit_message(*db, id, *checked);
-  if (!edited) return Reply::error(edited.error());
-  return Reply::success(to_json(*edited));
+  auto edited = TRY(edit_message(*db, id, checked));
+  return Reply::success(to_json(edited));
 }
 
 Reply composer_move_command(CommandContext& ctx) {
@@ -69,7 +63,7 @@ Reply composer_cancel_command(CommandContext& ctx) {
 Reply composer_pause_command(CommandContext& ctx) {
   auto target = ctx.arg<std::string>("target");
   auto paused = ctx.arg<bool>("paused");
-  if (auto valid = validate_target(target); !valid) return Reply::error(valid.error());
+  TRY(validate_target(target));
   auto db = ctx.state().db->lock();
   return reply(set_target_paused(*db, target, paused));
 }
@@ -77,9 +71,8 @@ Reply composer_pause_command(CommandContext& ctx) {
 Reply composer_interrupt_command(CommandContext& ctx) {
   auto target = ctx.arg<std::string>("target");
   auto& state = ctx.state();
-  auto screen = composer_interrupt(*state.composer_panes, *state.db, *state.terminals, target);
-  if (!screen) return Reply::error(screen.error());
-  return Reply::success(terminals::to_json(*screen));
+  auto screen = TRY(composer_interrupt(*state.composer_panes, *state.db, *state.terminals, target));
+  return Reply::success(terminals::to_json(screen));
 }
 
 Reply composer_send_command(CommandContext& ctx) {
@@ -87,9 +80,8 @@ Reply composer_send_command(CommandContext& ctx) {
   auto text = ctx.arg<std::string>("text");
   auto force = ctx.arg<bool>("force");
   auto delivery = delivery_context(ctx.state());
-  auto sent = blocking_task([&] { return deliver_now(delivery, target, text, force); });
-  if (!sent) return Reply::error(sent.error());
-  return Reply::success(to_json(*sent));
+  auto sent = TRY(deliver_now(delivery, target, text, force));
+  return Reply::success(to_json(sent));
 }
 
 Reply pane_states_command(CommandContext& ctx) {
@@ -99,7 +91,7 @@ Reply pane_states_command(CommandContext& ctx) {
         CommandError::invalid_input("at most " + std::to_string(kPaneStatesLimit) + " panes per call"));
   }
   for (const auto& target : targets) {
-    if (auto valid = validate_target(target); !valid) return Reply::error(valid.error());
+    TRY(validate_target(target));
   }
   auto& state = ctx.state();
   auto out = nlohmann::ordered_json::array();
@@ -151,15 +143,14 @@ Reply kestrix_start_command(CommandContext& ctx) {
   auto& state = ctx.state();
   request.workspace_roots = state.workspace.roots();
   auto runs = kestrix_context(state);
-  auto started = kestrix::kestrix_start(runs, *state.composer_panes, request);
-  if (!started) return Reply::error(started.error());
-  audit_log_write(*state.db, "kestrix.start", started->title, started->run.config.command);
-  return Reply::success(kestrix::to_json(started->run));
+  auto started = TRY(kestrix::kestrix_start(runs, *state.composer_panes, request));
+  audit_log_write(*state.db, "kestrix.start", started.title, started.run.config.command);
+  return Reply::success(kestrix::to_json(started.run));
 }
 
 Reply kestrix_state_command(CommandContext& ctx) {
   auto target = ctx.arg<std::string>("target");
-  if (auto valid = validate_target(target); !valid) return Reply::error(valid.error());
+  TRY(validate_target(target));
   auto run = kestrix::kestrix_run_of(*ctx.state().kestrix_runs, target);
   return Reply::success(run ? kestrix::to_json(*run) : nlohmann::ordered_json(nullptr));
 }

@@ -1,10 +1,23 @@
 #include "commands/dispatcher.hpp"
 
+#include <iostream>
 #include <stdexcept>
+#include <string>
 
 #include "common/boost.hpp"
 
 namespace zuvo::commands {
+
+namespace {
+
+// A wrapper or subsystem that throws still answers its command, once, here: Internal, with the
+// reason logged because the page shows only the message.
+Reply unexpected_failure(std::string_view command, std::string_view what) {
+  std::cerr << "zuvo: command " << command << " failed: " << what << '\n';
+  return Reply::error(CommandError::internal("background task failed: " + std::string(what)));
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(std::shared_ptr<App> app, std::span<const Binding> bindings) : app_(std::move(app)) {
   for (const auto& binding : bindings) {
@@ -25,6 +38,10 @@ Reply Dispatcher::run_handler(const std::shared_ptr<App>& app, Handler handler, 
     return handler(context);
   } catch (const ArgsError& error) {
     return Reply::plain_failure(error.text);
+  } catch (const std::exception& error) {
+    return unexpected_failure(invocation.name, error.what());
+  } catch (...) {
+    return unexpected_failure(invocation.name, "unknown exception");
   }
 }
 

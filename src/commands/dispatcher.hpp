@@ -45,7 +45,7 @@ class Dispatcher {
   // With `slots`, an asynchronous command may run (and answer) before invoke returns.
   bool invoke(Invocation invocation, Responder respond, InlineSlots* slots = nullptr);
 
-  // Runs a wrapper on the calling thread (decoding included).
+  // Runs a wrapper on the calling thread (decoding included); whatever it throws answers Internal.
   static Reply run_handler(const std::shared_ptr<App>& app, Handler handler, const Invocation& invocation);
 
   bool is_bound(std::string_view name) const;

@@ -2,7 +2,6 @@
 // touched; the disk work runs on the runtime's threads, never on the main thread.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "filesystem/copy_tree.hpp"
 #include "filesystem/create_entry.hpp"
@@ -24,12 +23,11 @@ Reply path_reply(const Result<fs::path>& path) {
   return Reply::success(workspace::path_text(*path));
 }
 
-// `work` on the open workspace's roots, off the caller's thread; NoWorkspace without a workspace.
+// `work` on the open workspace's roots; NoWorkspace without a workspace.
 template <typename Work>
 auto on_roots(CommandContext& ctx, Work work) -> decltype(work(workspace::Roots())) {
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return fail(roots.error());
-  return blocking_task([&] { return work(*roots); });
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return work(roots);
 }
 
 filesystem::TextEncoding encoding_arg(CommandContext& ctx) {
@@ -53,9 +51,8 @@ template <auto Resolve, auto Operation>
 Reply path_command(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   return reply(on_roots(ctx, [&](workspace::Roots roots) -> decltype(Operation(fs::path())) {
-    auto resolved = Resolve(roots, path);
-    if (!resolved) return fail(resolved.error());
-    return Operation(*resolved);
+    auto resolved = TRY(Resolve(roots, path));
+    return Operation(resolved);
   }));
 }
 
@@ -83,10 +80,9 @@ Reply fs_delete(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto permanent = ctx.arg<bool>("permanent");
   auto deleted =
-      on_roots(ctx, [&](workspace::Roots roots) { return filesystem::delete_at(roots, path, permanent); });
-  if (!deleted) return Reply::error(deleted.error());
+      TRY(on_roots(ctx, [&](workspace::Roots roots) { return filesystem::delete_at(roots, path, permanent); }));
   audit_log_write(*ctx.state().db, permanent ? "fs.delete.permanent" : "fs.delete.trash",
-                  workspace::path_text(*deleted));
+                  workspace::path_text(deleted));
   return Reply::success();
 }
 
@@ -100,24 +96,21 @@ Reply fs_copy_into(CommandContext& ctx) {
 Reply fs_move_into(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto dest_dir = ctx.arg<std::string>("destDir");
-  auto moved = on_roots(ctx, [&](workspace::Roots roots) { return filesystem::move_into(roots, path, dest_dir); });
-  if (!moved) return Reply::error(moved.error());
-  auto to = workspace::path_text(moved->to);
-  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved->from), to);
+  auto moved = TRY(on_roots(ctx, [&](workspace::Roots roots) { return filesystem::move_into(roots, path, dest_dir); }));
+  auto to = workspace::path_text(moved.to);
+  audit_log_write(*ctx.state().db, "fs.move", workspace::path_text(moved.from), to);
   return Reply::success(to);
 }
 
 Reply fs_reveal(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto& state = ctx.state();
-  auto target = blocking_task([&]() -> Result<fs::path> {
-    if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) return *stored;
-    auto roots = state.workspace.require_roots();
-    if (!roots) return fail(roots.error());
-    return workspace::resolve_in_workspace(*roots, path);
-  });
-  if (!target) return Reply::error(target.error());
-  return reply(filesystem::reveal_in_file_manager(*target));
+  if (auto stored = workspace::regular_file_inside(state.data_dir / "chats" / "files", path)) {
+    return reply(filesystem::reveal_in_file_manager(*stored));
+  }
+  auto roots = TRY(state.workspace.require_roots());
+  auto target = TRY(workspace::resolve_in_workspace(roots, path));
+  return reply(filesystem::reveal_in_file_manager(target));
 }
 
 Reply shell_open_external(CommandContext& ctx) {

@@ -3,7 +3,6 @@
 // is not trusted, git runs with the repository's own programs switched off.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "git/commit.hpp"
 #include "git/diff_text.hpp"
@@ -29,14 +28,13 @@ RepoTrust repo_trust(AppState& state) {
              : RepoTrust::Untrusted;
 }
 
-// `work(roots, trust)` on the open workspace, off the caller's thread; NoWorkspace first.
+// `work(roots, trust)` on the open workspace; NoWorkspace first.
 template <typename Work>
 auto on_workspace(CommandContext& ctx, Work work) -> decltype(work(std::vector<fs::path>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
-  auto roots = state.workspace.require_roots();
-  if (!roots) return fail(roots.error());
+  auto roots = TRY(state.workspace.require_roots());
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*roots, trust); });
+  return work(roots, trust);
 }
 
 // The repository named by an optional `repoRoot`, else the first root's.
@@ -44,9 +42,7 @@ Result<fs::path> chosen_repository(const std::vector<fs::path>& roots, const std
                                    RepoTrust trust) {
   fs::path folder = roots.front();
   if (repo) {
-    auto resolved = git::resolve_repo_argument(roots, *repo, trust);
-    if (!resolved) return fail(resolved.error());
-    folder = *resolved;
+    folder = TRY(git::resolve_repo_argument(roots, *repo, trust));
   }
   return git::require_repo_root(folder, trust);
 }
@@ -75,10 +71,9 @@ Reply git_discard(CommandContext& ctx) {
   auto tracked = ctx.arg<std::vector<std::string>>("tracked");
   auto untracked = ctx.arg<std::vector<std::string>>("untracked");
   auto detail = std::to_string(tracked.size()) + " tracked, " + std::to_string(untracked.size()) + " untracked";
-  auto done = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+  TRY(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
     return git::git_discard_paths(roots, tracked, untracked, trust);
-  });
-  if (!done) return Reply::error(done.error());
+  }));
   audit_log_write(*ctx.state().db, "git.discard", std::nullopt, detail);
   return Reply::success();
 }
@@ -87,24 +82,21 @@ Reply git_commit(CommandContext& ctx) {
   auto repo = ctx.arg<std::string>("repoRoot");
   auto message = ctx.arg<std::string>("message");
   auto amend = ctx.arg<bool>("amend");
-  auto hash = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
-    auto folder = git::resolve_repo_argument(roots, repo, trust);
-    if (!folder) return fail(folder.error());
-    return git::git_commit_in(*folder, message, amend, trust);
-  });
-  if (!hash) return Reply::error(hash.error());
-  audit_log_write(*ctx.state().db, "git.commit", *hash, git::commit_first_line(message));
-  return Reply::success(*hash);
+  auto hash = TRY(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
+    auto folder = TRY(git::resolve_repo_argument(roots, repo, trust));
+    return git::git_commit_in(folder, message, amend, trust);
+  }));
+  audit_log_write(*ctx.state().db, "git.commit", hash, git::commit_first_line(message));
+  return Reply::success(hash);
 }
 
 Reply git_show(CommandContext& ctx) {
   auto path = ctx.arg<std::string>("path");
   auto rev = ctx.arg<std::string>("rev");
-  auto text = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
+  auto text = TRY(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) {
     return git::git_show_read(roots, path, rev, trust);
-  });
-  if (!text) return Reply::error(text.error());
-  return Reply::success(*text ? nlohmann::ordered_json(**text) : nullptr);
+  }));
+  return Reply::success(text ? nlohmann::ordered_json(*text) : nullptr);
 }
 
 Reply git_merge_sides(CommandContext& ctx) {
@@ -119,9 +111,8 @@ Reply git_log(CommandContext& ctx) {
   auto repo = ctx.optional_arg<std::string>("repoRoot");
   return reply(on_workspace(
       ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::vector<git::GitLogEntry>> {
-        auto root = chosen_repository(roots, repo, trust);
-        if (!root) return fail(root.error());
-        return git::git_log_read(*root, limit, trust);
+        auto root = TRY(chosen_repository(roots, repo, trust));
+        return git::git_log_read(root, limit, trust);
       }));
 }
 
@@ -129,17 +120,15 @@ Reply git_diff_text(CommandContext& ctx) {
   auto staged = ctx.arg<bool>("staged");
   auto repo = ctx.optional_arg<std::string>("repoRoot");
   return reply(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<git::DiffText> {
-    auto root = chosen_repository(roots, repo, trust);
-    if (!root) return fail(root.error());
-    return git::git_diff_read(*root, staged, trust);
+    auto root = TRY(chosen_repository(roots, repo, trust));
+    return git::git_diff_read(root, staged, trust);
   }));
 }
 
 Reply git_init(CommandContext& ctx) {
-  auto done = on_workspace(ctx, [](const std::vector<fs::path>& roots, RepoTrust trust) {
+  TRY(on_workspace(ctx, [](const std::vector<fs::path>& roots, RepoTrust trust) {
     return git::git_init_in(roots.front(), trust);
-  });
-  if (!done) return Reply::error(done.error());
+  }));
   audit_log_write(*ctx.state().db, "git.init");
   return Reply::success();
 }
@@ -148,14 +137,12 @@ Reply git_init(CommandContext& ctx) {
 template <auto Operation>
 Reply remote_command(CommandContext& ctx, std::string_view action) {
   auto repo = ctx.arg<std::string>("repoRoot");
-  auto answer = on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
-    auto folder = git::resolve_repo_argument(roots, repo, trust);
-    if (!folder) return fail(folder.error());
-    return Operation(*folder, trust);
-  });
-  if (!answer) return Reply::error(answer.error());
+  auto answer = TRY(on_workspace(ctx, [&](const std::vector<fs::path>& roots, RepoTrust trust) -> Result<std::string> {
+    auto folder = TRY(git::resolve_repo_argument(roots, repo, trust));
+    return Operation(folder, trust);
+  }));
   audit_log_write(*ctx.state().db, action, repo);
-  return Reply::success(*answer);
+  return Reply::success(answer);
 }
 
 Reply git_pull(CommandContext& ctx) { return remote_command<git::git_pull_in>(ctx, "git.pull"); }

@@ -2,7 +2,6 @@
 // of the repository behind the workspace's upstream remote.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "filesystem/open_external.hpp"
 #include "git/push_pull.hpp"
 #include "git/remotes.hpp"
@@ -18,26 +17,21 @@ namespace {
 
 // The GitHub operations answer a text for the user on failure; the commands send it as InvalidInput.
 template <typename T>
-Result<nlohmann::ordered_json> invalid_on_failure(const std::expected<T, std::string>& result) {
-  if (!result) return fail(CommandError::invalid_input(result.error()));
-  return nlohmann::ordered_json(*result);
+Reply invalid_on_failure(std::expected<T, std::string> result) {
+  return reply(with_kind(std::move(result), CommandError::invalid_input));
 }
 
 Reply github_connect_start(CommandContext& ctx) {
   auto& sign_in = ctx.state().github_sign_in;
-  return reply(blocking_task([&] {
-    // The answer names the page too, so a browser that does not open is not a failure.
-    auto open_page = [](const std::string& url) { (void)filesystem::open_in_browser(url); };
-    return invalid_on_failure(github::github_device_code_request(sign_in, github::github_client_id(), open_page));
-  }));
+  // The answer names the page too, so a browser that does not open is not a failure.
+  auto open_page = [](const std::string& url) { (void)filesystem::open_in_browser(url); };
+  return invalid_on_failure(github::github_device_code_request(sign_in, github::github_client_id(), open_page));
 }
 
 Reply github_connect_wait(CommandContext& ctx) {
   auto& sign_in = ctx.state().github_sign_in;
-  return reply(blocking_task([&] {
-    github::SteadyPollClock clock;
-    return invalid_on_failure(github::github_device_poll(sign_in, github::github_client_id(), clock));
-  }));
+  github::SteadyPollClock clock;
+  return invalid_on_failure(github::github_device_poll(sign_in, github::github_client_id(), clock));
 }
 
 Reply github_connect_cancel(CommandContext& ctx) {
@@ -46,13 +40,11 @@ Reply github_connect_cancel(CommandContext& ctx) {
 }
 
 Reply github_connection(CommandContext&) {
-  return reply(blocking_task([]() -> Result<nlohmann::ordered_json> {
-    return nlohmann::ordered_json(github::github_user_login(github::client_id_configured(github::github_client_id())));
-  }));
+  return Reply::success(github::github_user_login(github::client_id_configured(github::github_client_id())));
 }
 
 Reply github_repos(CommandContext&) {
-  return reply(blocking_task([] { return invalid_on_failure(github::github_repos()); }));
+  return invalid_on_failure(github::github_repos());
 }
 
 Reply github_disconnect(CommandContext&) { return reply(github::github_disconnect()); }
@@ -62,23 +54,17 @@ Reply github_disconnect(CommandContext&) { return reply(github::github_disconnec
 Reply github_overview(CommandContext& ctx) {
   auto repo_root = ctx.arg<std::string>("repoRoot");
   auto& state = ctx.state();
-  auto roots = state.workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
+  auto roots = TRY(state.workspace.require_roots());
   // git reads the repository's own configuration to find the remote; an untrusted folder runs none
   // of the programs it names.
   auto trust = workspace::workspace_trust(state.workspace, *state.db) == workspace::WorkspaceTrust::Trusted
                    ? git::RepoTrust::Trusted
                    : git::RepoTrust::Untrusted;
-  auto folder = git::resolve_repo_argument(*roots, repo_root, trust);
-  if (!folder) return Reply::error(folder.error());
-  return reply(blocking_task([&]() -> Result<nlohmann::ordered_json> {
-    auto address = git::remote_url(*folder, trust);
-    if (!address) return fail(address.error());
-    auto overview = github::github_overview_of(*address);
-    if (!overview) return fail(overview.error());
-    if (!*overview) return nlohmann::ordered_json(nullptr);
-    return nlohmann::ordered_json(**overview);
-  }));
+  auto folder = TRY(git::resolve_repo_argument(roots, repo_root, trust));
+  auto address = TRY(git::remote_url(folder, trust));
+  auto overview = TRY(github::github_overview_of(address));
+  if (!overview) return Reply::success(nullptr);
+  return Reply::success(*overview);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // fs_list_files and fs_list_folders: the workspace's files and folders for the front end's pickers.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "indexing/listing.hpp"
 
 namespace zuvo::commands {
@@ -10,15 +9,13 @@ namespace {
 
 Reply fs_list_files(CommandContext& ctx) {
   auto limit = indexing::effective_file_limit(ctx.optional_arg<std::uint64_t>("limit"));
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&] { return indexing::list_files(*roots, limit); }));
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return reply(indexing::list_files(roots, limit));
 }
 
 Reply fs_list_folders(CommandContext& ctx) {
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&] { return indexing::list_folders(*roots); }));
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return reply(indexing::list_folders(roots));
 }
 
 }  // namespace

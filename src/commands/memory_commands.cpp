@@ -117,25 +117,23 @@ Reply memory_add(CommandContext& ctx) {
   auto kind = kind_arg(ctx);
   auto text = ctx.arg<std::string>("text");
   auto& state = ctx.state();
-  auto saved = [&]() -> Result<MemorySaved> {
+  auto saved = TRY([&]() -> Result<MemorySaved> {
     auto locked = state.db->lock();
     auto scope_id = scope_id_for(*locked, state.workspace, scope, given);
     if (!scope_id) return fail(std::move(scope_id.error()));
     return memory_insert(*locked, scope, *scope_id, kind, "user", text);
-  }();
-  if (!saved) return Reply::error(saved.error());
+  }());
   announce(ctx, "memory.add", std::string(scope_name(scope)), kind_name(kind));
-  return Reply::success(*saved);
+  return Reply::success(saved);
 }
 
 Reply memory_update_command(CommandContext& ctx) {
   auto id = ctx.arg<std::int64_t>("id");
   auto kind = kind_arg(ctx);
   auto text = ctx.arg<std::string>("text");
-  auto saved = memory_update(*ctx.state().db->lock(), id, kind, text);
-  if (!saved) return Reply::error(saved.error());
-  announce(ctx, "memory.update", std::string(scope_name(saved->entry.scope)), kind_name(kind));
-  return Reply::success(*saved);
+  auto saved = TRY(memory_update(*ctx.state().db->lock(), id, kind, text));
+  announce(ctx, "memory.update", std::string(scope_name(saved.entry.scope)), kind_name(kind));
+  return Reply::success(saved);
 }
 
 Reply memory_set_disabled_command(CommandContext& ctx) {
@@ -150,7 +148,7 @@ Reply memory_set_disabled_command(CommandContext& ctx) {
 
 Reply memory_delete_command(CommandContext& ctx) {
   auto id = ctx.arg<std::int64_t>("id");
-  if (auto deleted = memory_delete(*ctx.state().db->lock(), id); !deleted) return Reply::error(deleted.error());
+  TRY(memory_delete(*ctx.state().db->lock(), id));
   announce(ctx, "memory.delete", std::to_string(id));
   return Reply::success();
 }

@@ -2,17 +2,25 @@
 // object or one of the plain texts).
 #pragma once
 
+#include <expected>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
+#include "common/try.hpp"
 
 namespace zuvo::commands {
 
 struct Reply {
   bool ok = true;
   nlohmann::ordered_json value;
+
+  Reply() = default;
+  Reply(bool ok, nlohmann::ordered_json value) : ok(ok), value(std::move(value)) {}
+  // What TRY hands back from a command: the error is its answer.
+  Reply(std::unexpected<CommandError> failure) : Reply(error(failure.error())) {}
 
   static Reply success(nlohmann::ordered_json value = nullptr) { return {true, std::move(value)}; }
   static Reply error(const CommandError& error) { return {false, error.to_json()}; }

@@ -55,44 +55,40 @@ Reply roster_list(CommandContext& ctx) { return reply(roster::list_profiles(*ctx
 
 Reply roster_save(CommandContext& ctx) {
   auto teammate = teammate_arg(ctx);
-  auto fields = agents::check_teammate(teammate.input);
-  if (!fields) return Reply::error(fields.error());
-  auto saved = [&]() -> Result<roster::AgentProfile> {
+  auto fields = TRY(agents::check_teammate(teammate.input));
+  auto saved = TRY([&]() -> Result<roster::AgentProfile> {
     auto locked = ctx.state().db->lock();
     auto now = now_ms();
     std::int64_t id = 0;
     if (teammate.id) {
-      if (auto updated = roster::profile_update(*locked, *teammate.id, *fields, now); !updated) {
+      if (auto updated = roster::profile_update(*locked, *teammate.id, fields, now); !updated) {
         return fail(std::move(updated.error()));
       }
       id = *teammate.id;
     } else {
-      auto inserted = roster::profile_insert(*locked, *fields, now);
+      auto inserted = roster::profile_insert(*locked, fields, now);
       if (!inserted) return fail(std::move(inserted.error()));
       id = *inserted;
     }
     return roster::profile_by_id(*locked, id);
-  }();
-  if (!saved) return Reply::error(saved.error());
-  audit_log_write(*ctx.state().db, teammate.id ? "roster.update" : "roster.create", saved->name, saved->engine);
-  return Reply::success(*saved);
+  }());
+  audit_log_write(*ctx.state().db, teammate.id ? "roster.update" : "roster.create", saved.name, saved.engine);
+  return Reply::success(saved);
 }
 
 // The teammate, its runs (through the foreign key) and its own memory go together or not at all.
 Reply roster_delete(CommandContext& ctx) {
   auto id = ctx.arg<std::int64_t>("id");
   auto& database = *ctx.state().db;
-  auto profile = roster::profile_by_id(*database.lock(), id);
-  if (!profile) return Reply::error(profile.error());
+  auto profile = TRY(roster::profile_by_id(*database.lock(), id));
   {
     auto locked = database.lock();
-    auto deleted = db::in_transaction(*locked, [&]() -> Status {
-      if (auto gone = roster::profile_delete(*locked, id); !gone) return gone;
+    TRY(db::in_transaction(*locked, [&]() -> Status {
+      TRY(roster::profile_delete(*locked, id));
       return memory::memory_delete_of_teammate(*locked, id);
-    });
-    if (!deleted) return Reply::error(deleted.error());
+    }));
   }
-  audit_log_write(database, "roster.delete", profile->name);
+  audit_log_write(database, "roster.delete", profile.name);
   return Reply::success();
 }
 

@@ -1,7 +1,6 @@
 // search_workspace and search_replace: the workspace text search and its replace.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "search/replace.hpp"
 #include "search/workspace_search.hpp"
@@ -18,18 +17,16 @@ search::SearchQuery query_arg(CommandContext& ctx) {
 
 Reply search_workspace(CommandContext& ctx) {
   auto query = query_arg(ctx);
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  return reply(blocking_task([&] { return search::search_run(*roots, query); }));
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  return reply(search::search_run(roots, query));
 }
 
 Reply search_replace(CommandContext& ctx) {
   auto query = query_arg(ctx);
   auto replacement = ctx.arg<std::string>("replacement");
   auto paths = ctx.arg<std::vector<std::string>>("paths");
-  auto roots = ctx.state().workspace.require_roots();
-  if (!roots) return Reply::error(roots.error());
-  auto result = blocking_task([&] { return search::search_replace_files(*roots, paths, query, replacement); });
+  auto roots = TRY(ctx.state().workspace.require_roots());
+  auto result = search::search_replace_files(roots, paths, query, replacement);
   if (result) audit_log_write(*ctx.state().db, "search.replace", std::nullopt, search::replace_audit_detail(*result, paths.size()));
   return reply(result);
 }

@@ -22,8 +22,8 @@ Reply settings_set_user(CommandContext& ctx) {
   auto key = ctx.arg<std::string>("key");
   auto value = ctx.optional_arg<nlohmann::json>("value");
   auto& state = ctx.state();
-  if (auto valid = setting_key_check(key); !valid) return reply(valid);
-  if (auto written = settings_write(*state.db->lock(), kUserScope, key, value); !written) return reply(written);
+  TRY(setting_key_check(key));
+  TRY(settings_write(*state.db->lock(), kUserScope, key, value));
   if (key == kHotkeySettingKey) state.hotkey_chord = hotkey_chord_from_setting(value ? &*value : nullptr);
   return Reply::success();
 }
@@ -31,18 +31,17 @@ Reply settings_set_user(CommandContext& ctx) {
 Reply prefs_get(CommandContext& ctx) {
   auto key = ctx.arg<std::string>("key");
   auto& state = ctx.state();
-  if (auto valid = pref_key_check(key); !valid) return reply(valid);
-  auto scope = settings_read_scope(*state.db->lock(), kPrefsScope);
-  if (!scope) return Reply::error(scope.error());
-  auto found = scope->find(key);
-  return Reply::success(found == scope->end() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(*found));
+  TRY(pref_key_check(key));
+  auto scope = TRY(settings_read_scope(*state.db->lock(), kPrefsScope));
+  auto found = scope.find(key);
+  return Reply::success(found == scope.end() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(*found));
 }
 
 Reply prefs_set(CommandContext& ctx) {
   auto key = ctx.arg<std::string>("key");
   auto value = ctx.optional_arg<nlohmann::json>("value");
   auto& state = ctx.state();
-  if (auto valid = pref_key_check(key); !valid) return reply(valid);
+  TRY(pref_key_check(key));
   return reply(settings_write(*state.db->lock(), kPrefsScope, key, value));
 }
 

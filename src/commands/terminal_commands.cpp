@@ -1,7 +1,7 @@
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "terminals/terminal_spawn.hpp"
 #include "workspace/paths.hpp"
@@ -39,19 +39,17 @@ Reply terminal_spawn_command(CommandContext& ctx) {
     }
   }
   auto& state = ctx.state();
-  auto cwd = workspace::default_cwd(state.workspace, cwd_arg);
-  if (!cwd) return Reply::error(cwd.error());
+  auto cwd = TRY(workspace::default_cwd(state.workspace, cwd_arg));
   request.shell = std::move(shell);
   request.args = std::move(args);
   request.title = std::move(title);
-  request.cwd = std::move(*cwd);
+  request.cwd = std::move(cwd);
   request.cols = cols;
   request.rows = rows;
   request.observe = observe;
-  auto info = terminal_spawn(state.terminals, state.last_session_id, std::move(request), channel_sink(channel),
-                             audit_writer(state));
-  if (!info) return Reply::error(info.error());
-  return Reply::success(write_terminal_info(*info));
+  auto info = TRY(terminal_spawn(state.terminals, state.last_session_id, std::move(request), channel_sink(channel),
+                                 audit_writer(state)));
+  return Reply::success(write_terminal_info(info));
 }
 
 Reply terminal_write_command(CommandContext& ctx) {
@@ -99,10 +97,9 @@ Reply terminal_screen_command(CommandContext& ctx) {
 Reply terminal_attach_command(CommandContext& ctx) {
   auto id = ctx.arg<std::uint32_t>("id");
   auto channel = ctx.channel_arg();
-  auto info = terminal_attach(*ctx.state().terminals, id, channel_sink(channel));
-  if (!info) return Reply::error(info.error());
+  auto info = TRY(terminal_attach(*ctx.state().terminals, id, channel_sink(channel)));
   nlohmann::ordered_json out;
-  out["meta"] = write_terminal_info(*info);
+  out["meta"] = write_terminal_info(info);
   out["replay"] = "";
   return Reply::success(std::move(out));
 }
@@ -112,11 +109,11 @@ Reply terminal_detach_command(CommandContext& ctx) {
   return reply(terminal_detach(*ctx.state().terminals, id));
 }
 
-Reply terminal_shells_command(CommandContext&) { return Reply::success(available_shells()); }
+Reply terminal_shells_command(CommandContext&) { return Reply::success(platform::available_shells()); }
 
 Reply terminal_default_shell_command(CommandContext&) {
-  auto program = default_shell_program();
-  return Reply::success(nlohmann::ordered_json::array({program, default_shell_args(program)}));
+  auto program = platform::default_shell_program();
+  return Reply::success(nlohmann::ordered_json::array({program, platform::default_shell_args(program)}));
 }
 
 Reply env_var_command(CommandContext& ctx) {

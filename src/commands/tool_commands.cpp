@@ -2,7 +2,6 @@
 // per-tool rules, tool calls and the approvals of plugins' calls.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "tools/approvals.hpp"
 #include "tools/lifecycle.hpp"
 #include "tools/server_remove.hpp"
@@ -25,9 +24,7 @@ Reply mcp_servers(CommandContext& ctx) {
   std::vector<tools::ServerRecord> records;
   {
     auto connection = state.db->lock();
-    auto listed = tools::servers_list(*connection);
-    if (!listed) return Reply::error(listed.error());
-    records = std::move(*listed);
+    records = TRY(tools::servers_list(*connection));
   }
   auto views = nlohmann::ordered_json::array();
   for (const auto& record : records) views.push_back(state.tools->view(record));
@@ -43,7 +40,7 @@ Reply mcp_server_start(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto& state = ctx.state();
   auto root = first_workspace_root(state);
-  return reply(blocking_task([&] { return tools::server_start(state.tools, *state.db, id, root); }));
+  return reply(tools::server_start(state.tools, *state.db, id, root));
 }
 
 Reply mcp_server_stop(CommandContext& ctx) {
@@ -56,30 +53,27 @@ Reply mcp_server_enable(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto enabled = ctx.arg<bool>("enabled");
   auto& state = ctx.state();
-  return reply(blocking_task([&]() -> Status {
-    {
-      auto connection = state.db->lock();
-      auto changed = tools::server_set_enabled(*connection, id, enabled);
-      if (!changed) return fail(changed.error());
-      if (*changed == 0) return fail(tools::server_not_found(id));
-    }
-    if (!enabled) tools::server_stop(state.tools, id);
-    state.tools->server_changed_emit(id);
-    return {};
-  }));
+  {
+    auto connection = state.db->lock();
+    auto changed = TRY(tools::server_set_enabled(*connection, id, enabled));
+    if (changed == 0) return Reply::error(tools::server_not_found(id));
+  }
+  if (!enabled) tools::server_stop(state.tools, id);
+  state.tools->server_changed_emit(id);
+  return Reply::success();
 }
 
 Reply mcp_server_save(CommandContext& ctx) {
   auto input = tools::server_input_read(ctx.arg<nlohmann::json>("input"));
   if (!input) ctx.fail_arg("input", input.error());
   auto& state = ctx.state();
-  return reply(blocking_task([&] { return tools::server_save(state.tools, *state.db, *input); }));
+  return reply(tools::server_save(state.tools, *state.db, *input));
 }
 
 Reply mcp_server_remove(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto& state = ctx.state();
-  return reply(blocking_task([&] { return tools::server_remove(state.tools, *state.db, id); }));
+  return reply(tools::server_remove(state.tools, *state.db, id));
 }
 
 Reply mcp_tools(CommandContext& ctx) {
@@ -88,9 +82,7 @@ Reply mcp_tools(CommandContext& ctx) {
   std::vector<tools::ToolRule> rules;
   {
     auto connection = state.db->lock();
-    auto listed = tools::tool_rules_list(*connection);
-    if (!listed) return Reply::error(listed.error());
-    rules = std::move(*listed);
+    rules = TRY(tools::tool_rules_list(*connection));
   }
   std::vector<tools::McpTool> listed_tools;
   {
@@ -142,8 +134,7 @@ Reply mcp_call(CommandContext& ctx) {
   if (!actor) ctx.fail_arg("actor", actor.error());
   auto& state = ctx.state();
   auto root = first_workspace_root(state);
-  return reply(blocking_task(
-      [&] { return tools::tool_call(state.tools, *state.db, server, tool, arguments, *actor, root); }));
+  return reply(tools::tool_call(state.tools, *state.db, server, tool, arguments, *actor, root));
 }
 
 Reply tool_approval_answer(CommandContext& ctx) {

@@ -60,9 +60,8 @@ Reply workspace_session_save(CommandContext& ctx) {
 
 Reply workspace_session_load(CommandContext& ctx) {
   auto& state = ctx.state();
-  auto loaded = workspace::session_load(state.workspace, *state.db);
-  if (!loaded) return Reply::error(loaded.error());
-  return *loaded ? Reply::success(**loaded) : Reply::success();
+  auto loaded = TRY(workspace::session_load(state.workspace, *state.db));
+  return loaded ? Reply::success(*loaded) : Reply::success();
 }
 
 Reply app_startup_info(CommandContext& ctx) {

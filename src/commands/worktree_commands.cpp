@@ -3,7 +3,6 @@
 // Commands that name a worktree or mission need no open workspace: the row names the repository.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "db/audit_log.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "git/worktree_create.hpp"
@@ -13,7 +12,7 @@
 #include "git/worktree_snapshot.hpp"
 #include "git/worktree_verify_target.hpp"
 #include "git/worktree_view.hpp"
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/trust.hpp"
 
@@ -33,21 +32,20 @@ RepoTrust repo_trust(AppState& state) {
              : RepoTrust::Untrusted;
 }
 
-// `work(first root, trust)` off the caller's thread; NoWorkspace first.
+// `work(first root, trust)`; NoWorkspace first.
 template <typename Work>
 auto on_primary_root(CommandContext& ctx, Work work) -> decltype(work(fs::path(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
-  auto root = workspace::require_primary_root(state.workspace);
-  if (!root) return fail(root.error());
+  auto root = TRY(workspace::require_primary_root(state.workspace));
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*root, trust); });
+  return work(root, trust);
 }
 
 template <typename Work>
 auto on_database(CommandContext& ctx, Work work) -> decltype(work(std::declval<db::Database&>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
   auto trust = repo_trust(state);
-  return blocking_task([&] { return work(*state.db, trust); });
+  return work(*state.db, trust);
 }
 
 Reply worktree_check(CommandContext& ctx) {
@@ -62,23 +60,21 @@ Reply worktree_create(CommandContext& ctx) {
   auto objective = ctx.optional_arg<std::string>("objective");
   auto allow = ctx.arg<bool>("allowUncommitted");
   auto& state = ctx.state();
-  auto made = on_primary_root(ctx, [&](const fs::path& root, RepoTrust trust) {
+  auto made = TRY(on_primary_root(ctx, [&](const fs::path& root, RepoTrust trust) {
     git::WorktreeRequest request{root, state.data_dir, owner, mission_id, objective, std::nullopt, allow};
     return git::create_worktree(*state.db, request, trust);
-  });
-  if (!made) return Reply::error(made.error());
-  audit_log_write(*state.db, "worktree.create", made->path, made->owner + " on " + made->branch);
-  return Reply::success(nlohmann::ordered_json(*made));
+  }));
+  audit_log_write(*state.db, "worktree.create", made.path, made.owner + " on " + made.branch);
+  return Reply::success(nlohmann::ordered_json(made));
 }
 
 Reply worktree_collect(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
-  auto snapshot = on_database(ctx, [&](db::Database& database, RepoTrust trust) {
+  auto snapshot = TRY(on_database(ctx, [&](db::Database& database, RepoTrust trust) {
     return git::snapshot_worktree(database, id, trust);
-  });
-  if (!snapshot) return Reply::error(snapshot.error());
-  audit_log_write(*ctx.state().db, "worktree.collect", snapshot->id, snapshot->commit);
-  return Reply::success(nlohmann::ordered_json(*snapshot));
+  }));
+  audit_log_write(*ctx.state().db, "worktree.collect", snapshot.id, snapshot.commit);
+  return Reply::success(nlohmann::ordered_json(snapshot));
 }
 
 Reply worktree_list(CommandContext& ctx) {
@@ -125,26 +121,24 @@ Reply worktree_integrate(CommandContext& ctx) {
     return Reply::error(CommandError::invalid_input("at most 64 worktrees per integration"));
   }
   auto& state = ctx.state();
-  auto outcome = on_database(ctx, [&](db::Database& database, RepoTrust trust) {
+  auto outcome = TRY(on_database(ctx, [&](db::Database& database, RepoTrust trust) {
     return git::integrate_worktrees(database, state.data_dir, mission_id, ids, trust);
-  });
-  if (!outcome) return Reply::error(outcome.error());
-  audit_log_write(*state.db, "worktree.integrate", outcome->review_branch,
-                  std::to_string(outcome->integrated.size()) + " integrated, " +
-                      std::to_string(outcome->skipped.size()) + " skipped, " +
-                      std::to_string(outcome->conflicts.size()) + " with conflicts");
-  return Reply::success(nlohmann::ordered_json(*outcome));
+  }));
+  audit_log_write(*state.db, "worktree.integrate", outcome.review_branch,
+                  std::to_string(outcome.integrated.size()) + " integrated, " +
+                      std::to_string(outcome.skipped.size()) + " skipped, " +
+                      std::to_string(outcome.conflicts.size()) + " with conflicts");
+  return Reply::success(nlohmann::ordered_json(outcome));
 }
 
 Reply worktree_remove(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto force = ctx.arg<bool>("force");
-  auto removal = on_database(ctx, [&](db::Database& database, RepoTrust trust) {
+  auto removal = TRY(on_database(ctx, [&](db::Database& database, RepoTrust trust) {
     return git::remove_worktree(database, id, force, trust);
-  });
-  if (!removal) return Reply::error(removal.error());
-  audit_log_write(*ctx.state().db, "worktree.remove", removal->id, force ? "forced" : "clean");
-  return Reply::success(nlohmann::ordered_json(*removal));
+  }));
+  audit_log_write(*ctx.state().db, "worktree.remove", removal.id, force ? "forced" : "clean");
+  return Reply::success(nlohmann::ordered_json(removal));
 }
 
 Reply worktree_prune(CommandContext& ctx) {
@@ -163,21 +157,15 @@ Reply worktree_verify(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto command_text = ctx.arg<std::string>("command");
   auto timeout = ctx.arg<std::uint64_t>("timeoutSecs");
-  auto command = kestrix::checked_verification_command(command_text);
-  if (!command) return Reply::error(command.error());
-  if (auto valid = kestrix::checked_verification_timeout(timeout); !valid) return Reply::error(valid.error());
+  auto command = TRY(verifier::checked_verification_command(command_text));
+  TRY(verifier::checked_verification_timeout(timeout));
   auto& state = ctx.state();
-  std::string where;
-  auto verification = blocking_task([&]() -> Result<kestrix::Verification> {
-    auto folder = git::verify_folder(*state.db, target, id);
-    if (!folder) return fail(folder.error());
-    where = workspace::path_text(*folder);
-    // The runner takes the command as given: it is passed trimmed, as one argument of the shell.
-    return kestrix::run_verification({*command, *folder, timeout});
-  });
-  if (!verification) return Reply::error(verification.error());
-  audit_log_write(*state.db, "worktree.verify", *command + " in " + where, verification->passed ? "passed" : "failed");
-  return Reply::success(kestrix::to_json(*verification));
+  auto folder = TRY(git::verify_folder(*state.db, target, id));
+  // The runner takes the command as given: it is passed trimmed, as one argument of the shell.
+  auto verification = verifier::run_verification({command, folder, timeout});
+  audit_log_write(*state.db, "worktree.verify", command + " in " + workspace::path_text(folder),
+                  verification.passed ? "passed" : "failed");
+  return Reply::success(verifier::to_json(verification));
 }
 
 constexpr Binding kBindings[] = {

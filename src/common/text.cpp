@@ -29,6 +29,12 @@ std::string quoted_text(std::string_view text) {
   return out + "\"";
 }
 
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) end += decode_utf8_at(text, end).length;
+  return std::string(text.substr(0, end));
+}
+
 std::string without_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -24,6 +24,18 @@ constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The first `count` characters (code points) of `text`, cut between characters; an invalid byte
+// counts as one character and is kept as it is.
+std::string first_chars(std::string_view text, std::size_t count);
+
 // `text` in double quotes with quotes, backslashes and control characters escaped (invalid bytes
 // as U+FFFD), as error messages show a name or key that may hold anything.
 std::string quoted_text(std::string_view text);

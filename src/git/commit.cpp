@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/try.hpp"
 #include "git/repo.hpp"
 
 namespace zuvo::git {
@@ -19,8 +20,7 @@ std::string commit_first_line(std::string_view message) {
 Result<std::string> git_commit_in(const fs::path& folder, const std::string& message, bool amend, RepoTrust trust) {
   const bool blank = trim_text(message).empty();
   if (blank && !amend) return fail(CommandError::invalid_input("commit message is empty"));
-  auto root = require_repo_root(folder, trust);
-  if (!root) return fail(root.error());
+  auto root = TRY(require_repo_root(folder, trust));
   std::vector<std::string> args = {"commit", "--quiet"};
   if (blank) {
     args.emplace_back("--no-edit");
@@ -29,16 +29,13 @@ Result<std::string> git_commit_in(const fs::path& folder, const std::string& mes
     args.push_back(message);
   }
   if (amend) args.emplace_back("--amend");
-  auto committed = require_success(run_git_timeout(*root, args, kGitLongTimeoutSecs, trust));
-  if (!committed) return fail(committed.error());
-  auto hash = git_stdout(*root, {"rev-parse", "--short", "HEAD"}, trust);
-  if (!hash) return fail(hash.error());
-  return trim_text(*hash);
+  TRY(require_success(run_git_timeout(root, args, kGitLongTimeoutSecs, trust)));
+  auto hash = TRY(git_stdout(root, {"rev-parse", "--short", "HEAD"}, trust));
+  return trim_text(hash);
 }
 
 Status git_init_in(const fs::path& folder, RepoTrust trust) {
-  auto output = git_stdout(folder, {"init", "--quiet"}, trust);
-  if (!output) return fail(output.error());
+  TRY(git_stdout(folder, {"init", "--quiet"}, trust));
   return {};
 }
 

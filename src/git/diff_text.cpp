@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 #include "git/untrusted.hpp"
 
@@ -40,11 +41,10 @@ Result<DiffText> git_diff_read(const std::filesystem::path& root, bool staged, R
   std::vector<std::string> args = {"diff", "--no-color", std::string(kNoExtDiff)};
   if (trust == RepoTrust::Untrusted) args.emplace_back(kNoTextconv);
   if (staged) args.emplace_back("--staged");
-  auto output = run_git(root, args, trust);
-  if (!output) return fail(output.error());
+  auto output = TRY(run_git(root, args, trust));
   // No fallback text here: git's standard error, trimmed, even when empty.
-  if (output->status != 0) return fail(CommandError::git(trim_text(output->stderr_bytes)));
-  return truncate_diff(repair_utf8(output->stdout_bytes), kDiffTextLimit);
+  if (output.status != 0) return fail(CommandError::git(trim_text(output.stderr_bytes)));
+  return truncate_diff(repair_utf8(output.stdout_bytes), kDiffTextLimit);
 }
 
 }  // namespace zuvo::git

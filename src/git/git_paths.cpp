@@ -1,5 +1,6 @@
 #include "git/git_paths.hpp"
 
+#include "common/try.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::git {
@@ -13,10 +14,9 @@ Result<std::vector<fs::path>> resolve_git_paths(std::span<const fs::path> roots,
   for (const auto& text : paths) {
     auto resolved = workspace::resolve_in_workspace_nofollow(roots, text);
     if (!resolved && resolved.error().kind() == ErrorKind::NotFound) {
-      auto normal = workspace::normalize_absolute_path(text);
-      if (!normal) return fail(normal.error());
-      if (!workspace::containing_root(roots, *normal)) return fail(CommandError::outside_workspace(text));
-      resolved = *normal;
+      auto normal = TRY(workspace::normalize_absolute_path(text));
+      if (!workspace::containing_root(roots, normal)) return fail(CommandError::outside_workspace(text));
+      resolved = normal;
     }
     if (!resolved) return fail(resolved.error());
     out.push_back(std::move(*resolved));

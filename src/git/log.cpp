@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/try.hpp"
 #include "git/repo.hpp"
 
 namespace zuvo::git {
@@ -47,13 +48,11 @@ std::uint32_t log_count(std::optional<std::uint32_t> limit) { return std::clamp<
 
 Result<std::vector<GitLogEntry>> git_log_read(const std::filesystem::path& root, std::optional<std::uint32_t> limit,
                                               RepoTrust trust) {
-  auto has_commit = has_head_commit(root, trust);
-  if (!has_commit) return fail(has_commit.error());
-  if (!*has_commit) return std::vector<GitLogEntry>{};
-  auto text = git_stdout(root, {"log", "-n" + std::to_string(log_count(limit)), std::string(kLogFormat)}, trust);
-  if (!text) return fail(text.error());
+  auto has_commit = TRY(has_head_commit(root, trust));
+  if (!has_commit) return std::vector<GitLogEntry>{};
+  auto text = TRY(git_stdout(root, {"log", "-n" + std::to_string(log_count(limit)), std::string(kLogFormat)}, trust));
   std::vector<GitLogEntry> entries;
-  std::string_view rest = *text;
+  std::string_view rest = text;
   while (true) {
     auto end = rest.find('\x1e');
     if (auto entry = parse_log_record(rest.substr(0, end))) entries.push_back(std::move(*entry));

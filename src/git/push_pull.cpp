@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/try.hpp"
 #include "db/github_token.hpp"
 #include "git/remotes.hpp"
 #include "git/repo.hpp"
@@ -37,32 +38,28 @@ Result<fs::path> resolve_repo_argument(std::span<const fs::path> roots, const st
 }
 
 Result<std::string> git_pull_in(const fs::path& folder, RepoTrust trust) {
-  if (auto trusted = require_trust(trust); !trusted) return fail(trusted.error());
+  TRY(require_trust(trust));
   auto token = stored_github_token();
   if (!has_upstream(folder, trust)) return fail(CommandError::git("this branch has no upstream yet: push it first"));
   const std::vector<std::string> args = {"pull", "--ff-only"};
-  auto output = git_with_github_token(folder, args, token, trust);
-  if (!output) return fail(output.error());
-  if (output->status != 0) return fail(push_pull_error(output->stderr_bytes, "the pull failed"));
+  auto output = TRY(git_with_github_token(folder, args, token, trust));
+  if (output.status != 0) return fail(push_pull_error(output.stderr_bytes, "the pull failed"));
   return std::string("Pulled");
 }
 
 Result<std::string> git_push_in(const fs::path& folder, RepoTrust trust) {
-  if (auto trusted = require_trust(trust); !trusted) return fail(trusted.error());
+  TRY(require_trust(trust));
   auto token = stored_github_token();
-  auto remote = upstream_remote(folder, trust);
-  if (!remote) return fail(remote.error());
-  if (!*remote) return fail(CommandError::git("this repository has no remote to push to yet"));
-  auto head = git_stdout(folder, {"rev-parse", "--abbrev-ref", "HEAD"}, trust);
-  if (!head) return fail(head.error());
-  auto branch = trim_text(*head);
+  auto remote = TRY(upstream_remote(folder, trust));
+  if (!remote) return fail(CommandError::git("this repository has no remote to push to yet"));
+  auto head = TRY(git_stdout(folder, {"rev-parse", "--abbrev-ref", "HEAD"}, trust));
+  auto branch = trim_text(head);
   if (branch == "HEAD") return fail(CommandError::git("not on a branch: check one out to push it"));
   std::vector<std::string> args = {"push"};
-  if (!has_upstream(folder, trust)) args.insert(args.end(), {"--set-upstream", **remote, branch});
-  auto output = git_with_github_token(folder, args, token, trust);
-  if (!output) return fail(output.error());
-  if (output->status != 0) return fail(push_pull_error(output->stderr_bytes, "the push failed"));
-  return "Pushed " + branch + " to " + **remote;
+  if (!has_upstream(folder, trust)) args.insert(args.end(), {"--set-upstream", *remote, branch});
+  auto output = TRY(git_with_github_token(folder, args, token, trust));
+  if (output.status != 0) return fail(push_pull_error(output.stderr_bytes, "the push failed"));
+  return "Pushed " + branch + " to " + *remote;
 }
 
 }  // namespace zuvo::git

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::git {
@@ -44,10 +45,9 @@ Result<std::optional<std::string>> upstream_remote(const fs::path& folder, RepoT
     auto text = trim_text(*upstream);
     if (auto slash = text.find('/'); slash != std::string::npos) return text.substr(0, slash);
   }
-  auto listed = git_stdout(folder, {"remote"}, trust);
-  if (!listed) return fail(listed.error());
+  auto listed = TRY(git_stdout(folder, {"remote"}, trust));
   std::optional<std::string> first;
-  for (auto line : split_lines(*listed)) {
+  for (auto line : split_lines(listed)) {
     auto name = trim_text(line);
     if (name.empty()) continue;
     if (name == "origin") return name;
@@ -57,10 +57,9 @@ Result<std::optional<std::string>> upstream_remote(const fs::path& folder, RepoT
 }
 
 Result<std::optional<std::string>> remote_url(const fs::path& folder, RepoTrust trust) {
-  auto remote = upstream_remote(folder, trust);
-  if (!remote) return fail(remote.error());
-  if (!*remote) return std::nullopt;
-  auto url = git_stdout(folder, {"remote", "get-url", **remote}, trust);
+  auto remote = TRY(upstream_remote(folder, trust));
+  if (!remote) return std::nullopt;
+  auto url = git_stdout(folder, {"remote", "get-url", *remote}, trust);
   if (!url) return std::nullopt;
   return trim_text(*url);
 }
@@ -81,9 +80,8 @@ std::vector<std::string> github_credential_args() {
 
 Result<GitOutput> git_with_github_token(const fs::path& folder, std::span<const std::string> args,
                                         const std::optional<std::string>& token, RepoTrust trust) {
-  auto url = remote_url(folder, trust);
-  if (!url) return fail(url.error());
-  if (token && takes_github_token(url->value_or(""))) {
+  auto url = TRY(remote_url(folder, trust));
+  if (token && takes_github_token(url.value_or(""))) {
     auto full = github_credential_args();
     full.insert(full.end(), args.begin(), args.end());
     return run_git_timeout(folder, full, kGitLongTimeoutSecs, trust, GitEnvVar{std::string(kTokenVariable), *token});

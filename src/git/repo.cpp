@@ -1,5 +1,6 @@
 #include "git/repo.hpp"
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
@@ -15,10 +16,9 @@ Result<std::optional<fs::path>> repo_root(const fs::path& path, RepoTrust trust)
     folder = folder.parent_path();
   }
   const std::vector<std::string> args = {"rev-parse", "--show-toplevel"};
-  auto output = run_git(folder, args, trust);
-  if (!output) return fail(output.error());
-  if (output->status != 0) return std::nullopt;
-  fs::path top(trim_text(repair_utf8(output->stdout_bytes)));
+  auto output = TRY(run_git(folder, args, trust));
+  if (output.status != 0) return std::nullopt;
+  fs::path top(trim_text(repair_utf8(output.stdout_bytes)));
   std::error_code error;
   auto canonical = fs::canonical(top, error);
   return error ? top : canonical;
@@ -29,17 +29,15 @@ CommandError not_a_repository_error(const fs::path& folder) {
 }
 
 Result<fs::path> require_repo_root(const fs::path& folder, RepoTrust trust) {
-  auto root = repo_root(folder, trust);
-  if (!root) return fail(root.error());
-  if (!*root) return fail(not_a_repository_error(folder));
-  return **root;
+  auto root = TRY(repo_root(folder, trust));
+  if (!root) return fail(not_a_repository_error(folder));
+  return *root;
 }
 
 Result<bool> has_head_commit(const fs::path& folder, RepoTrust trust) {
   const std::vector<std::string> args = {"rev-parse", "--verify", "--quiet", "HEAD"};
-  auto output = run_git(folder, args, trust);
-  if (!output) return fail(output.error());
-  return output->status == 0;
+  auto output = TRY(run_git(folder, args, trust));
+  return output.status == 0;
 }
 
 Result<std::vector<std::string>> repo_relative_paths(const fs::path& root, std::span<const fs::path> paths) {
@@ -57,9 +55,8 @@ Result<std::vector<std::string>> repo_relative_paths(const fs::path& root, std::
 }
 
 Result<std::vector<std::string>> literal_pathspecs(const fs::path& root, std::span<const fs::path> paths) {
-  auto relative = repo_relative_paths(root, paths);
-  if (!relative) return fail(relative.error());
-  for (auto& path : *relative) path = ":(literal)" + (path.empty() ? std::string(".") : path);
+  auto relative = TRY(repo_relative_paths(root, paths));
+  for (auto& path : relative) path = ":(literal)" + (path.empty() ? std::string(".") : path);
   return relative;
 }
 

@@ -18,9 +18,9 @@
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/untrusted.hpp"
+#include "platform/program_lookup.hpp"
 #include "platform/spawn.hpp"
 #include "platform/unique_fd.hpp"
-#include "terminals/program_lookup.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::git {
@@ -180,7 +180,7 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
                             const GitRunOptions& options, std::span<const GitEnvVar> more_env) {
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) return fail(git_spawn_error(folder, ENOTDIR));
-  auto program = terminals::find_on_path("git");
+  auto program = platform::find_on_path("git");
   if (!program) return fail(git_spawn_error(folder, ENOENT));
   std::vector<GitEnvVar> env(more_env.begin(), more_env.end());
   if (trust == RepoTrust::Untrusted) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "common/try.hpp"
 #include "filesystem/text_codec.hpp"
 #include "filesystem/text_file.hpp"
 #include "git/git_paths.hpp"
@@ -18,9 +19,8 @@ namespace {
 
 Result<std::string> relative_path(const fs::path& root, const fs::path& file) {
   const fs::path one[] = {file};
-  auto relative = repo_relative_paths(root, one);
-  if (!relative) return fail(relative.error());
-  return std::move(relative->front());
+  auto relative = TRY(repo_relative_paths(root, one));
+  return std::move(relative.front());
 }
 
 // The object's size as git reports it, for the message of a refusal; the limit when unknown.
@@ -36,9 +36,8 @@ std::uint64_t object_size(const fs::path& root, const std::string& object, RepoT
 
 Result<fs::path> resolve_one(std::span<const fs::path> roots, const std::string& path) {
   const std::string one[] = {path};
-  auto files = resolve_git_paths(roots, one);
-  if (!files) return fail(files.error());
-  return std::move(files->front());
+  auto files = TRY(resolve_git_paths(roots, one));
+  return std::move(files.front());
 }
 
 }  // namespace
@@ -55,50 +54,42 @@ Result<std::optional<std::string>> git_object_text(const fs::path& root, const s
   std::vector<std::string> args = {"show"};
   if (trust == RepoTrust::Untrusted) args.emplace_back(kNoTextconv);
   args.push_back(object);
-  auto output = run_git_with(root, args, trust, {.stdout_limit = filesystem::kTextFileLimit});
-  if (!output) return fail(output.error());
-  if (output->stdout_over_limit) {
+  auto output = TRY(run_git_with(root, args, trust, {.stdout_limit = filesystem::kTextFileLimit}));
+  if (output.stdout_over_limit) {
     return fail(CommandError::too_large(workspace::path_text(file), object_size(root, object, trust),
                                         filesystem::kTextFileLimit));
   }
-  if (output->status != 0) return std::optional<std::string>();
-  auto decoded = filesystem::decode_text(std::move(output->stdout_bytes));
+  if (output.status != 0) return std::optional<std::string>();
+  auto decoded = filesystem::decode_text(std::move(output.stdout_bytes));
   if (!decoded) return std::optional<std::string>();
   return std::optional<std::string>(std::move(decoded->text));
 }
 
 Result<std::optional<std::string>> git_show_text(const fs::path& folder, const fs::path& file, std::uint8_t stage,
                                                  RepoTrust trust) {
-  auto root = require_repo_root(folder, trust);
-  if (!root) return fail(root.error());
-  auto relative = relative_path(*root, file);
-  if (!relative) return fail(relative.error());
-  return git_object_text(*root, ":" + std::to_string(stage) + ":" + *relative, file, trust);
+  auto root = TRY(require_repo_root(folder, trust));
+  auto relative = TRY(relative_path(root, file));
+  return git_object_text(root, ":" + std::to_string(stage) + ":" + relative, file, trust);
 }
 
 Result<std::optional<std::string>> git_show_read(std::span<const fs::path> roots, const std::string& path,
                                                  const std::string& rev, RepoTrust trust) {
-  auto file = resolve_one(roots, path);
-  if (!file) return fail(file.error());
-  auto root = require_repo_root(owning_folder(*file), trust);
-  if (!root) return fail(root.error());
-  auto relative = relative_path(*root, *file);
-  if (!relative) return fail(relative.error());
+  auto file = TRY(resolve_one(roots, path));
+  auto root = TRY(require_repo_root(owning_folder(file), trust));
+  auto relative = TRY(relative_path(root, file));
   if (!rev.empty() && (rev.find(':') != std::string::npos || rev.starts_with('-'))) {
     return fail(CommandError::invalid_input("invalid revision: " + rev));
   }
-  return git_object_text(*root, rev + ":" + *relative, *file, trust);
+  return git_object_text(root, rev + ":" + relative, file, trust);
 }
 
 Result<MergeSides> merge_sides_read(std::span<const fs::path> roots, const std::string& path, RepoTrust trust) {
-  auto file = resolve_one(roots, path);
-  if (!file) return fail(file.error());
+  auto file = TRY(resolve_one(roots, path));
   MergeSides sides;
   std::optional<std::string>* slots[] = {&sides.base, &sides.current, &sides.incoming};
   for (std::uint8_t stage = 1; stage <= 3; ++stage) {
-    auto text = git_show_text(owning_folder(*file), *file, stage, trust);
-    if (!text) return fail(text.error());
-    *slots[stage - 1] = std::move(*text);
+    auto text = TRY(git_show_text(owning_folder(file), file, stage, trust));
+    *slots[stage - 1] = std::move(text);
   }
   return sides;
 }

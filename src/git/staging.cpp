@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/try.hpp"
 #include "filesystem/trash.hpp"
 #include "git/git_paths.hpp"
 #include "git/repo.hpp"
@@ -22,9 +23,8 @@ struct Target {
 
 Result<Target> target_repository(std::span<const fs::path> roots, std::span<const std::string> paths,
                                   RepoTrust trust) {
-  auto resolved = resolve_git_paths(roots, paths);
-  if (!resolved) return fail(resolved.error());
-  const auto& first = resolved->front();
+  auto resolved = TRY(resolve_git_paths(roots, paths));
+  const auto& first = resolved.front();
   auto folder = owning_folder(first);
   auto root = repo_root(folder, trust);
   if (!root) return fail(root.error());
@@ -35,47 +35,40 @@ Result<Target> target_repository(std::span<const fs::path> roots, std::span<cons
     if (!root) return fail(root.error());
   }
   if (!*root) return fail(not_a_repository_error(folder));
-  auto pathspecs = literal_pathspecs(**root, *resolved);
-  if (!pathspecs) return fail(pathspecs.error());
-  return Target{std::move(**root), std::move(*pathspecs)};
+  auto pathspecs = TRY(literal_pathspecs(**root, resolved));
+  return Target{std::move(**root), std::move(pathspecs)};
 }
 
 Status run_on(const Target& target, std::vector<std::string> args, RepoTrust trust) {
   args.insert(args.end(), target.pathspecs.begin(), target.pathspecs.end());
-  auto output = require_success(run_git(target.root, args, trust));
-  if (!output) return fail(output.error());
+  TRY(require_success(run_git(target.root, args, trust)));
   return {};
 }
 
 }  // namespace
 
 Status git_stage_paths(std::span<const fs::path> roots, std::span<const std::string> paths, RepoTrust trust) {
-  auto target = target_repository(roots, paths, trust);
-  if (!target) return fail(target.error());
-  return run_on(*target, {"add", "-A", "--"}, trust);
+  auto target = TRY(target_repository(roots, paths, trust));
+  return run_on(target, {"add", "-A", "--"}, trust);
 }
 
 Status git_unstage_paths(std::span<const fs::path> roots, std::span<const std::string> paths, RepoTrust trust) {
-  auto target = target_repository(roots, paths, trust);
-  if (!target) return fail(target.error());
-  auto has_commit = has_head_commit(target->root, trust);
-  if (!has_commit) return fail(has_commit.error());
-  if (*has_commit) return run_on(*target, {"restore", "--staged", "--"}, trust);
-  return run_on(*target, {"rm", "--cached", "-r", "--quiet", "--"}, trust);
+  auto target = TRY(target_repository(roots, paths, trust));
+  auto has_commit = TRY(has_head_commit(target.root, trust));
+  if (has_commit) return run_on(target, {"restore", "--staged", "--"}, trust);
+  return run_on(target, {"rm", "--cached", "-r", "--quiet", "--"}, trust);
 }
 
 Status git_discard_paths(std::span<const fs::path> roots, std::span<const std::string> tracked,
                          std::span<const std::string> untracked, RepoTrust trust) {
   if (!tracked.empty()) {
-    auto target = target_repository(roots, tracked, trust);
-    if (!target) return fail(target.error());
-    if (auto restored = run_on(*target, {"restore", "--worktree", "--"}, trust); !restored) return restored;
+    auto target = TRY(target_repository(roots, tracked, trust));
+    TRY(run_on(target, {"restore", "--worktree", "--"}, trust));
   }
   for (const auto& text : untracked) {
-    auto path = workspace::resolve_in_workspace_nofollow(roots, text);
-    if (!path) return fail(path.error());
-    if (workspace::is_root(roots, *path)) return fail(CommandError::invalid_input("cannot discard a workspace root"));
-    if (auto moved = filesystem::move_to_trash(*path); !moved) return moved;
+    auto path = TRY(workspace::resolve_in_workspace_nofollow(roots, text));
+    if (workspace::is_root(roots, path)) return fail(CommandError::invalid_input("cannot discard a workspace root"));
+    TRY(filesystem::move_to_trash(path));
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 #include "git/repo.hpp"
 #include "workspace/paths.hpp"
@@ -126,25 +127,22 @@ GitStatus parse_status(const fs::path& root, std::string_view output) {
 }
 
 Result<GitStatus> git_status_read(const fs::path& path, RepoTrust trust) {
-  auto root = repo_root(path, trust);
-  if (!root) return fail(root.error());
-  if (!*root) return GitStatus{};
+  auto root = TRY(repo_root(path, trust));
+  if (!root) return GitStatus{};
   const std::vector<std::string> args = {"status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all"};
-  auto output = require_success(run_git(**root, args, trust));
-  if (!output) return fail(output.error());
+  auto output = TRY(require_success(run_git(*root, args, trust)));
   // Paths are kept as bytes until they become text once, in the answer.
-  return parse_status(**root, output->stdout_bytes);
+  return parse_status(*root, output.stdout_bytes);
 }
 
 Result<std::vector<GitStatus>> git_status_all(std::span<const fs::path> roots, RepoTrust trust) {
   std::vector<GitStatus> out;
   for (const auto& root : roots) {
-    auto status = git_status_read(root, trust);
-    if (!status) return fail(status.error());
-    if (!status->repo_root) continue;
+    auto status = TRY(git_status_read(root, trust));
+    if (!status.repo_root) continue;
     bool seen = false;
-    for (const auto& earlier : out) seen = seen || earlier.repo_root == status->repo_root;
-    if (!seen) out.push_back(std::move(*status));
+    for (const auto& earlier : out) seen = seen || earlier.repo_root == status.repo_root;
+    if (!seen) out.push_back(std::move(status));
   }
   return out;
 }

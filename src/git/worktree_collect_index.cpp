@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/try.hpp"
 #include "git/nul_fields.hpp"
 #include "git/worktree_index.hpp"
 
@@ -92,9 +93,8 @@ Status seed(const fs::path& worktree, const Places& at, RepoTrust trust) {
 // Index entries that the ignore rules exclude, in index order.
 Result<std::string> ignored_entries(const fs::path& worktree, const fs::path& index, RepoTrust trust) {
   std::vector<std::string> args = {"ls-files", "-z", "--cached", "--ignored", "--exclude-standard"};
-  auto output = require_success(run_git(worktree, args, trust, index_env(index)));
-  if (!output) return fail(output.error());
-  return std::move(output->stdout_bytes);
+  auto output = TRY(require_success(run_git(worktree, args, trust, index_env(index))));
+  return std::move(output.stdout_bytes);
 }
 
 bool present_file(const fs::path& path) {
@@ -166,8 +166,8 @@ Result<std::string> collected_tree(const fs::path& worktree, std::string_view he
   }
   std::error_code ignored;
   fs::remove(at.key, ignored);
-  if (auto seeded = seed(worktree, at, trust); !seeded) return fail(seeded.error());
-  if (auto added = add_all_files(worktree, index_env(at.index), trust); !added) return fail(added.error());
+  TRY(seed(worktree, at, trust));
+  TRY(add_all_files(worktree, index_env(at.index), trust));
   auto tree = write_index_tree(worktree, index_env(at.index), trust);
   if (!tree) return fail(tree.error());
   now.index = fingerprint(at.index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::git {
@@ -11,9 +12,8 @@ namespace fs = std::filesystem;
 Result<bool> commit_presence(const fs::path& folder, std::string_view revision, RepoTrust trust) {
   if (revision.empty()) return false;
   std::vector<std::string> args = {"cat-file", "-e", std::string(revision) + "^{commit}"};
-  auto output = run_git(folder, args, trust);
-  if (!output) return fail(output.error());
-  return output->status == 0;
+  auto output = TRY(run_git(folder, args, trust));
+  return output.status == 0;
 }
 
 bool commit_exists(const fs::path& folder, std::string_view revision, RepoTrust trust) {
@@ -43,9 +43,8 @@ Result<std::map<std::string, CommitShape>> present_commits(const fs::path& folde
   }
   std::map<std::string, CommitShape> found;
   if (args.size() == fixed) return found;
-  auto output = require_success(run_git(folder, args, trust));
-  if (!output) return fail(output.error());
-  std::string_view rest = output->stdout_bytes;
+  auto output = TRY(require_success(run_git(folder, args, trust)));
+  std::string_view rest = output.stdout_bytes;
   while (!rest.empty()) {
     auto end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -66,21 +65,19 @@ Result<std::map<std::string, CommitShape>> present_commits(const fs::path& folde
 
 Result<std::map<std::string, std::string>> present_commit_trees(const fs::path& folder,
                                                                 std::span<const std::string> commits, RepoTrust trust) {
-  auto found = present_commits(folder, commits, trust);
-  if (!found) return fail(found.error());
+  auto found = TRY(present_commits(folder, commits, trust));
   std::map<std::string, std::string> trees;
-  for (auto& [commit, shape] : *found) trees.emplace(commit, std::move(shape.tree));
+  for (auto& [commit, shape] : found) trees.emplace(commit, std::move(shape.tree));
   return trees;
 }
 
 Result<bool> is_ancestor(const fs::path& folder, std::string_view ancestor, std::string_view descendant,
                          RepoTrust trust) {
   std::vector<std::string> args = {"merge-base", "--is-ancestor", std::string(ancestor), std::string(descendant)};
-  auto output = run_git(folder, args, trust);
-  if (!output) return fail(output.error());
-  if (output->status == 0) return true;
-  if (output->status == 1) return false;
-  return fail(CommandError::git(trim_text(output->stderr_bytes)));
+  auto output = TRY(run_git(folder, args, trust));
+  if (output.status == 0) return true;
+  if (output.status == 1) return false;
+  return fail(CommandError::git(trim_text(output.stderr_bytes)));
 }
 
 Result<std::string> commit_tree(const fs::path& folder, std::string_view tree, std::span<const std::string> parents,
@@ -94,9 +91,8 @@ Result<std::string> commit_tree(const fs::path& folder, std::string_view tree, s
                       {"GIT_AUTHOR_EMAIL", std::string(kProgramCommitEmail)},
                       {"GIT_COMMITTER_NAME", std::string(kProgramCommitName)},
                       {"GIT_COMMITTER_EMAIL", std::string(kProgramCommitEmail)}};
-  auto output = require_success(run_git_env(folder, args, trust, identity));
-  if (!output) return fail(output.error());
-  return trim_text(repair_utf8(output->stdout_bytes));
+  auto output = TRY(require_success(run_git_env(folder, args, trust, identity)));
+  return trim_text(repair_utf8(output.stdout_bytes));
 }
 
 }  // namespace zuvo::git

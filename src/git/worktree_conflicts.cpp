@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/try.hpp"
 #include "git/nul_fields.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_names.hpp"
@@ -89,14 +90,13 @@ Result<MergeTreeOutcome> merge_tree_conflicts(const fs::path& folder, std::strin
                                               RepoTrust trust) {
   std::vector<std::string> args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z",
                                    std::string(a), std::string(b)};
-  auto output = run_git(folder, args, trust);
-  if (!output) return fail(output.error());
-  if (output->status == 0 || output->status == 1) {
-    auto outcome = parse_merge_tree(output->stdout_bytes, output->status == 1);
+  auto output = TRY(run_git(folder, args, trust));
+  if (output.status == 0 || output.status == 1) {
+    auto outcome = parse_merge_tree(output.stdout_bytes, output.status == 1);
     // Exit 1 without a tree is git refusing the revisions, not a conflict.
     if (!outcome.tree.empty()) return outcome;
   }
-  return fail(merge_tree_error(*output));
+  return fail(merge_tree_error(output));
 }
 
 Result<std::vector<MergeTreeOutcome>> merge_tree_pairs(const fs::path& folder, std::span<const CommitPair> pairs,
@@ -109,35 +109,30 @@ Result<std::vector<MergeTreeOutcome>> merge_tree_pairs(const fs::path& folder, s
   // Each merge keeps the time a run of its own would have.
   auto budget = std::min<std::uint64_t>(std::uint64_t{kGitTimeoutSecs} * pairs.size(),
                                         std::numeric_limits<std::uint32_t>::max());
-  auto output = run_git_with(folder, args, trust, {.timeout_secs = static_cast<std::uint32_t>(budget), .input = input});
-  if (!output) return fail(output.error());
-  if (output->status == 0) {
-    auto parsed = parse_merge_tree_batch(output->stdout_bytes, pairs.size());
+  auto output =
+      TRY(run_git_with(folder, args, trust, {.timeout_secs = static_cast<std::uint32_t>(budget), .input = input}));
+  if (output.status == 0) {
+    auto parsed = parse_merge_tree_batch(output.stdout_bytes, pairs.size());
     if (!parsed) return fail(CommandError::git("git merge-tree --stdin gave an answer that could not be read"));
     return std::move(*parsed);
   }
-  if (!option_refused(output->stderr_bytes)) return fail(merge_tree_error(*output));
+  if (!option_refused(output.stderr_bytes)) return fail(merge_tree_error(output));
   // A git without --stdin: one run a pair, which also names a git too old for --write-tree.
   for (const auto& [a, b] : pairs) {
-    auto merged = merge_tree_conflicts(folder, a, b, trust);
-    if (!merged) return fail(merged.error());
-    outcomes.push_back(std::move(*merged));
+    auto merged = TRY(merge_tree_conflicts(folder, a, b, trust));
+    outcomes.push_back(std::move(merged));
   }
   return outcomes;
 }
 
 Result<ConflictReport> mission_conflicts(db::Database& database, std::string_view mission_id, RepoTrust trust) {
-  if (auto valid = validate_worktree_id(mission_id); !valid) return fail(valid.error());
+  TRY(validate_worktree_id(mission_id));
   WorktreeMission mission;
   std::vector<Worktree> worktrees;
   {
     auto locked = database.lock();
-    auto found = worktree_mission_by_id(*locked, mission_id);
-    if (!found) return fail(found.error());
-    mission = std::move(*found);
-    auto rows = worktrees_of_mission(*locked, mission_id);
-    if (!rows) return fail(rows.error());
-    worktrees = std::move(*rows);
+    mission = TRY(worktree_mission_by_id(*locked, mission_id));
+    worktrees = TRY(worktrees_of_mission(*locked, mission_id));
   }
   fs::path repo(mission.repo_root);
   ConflictReport report{mission.id, {}, {}, {}};
@@ -145,11 +140,10 @@ Result<ConflictReport> mission_conflicts(db::Database& database, std::string_vie
   for (const auto& worktree : worktrees) {
     if (worktree.snapshot_commit) snapshots.push_back(*worktree.snapshot_commit);
   }
-  auto present = present_commit_trees(repo, snapshots, trust);
-  if (!present) return fail(present.error());
+  auto present = TRY(present_commit_trees(repo, snapshots, trust));
   std::vector<std::pair<std::string, std::string>> candidates;
   for (const auto& worktree : worktrees) {
-    if (worktree.snapshot_commit && present->contains(*worktree.snapshot_commit)) {
+    if (worktree.snapshot_commit && present.contains(*worktree.snapshot_commit)) {
       report.checked.push_back(worktree.id);
       candidates.emplace_back(worktree.id, *worktree.snapshot_commit);
     } else {
@@ -164,10 +158,9 @@ Result<ConflictReport> mission_conflicts(db::Database& database, std::string_vie
       commits.emplace_back(candidates[i].second, candidates[j].second);
     }
   }
-  auto merged = merge_tree_pairs(repo, commits, trust);
-  if (!merged) return fail(merged.error());
+  auto merged = TRY(merge_tree_pairs(repo, commits, trust));
   for (std::size_t k = 0; k < order.size(); ++k) {
-    auto& files = (*merged)[k].files;
+    auto& files = merged[k].files;
     auto [i, j] = order[k];
     if (!files.empty()) report.pairs.push_back({candidates[i].first, candidates[j].first, std::move(files)});
   }

@@ -1,5 +1,6 @@
 #include "git/worktree_create.hpp"
 
+#include "common/try.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/status.hpp"
@@ -33,10 +34,9 @@ Result<std::string> free_worktree_id(db::Database& database) {
     auto id = new_short_id();
     auto locked = database.lock();
     const SqlValue params[] = {id};
-    auto found = worktree_query_one(*locked, "SELECT " + std::string(kWorktreeColumns) + " FROM worktrees WHERE id = ?1",
-                                    params);
-    if (!found) return fail(found.error());
-    if (!*found) return id;
+    auto found = TRY(
+        worktree_query_one(*locked, "SELECT " + std::string(kWorktreeColumns) + " FROM worktrees WHERE id = ?1", params));
+    if (!found) return id;
   }
 }
 
@@ -45,16 +45,15 @@ Result<WorktreeMission> mission_for(db::Database& database, const WorktreeReques
                                     const WorktreeBaseCheck& check) {
   auto locked = database.lock();
   if (request.mission_id) {
-    if (auto valid = validate_worktree_id(*request.mission_id); !valid) return fail(valid.error());
-    auto mission = worktree_mission_by_id(*locked, *request.mission_id);
-    if (!mission) return fail(mission.error());
-    if (path_key(mission->repo_root) != path_key(*check.repo_root)) {
+    TRY(validate_worktree_id(*request.mission_id));
+    auto mission = TRY(worktree_mission_by_id(*locked, *request.mission_id));
+    if (path_key(mission.repo_root) != path_key(*check.repo_root)) {
       return fail(CommandError::invalid_input("mission " + *request.mission_id + " belongs to another repository"));
     }
     return mission;
   }
   auto mission = new_worktree_mission(*check.repo_root, *check.head, check.branch, request.objective);
-  if (auto stored = insert_worktree_mission(*locked, mission); !stored) return fail(stored.error());
+  TRY(insert_worktree_mission(*locked, mission));
   return mission;
 }
 
@@ -63,9 +62,8 @@ Result<std::string> start_commit(const fs::path& repo, const WorktreeMission& mi
   if (!base) return mission.base_commit;
   auto refused = CommandError::invalid_input(*base + " is not a commit built on the mission's base");
   if (!commit_exists(repo, *base, trust)) return fail(refused);
-  auto built_on = is_ancestor(repo, mission.base_commit, *base, trust);
-  if (!built_on) return fail(built_on.error());
-  if (!*built_on) return fail(refused);
+  auto built_on = TRY(is_ancestor(repo, mission.base_commit, *base, trust));
+  if (!built_on) return fail(refused);
   return *base;
 }
 
@@ -86,22 +84,21 @@ Result<WorktreeBaseCheck> worktree_base_check(const fs::path& folder, RepoTrust 
   WorktreeBaseCheck check;
   check.folder = workspace::path_text(folder);
   // One status run answers the root, the branch, the last commit and the uncommitted files.
-  auto status = git_status_read(folder, trust);
-  if (!status) return fail(status.error());
-  if (!status->repo_root) {
+  auto status = TRY(git_status_read(folder, trust));
+  if (!status.repo_root) {
     check.unavailable = "the folder is not a git repository";
     return check;
   }
-  check.repo_root = status->repo_root;
-  if (!status->head_oid) {
+  check.repo_root = status.repo_root;
+  if (!status.head_oid) {
     check.unavailable = "the repository has no commits yet (worktrees start from the last commit)";
     return check;
   }
-  if (!status->detached) check.branch = status->branch;
-  check.head = status->head_oid;
-  fs::path top(*status->repo_root);
-  check.uncommitted_count = static_cast<std::uint32_t>(status->files.size());
-  for (const auto& file : status->files) {
+  if (!status.detached) check.branch = status.branch;
+  check.head = status.head_oid;
+  fs::path top(*status.repo_root);
+  check.uncommitted_count = static_cast<std::uint32_t>(status.files.size());
+  for (const auto& file : status.files) {
     if (check.uncommitted.size() == kUncommittedListed) break;
     check.uncommitted.push_back(repo_relative_path(top, file.path));
   }
@@ -138,43 +135,38 @@ fs::path repo_worktrees_folder(const fs::path& data_dir, const std::string& repo
 }
 
 Result<Worktree> create_worktree(db::Database& database, const WorktreeRequest& request, RepoTrust trust) {
-  auto owner = checked_owner(request.owner);
-  if (!owner) return fail(owner.error());
-  auto check = worktree_base_check(request.folder, trust);
-  if (!check) return fail(check.error());
-  if (check->unavailable) {
-    return fail(CommandError::invalid_input("one worktree per agent is not possible here: " + *check->unavailable));
+  auto owner = TRY(checked_owner(request.owner));
+  auto check = TRY(worktree_base_check(request.folder, trust));
+  if (check.unavailable) {
+    return fail(CommandError::invalid_input("one worktree per agent is not possible here: " + *check.unavailable));
   }
-  if (check->uncommitted_count > 0 && !request.allow_uncommitted) {
-    return fail(uncommitted_changes_error(check->uncommitted_count));
+  if (check.uncommitted_count > 0 && !request.allow_uncommitted) {
+    return fail(uncommitted_changes_error(check.uncommitted_count));
   }
-  fs::path repo(*check->repo_root);
-  auto mission = mission_for(database, request, *check);
-  if (!mission) return fail(mission.error());
-  auto id = free_worktree_id(database);
-  if (!id) return fail(id.error());
-  std::string branch = "zuvo/" + mission->id + "/" + owner_slug(*owner) + "-" + *id;
-  auto folder = repo_worktrees_folder(request.data_dir, *check->repo_root);
+  fs::path repo(*check.repo_root);
+  auto mission = TRY(mission_for(database, request, check));
+  auto id = TRY(free_worktree_id(database));
+  std::string branch = "zuvo/" + mission.id + "/" + owner_slug(owner) + "-" + id;
+  auto folder = repo_worktrees_folder(request.data_dir, *check.repo_root);
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return fail(io_error_at(made, folder));
-  auto path = folder / *id;
-  auto start = start_commit(repo, *mission, request.base, trust);
-  if (!start) return fail(start.error());
-  std::vector<std::string> args = {"worktree", "add", "--quiet", "-b", branch, path.string(), *start};
-  if (auto added = require_success(run_git(repo, args, trust)); !added) return fail(added.error());
+  auto path = folder / id;
+  auto start = TRY(start_commit(repo, mission, request.base, trust));
+  std::vector<std::string> args = {"worktree", "add", "--quiet", "-b", branch, path.string(), start};
+  TRY(require_success(run_git(repo, args, trust)));
   Worktree row;
-  row.id = *id;
-  row.repo_root = *check->repo_root;
+  row.id = id;
+  row.repo_root = *check.repo_root;
   row.path = workspace::path_text(canonical_or_self(path));
   row.branch = std::move(branch);
-  row.base_commit = *start;
-  row.owner = *owner;
-  row.mission_id = mission->id;
+  row.base_commit = start;
+  row.owner = owner;
+  row.mission_id = mission.id;
   row.state = "active";
   row.created_ms = row.updated_ms = now_ms();
   auto locked = database.lock();
-  if (auto stored = insert_worktree(*locked, row); !stored) return fail(stored.error());
+  TRY(insert_worktree(*locked, row));
   return row;
 }
 

@@ -1,5 +1,6 @@
 #include "git/worktree_entry.hpp"
 
+#include "common/try.hpp"
 #include "git/nul_fields.hpp"
 #include "git/worktree_names.hpp"
 
@@ -30,9 +31,8 @@ std::vector<GitWorktreeEntry> parse_worktree_list(std::string_view output) {
 
 Result<std::vector<GitWorktreeEntry>> git_worktree_list(const fs::path& repo, RepoTrust trust) {
   std::vector<std::string> args = {"worktree", "list", "--porcelain", "-z"};
-  auto output = require_success(run_git(repo, args, trust));
-  if (!output) return fail(output.error());
-  return parse_worktree_list(output->stdout_bytes);
+  auto output = TRY(require_success(run_git(repo, args, trust)));
+  return parse_worktree_list(output.stdout_bytes);
 }
 
 const GitWorktreeEntry* worktree_entry_at(std::span<const GitWorktreeEntry> entries, const fs::path& path) {
@@ -54,20 +54,18 @@ CommandError other_branch_error(const Worktree& row, const GitWorktreeEntry& ent
 }
 
 Result<CheckedWorktree> check_worktree_entry(db::Database& database, std::string_view id, RepoTrust trust) {
-  if (auto valid = validate_worktree_id(id); !valid) return fail(valid.error());
-  Result<Worktree> row = [&] {
+  TRY(validate_worktree_id(id));
+  auto row = TRY([&] {
     auto locked = database.lock();
     return worktree_by_id(*locked, id);
-  }();
-  if (!row) return fail(row.error());
-  if (row->state != "active") return fail(CommandError::conflict("worktree " + std::string(id) + " was removed"));
-  fs::path repo(row->repo_root);
-  auto entries = git_worktree_list(repo, trust);
-  if (!entries) return fail(entries.error());
-  const auto* entry = worktree_entry_at(*entries, row->path);
-  if (!entry) return fail(not_listed_error(*row));
-  if (entry->branch != row->branch) return fail(other_branch_error(*row, *entry));
-  return CheckedWorktree{std::move(*row), std::move(repo), entry->head};
+  }());
+  if (row.state != "active") return fail(CommandError::conflict("worktree " + std::string(id) + " was removed"));
+  fs::path repo(row.repo_root);
+  auto entries = TRY(git_worktree_list(repo, trust));
+  const auto* entry = worktree_entry_at(entries, row.path);
+  if (!entry) return fail(not_listed_error(row));
+  if (entry->branch != row.branch) return fail(other_branch_error(row, *entry));
+  return CheckedWorktree{std::move(row), std::move(repo), entry->head};
 }
 
 }  // namespace zuvo::git

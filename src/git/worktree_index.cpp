@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/try.hpp"
 #include "platform/random.hpp"
 
 namespace zuvo::git {
@@ -38,8 +39,7 @@ bool copy_worktree_index(const fs::path& worktree, const fs::path& to) {
 }
 
 Status index_step(const fs::path& worktree, std::vector<std::string> args, const GitEnvVar& index, RepoTrust trust) {
-  auto output = require_success(run_git(worktree, args, trust, index));
-  if (!output) return fail(output.error());
+  TRY(require_success(run_git(worktree, args, trust, index)));
   return {};
 }
 
@@ -49,21 +49,20 @@ Status add_all_files(const fs::path& worktree, const GitEnvVar& index, RepoTrust
 
 Result<std::string> write_index_tree(const fs::path& worktree, const GitEnvVar& index, RepoTrust trust) {
   std::vector<std::string> args = {"write-tree"};
-  auto tree = git_stdout(worktree, args, trust, index);
-  if (!tree) return fail(tree.error());
-  return trim_text(*tree);
+  auto tree = TRY(git_stdout(worktree, args, trust, index));
+  return trim_text(tree);
 }
 
 Status fill_from_worktree(const TempIndex& index, const fs::path& worktree, RepoTrust trust) {
   if (!copy_worktree_index(worktree, index.path())) {
-    if (auto read = index_step(worktree, {"read-tree", "HEAD"}, index.env(), trust); !read) return read;
+    TRY(index_step(worktree, {"read-tree", "HEAD"}, index.env(), trust));
   }
   return add_all_files(worktree, index.env(), trust);
 }
 
 Result<std::string> worktree_changes_tree(const fs::path& worktree, RepoTrust trust) {
   TempIndex index;
-  if (auto filled = fill_from_worktree(index, worktree, trust); !filled) return fail(filled.error());
+  TRY(fill_from_worktree(index, worktree, trust));
   return write_index_tree(worktree, index.env(), trust);
 }
 

@@ -1,5 +1,6 @@
 #include "git/worktree_integrate.hpp"
 
+#include "common/try.hpp"
 #include "common/utf8.hpp"
 #include "git/recorded_path.hpp"
 #include "git/worktree_commits.hpp"
@@ -38,19 +39,17 @@ Result<std::optional<std::string>> merge_one(db::Database& database, const Workt
     return std::optional<std::string>("not collected yet");
   }
   const std::string& snapshot = *row.snapshot_commit;
-  auto contained = is_ancestor(repo, snapshot, tip.commit, trust);
-  if (!contained) return fail(contained.error());
-  if (*contained) return std::optional<std::string>(kAlreadyIntegrated);
-  auto merged = merge_tree_conflicts(repo, tip.commit, snapshot, trust);
-  if (!merged) return fail(merged.error());
-  if (!merged->files.empty()) {
-    outcome.conflicts.push_back({id, merged->files});
+  auto contained = TRY(is_ancestor(repo, snapshot, tip.commit, trust));
+  if (contained) return std::optional<std::string>(kAlreadyIntegrated);
+  auto merged = TRY(merge_tree_conflicts(repo, tip.commit, snapshot, trust));
+  if (!merged.files.empty()) {
+    outcome.conflicts.push_back({id, merged.files});
     return std::optional<std::string>();
   }
   std::vector<std::string> parents = {tip.commit, snapshot};
-  auto commit = commit_tree(repo, merged->tree, parents, "zuvo: integrate " + row.owner + " (" + row.branch + ")", trust);
-  if (!commit) return fail(commit.error());
-  tip.commit = *commit;
+  auto commit =
+      TRY(commit_tree(repo, merged.tree, parents, "zuvo: integrate " + row.owner + " (" + row.branch + ")", trust));
+  tip.commit = commit;
   outcome.integrated.push_back(id);
   return std::optional<std::string>();
 }
@@ -58,9 +57,8 @@ Result<std::optional<std::string>> merge_one(db::Database& database, const Workt
 Status move_branch(db::Database& database, const WorktreeMission& mission, const fs::path& review_folder,
                    const Tip& tip, IntegrationOutcome& outcome, RepoTrust trust) {
   fs::path repo(mission.repo_root);
-  auto entries = git_worktree_list(repo, trust);
-  if (!entries) return fail(entries.error());
-  for (const auto& entry : *entries) {
+  auto entries = TRY(git_worktree_list(repo, trust));
+  for (const auto& entry : entries) {
     if (entry.branch == mission.review_branch && !same_path(entry.path, review_folder)) {
       return fail(CommandError::conflict(mission.review_branch + " is checked out in " + entry.path +
                                          "; switch that checkout to another branch first (nothing was merged)"));
@@ -68,9 +66,9 @@ Status move_branch(db::Database& database, const WorktreeMission& mission, const
   }
   std::vector<std::string> args = {"update-ref", "refs/heads/" + mission.review_branch, tip.commit,
                                    tip.head.value_or(kNoCommit)};
-  if (auto moved = require_success(run_git(repo, args, trust)); !moved) return fail(moved.error());
+  TRY(require_success(run_git(repo, args, trust)));
   auto locked = database.lock();
-  if (auto stored = set_review(*locked, mission.id, mission.review_path, tip.commit); !stored) return stored;
+  TRY(set_review(*locked, mission.id, mission.review_path, tip.commit));
   outcome.review_commit = tip.commit;
   return {};
 }
@@ -80,20 +78,19 @@ Status rebuild_review_worktree(db::Database& database, const WorktreeMission& mi
   fs::path repo(mission.repo_root);
   // The review folder lies two levels below the data folder ("worktrees/<repo>/review-<id>").
   if (auto direct = refuse_link_along(folder, folder.parent_path().parent_path()); !direct) return direct;
-  auto entries = git_worktree_list(repo, trust);
-  if (!entries) return fail(entries.error());
+  auto entries = TRY(git_worktree_list(repo, trust));
   std::string folder_text = workspace::path_text(folder);
-  if (const auto* entry = worktree_entry_at(*entries, folder)) {
+  if (const auto* entry = worktree_entry_at(entries, folder)) {
     if (entry->branch != mission.review_branch) {
       return fail(CommandError::conflict(folder_text + " is not the review worktree ZUVOFORGE created (it is on " +
                                          entry_branch_text(*entry) + "); it is left alone"));
     }
     std::vector<std::string> args = {"worktree", "remove", "--force", folder_text};
-    if (auto removed = require_success(run_git(repo, args, trust)); !removed) return fail(removed.error());
+    TRY(require_success(run_git(repo, args, trust)));
   } else {
     std::error_code error;
     if (fs::symlink_status(folder, error).type() != fs::file_type::not_found && !error) {
-      if (auto dropped = git_worktree_remove(repo, folder, trust); !dropped) return dropped;
+      TRY(git_worktree_remove(repo, folder, trust));
       fs::remove_all(folder, error);
       if (error) return fail(io_error_at(error, folder));
     }
@@ -102,7 +99,7 @@ Status rebuild_review_worktree(db::Database& database, const WorktreeMission& mi
   fs::create_directories(folder.parent_path(), made);
   if (made) return fail(io_error_at(made, folder));
   std::vector<std::string> add = {"worktree", "add", "--quiet", folder_text, mission.review_branch};
-  if (auto added = require_success(run_git(repo, add, trust)); !added) return fail(added.error());
+  TRY(require_success(run_git(repo, add, trust)));
   outcome.review_path = workspace::path_text(canonical_or_self(folder));
   outcome.review_commit = tip;
   auto locked = database.lock();
@@ -139,29 +136,26 @@ void to_json(nlohmann::ordered_json& out, const IntegrationOutcome& outcome) {
 Result<IntegrationOutcome> integrate_worktrees(db::Database& database, const fs::path& data_dir,
                                                std::string_view mission_id, std::span<const std::string> ids,
                                                RepoTrust trust) {
-  if (auto valid = validate_worktree_id(mission_id); !valid) return fail(valid.error());
-  Result<WorktreeMission> found = [&] {
+  TRY(validate_worktree_id(mission_id));
+  auto found = TRY([&] {
     auto locked = database.lock();
     return worktree_mission_by_id(*locked, mission_id);
-  }();
-  if (!found) return fail(found.error());
-  const WorktreeMission& mission = *found;
+  }());
+  const WorktreeMission& mission = found;
   fs::path repo(mission.repo_root);
 
   std::vector<std::string> args = {"rev-parse", "--verify", "--quiet", "refs/heads/" + mission.review_branch};
-  auto current = run_git(repo, args, trust);
-  if (!current) return fail(current.error());
+  auto current = TRY(run_git(repo, args, trust));
   Tip tip;
-  if (current->status == 0) tip.head = trim_text(repair_utf8(current->stdout_bytes));
+  if (current.status == 0) tip.head = trim_text(repair_utf8(current.stdout_bytes));
   tip.commit = tip.head.value_or(mission.base_commit);
   const std::string start = tip.commit;
 
   IntegrationOutcome outcome{mission.id, mission.review_branch, mission.review_commit, mission.review_path,
                              {}, {}, {}};
   for (const auto& id : ids) {
-    auto skipped = merge_one(database, mission, id, tip, outcome, trust);
-    if (!skipped) return fail(skipped.error());
-    if (*skipped) outcome.skipped.push_back({id, **skipped});
+    auto skipped = TRY(merge_one(database, mission, id, tip, outcome, trust));
+    if (skipped) outcome.skipped.push_back({id, *skipped});
   }
   auto review_folder = repo_worktrees_folder(data_dir, mission.repo_root) / ("review-" + mission.id);
   if (tip.commit != start) {

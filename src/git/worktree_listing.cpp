@@ -1,5 +1,6 @@
 #include "git/worktree_listing.hpp"
 
+#include "common/try.hpp"
 #include "git/repo.hpp"
 #include "git/worktree_entry.hpp"
 #include "git/worktree_names.hpp"
@@ -48,22 +49,19 @@ std::optional<std::uint32_t> parse_count(std::string_view text) {
 }
 
 Result<std::vector<WorktreeInfo>> list_worktrees(db::Database& database, const fs::path& folder, RepoTrust trust) {
-  auto root = repo_root(folder, trust);
-  if (!root) return fail(root.error());
-  if (!*root) return std::vector<WorktreeInfo>();
-  Result<std::vector<Worktree>> rows = [&] {
+  auto root = TRY(repo_root(folder, trust));
+  if (!root) return std::vector<WorktreeInfo>();
+  auto rows = TRY([&] {
     auto locked = database.lock();
-    return worktrees_of_repo(*locked, workspace::path_text(**root));
-  }();
-  if (!rows) return fail(rows.error());
+    return worktrees_of_repo(*locked, workspace::path_text(*root));
+  }());
   std::vector<WorktreeInfo> infos;
-  if (rows->empty()) return infos;
-  auto entries = git_worktree_list(**root, trust);
-  if (!entries) return fail(entries.error());
-  for (auto& row : *rows) {
+  if (rows.empty()) return infos;
+  auto entries = TRY(git_worktree_list(*root, trust));
+  for (auto& row : rows) {
     WorktreeInfo info{std::move(row), false, std::nullopt, {}, 0};
     if (is_existing_folder(info.row.path)) {
-      const auto* entry = worktree_entry_at(*entries, info.row.path);
+      const auto* entry = worktree_entry_at(entries, info.row.path);
       info.present = entry && entry->branch == info.row.branch;
     }
     if (info.present) fill_present(info, trust);
@@ -74,16 +72,14 @@ Result<std::vector<WorktreeInfo>> list_worktrees(db::Database& database, const f
 
 Result<std::vector<WorktreeMissionInfo>> list_worktree_missions(db::Database& database, const fs::path& folder,
                                                                 RepoTrust trust) {
-  auto root = repo_root(folder, trust);
-  if (!root) return fail(root.error());
-  if (!*root) return std::vector<WorktreeMissionInfo>();
-  Result<std::vector<WorktreeMission>> rows = [&] {
+  auto root = TRY(repo_root(folder, trust));
+  if (!root) return std::vector<WorktreeMissionInfo>();
+  auto rows = TRY([&] {
     auto locked = database.lock();
-    return missions_of_repo(*locked, workspace::path_text(**root));
-  }();
-  if (!rows) return fail(rows.error());
+    return missions_of_repo(*locked, workspace::path_text(*root));
+  }());
   std::vector<WorktreeMissionInfo> infos;
-  for (auto& row : *rows) {
+  for (auto& row : rows) {
     bool present = row.review_path && is_existing_folder(*row.review_path);
     infos.push_back({std::move(row), present});
   }

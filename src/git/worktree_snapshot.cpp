@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 
+#include "common/try.hpp"
 #include "git/nul_fields.hpp"
 #include "git/worktree_collect_index.hpp"
 #include "git/worktree_commits.hpp"
@@ -45,71 +46,62 @@ std::vector<ChangedFile> parse_name_status(std::string_view output) {
 Result<std::vector<ChangedFile>> changed_files(const fs::path& folder, std::string_view from, std::string_view to,
                                                RepoTrust trust) {
   std::vector<std::string> args = {"diff", "--name-status", "-M", "-z", std::string(from), std::string(to)};
-  auto output = require_success(run_git(folder, args, trust));
-  if (!output) return fail(output.error());
-  return parse_name_status(output->stdout_bytes);
+  auto output = TRY(require_success(run_git(folder, args, trust)));
+  return parse_name_status(output.stdout_bytes);
 }
 
 Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_view id, RepoTrust trust) {
-  auto checked = check_worktree_entry(database, id, trust);
-  if (!checked) return fail(checked.error());
-  auto& row = checked->row;
-  const auto& repo = checked->repo_root;
+  auto checked = TRY(check_worktree_entry(database, id, trust));
+  auto& row = checked.row;
+  const auto& repo = checked.repo_root;
   fs::path folder(row.path);
-  auto lock = lock_collection(folder);
-  if (!lock) return fail(lock.error());
+  TRY(lock_collection(folder));
   // A collection that held the lock may have moved the snapshot since the row was read.
   {
     auto locked = database.lock();
-    auto current = worktree_by_id(*locked, row.id);
-    if (!current) return fail(current.error());
-    row.snapshot_commit = current->snapshot_commit;
+    auto current = TRY(worktree_by_id(*locked, row.id));
+    row.snapshot_commit = current.snapshot_commit;
   }
-  const std::string& head = checked->head;
+  const std::string& head = checked.head;
   std::vector<std::string> asked = {head};
   if (row.snapshot_commit) asked.push_back(*row.snapshot_commit);
-  auto commits = present_commits(repo, asked, trust);
-  if (!commits) return fail(commits.error());
-  auto head_commit = commits->find(head);
-  if (head_commit == commits->end()) return fail(CommandError::git(row.path + " has no commit checked out"));
+  auto commits = TRY(present_commits(repo, asked, trust));
+  auto head_commit = commits.find(head);
+  if (head_commit == commits.end()) return fail(CommandError::git(row.path + " has no commit checked out"));
   const std::string& head_tree = head_commit->second.tree;
   std::optional<std::string> previous;
-  if (row.snapshot_commit && commits->contains(*row.snapshot_commit)) previous = row.snapshot_commit;
+  if (row.snapshot_commit && commits.contains(*row.snapshot_commit)) previous = row.snapshot_commit;
   // A previous snapshot outside HEAD's history becomes a second parent, so no collected work is
   // left unreachable. One made on this HEAD is its child, so cannot be in its history.
   bool previous_in_head = true;
   if (previous && *previous != head) {
-    const auto& parents = commits->at(*previous).parents;
+    const auto& parents = commits.at(*previous).parents;
     if (std::ranges::find(parents, head) != parents.end()) {
       previous_in_head = false;
     } else {
-      auto inside = is_ancestor(repo, *previous, head, trust);
-      if (!inside) return fail(inside.error());
-      previous_in_head = *inside;
+      previous_in_head = TRY(is_ancestor(repo, *previous, head, trust));
     }
   }
-  auto tree = collected_tree(folder, head, trust);
-  if (!tree) return fail(tree.error());
+  auto tree = TRY(collected_tree(folder, head, trust));
   // The changes compare trees, so they need not wait for the commit.
-  auto files = std::async(std::launch::async, [&] { return changed_files(repo, row.base_commit, *tree, trust); });
+  auto files = std::async(std::launch::async, [&] { return changed_files(repo, row.base_commit, tree, trust); });
 
   std::string snapshot = head;
-  if (*tree != head_tree || !previous_in_head) {
+  if (tree != head_tree || !previous_in_head) {
     std::vector<std::string> parents = {head};
     if (!previous_in_head) parents.push_back(*previous);
-    auto made = commit_tree(repo, *tree, parents, "zuvo: snapshot of " + row.owner + " (" + row.branch + ")", trust);
-    if (!made) return fail(made.error());
-    snapshot = std::move(*made);
+    auto made =
+        TRY(commit_tree(repo, tree, parents, "zuvo: snapshot of " + row.owner + " (" + row.branch + ")", trust));
+    snapshot = std::move(made);
   }
   std::vector<std::string> update = {"update-ref", "refs/zuvo/snapshots/" + row.id, snapshot};
-  if (auto moved = require_success(run_git(repo, update, trust)); !moved) return fail(moved.error());
+  TRY(require_success(run_git(repo, update, trust)));
   {
     auto locked = database.lock();
-    if (auto stored = set_snapshot_commit(*locked, row.id, snapshot); !stored) return fail(stored.error());
+    TRY(set_snapshot_commit(*locked, row.id, snapshot));
   }
-  auto changed = files.get();
-  if (!changed) return fail(changed.error());
-  return WorktreeSnapshot{row.id, snapshot, std::move(*changed)};
+  auto changed = TRY(files.get());
+  return WorktreeSnapshot{row.id, snapshot, std::move(changed)};
 }
 
 }  // namespace zuvo::git

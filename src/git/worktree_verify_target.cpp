@@ -1,5 +1,6 @@
 #include "git/worktree_verify_target.hpp"
 
+#include "common/try.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/worktree_names.hpp"
@@ -10,25 +11,22 @@ namespace zuvo::git {
 namespace fs = std::filesystem;
 
 Result<fs::path> verify_folder(db::Database& database, VerifyTarget target, std::string_view id) {
-  if (auto valid = validate_worktree_id(id); !valid) return fail(valid.error());
-  Result<std::string> folder = [&]() -> Result<std::string> {
+  TRY(validate_worktree_id(id));
+  auto folder = TRY([&]() -> Result<std::string> {
     auto locked = database.lock();
     if (target == VerifyTarget::Review) {
-      auto mission = worktree_mission_by_id(*locked, id);
-      if (!mission) return fail(mission.error());
-      if (!mission->review_path) {
+      auto mission = TRY(worktree_mission_by_id(*locked, id));
+      if (!mission.review_path) {
         return fail(CommandError::conflict("nothing has been integrated into the review branch yet"));
       }
-      return *mission->review_path;
+      return *mission.review_path;
     }
-    auto row = worktree_by_id(*locked, id);
-    if (!row) return fail(row.error());
-    if (row->state != "active") return fail(CommandError::conflict("worktree " + std::string(id) + " was removed"));
-    return row->path;
-  }();
-  if (!folder) return fail(folder.error());
-  if (!is_existing_folder(*folder)) return fail(CommandError::not_found(*folder + " does not exist any more"));
-  return fs::path(*folder);
+    auto row = TRY(worktree_by_id(*locked, id));
+    if (row.state != "active") return fail(CommandError::conflict("worktree " + std::string(id) + " was removed"));
+    return row.path;
+  }());
+  if (!is_existing_folder(folder)) return fail(CommandError::not_found(folder + " does not exist any more"));
+  return fs::path(folder);
 }
 
 }  // namespace zuvo::git

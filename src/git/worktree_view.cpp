@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/text.hpp"
+#include "common/try.hpp"
 #include "common/unicode_text.hpp"
 #include "filesystem/fd_io.hpp"
 #include "filesystem/text_codec.hpp"
@@ -70,13 +71,12 @@ Result<std::optional<std::string>> base_side(const fs::path& repo, const std::st
   std::vector<std::string> args = {"show", base + ":" + relative};
   GitRunOptions options;
   options.stdout_limit = kTextFileLimit;
-  auto output = run_git_with(repo, args, trust, options);
-  if (!output) return fail(output.error());
-  if (output->stdout_over_limit) {
-    return fail(CommandError::too_large(relative, output->stdout_bytes.size(), kTextFileLimit));
+  auto output = TRY(run_git_with(repo, args, trust, options));
+  if (output.stdout_over_limit) {
+    return fail(CommandError::too_large(relative, output.stdout_bytes.size(), kTextFileLimit));
   }
-  if (output->status != 0) return std::optional<std::string>();
-  return decoded(std::move(output->stdout_bytes));
+  if (output.status != 0) return std::optional<std::string>();
+  return decoded(std::move(output.stdout_bytes));
 }
 
 }  // namespace
@@ -89,37 +89,28 @@ void to_json(nlohmann::ordered_json& out, const WorktreeFileVersions& versions) 
 }
 
 Result<DiffText> worktree_diff(db::Database& database, std::string_view id, RepoTrust trust) {
-  auto checked = check_worktree_entry(database, id, trust);
-  if (!checked) return fail(checked.error());
-  fs::path folder(checked->row.path);
+  auto checked = TRY(check_worktree_entry(database, id, trust));
+  fs::path folder(checked.row.path);
   std::string text;
   {
     TempIndex index;
-    if (auto filled = fill_from_worktree(index, folder, trust); !filled) return fail(filled.error());
+    TRY(fill_from_worktree(index, folder, trust));
     std::vector<std::string> args = {"diff", "--cached", "--no-color", "--no-ext-diff", "-M"};
     if (trust == RepoTrust::Untrusted) args.emplace_back("--no-textconv");
-    args.push_back(checked->row.base_commit);
-    auto output = git_stdout(folder, args, trust, index.env());
-    if (!output) return fail(output.error());
-    text = std::move(*output);
+    args.push_back(checked.row.base_commit);
+    text = TRY(git_stdout(folder, args, trust, index.env()));
   }
   return truncate_diff(std::move(text), kWorktreeDiffLimit);
 }
 
 Result<WorktreeFileVersions> worktree_file(db::Database& database, std::string_view id, std::string_view path,
                                            RepoTrust trust) {
-  auto checked = check_worktree_entry(database, id, trust);
-  if (!checked) return fail(checked.error());
-  auto relative = relative_path(path);
-  if (!relative) return fail(relative.error());
+  auto checked = TRY(check_worktree_entry(database, id, trust));
+  auto relative = TRY(relative_path(path));
   WorktreeFileVersions versions;
-  versions.path = *relative;
-  auto modified = current_side(checked->row.path, *relative);
-  if (!modified) return fail(modified.error());
-  versions.modified = std::move(*modified);
-  auto original = base_side(checked->repo_root, checked->row.base_commit, *relative, trust);
-  if (!original) return fail(original.error());
-  versions.original = std::move(*original);
+  versions.path = relative;
+  versions.modified = TRY(current_side(checked.row.path, relative));
+  versions.original = TRY(base_side(checked.repo_root, checked.row.base_commit, relative, trust));
   return versions;
 }
 

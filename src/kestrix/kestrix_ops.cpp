@@ -163,7 +163,7 @@ Status kestrix_cancel(KestrixContext& ctx, const std::string& target) {
   if (entry.verification) {
     auto process = *entry.verification;
     entry.verification.reset();
-    kill_verification(process);
+    verifier::kill_verification(process);
   }
   end_run(entry.run, Phase::Cancelled, "cancelled", ctx.now());
   return {};
@@ -201,8 +201,8 @@ std::vector<std::string> kestrix_pass(KestrixContext& ctx) {
 }
 
 void kestrix_verify_round(KestrixContext ctx, std::string target, KestrixConfig config, std::filesystem::path folder) {
-  VerificationRequest request{config.command, folder, config.timeout_secs};
-  auto outcome = run_verification(request, [&](const platform::ProcessRecord& process) {
+  verifier::VerificationRequest request{config.command, folder, config.timeout_secs};
+  auto outcome = verifier::run_verification(request, [&](const platform::ProcessRecord& process) {
     std::lock_guard lock(ctx.runs->mutex);
     auto found = ctx.runs->entries.find(target);
     if (found != ctx.runs->entries.end()) found->second.verification = process;

@@ -82,9 +82,9 @@ std::optional<KestrixRun> kestrix_run_of(KestrixRuns& runs, const std::string& t
 }
 
 Status validate_verify_config(std::string_view command, std::uint64_t max_rounds, std::uint64_t timeout_secs) {
-  if (auto checked = checked_verification_command(command); !checked) return fail(checked.error());
+  if (auto checked = verifier::checked_verification_command(command); !checked) return fail(checked.error());
   if (max_rounds > 5) return fail(CommandError::invalid_input("at most 5 correction rounds"));
-  return checked_verification_timeout(timeout_secs);
+  return verifier::checked_verification_timeout(timeout_secs);
 }
 
 std::string procedure_prompt(const KestrixConfig& config, std::string_view task) {
@@ -143,8 +143,8 @@ std::string printable_output(std::string_view text) {
   return printable;
 }
 
-std::string correction_text(const KestrixConfig& config, std::uint32_t round, const Verification& outcome) {
-  auto tail = utf8_tail(printable_output(outcome.output), kTailLimit);
+std::string correction_text(const KestrixConfig& config, std::uint32_t round, const verifier::Verification& outcome) {
+  auto tail = verifier::utf8_tail(printable_output(outcome.output), kTailLimit);
   tail = to_utf8(trim_end(to_u32(tail)));
   std::string what;
   if (outcome.timed_out) {

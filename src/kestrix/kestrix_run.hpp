@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "platform/proc.hpp"
 
 namespace zuvo::kestrix {
@@ -37,7 +37,7 @@ struct KestrixRun {
   std::uint32_t round = 0;
   std::uint64_t started_ms = 0;
   std::optional<std::uint64_t> ended_ms;
-  std::vector<Verification> verifications;
+  std::vector<verifier::Verification> verifications;
   std::optional<std::int64_t> awaiting;
   std::optional<std::string> note;
 };
@@ -69,7 +69,7 @@ Status validate_verify_config(std::string_view command, std::uint64_t max_rounds
 
 std::string procedure_prompt(const KestrixConfig& config, std::string_view task);
 // The correction for a failed verification, round already raised.
-std::string correction_text(const KestrixConfig& config, std::uint32_t round, const Verification& outcome);
+std::string correction_text(const KestrixConfig& config, std::uint32_t round, const verifier::Verification& outcome);
 // Output as a message may carry it: escape sequences and control characters other than tab and
 // line feed removed.
 std::string printable_output(std::string_view text);

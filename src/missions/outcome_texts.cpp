@@ -45,7 +45,7 @@ std::string correction_message(std::string_view task_key, std::uint32_t rounds_s
       static_cast<std::uint64_t>(rounds_sent) + 1, max_rounds, verify_command,
       verification_outcome_text(verification, timeout_secs), static_cast<double>(verification.duration_ms) / 1000.0);
   out += "\nLast output:\n```\n";
-  out += kestrix::utf8_tail(verification.output, kCorrectionOutputTail);
+  out += verifier::utf8_tail(verification.output, kCorrectionOutputTail);
   out += "\n```\n";
   out += fmt::format("Find the cause, fix it, run `{}` yourself, and report.", verify_command);
   return out;

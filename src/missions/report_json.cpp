@@ -190,7 +190,7 @@ ReadResult<Report> report_read(const json& value) {
 
 void verification_serialize(std::string& out, const Verification& verification) {
   // The one writer of the record, shared with worktree verification and the KESTRIX rounds.
-  out += kestrix::to_json(verification).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += verifier::to_json(verification).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void verification_field_serialize(std::string& out, const std::optional<Verification>& verification) {

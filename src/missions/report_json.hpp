@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 
 namespace zuvo::missions {
 
-using Verification = kestrix::Verification;
+using Verification = verifier::Verification;
 
 struct ReportTask {
   std::string key;

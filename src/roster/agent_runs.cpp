@@ -1,15 +1,8 @@
 #include "roster/agent_runs.hpp"
 
+#include "common/json_optional.hpp"
+
 namespace zuvo::roster {
-
-namespace {
-
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 void to_json(nlohmann::ordered_json& out, const AgentRun& run) {
   out = nlohmann::ordered_json::object();

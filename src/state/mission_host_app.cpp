@@ -3,7 +3,6 @@
 #include "agents/chat_registry.hpp"
 #include "agents/chat_send.hpp"
 #include "agents/chat_start.hpp"
-#include "chat_files/add_dir_args.hpp"
 #include "state/app_state.hpp"
 #include "workspace/trust.hpp"
 
@@ -57,8 +56,7 @@ class AppMissionHost final : public vantor::MissionHost {
 
   Status send_chat(std::uint32_t session_id, const std::string& text) override {
     auto& s = *state_;
-    agents::ChatSendFolders folders{chat_files::chat_file_store_dir(s.data_dir), s.data_dir / "chats" / "images",
-                                    s.workspace.roots()};
+    auto folders = agents::chat_send_folders(s.data_dir, s.workspace.roots());
     return agents::chat_send_blocking(*s.chats, session_id, text, {}, {}, folders);
   }
 

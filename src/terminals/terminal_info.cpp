@@ -1,13 +1,8 @@
 #include "terminals/terminal_info.hpp"
 
-namespace zuvo::terminals {
+#include "common/json_optional.hpp"
 
-namespace {
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
+namespace zuvo::terminals {
 
 std::string_view hook_state_name(HookStateKind kind) {
   switch (kind) {

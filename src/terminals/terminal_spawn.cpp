@@ -5,7 +5,7 @@
 
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 #include "terminals/session_create.hpp"
 
 namespace zuvo::terminals {
@@ -37,8 +37,8 @@ Result<TerminalInfo> terminal_spawn(const std::shared_ptr<TerminalRegistry>& reg
                                     std::atomic<std::uint32_t>& last_id, SpawnRequest request, TerminalSink sink,
                                     const AuditWrite& audit) {
   std::erase_if(request.env, [](const auto& entry) { return !valid_variable_name(entry.first); });
-  std::string program = request.shell && !is_blank(*request.shell) ? *request.shell : default_shell_program();
-  std::vector<std::string> program_args = request.args ? std::move(*request.args) : default_shell_args(program);
+  std::string program = request.shell && !is_blank(*request.shell) ? *request.shell : platform::default_shell_program();
+  std::vector<std::string> program_args = request.args ? std::move(*request.args) : platform::default_shell_args(program);
   bool too_long = std::any_of(program_args.begin(), program_args.end(),
                               [](const std::string& arg) { return arg.size() > kMaxArgBytes; });
   if (program_args.size() > kMaxArgs || too_long) {

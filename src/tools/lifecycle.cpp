@@ -7,7 +7,7 @@
 #include "common/unicode_text.hpp"
 #include "db/credentials.hpp"
 #include "platform/named_thread.hpp"
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 #include "tools/http_transport.hpp"
 #include "tools/mcp_wire.hpp"
 #include "tools/stdio_transport.hpp"
@@ -194,7 +194,7 @@ Result<std::string> command_resolve(std::string_view command) {
     if (std::filesystem::is_regular_file(text, ignored)) return text;
     return fail(CommandError::not_found(text + " does not exist"));
   }
-  auto found = terminals::find_on_path(text);
+  auto found = platform::find_on_path(text);
   if (!found) return fail(CommandError::not_found(text + " was not found on PATH"));
   return found->string();
 }

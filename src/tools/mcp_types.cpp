@@ -1,13 +1,8 @@
 #include "tools/mcp_types.hpp"
 
-namespace zuvo::tools {
+#include "common/json_optional.hpp"
 
-namespace {
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
+namespace zuvo::tools {
 
 void to_json(nlohmann::ordered_json& out, const ServerInfo& info) {
   out = nlohmann::ordered_json::object();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
@@ -12,12 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kSupportedVersions = {"2025-06-18", "2025-03-26", "2024-11-05"};
 
 McpError protocol(std::string text) { return McpError{.kind = McpError::Kind::Protocol, .text = std::move(text)}; }
-
-std::string first_chars(const std::string& text, std::size_t count) {
-  auto chars = to_u32(text);
-  if (chars.size() <= count) return text;
-  return to_utf8(std::u32string_view(chars).substr(0, count));
-}
 
 std::optional<std::string> string_member(const nlohmann::json& object, const char* key, std::size_t max_chars = 0) {
   if (!object.is_object()) return std::nullopt;

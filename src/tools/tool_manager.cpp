@@ -1,13 +1,8 @@
 #include "tools/tool_manager.hpp"
 
-namespace zuvo::tools {
+#include "common/json_optional.hpp"
 
-namespace {
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
+namespace zuvo::tools {
 
 std::string_view status_word(ServerStatus status) {
   switch (status) {

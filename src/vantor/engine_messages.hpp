@@ -16,8 +16,8 @@
 
 #include "common/command_error.hpp"
 #include "git/worktree_integrate.hpp"
-#include "kestrix/verification.hpp"
 #include "platform/pass_wake.hpp"
+#include "verifier/verification.hpp"
 
 namespace zuvo::vantor {
 
@@ -54,14 +54,14 @@ using CollectOutcome = std::variant<Collected, CommandError, NotAttempted>;
 struct TaskChecked {
   std::string task_id;
   std::uint64_t run = 0;
-  std::optional<kestrix::Verification> verification;  // none when the mission has no command
+  std::optional<verifier::Verification> verification;  // none when the mission has no command
   CollectOutcome collection;
 };
 
 struct MergedChecked {
   std::string mission_id;
   std::uint64_t run = 0;
-  kestrix::Verification verification;
+  verifier::Verification verification;
 };
 
 // The paths each task's work changed, by task id.

@@ -73,7 +73,7 @@ Status spawn_merged_check(MissionEnginePtr engine, MissionHostPtr host, std::fil
           engine->inbox()->post(final_verify_run(*host->db(), review_path, mission_id, run, setup, command,
                                                engine->verify_processes()));
         } catch (...) {
-          kestrix::Verification failed;
+          verifier::Verification failed;
           failed.started_ms = static_cast<std::uint64_t>(now_ms());
           failed.output = background_failure(what_of(std::current_exception())).message();
           engine->inbox()->post(MergedChecked{mission_id, run, std::move(failed)});

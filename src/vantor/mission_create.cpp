@@ -2,7 +2,7 @@
 
 #include "common/unicode_text.hpp"
 #include "git/worktree_create.hpp"
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -107,7 +107,7 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
   }
   std::optional<std::string> command;
   if (config.verify_command && !trim(to_u32(*config.verify_command)).empty()) {
-    auto checked = kestrix::checked_verification_command(*config.verify_command);
+    auto checked = verifier::checked_verification_command(*config.verify_command);
     if (!checked) return fail(checked.error());
     command = std::move(*checked);
   }

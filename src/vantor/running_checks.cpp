@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 
 namespace zuvo::vantor {
 
@@ -33,7 +33,7 @@ bool RunningChecks::stop(const std::string& key) {
     process = found->second;
   }
   // Not under the table's lock: the kill waits for the tree.
-  kestrix::kill_verification(*process);
+  verifier::kill_verification(*process);
   return true;
 }
 

@@ -42,11 +42,11 @@ fs::path verify_folder(const fs::path& worktree_folder, const CheckSetup& setup)
   return worktree_folder;
 }
 
-kestrix::Verification verify_command_run(const fs::path& folder, const std::string& command,
+verifier::Verification verify_command_run(const fs::path& folder, const std::string& command,
                                          std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks,
                                          const std::function<bool()>& wanted) {
   if (!wanted()) {
-    kestrix::Verification skipped;
+    verifier::Verification skipped;
     skipped.started_ms = static_cast<std::uint64_t>(now_ms());
     skipped.output = "the check did not start: its mission was cancelled";
     return skipped;
@@ -56,7 +56,7 @@ kestrix::Verification verify_command_run(const fs::path& folder, const std::stri
     if (entered) checks.remove(key, *entered);
     entered.reset();
   };
-  auto outcome = kestrix::run_verification(
+  auto outcome = verifier::run_verification(
       {command, folder, timeout_secs},
       [&](const platform::ProcessRecord& process) {
         entered = process;
@@ -81,7 +81,7 @@ TaskChecked task_verify_run(db::Database& database, std::mutex& worktree_lock, R
                                                 check.setup.timeout_secs, check.task_id, checks,
                                                 [&] { return task_not_cancelled(database, check.task_id); });
     } else {
-      kestrix::Verification failed;
+      verifier::Verification failed;
       failed.started_ms = static_cast<std::uint64_t>(now_ms());
       failed.output = row.error().message();
       message.verification = std::move(failed);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "db/sqlite.hpp"
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "vantor/engine_messages.hpp"
 #include "vantor/running_checks.hpp"
 
@@ -32,7 +32,7 @@ std::filesystem::path verify_folder(const std::filesystem::path& worktree_folder
 // come between the pass that asked for the check and its start: `wanted` is asked before the start
 // and again once the process is entered (a cancel writes its state before it stops the key's check),
 // so a check of a cancelled mission either never starts or is stopped at once.
-kestrix::Verification verify_command_run(const std::filesystem::path& folder, const std::string& command,
+verifier::Verification verify_command_run(const std::filesystem::path& folder, const std::string& command,
                                          std::uint64_t timeout_secs, const std::string& key, RunningChecks& checks,
                                          const std::function<bool()>& wanted);
 

@@ -5,6 +5,8 @@
 #include <future>
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/boost.hpp"
@@ -32,6 +34,21 @@ Reply needs_state(CommandContext& ctx) {
 
 Reply thread_id(CommandContext&) {
   return Reply::success(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
+Reply throws_runtime_error(CommandContext&) { throw std::runtime_error("the disk went away"); }
+
+Reply throws_other(CommandContext&) { throw 7; }
+
+Result<int> zone_of(CommandContext& ctx) {
+  auto zone = ctx.arg<int>("zone");
+  if (zone < 0) return fail(CommandError::not_found("zone " + std::to_string(zone)));
+  return zone;
+}
+
+Reply tries_zone(CommandContext& ctx) {
+  int zone = TRY(zone_of(ctx));
+  return Reply::success(zone * 2);
 }
 
 Reply run_named(const std::shared_ptr<App>& app, std::string name, nlohmann::json args, Handler handler) {
@@ -110,6 +127,31 @@ TEST(Dispatcher, RawBodyAndUnmanagedState) {
   auto unmanaged = run_named(app, "prefs_get", nlohmann::json::object(), needs_state);
   EXPECT_FALSE(unmanaged.ok);
   EXPECT_TRUE(unmanaged.value.get<std::string>().starts_with("state not managed for field `state` on command `prefs_get`"));
+}
+
+TEST(Dispatcher, AnswersEveryFailureOfAWrapperOnce) {
+  auto app = App::create({.main_thread_inline = true, .runtime_threads = 2});
+  struct Case {
+    Handler handler;
+    nlohmann::json args;
+    bool ok;
+    nlohmann::ordered_json value;
+  };
+  const Case cases[] = {
+      {throws_runtime_error, nlohmann::json::object(), false,
+       {{"kind", "Internal"}, {"message", "background task failed: the disk went away"}}},
+      {throws_other, nlohmann::json::object(), false,
+       {{"kind", "Internal"}, {"message", "background task failed: unknown exception"}}},
+      {tries_zone, {{"zone", -3}}, false, {{"kind", "NotFound"}, {"message", "not found: zone -3"}}},
+      {tries_zone, {{"zone", 4}}, true, 8},
+      {tries_zone, {{"zone", "x"}}, false,
+       "invalid args `zone` for command `terminal_write`: invalid type: string \"x\", expected i32"},
+  };
+  for (const auto& c : cases) {
+    auto reply = run_named(app, "terminal_write", c.args, c.handler);
+    EXPECT_EQ(reply.ok, c.ok) << c.args;
+    EXPECT_EQ(reply.value.dump(), c.value.dump()) << c.args;
+  }
 }
 
 TEST(Dispatcher, RoutesByTableAndAnswersOnce) {

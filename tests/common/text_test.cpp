@@ -47,5 +47,34 @@ TEST(SecretEqual, EqualOnlyForTheSameBytes) {
   EXPECT_FALSE(secret_equal(std::string("a\0b", 3), std::string("a\0c", 3)));
 }
 
+TEST(FirstChars, CutsBetweenCharactersAndKeepsInvalidBytes) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::string kept;
+  } const cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 3, "abc"},
+      {"abcdef", 4, "abcd"},
+      {"caf\xC3\xA9 cr\xC3\xA8me", 4, "caf\xC3\xA9"},       // a two-byte character counts once
+      {"\xE2\x80\x94\xF0\x9F\x98\x80x", 2, "\xE2\x80\x94\xF0\x9F\x98\x80"},  // three and four bytes
+      {"a\xFF\xFE" "b", 3, "a\xFF\xFE"},                   // each invalid byte is one, kept as is
+      {"ab\xE2\x80", 5, "ab\xE2\x80"},                      // a cut-off character at the end stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_chars(c.text, c.count), c.kept) << c.text << " / " << c.count;
+}
+
+TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
+  struct Case {
+    char c;
+    int value;
+  } const cases[] = {
+      {'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+      {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\0', -1}, {'\xC3', -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hex_value(c.c), c.value) << static_cast<int>(c.c);
+}
+
 }  // namespace
 }  // namespace zuvo

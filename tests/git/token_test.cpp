@@ -7,7 +7,7 @@
 
 #include "db/credentials.hpp"
 #include "git_app.hpp"
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 
 namespace zuvo::git {
 namespace {
@@ -29,7 +29,7 @@ struct TokenRun : ::testing::Test {
     prefix.emplace("ZUVO_CREDENTIAL_PREFIX", fmt::format("zuvo-test-{}-token", ::getpid()).c_str());
     ASSERT_TRUE(credential_save("github-token", kToken));
     testing::make_repo(repo);
-    auto real = terminals::find_on_path("git");
+    auto real = platform::find_on_path("git");
     ASSERT_TRUE(real);
     fs::create_directories(bin);
     // Logs each call's arguments and whether the token variable is set; for push and pull it asks

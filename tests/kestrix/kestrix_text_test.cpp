@@ -78,13 +78,13 @@ TEST(KestrixText, VerifyConfigLimits) {
 
 TEST(KestrixText, CorrectionMessage) {
   KestrixConfig config{" npm test ", 3, 600, Focus::General};
-  Verification failed{0, 12340, 1, false, false, "FAIL parser.test.ts\n\n  \n"};
+  verifier::Verification failed{0, 12340, 1, false, false, "FAIL parser.test.ts\n\n  \n"};
   EXPECT_EQ(correction_text(config, 1, failed),
             "[KESTRIX] Verification failed (correction round 1 of 3): `npm test` exited with code 1 after 12.3 s.\n"
             "Last output:\n```\nFAIL parser.test.ts\n```\n"
             "Find the cause, fix it, run `npm test` again, and report.");
   struct Case {
-    Verification outcome;
+    verifier::Verification outcome;
     std::string middle;
   };
   const Case cases[] = {

@@ -77,7 +77,7 @@ TEST_F(MissionControlTest, CancelStopsEveryAgentAndCheckWithoutHoldingTheEngine)
   engine.tables().planners["v1"] = {2, 6};
   host->running = {6, 7};
   auto pids = dir / "pids";
-  std::optional<kestrix::Verification> check;
+  std::optional<verifier::Verification> check;
   std::thread verifying([&] {
     check = verify_command_run(repo, "sleep 60 & echo $! > " + pids.string() + "; sleep 60", 120, "v1-a",
                                engine.verify_processes(), [] { return true; });

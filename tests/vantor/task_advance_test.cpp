@@ -17,7 +17,7 @@ namespace {
 using missions::MissionState;
 using missions::TaskState;
 
-kestrix::Verification run(bool passed) {
+verifier::Verification run(bool passed) {
   return {.started_ms = 1, .duration_ms = 1500, .exit_code = passed ? 0 : 1, .passed = passed, .output = "out\n"};
 }
 
@@ -71,7 +71,7 @@ TEST_F(TaskAdvanceTest, CheckOutcomes) {
   struct Case {
     std::string name;
     std::optional<std::string> command;
-    std::optional<kestrix::Verification> verification;
+    std::optional<verifier::Verification> verification;
     CollectOutcome collection;
     std::uint32_t rounds, max_rounds;
     bool alive;

@@ -44,7 +44,7 @@ TEST(VantorRunningChecks, EntryLivesWhileTheCommandRunsAndStopKillsItsTree) {
   testing::TempFolder folder;
   RunningChecks checks;
   auto pids = folder / "pids";
-  std::optional<kestrix::Verification> outcome;
+  std::optional<verifier::Verification> outcome;
   std::thread run([&] {
     outcome = verify_command_run(folder.path(), "sleep 30 & echo $! > " + pids.string() + "; sleep 30", 60, "task-1",
                                  checks, [] { return true; });

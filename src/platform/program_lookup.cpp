@@ -1,4 +1,4 @@
-#include "terminals/program_lookup.hpp"
+#include "platform/program_lookup.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace zuvo::terminals {
+namespace zuvo::platform {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<std::string> available_shells() {
   return names;
 }
 
-}  // namespace zuvo::terminals
+}  // namespace zuvo::platform

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zuvo::terminals {
+namespace zuvo::platform {
 
 // The first folder holding `name` as an executable regular file; a name with a "/" is taken as it
 // is (relative to the working folder of the caller).
@@ -26,4 +26,4 @@ std::vector<std::string> default_shell_args(std::string_view program);
 // The names of the shells found: $SHELL's first, then bash, zsh, fish, sh, pwsh.
 std::vector<std::string> available_shells();
 
-}  // namespace zuvo::terminals
+}  // namespace zuvo::platform

@@ -13,7 +13,7 @@
 #include "common/command_error.hpp"
 #include "platform/proc.hpp"
 
-namespace zuvo::kestrix {
+namespace zuvo::verifier {
 
 // The most output an outcome keeps, in bytes.
 inline constexpr std::size_t kVerificationOutputLimit = 12288;
@@ -64,4 +64,4 @@ void kill_verification(const platform::ProcessRecord& process);
 // The last `limit` bytes of `text`, the cut moved forward to a character boundary.
 std::string utf8_tail(std::string_view text, std::size_t limit);
 
-}  // namespace zuvo::kestrix
+}  // namespace zuvo::verifier

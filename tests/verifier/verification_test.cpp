@@ -6,11 +6,11 @@
 #include <fstream>
 #include <thread>
 
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 #include "platform/proc.hpp"
 #include "support/temp_folder.hpp"
 
-namespace zuvo::kestrix {
+namespace zuvo::verifier {
 namespace {
 
 bool alive(pid_t pid) {
@@ -165,4 +165,4 @@ TEST(Verification, JsonKeysInOrder) {
 }
 
 }  // namespace
-}  // namespace zuvo::kestrix
+}  // namespace zuvo::verifier

@@ -1,4 +1,4 @@
-#include "kestrix/verification.hpp"
+#include "verifier/verification.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include "platform/random.hpp"
 #include "platform/spawn.hpp"
 
-namespace zuvo::kestrix {
+namespace zuvo::verifier {
 
 namespace {
 
@@ -266,4 +266,4 @@ void kill_verification(const platform::ProcessRecord& process) {
   platform::kill_if_same(process);
 }
 
-}  // namespace zuvo::kestrix
+}  // namespace zuvo::verifier
