@@ -181,20 +181,6 @@ def back_end_uses(root, rows):
     return uses
 
 
-def back_end_faults(root, rows, uses):
-    faults = table_faults(rows, "back-end")
-    src = root / "src"
-    for folder in folders_of(src):
-        if folder not in rows:
-            faults.append(f"src/{folder}/ has no row in the back-end table of {LAYERS_DOC}")
-    reach = closure(rows)
-    for use in uses:
-        if not allowed(rows, reach, use.folder, use.target, use.target_file):
-            faults.append(f"{use.name}:{use.line}: includes \"{use.spelled}\", "
-                          f"but `{use.folder}` may not use `{use.target}`")
-    return faults
-
-
 def front_end_uses(root, rows):
     src = root / "frontend" / "src"
     uses = []
@@ -224,16 +210,16 @@ def front_end_uses(root, rows):
     return uses
 
 
-def front_end_faults(root, rows, uses):
-    faults = table_faults(rows, "front-end")
-    src = root / "frontend" / "src"
-    for folder in folders_of(src):
+def layer_faults(root, source, rows, uses, what, verb):
+    """The faults of one half's table and of its uses; `source` is the half's folder below the root."""
+    faults = table_faults(rows, what)
+    for folder in folders_of(root / source):
         if folder not in rows:
-            faults.append(f"frontend/src/{folder}/ has no row in the front-end table of {LAYERS_DOC}")
+            faults.append(f"{source}/{folder}/ has no row in the {what} table of {LAYERS_DOC}")
     reach = closure(rows)
     for use in uses:
         if not allowed(rows, reach, use.folder, use.target, use.target_file):
-            faults.append(f"{use.name}:{use.line}: imports \"{use.spelled}\", "
+            faults.append(f"{use.name}:{use.line}: {verb} \"{use.spelled}\", "
                           f"but `{use.folder}` may not use `{use.target}`")
     return faults
 
@@ -309,8 +295,8 @@ def main():
         faults.append(f"{LAYERS_DOC}: no front-end table under \"{FRONT_END_HEADING}\"")
     back_uses = back_end_uses(root, back)
     front_uses = front_end_uses(root, front)
-    faults += back_end_faults(root, back, back_uses)
-    faults += front_end_faults(root, front, front_uses)
+    faults += layer_faults(root, "src", back, back_uses, "back-end", "includes")
+    faults += layer_faults(root, "frontend/src", front, front_uses, "front-end", "imports")
     report = use_report(back, back_uses, "back-end") + (use_report(front, front_uses, "front-end") if front else [])
     print("\n".join(report), file=sys.stderr)
     faults += wrapper_faults(root)
