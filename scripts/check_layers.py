@@ -4,18 +4,22 @@
 - Back end: every `#include "dir/file"` in src/<folder>/ names its own folder, a folder its table
   row allows (directly or through the rows of those folders), or a single file the row names.
 - Front end: every relative import in frontend/src/<folder>/ obeys the front-end table the same way.
-- Both tables are free of cycles and name every folder there is.
+- Both tables are free of cycles, name every folder there is, and go from the ground up: a row uses
+  only folders listed above it.
 - The front end's typed wrappers (frontend/src/ipc/api.ts) call exactly the back end's command
   table (src/commands/command_table.cpp).
 - Code, comments and file names avoid the words of the documents the program was written from.
 
-Usage: check_layers.py [--root DIR]. Prints one line per fault and exits 1 when there is any.
+Usage: check_layers.py [--root DIR]. Prints one line per fault and exits 1 when there is any. On
+stderr it reports each table's floors and, for every entry of a row, how many files of the row's
+folder use it, so that an edge held up by one file stands out.
 """
 
 import argparse
 import os
 import re
 import sys
+from dataclasses import dataclass
 from pathlib import Path
 
 LAYERS_DOC = Path("docs/architecture/LAYERS.md")
@@ -61,7 +65,12 @@ def parse_table(doc, heading):
 
 def table_faults(rows, what):
     faults = []
+    position = {folder: index for index, folder in enumerate(rows)}
     for folder, (uses, files) in rows.items():
+        for used in sorted(uses):
+            if position.get(used, -1) > position[folder]:
+                faults.append(f"{what} table: `{folder}` uses `{used}`, which is listed below it; "
+                              "rows go from the ground up")
         for used in sorted(uses):
             if used not in rows:
                 faults.append(f"{what} table: `{folder}` may use `{used}`, which has no row")
@@ -85,6 +94,21 @@ def table_faults(rows, what):
         if folder not in state:
             visit(folder, [folder])
     return faults
+
+
+def floors(rows):
+    """The longest chain of folders in the table, the ground counted as floor 1 (cycles cut)."""
+    height = {}
+
+    def climb(folder, seen):
+        if folder in height:
+            return height[folder]
+        below = [climb(u, seen | {folder}) for u in rows.get(folder, (set(), set()))[0]
+                 if u in rows and u not in seen | {folder}]
+        height[folder] = 1 + max(below, default=0)
+        return height[folder]
+
+    return max((climb(folder, set()) for folder in rows), default=0)
 
 
 def closure(rows):
@@ -119,13 +143,22 @@ def folders_of(base):
     return sorted(p.name for p in base.iterdir() if p.is_dir() and not p.name.startswith("."))
 
 
-def back_end_faults(root, rows):
-    faults = table_faults(rows, "back-end")
+@dataclass(frozen=True)
+class Use:
+    """One include or import of another folder: the file and line, its folder, what it names as
+    written, and the folder and file (its path below src/) that this resolves to."""
+
+    name: str
+    line: int
+    folder: str
+    spelled: str
+    target: str
+    target_file: str
+
+
+def back_end_uses(root, rows):
     src = root / "src"
-    for folder in folders_of(src):
-        if folder not in rows:
-            faults.append(f"src/{folder}/ has no row in the back-end table of {LAYERS_DOC}")
-    reach = closure(rows)
+    uses = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in {".cpp", ".hpp", ".h"} or not path.is_file():
             continue
@@ -143,21 +176,14 @@ def back_end_faults(root, rows):
             target = include.split("/")[0]
             if target == folder or not (src / target).is_dir():
                 continue
-            if not allowed(rows, reach, folder, target, include):
-                line = text.count("\n", 0, match.start()) + 1
-                faults.append(f"src/{relative}:{line}: includes \"{include}\", but `{folder}` may not use `{target}`")
-    return faults
+            line = text.count("\n", 0, match.start()) + 1
+            uses.append(Use(f"src/{relative}", line, folder, include, target, include))
+    return uses
 
 
-def front_end_faults(root, rows):
-    faults = table_faults(rows, "front-end")
+def front_end_uses(root, rows):
     src = root / "frontend" / "src"
-    if not src.is_dir():
-        return faults
-    for folder in folders_of(src):
-        if folder not in rows:
-            faults.append(f"frontend/src/{folder}/ has no row in the front-end table of {LAYERS_DOC}")
-    reach = closure(rows)
+    uses = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in {".ts", ".tsx"} or not path.is_file():
             continue
@@ -179,11 +205,36 @@ def front_end_faults(root, rows):
             target = inside.parts[0]
             if target == folder:
                 continue
-            if not allowed(rows, reach, folder, target, inside.as_posix()):
-                line = text.count("\n", 0, match.start()) + 1
-                faults.append(f"frontend/src/{relative}:{line}: imports \"{match.group(1)}\", "
-                              f"but `{folder}` may not use `{target}`")
+            line = text.count("\n", 0, match.start()) + 1
+            uses.append(Use(f"frontend/src/{relative}", line, folder, match.group(1), target, inside.as_posix()))
+    return uses
+
+
+def layer_faults(root, source, rows, uses, what, verb):
+    """The faults of one half's table and of its uses; `source` is the half's folder below the root."""
+    faults = table_faults(rows, what)
+    for folder in folders_of(root / source):
+        if folder not in rows:
+            faults.append(f"{source}/{folder}/ has no row in the {what} table of {LAYERS_DOC}")
+    reach = closure(rows)
+    for use in uses:
+        if not allowed(rows, reach, use.folder, use.target, use.target_file):
+            faults.append(f"{use.name}:{use.line}: {verb} \"{use.spelled}\", "
+                          f"but `{use.folder}` may not use `{use.target}`")
     return faults
+
+
+def use_report(rows, uses, what):
+    """The table's floors and, per row entry, the files of the row's folder that use it directly."""
+    lines = [f"{what} table: {floors(rows)} floors, {len(rows)} folders"]
+    for folder, (folders, files) in rows.items():
+        for entry in sorted(folders) + sorted(files):
+            users = sorted({u.name for u in uses if u.folder == folder
+                            and (u.target_file == entry if "/" in entry else u.target == entry)})
+            shown = f" ({users[0]})" if len(users) == 1 else ""
+            lines.append(f"{what} table: `{folder}` -> `{entry}`: {len(users)} "
+                         f"file{'' if len(users) == 1 else 's'}{shown}")
+    return lines
 
 
 def wrapper_faults(root):
@@ -242,8 +293,12 @@ def main():
         faults.append(f"{LAYERS_DOC}: no back-end table under \"{BACK_END_HEADING}\"")
     if not front and (root / "frontend" / "src").is_dir():
         faults.append(f"{LAYERS_DOC}: no front-end table under \"{FRONT_END_HEADING}\"")
-    faults += back_end_faults(root, back)
-    faults += front_end_faults(root, front)
+    back_uses = back_end_uses(root, back)
+    front_uses = front_end_uses(root, front)
+    faults += layer_faults(root, "src", back, back_uses, "back-end", "includes")
+    faults += layer_faults(root, "frontend/src", front, front_uses, "front-end", "imports")
+    report = use_report(back, back_uses, "back-end") + (use_report(front, front_uses, "front-end") if front else [])
+    print("\n".join(report), file=sys.stderr)
     faults += wrapper_faults(root)
     faults += word_faults(root)
     for fault in faults:

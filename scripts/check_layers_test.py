@@ -68,6 +68,11 @@ class LayerCheck(unittest.TestCase):
                               capture_output=True, text=True, check=False)
         return done.returncode, done.stdout
 
+    def report(self):
+        done = subprocess.run([sys.executable, str(CHECK), "--root", str(self.root)],
+                              capture_output=True, text=True, check=False)
+        return done.stderr.splitlines()
+
     def assert_faults(self, *expected):
         code, out = self.run_check()
         self.assertEqual(code, 1, out)
@@ -120,6 +125,46 @@ class LayerCheck(unittest.TestCase):
         self.assertIn("src/extra/ has no row", out)
         self.assertIn("frontend/src/loose/ has no row", out)
         self.assertIn("front-end table: `ipc` may use `ghost`, which has no row", out)
+
+    def test_rows_go_from_the_ground_up(self):
+        db_row = "| `db` | services, `not_a_folder` in this column is prose | `common` |\n"
+        workspace_row = "| `workspace` | subsystem | `db` |\n"
+        cases = [
+            ("a back-end row above a row it uses", LAYERS.replace(db_row + workspace_row, workspace_row + db_row),
+             "back-end table: `workspace` uses `db`, which is listed below it"),
+            ("a front-end row above a row it uses", LAYERS.replace("| `ipc` | — |\n| `ui` | `ipc` |\n",
+                                                                 "| `ui` | `ipc` |\n| `ipc` | — |\n"),
+             "front-end table: `ui` uses `ipc`, which is listed below it"),
+            ("the ground last", LAYERS.replace("| `common` | ground | — |\n", "").replace(
+                "| `app` | top | `commands` |\n", "| `app` | top | `commands` |\n| `common` | ground | — |\n"),
+             "back-end table: `db` uses `common`, which is listed below it"),
+        ]
+        for label, doc, fault in cases:
+            with self.subTest(label):
+                self.assertNotEqual(doc, LAYERS)
+                self.write("docs/architecture/LAYERS.md", doc)
+                self.assert_faults(fault)
+
+    def test_report_of_floors_and_of_the_files_behind_each_entry(self):
+        report = self.report()
+        for line in ["back-end table: 5 floors, 5 folders",
+                     "front-end table: 3 floors, 3 folders",
+                     "back-end table: `commands` -> `app/app_state.hpp`: 1 file (src/commands/context.hpp)",
+                     "back-end table: `commands` -> `workspace`: 0 files",
+                     "back-end table: `db` -> `common`: 1 file (src/db/sqlite.hpp)",
+                     "front-end table: `ui` -> `ipc`: 1 file (frontend/src/ui/toast.ts)",
+                     "front-end table: `workbench` -> `ui`: 0 files"]:
+            self.assertIn(line, report)
+        # A second file behind an entry is counted; a second include in the same file is not.
+        self.write("src/db/audit.cpp", '#include "common/text.hpp"\n#include "common/json.hpp"\n')
+        self.write("frontend/src/workbench/menu.ts", 'import { toast } from "../ui/toast";\n')
+        report = self.report()
+        self.assertIn("back-end table: `db` -> `common`: 2 files", report)
+        self.assertIn("front-end table: `workbench` -> `ui`: 1 file (frontend/src/workbench/menu.ts)", report)
+        # A row that stands on the top floor adds one.
+        self.write("docs/architecture/LAYERS.md", LAYERS + "| `startup` | `workbench` |\n")
+        self.write("frontend/src/startup/root.ts", 'import "../workbench/shell";\n')
+        self.assertIn("front-end table: 4 floors, 4 folders", self.report())
 
     def test_every_command_has_exactly_one_typed_wrapper(self):
         self.write("src/commands/command_table.cpp", TABLE + '{"gamma_list", false},\n')

@@ -14,12 +14,12 @@ import { openWorkspace } from "../workspace/workspace";
 import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
 import { sideViewContent } from "../ui/sideViews";
 import { plainInstallCommand } from "./installCommand";
-import { signInText, useInstalledAgents, versionText } from "./installedAgents";
+import { signInText, useInstalledAgents, versionText } from "../services/installedAgents";
 import { launchTeammate, quickLaunch } from "./launchAgents";
 import { presetCountLabel, SESSION_PRESETS, SWARM_COUNT } from "./presets";
 import { EngineDot } from "./StatusIcon";
-import { openTerminal } from "../terminal/openTerminal";
-import { loadTeam, useTeam } from "./teamStore";
+import { openTerminalWith } from "../services/viewActions";
+import { loadTeam, useTeam } from "../services/teamStore";
 import "./agents.css";
 import { visibleText } from "../base/visibleText";
 
@@ -56,7 +56,7 @@ async function installAgent(agent: AgentInfo, command: string): Promise<void> {
     `ZUVOFORGE opens a terminal and runs \`${command}\` there, with your rights, as if you had typed it. When it has finished, sign in as it asks and press Check Again.`,
     { confirmLabel: "Run in Terminal" },
   );
-  if (ok) openTerminal("panel", { cwd: firstRoot(), task: command, title: `Install ${agent.name}` });
+  if (ok) openTerminalWith({ cwd: firstRoot(), task: command, title: `Install ${agent.name}` });
 }
 
 function GetAnAgent({ agents }: { agents: AgentInfo[] }) {

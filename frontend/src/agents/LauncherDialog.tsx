@@ -5,17 +5,19 @@ import type { AgentInfo } from "../sessions/types";
 import { trapTab } from "../ui/DialogHost";
 import { ui, useUi } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { useInstalledAgents } from "./installedAgents";
+import { useInstalledAgents } from "../services/installedAgents";
 import { EngineDot } from "./StatusIcon";
 import { launchAgents } from "./launchAgents";
-import { checkoutWarning, withWorktrees } from "./launchWorktrees";
+import { checkoutWarning } from "../services/worktrees";
+import { withWorktrees } from "./launchWorktrees";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "./launchPlan";
 import type { Teammate } from "./launchRequest";
-import { addSlot, DEFAULT_ROLES, initialSlots, lastEngine, MAX_SLOTS, rememberEngine, removeSlot, resizeSlots, SESSION_PRESETS, type LaunchSlot } from "./presets";
+import { lastEngine, rememberEngine } from "../services/lastEngine";
+import { addSlot, DEFAULT_ROLES, initialSlots, MAX_SLOTS, removeSlot, resizeSlots, SESSION_PRESETS, type LaunchSlot } from "./presets";
 import { OBJECTIVE_LIMIT } from "./teamObjective";
-import { loadTeam, useTeam } from "./teamStore";
+import { loadTeam, useTeam } from "../services/teamStore";
 import "./agents.css";
 
 // "Launch agents": one to eight agents at once, engines or teammates per slot, with an optional

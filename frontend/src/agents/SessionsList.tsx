@@ -9,7 +9,7 @@ import { removeSession, stopSession, useSessions } from "../sessions/useSessions
 import { useSettings } from "../settings/useSettings";
 import { notify } from "../ui/notify";
 import { groupSessions, sessionTip } from "./activityRules";
-import { revealSession, sessionTitle } from "../terminal/revealSession";
+import { revealSession, sessionTitle } from "../sessions/revealSession";
 import { loadText, sessionLoad } from "./sessionStats";
 import { EngineDot, StatusIcon } from "./StatusIcon";
 import { Since } from "../sessions/useNow";

@@ -1,7 +1,7 @@
 import { CircleAlert, CircleCheck, CircleDot, CircleOff, Hourglass, LoaderCircle, Pencil } from "lucide-react";
 import type { ComponentType } from "react";
 import { statusDescription, type AgentStatus } from "../sessions/agentStatus";
-import { engineColour } from "../terminal/sessionHeader";
+import { engineColour } from "../sessions/engineColour";
 
 // The small marks the agent views draw: a status icon in the status's colour, an engine's dot.
 

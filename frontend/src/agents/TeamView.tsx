@@ -6,14 +6,15 @@ import { useStore } from "../store/store";
 import { confirm, prompt } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { CATALOGUE_AGENTS } from "./agentCommands";
-import { useInstalledAgents } from "./installedAgents";
+import { useInstalledAgents } from "../services/installedAgents";
 import { launchTeammate } from "./launchAgents";
 import type { Teammate } from "./launchRequest";
-import { revealSession } from "../terminal/revealSession";
+import { revealSession } from "../sessions/revealSession";
 import { TeammateEditor } from "./TeammateEditor";
 import { openTeammateEditor, teamEditorStore as editorStore } from "./teamEditorStore";
-import { loadTeam, removeTeammate, useTeam } from "./teamStore";
-import { plural, teammateLine } from "./teamText";
+import { loadTeam, removeTeammate, useTeam } from "../services/teamStore";
+import { plural } from "../base/format";
+import { teammateLine } from "./teamText";
 
 // The Team side view: the teammates with their running sessions, launching and editing them.
 

@@ -5,10 +5,11 @@ import { openDialog } from "../ipc/framework";
 import type { AgentRun, TeammateInput } from "../ipc/memoryTypes";
 import { firstRoot } from "../workspace/workspaceStore";
 import { CATALOGUE_AGENTS } from "./agentCommands";
-import { useInstalledAgents } from "./installedAgents";
+import { useInstalledAgents } from "../services/installedAgents";
 import type { Teammate } from "./launchRequest";
-import { saveTeammate } from "./teamStore";
-import { BRIEF_MAX, briefNote, charCount, clipChars, durationText, endText, NAME_MAX, relativeFolder, ROLE_MAX, SUGGESTED_ROLES, type EngineAbilities } from "./teamText";
+import { saveTeammate } from "../services/teamStore";
+import { charCount, clipChars } from "../base/chars";
+import { BRIEF_MAX, briefNote, durationText, endText, NAME_MAX, relativeFolder, ROLE_MAX, SUGGESTED_ROLES, type EngineAbilities } from "./teamText";
 
 // The dialog that creates or edits a teammate, with its launch history.
 

@@ -1,6 +1,6 @@
 import { ChevronDown, ChevronRight, ChevronsDownUp, Ellipsis, Folder, FolderPlus, Pin, Rocket } from "lucide-react";
 import { useEffect, type MouseEvent } from "react";
-import { copyText } from "../explorer/fileActions";
+import { copyText } from "../ui/clipboard";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { RecentProject } from "../ipc/types";
@@ -13,8 +13,8 @@ import { notify } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { closeWorkspace, openWorkspace, pickAndOpenFolder } from "../workspace/workspace";
 import { useWorkspace, workspaceStore } from "../workspace/workspaceStore";
-import { openTerminal } from "../terminal/openTerminal";
-import { revealSession } from "../terminal/revealSession";
+import { openTerminalWith } from "../services/viewActions";
+import { revealSession } from "../sessions/revealSession";
 import { SessionRow, useActiveSessionId } from "./SessionsList";
 import { loadCollapsed, saveCollapsed, workspaceEntries, type WorkspaceEntry } from "./workspaceEntries";
 import { createStore, useStore } from "../store/store";
@@ -57,7 +57,7 @@ function entryMenu(entry: WorkspaceEntry<SessionView>): MenuItem[] {
   if (!entry.current) items.push({ label: "Open Workspace", run: () => void openWorkspace([path]) });
   items.push(
     { label: "Launch Agents Here…", run: () => void ensureOpen(entry).then((ok) => ok && ui.openLauncher()) },
-    { label: "New Terminal Here", run: () => void openTerminal("panel", { cwd: path }) },
+    { label: "New Terminal Here", run: () => openTerminalWith({ cwd: path }) },
     { label: entry.pinned ? "Unpin" : "Pin to Top", run: () => void api.workspace.recentPin({ path, pinned: !entry.pinned }).then(loadRecent, (error) => notify("error", `Could not pin ${entry.name}: ${errorMessage(error)}`)) },
     { label: "Copy Path", run: () => void copyText(path, "path") },
     "separator",

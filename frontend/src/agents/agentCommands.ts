@@ -2,7 +2,7 @@ import type { WorkbenchCommand } from "../commands/registry";
 import { openToolPane } from "../dock/openToolPane";
 import { ui } from "../ui/useUi";
 import { firstRoot } from "../workspace/workspaceStore";
-import { currentInstalledAgents } from "./installedAgents";
+import { currentInstalledAgents } from "../services/installedAgents";
 import { launchAgents } from "./launchAgents";
 import { openTeammateEditor } from "./teamEditorStore";
 import { presetCommandTitle, SESSION_PRESETS, SWARM_COUNT } from "./presets";

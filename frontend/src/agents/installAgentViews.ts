@@ -5,7 +5,7 @@ import SessionsPane from "./SessionsList";
 import { TeamActions, TeamView } from "./TeamView";
 import { WorkspacesActions, WorkspacesView } from "./WorkspacesView";
 import { once } from "../base/once";
-import { registerAgentLauncher } from "../terminal/agentLauncher";
+import { registerAgentLauncher } from "../services/agentLauncher";
 import { launchAgents } from "./launchAgents";
 
 // Wires the agent views into the workbench: the sessions and review panes, the Workspaces side view,

@@ -8,25 +8,20 @@ import { baseName } from "../base/pathKeys";
 import { decideTrust, loadTrust } from "../workspace/trust";
 import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { useSessions } from "../sessions/useSessions";
+import { registeredChatView } from "../services/chatViewSlot";
 import { distinct, joinNames } from "./names";
 import type { AgentView, LaunchRequest, Teammate } from "./launchRequest";
-import { rememberEngine } from "./presets";
-import { newSessionParams, type SessionParams } from "../terminal/paneParams";
+import { rememberEngine } from "../services/lastEngine";
+import { newSessionParams, type SessionParams } from "../sessions/paneParams";
 
 // The one road by which any view starts agents: one session pane per request.
 
 const REFRESH_AFTER_MS = 1500;
 
-let chatViewBuilt = false;
-
-/** The chat view announces itself when it is part of the build; until then agents open in their terminal. */
-export function setChatViewAvailable(available: boolean): void {
-  chatViewBuilt = available;
-}
-
-/** Claude Code and Codex open as a chat when the user prefers it, whatever the folder's trust. */
+/** Claude Code and Codex open as a chat when the user prefers it, whatever the folder's trust;
+ * until the chat view has registered its pane, agents open in their terminal. */
 function prefersChat(agentId: string): boolean {
-  if (!chatViewBuilt) return false;
+  if (registeredChatView() === null) return false;
   return (agentId === "claude" && setting<string>("agents.claudeView") === "chat") || (agentId === "codex" && setting<string>("agents.codexView") === "chat");
 }
 

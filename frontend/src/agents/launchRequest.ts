@@ -1,19 +1,11 @@
-import type { AgentProfile } from "../ipc/memoryTypes";
-import type { SessionParams } from "../terminal/paneParams";
+import type { AgentStart, AgentView } from "../services/agentLauncher";
 
 // What a launch asks for: one agent, its folder, first message and launch settings.
 
-export type AgentView = "chat" | "terminal";
+export type { AgentView };
 
-/** One agent to start: its engine and name, and the session pane settings it starts with. */
-export type LaunchRequest = Partial<Pick<SessionParams, "resume" | "profileId" | "task" | "mode" | "effort" | "model" | "conversationId" | "fork" | "worktreeId">> & {
-  agentId: string;
-  name: string;
-  role?: string | null;
-  cwd: string | null;
-  view?: AgentView;
-};
+/** One agent to start, as every view asks for it through the launcher. */
+export type LaunchRequest = AgentStart;
 
-/** A named agent of the team (a roster profile). */
-export type Teammate = Pick<AgentProfile, "id" | "name" | "role" | "engine" | "brief" | "folder" | "model"> & Partial<AgentProfile>;
+export type { Teammate } from "../services/teamStore";
 

@@ -1,9 +1,9 @@
-import { visibleText } from "../base/visibleText";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { WorktreeCheck } from "../ipc/worktreeTypes";
 import { confirm } from "../ui/dialogs";
 import { notifyFailure } from "../ui/notify";
+import { removeWorktrees } from "../services/worktrees";
 import type { LaunchRequest } from "./launchRequest";
 import { paneTitle } from "./launchAgents";
 
@@ -11,16 +11,6 @@ import { paneTitle } from "./launchAgents";
 // in its own. A failure removes the worktrees this launch made, so nothing is left half done.
 
 const OWNER_LIMIT = 60;
-const LISTED_PATHS = 5;
-
-/** The warning the launcher shows for the checkout; null when worktrees start cleanly. */
-export function checkoutWarning(check: WorktreeCheck): string | null {
-  if (check.unavailable) return check.unavailable;
-  if (check.uncommittedCount === 0) return null;
-  const shown = check.uncommitted.slice(0, LISTED_PATHS).map(visibleText).join(", ");
-  const more = check.uncommittedCount > LISTED_PATHS ? ", …" : "";
-  return `${check.uncommittedCount} uncommitted change${check.uncommittedCount === 1 ? "" : "s"} (${shown}${more}) stay in your checkout: the agents start from the last commit.`;
-}
 
 /** The requests with their worktrees, or null when the user stopped or a worktree could not be made. */
 export async function withWorktrees(requests: readonly LaunchRequest[], objective: string | null): Promise<LaunchRequest[] | null> {
@@ -59,16 +49,5 @@ export async function withWorktrees(requests: readonly LaunchRequest[], objectiv
     notifyFailure("One git worktree per agent", errorMessage(e));
     await removeWorktrees(made);
     return null;
-  }
-}
-
-/** Takes away worktrees of a launch that did not start; nothing was worked in them yet. */
-export async function removeWorktrees(ids: readonly string[]): Promise<void> {
-  for (const id of ids) {
-    try {
-      await api.worktrees.worktreeRemove({ id, force: true });
-    } catch (e) {
-      notifyFailure("Remove worktree", errorMessage(e));
-    }
   }
 }

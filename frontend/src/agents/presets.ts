@@ -73,21 +73,3 @@ export function removeSlot(slots: readonly LaunchSlot[], index: number): LaunchS
   if (slots.length <= 1) return [...slots];
   return slots.filter((_, i) => i !== index);
 }
-
-const LAST_ENGINE_KEY = "zuvo.launcher.lastEngine";
-
-export function lastEngine(): string | null {
-  try {
-    return localStorage.getItem(LAST_ENGINE_KEY);
-  } catch {
-    return null;
-  }
-}
-
-export function rememberEngine(agentId: string): void {
-  try {
-    localStorage.setItem(LAST_ENGINE_KEY, agentId);
-  } catch {
-    // Storage may be unavailable; the launcher then starts from the first installed engine.
-  }
-}

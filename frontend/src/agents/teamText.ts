@@ -1,3 +1,4 @@
+import { plural, whenText } from "../base/format";
 import type { AgentRun } from "../ipc/memoryTypes";
 import type { Teammate } from "./launchRequest";
 
@@ -14,33 +15,6 @@ export interface EngineAbilities {
   acceptsBriefFlag: boolean;
   acceptsPrompt: boolean;
   acceptsModel: boolean;
-}
-
-/** Characters as the back end counts them: code points, not UTF-16 units. */
-export function charCount(text: string): number {
-  let n = 0;
-  for (const _ of text) n++;
-  return n;
-}
-
-/** The first `max` code points of the text. */
-export function clipChars(text: string, max: number): string {
-  if (text.length <= max) return text;
-  return Array.from(text).slice(0, max).join("");
-}
-
-export function plural(n: number, one: string, many = `${one}s`): string {
-  return `${n} ${n === 1 ? one : many}`;
-}
-
-/** "just now", "{n} min ago", "{n} h ago", else the local date. */
-export function whenText(ms: number, now: number): string {
-  const minutes = Math.floor((now - ms) / 60000);
-  if (minutes < 1) return "just now";
-  if (minutes < 60) return `${minutes} min ago`;
-  const hours = Math.floor(minutes / 60);
-  if (hours < 24) return `${hours} h ago`;
-  return new Date(ms).toLocaleDateString();
 }
 
 /** The second line of a teammate's card. */

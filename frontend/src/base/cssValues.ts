@@ -25,9 +25,16 @@ export function cssVariableForId(id: string): string {
   return `--vscode-${id.replace(/\./g, "-")}`;
 }
 
+export const DEFAULT_EDITOR_FONT = "'Cascadia Code', 'Cascadia Mono', 'JetBrains Mono', Consolas, 'DejaVu Sans Mono', 'Ubuntu Mono', 'Liberation Mono', monospace";
+
 /** A font-family list made only of family names, or null when any part is something else. */
 export function safeFontFamily(value: unknown): string | null {
   if (typeof value !== "string" || value.length === 0 || value.length > 300) return null;
   const parts = value.split(",").map((p) => p.trim());
   return parts.every((p) => FAMILY_NAME.test(p)) ? parts.join(", ") : null;
+}
+
+/** The editor font for a style sheet: the value when it is a safe family list, else the default. */
+export function editorFontFamily(value: unknown): string {
+  return safeFontFamily(value) ?? DEFAULT_EDITOR_FONT;
 }

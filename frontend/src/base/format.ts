@@ -1,4 +1,4 @@
-// Texts of the status bar, kept apart from the view so they can be checked on their own.
+// Short texts of counts, sizes and times, kept apart from the views so they can be checked on their own.
 
 const GIB = 1024 ** 3;
 const MIB = 1024 ** 2;
@@ -17,6 +17,16 @@ export function machineLoadText(stats: { cpuPercent?: number | null; memUsedByte
 
 export function plural(n: number, one: string, many = `${one}s`): string {
   return `${n} ${n === 1 ? one : many}`;
+}
+
+/** "just now", "{n} min ago", "{n} h ago", else the local date. */
+export function whenText(ms: number, now: number): string {
+  const minutes = Math.floor((now - ms) / 60000);
+  if (minutes < 1) return "just now";
+  if (minutes < 60) return `${minutes} min ago`;
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return `${hours} h ago`;
+  return new Date(ms).toLocaleDateString();
 }
 
 export function notificationLine(at: number, message: string): string {

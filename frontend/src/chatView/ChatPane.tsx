@@ -2,8 +2,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { PaneProps } from "../dock/paneTypes";
 import { api } from "../ipc/api";
 import { useStore } from "../store/store";
-import { paneTitle, readParams, setPaneTitle, updateParams, type SessionParams } from "../terminal/paneParams";
-import { launchAgents } from "../agents/launchAgents";
+import { paneTitle, readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
+import { startAgents } from "../services/agentLauncher";
 import { markRestarted } from "../sessions/useAgentActivity";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
@@ -237,7 +237,7 @@ export default function ChatPane(props: PaneProps) {
       const yes = await confirm(`Start ${agentName} in ${decision.name}?`, `This conversation stays here. A new ${agentName} starts in ${decision.relative} with your message${images}.`, { confirmLabel: "Start There" });
       // Declined: the message goes back into the composer, with nothing to say about it.
       if (!yes) return "";
-      await launchAgents([{ agentId: engine, name: agentName, role: decision.name, cwd: decision.folder, task: decision.rest || null, profileId: current.profileId ?? null, mode: current.mode, effort: current.effort, model: current.model, view: "chat" }]);
+      await startAgents([{ agentId: engine, name: agentName, role: decision.name, cwd: decision.folder, task: decision.rest || null, profileId: current.profileId ?? null, mode: current.mode, effort: current.effort, model: current.model, view: "chat" }]);
       return null;
     }
     if (session.id !== null && live) markRestarted({ id: props.id, title: paneTitle(props.id), engine }, session.id, `moved to ${decision.name}`);

@@ -1,6 +1,6 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
 import { baseName } from "../base/pathKeys";
-import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../terminal/launchVocabulary";
+import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../sessions/launchVocabulary";
 import { errorMessage } from "../ipc/errors";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";

@@ -1,5 +1,5 @@
-import { EFFORTS, MODES, effortLabel } from "../terminal/launchVocabulary";
-import type { SessionParams } from "../terminal/paneParams";
+import { EFFORTS, MODES, effortLabel } from "../sessions/launchVocabulary";
+import type { SessionParams } from "../sessions/paneParams";
 import { pick } from "../ui/dialogs";
 
 // The chat's model, effort and mode: the session info's models, the pickers, and the words the

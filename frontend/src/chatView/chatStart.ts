@@ -1,5 +1,5 @@
-import { removeWorktrees } from "../agents/launchWorktrees";
-import { updateParams, type SessionParams } from "../terminal/paneParams";
+import { removeWorktrees } from "../services/worktrees";
+import { updateParams, type SessionParams } from "../sessions/paneParams";
 import type { ChatSession, ChatStartRequest } from "./chatSession";
 
 /**

@@ -1,9 +1,8 @@
 import { lazy, Suspense } from "react";
-import { setChatViewAvailable } from "../agents/launchAgents";
 import { once } from "../base/once";
 import { commands } from "../commands/registry";
 import type { PaneProps } from "../dock/paneTypes";
-import { registerChatView } from "../terminal/chatViewSlot";
+import { registerChatView } from "../services/chatViewSlot";
 import { recentFileCommands } from "./recentFiles";
 
 // Puts the chat pane into session panes (a chunk of its own), lets agents open as chats and adds
@@ -21,6 +20,5 @@ function LazyChatPane(props: PaneProps) {
 
 export const installChatView = once((): void => {
   registerChatView(LazyChatPane);
-  setChatViewAvailable(true);
   commands.register(recentFileCommands());
 });

@@ -1,4 +1,4 @@
-import { whenText } from "../agents/teamText";
+import { whenText } from "../base/format";
 import type { WorkbenchCommand } from "../commands/registry";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";

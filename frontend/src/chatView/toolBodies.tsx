@@ -3,7 +3,7 @@ import { baseName } from "../base/pathKeys";
 import { fileChanges, outputSize, todoItems } from "../chat/toolBody";
 import { toolLabel, toolSubject, type ToolItem } from "../chat/toolText";
 import { openFile } from "../documents/openFile";
-import { openDiff } from "../scm/openGitPanes";
+import { openGitDiff } from "../services/viewActions";
 import { firstRoot } from "../workspace/workspaceStore";
 import { Markdown } from "./Markdown";
 
@@ -54,7 +54,7 @@ export function FileChangeList({ input }: { input: Record<string, unknown> }) {
           <button type="button" className="zv-chat-link-btn zv-chat-change-path" title={`${change.path}\nOpen in the editor`} disabled={change.kind === "Deleted"} onClick={() => openFile(change.path)}>
             {change.shown}
           </button>
-          <button type="button" className="zv-chat-link-btn" title={`Uncommitted changes in ${baseName(change.path)} (git diff)`} onClick={() => openDiff(change.path, false)}>
+          <button type="button" className="zv-chat-link-btn" title={`Uncommitted changes in ${baseName(change.path)} (git diff)`} onClick={() => openGitDiff(change.path, false)}>
             git diff
           </button>
         </li>

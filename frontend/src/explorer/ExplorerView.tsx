@@ -3,10 +3,11 @@ import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEven
 import { openFile } from "../documents/openFile";
 import { commands } from "../commands/registry";
 import { api } from "../ipc/api";
-import { openTerminal } from "../terminal/openTerminal";
+import { openTerminalWith } from "../services/viewActions";
 import { sendFileToAgent } from "../panes/fileToAgent";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
-import { copyText, createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
+import { copyText } from "../ui/clipboard";
+import { createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
 import { fileIcon } from "../ui/fileIcon";
 import { parentPath, pathKey, relativePath } from "../base/pathKeys";
 import { visibleText } from "../base/visibleText";
@@ -124,7 +125,7 @@ export function entryMenu(row: EntryRow | null, at: { x: number; y: number } | n
     { label: "New Folder…", run: () => startNew("new-folder", row) },
     "separator",
     { label: "Reveal in File Explorer", run: () => void api.workspace.fsReveal({ path: row?.key ?? root }).catch(() => undefined) },
-    { label: "Open in Integrated Terminal", run: () => void openTerminal("panel", { cwd: folder ?? root }) },
+    { label: "Open in Integrated Terminal", run: () => openTerminalWith({ cwd: folder ?? root }) },
     { label: "Find in Folder…", run: () => findInFolder(folder) },
     "separator",
   );

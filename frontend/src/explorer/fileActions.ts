@@ -126,11 +126,3 @@ export async function pasteInto(folder: string): Promise<void> {
   void refreshGit();
 }
 
-export async function copyText(text: string, what: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(text);
-    notify("info", `Copied ${what}`);
-  } catch (error) {
-    notify("error", `Clipboard unavailable: ${errorMessage(error)}`);
-  }
-}

@@ -2,12 +2,11 @@ import { pathKey } from "../base/pathKeys";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { GitStatus } from "../ipc/types";
-import { reportGitChangeCount } from "../sessions/useAgentActivity";
 import { createStore, useStore } from "../store/store";
 import { fileState, type FileState } from "./fileState";
 
 // The git status of every repository of the workspace: the source control view draws it, the
-// explorer colours its rows from it, and agent tracking hears how many files changed.
+// explorer colours its rows from it, and whoever listens (agent tracking) hears how many files changed.
 
 export interface GitState {
   repos: GitStatus[];
@@ -29,6 +28,25 @@ function decorationsOf(repos: GitStatus[]): Map<string, FileState> {
   return out;
 }
 
+type ChangeCountListener = (count: number) => void;
+
+const changeCountListeners = new Set<ChangeCountListener>();
+let lastChangeCount: number | null = null;
+
+/** Hears the total of changed files after every status run, starting with the last one known. */
+export function onGitChangeCount(listener: ChangeCountListener): () => void {
+  changeCountListeners.add(listener);
+  if (lastChangeCount !== null) listener(lastChangeCount);
+  return () => {
+    changeCountListeners.delete(listener);
+  };
+}
+
+function publishChangeCount(count: number): void {
+  lastChangeCount = count;
+  for (const listener of [...changeCountListeners]) listener(count);
+}
+
 let running: Promise<void> | null = null;
 let again = false;
 // A workspace change while a refresh runs makes its answer stale.
@@ -41,7 +59,7 @@ async function runOnce(): Promise<void> {
     const repos = await api.git.gitStatus();
     if (asked !== generation) return;
     gitStore.update({ repos, decorations: decorationsOf(repos), error: null });
-    reportGitChangeCount(repos.reduce((n, r) => n + r.files.length, 0));
+    publishChangeCount(repos.reduce((n, r) => n + r.files.length, 0));
   } catch (error) {
     if (asked === generation) gitStore.update({ error: errorMessage(error) });
   }

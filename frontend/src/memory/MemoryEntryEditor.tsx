@@ -3,7 +3,7 @@ import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { MemoryEntry, MemoryKind, MemoryScope } from "../ipc/memoryTypes";
 import { notify } from "../ui/notify";
-import { charCount, clipChars } from "../agents/teamText";
+import { charCount, clipChars } from "../base/chars";
 import { loadMemory } from "./memoryStore";
 import { COUNTER_FROM, EDITOR_KINDS, KINDS, redactionWarning, TEXT_MAX } from "./memoryText";
 

@@ -1,7 +1,8 @@
 import type { MissionView, ReportItem } from "../ipc/vantor";
-import { copyText } from "../explorer/fileActions";
+import { copyText } from "../ui/clipboard";
 import { VerificationBlock } from "./TaskDetails";
-import { countTasks, engineName, modeText, plural } from "./missionText";
+import { plural } from "../base/format";
+import { countTasks, engineName, modeText } from "./missionText";
 
 // The mission as a whole, shown while no task is selected: its report, objective and settings.
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { useInstalledAgents } from "../agents/installedAgents";
-import { checkoutWarning } from "../agents/launchWorktrees";
+import { useInstalledAgents } from "../services/installedAgents";
+import { checkoutWarning } from "../services/worktrees";
 import { DEFAULT_SETTINGS, loadKestrixSettings, saveKestrixSettings, type KestrixSettings } from "../composer/kestrixSettings";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";

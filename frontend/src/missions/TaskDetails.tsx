@@ -4,7 +4,8 @@ import type { MissionTask, MissionView } from "../ipc/vantor";
 import { useNow } from "../sessions/useNow";
 import { useSessions } from "../sessions/useSessions";
 import { openMissionSession, openReview, planOf, planWithEdit, planWithout, setPlan, type TaskEdit } from "./missionActions";
-import { engineName, plural, runningText, stateTone, TASK_LABELS } from "./missionText";
+import { plural } from "../base/format";
+import { engineName, runningText, stateTone, TASK_LABELS } from "./missionText";
 
 // One task of the mission: what it is, how it went, and while the plan waits, its edit form.
 

@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { MissionTask, MissionView } from "../ipc/vantor";
 import { useSessions } from "../sessions/useSessions";
 import { fitScale, layoutGraph, PLAN_NODE, REVIEW_NODE } from "./graphLayout";
-import { engineName, isSettled, plural, stateTone, TASK_LABELS } from "./missionText";
+import { plural } from "../base/format";
+import { engineName, isSettled, stateTone, TASK_LABELS } from "./missionText";
 
 // The plan drawn as a graph: Plan, the tasks in columns by dependency depth, Review.
 

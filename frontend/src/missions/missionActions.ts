@@ -1,4 +1,4 @@
-import { revealSession } from "../terminal/revealSession";
+import { revealSession } from "../sessions/revealSession";
 import { dockApi, openPane, panelsOfType, revealPane } from "../dock/dock";
 import { openToolPane } from "../dock/openToolPane";
 import { errorMessage } from "../ipc/errors";

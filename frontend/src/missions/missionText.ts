@@ -40,10 +40,6 @@ export function engineName(id: string): string {
   return id === "claude" ? "Claude Code" : id === "codex" ? "Codex" : id;
 }
 
-export function plural(n: number, one: string, many = `${one}s`): string {
-  return `${n} ${n === 1 ? one : many}`;
-}
-
 export function progressText(mission: Pick<Mission, "state">, counts: TaskCounts): string {
   if (counts.total === 0) return mission.state === "planning" ? "planning" : "no tasks";
   return `${counts.done}/${counts.total} done${counts.stopped > 0 ? `, ${counts.stopped} stopped` : ""}`;

@@ -1,8 +1,8 @@
 import type * as Monaco from "monaco-editor";
 import { useEffect, useRef, useState } from "react";
-import { currentInstalledAgents } from "../agents/installedAgents";
-import { launchAgents } from "../agents/launchAgents";
-import { lastEngine } from "../agents/presets";
+import { currentInstalledAgents } from "../services/installedAgents";
+import { startAgents } from "../services/agentLauncher";
+import { lastEngine } from "../services/lastEngine";
 import { baseName, relativePath } from "../base/pathKeys";
 import { visibleText } from "../base/visibleText";
 import { loadMonaco } from "../components/loaders";
@@ -184,7 +184,7 @@ export default function MergePane({ id, params }: PaneProps) {
     if (!(await saveDoc(v.doc))) return;
     const root = workspaceRootFor(path);
     const relative = (root && relativePath(path, root)) || path;
-    await launchAgents([{ agentId: agent.id, name: agent.name, role: "Merge", task: resolveTask(relative), cwd: root }]);
+    await startAgents([{ agentId: agent.id, name: agent.name, role: "Merge", task: resolveTask(relative), cwd: root }]);
   };
 
   if (error) return <div className="zv-pane-message zv-danger">{error}</div>;

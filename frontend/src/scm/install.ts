@@ -11,7 +11,8 @@ import { workspaceStore } from "../workspace/workspaceStore";
 import { pushOrPull } from "./gitActions";
 import { loadGitHubConnection } from "./githubAccount";
 import { githubStore } from "./githubStore";
-import { mergePaneOpen, openMergeEditor } from "./openGitPanes";
+import { OPEN_GIT_DIFF_COMMAND } from "../services/viewActions";
+import { mergePaneOpen, openDiff, openMergeEditor } from "./openGitPanes";
 import { RefreshGitButton, SourceControlPane, SourceControlView } from "./SourceControlView";
 
 // Wires source control into the workbench: its side view and panes, the git diff and merge panes,
@@ -30,6 +31,8 @@ function gitCommands(): WorkbenchCommand[] {
     { id: "git.refresh", title: "Refresh", category: "Git", run: () => void refreshGit() },
     { id: "git.push", title: "Push", category: "Git", when: hasRepo, run: () => onFirstRepo("push") },
     { id: "git.pull", title: "Pull", category: "Git", when: hasRepo, run: () => onFirstRepo("pull") },
+    { id: OPEN_GIT_DIFF_COMMAND, title: "Open Changes", category: "Git", hidden: true,
+      run: (_target, path, staged) => typeof path === "string" && openDiff(path, staged === true) },
   ];
 }
 

@@ -4,5 +4,4 @@ export { useAgentActivity, agentActivityStore, trackAgents, startAgentTracking, 
 export { agentStatus, classifyActivity, chatScreen, cutText, formatDuration, statusDescription, needsAttention, AGENT_STATUS_LABELS, ACTIVITY_LABELS, type AgentStatus, type TerminalActivity } from "./agentStatus";
 export { ACTIVITY_KIND_LABELS, type ActivityEvent, type ActivityKind, type AgentRecord } from "./activityTimeline";
 export { offerResume, resumeAll, useResumeOffers } from "./resumeOffer";
-export { requestQuit, runningSummary } from "./quitFlow";
 export type { AgentHookState, AgentInfo, ChatSessionInfo, ComposerState, PaneState, SessionView, TerminalInfo } from "./types";

@@ -3,13 +3,12 @@ import { setting } from "../settings/useSettings";
 import { notify } from "../ui/notify";
 import { openHandedPath } from "../workspace/workspace";
 import { dockApi } from "../dock/dock";
-import { installQuitFlow } from "./quitFlow";
 import { startAgentTracking } from "./useAgentActivity";
 import { onSessionsPolled, startSessionPolling } from "./useSessions";
 import { WaitingDetector } from "./waitingDetector";
 
 // What the shell starts once for the session picture: the polls, agent tracking, the waiting
-// notice, the close and quit flow and paths handed over by a second start.
+// notice and paths handed over by a second start.
 
 function isShownActive(sessionId: number): boolean {
   const active = dockApi()?.activePanel;
@@ -26,7 +25,6 @@ export function startSessionServices(): () => void {
         if (setting<boolean>("agents.notifyWhenWaiting") && !isShownActive(session.id)) notify("info", `${session.title} is waiting for you`);
       }
     }),
-    installQuitFlow(),
     listenEffect<string>("app-open-path", (path) => typeof path === "string" && void openHandedPath(path)),
   ];
   return () => {

@@ -1,4 +1,5 @@
 import { panelsOfType } from "../dock/dock";
+import { onGitChangeCount } from "../git/gitStore";
 import { api } from "../ipc/api";
 import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
@@ -164,7 +165,7 @@ export function markRestarted(pane: { id: string; title: string; engine: string 
 
 let lastGitCount: number | null = null;
 
-/** The git status store reports the total of changed files across the workspace's repositories. */
+/** The total of changed files across the workspace's repositories, as the git status store publishes it. */
 export function reportGitChangeCount(count: number): void {
   const before = lastGitCount;
   lastGitCount = count;
@@ -187,8 +188,10 @@ export function startAgentTracking(): () => void {
       hookTimer = setTimeout(() => void useSessions.refresh().then(() => trackAgents()), 50);
     }),
   ];
+  const stopGit = onGitChangeCount(reportGitChangeCount);
   void trackAgents();
   return () => {
+    stopGit();
     clearInterval(timer);
     if (composerTimer) clearTimeout(composerTimer);
     if (hookTimer) clearTimeout(hookTimer);

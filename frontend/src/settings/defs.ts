@@ -1,3 +1,5 @@
+import { DEFAULT_EDITOR_FONT } from "../base/cssValues";
+
 // The table of workbench settings: key, type and limits, default, label and help text.
 
 export type SettingSection =
@@ -61,7 +63,7 @@ export const SETTING_DEFS: readonly SettingDef[] = [
 
   { key: "editor.fontSize", section: "Editor", label: "Font size", rule: num(8, 40), default: 14, description: "Editor font size in pixels." },
   { key: "editor.fontFamily", section: "Editor", label: "Font family", rule: fontList(300),
-    default: "'Cascadia Code', 'Cascadia Mono', 'JetBrains Mono', Consolas, 'DejaVu Sans Mono', 'Ubuntu Mono', 'Liberation Mono', monospace",
+    default: DEFAULT_EDITOR_FONT,
     description: "CSS font-family list for the editor." },
   { key: "editor.tabSize", section: "Editor", label: "Tab size", rule: num(1, 16), default: 4, description: "Spaces per indentation level." },
   { key: "editor.insertSpaces", section: "Editor", label: "Insert spaces", rule: bool, default: true, description: "Insert spaces when pressing Tab." },

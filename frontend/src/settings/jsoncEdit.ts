@@ -1,4 +1,4 @@
-import { JsoncSyntaxError, tokenize, type Token } from "./jsonc";
+import { JsoncSyntaxError, tokenize, type Token } from "../base/jsonc";
 
 // Changes one top-level member of a JSONC object in place, so the rest of the text (comments,
 // members the program does not know, their order and layout) stays exactly as the user wrote it.

@@ -4,7 +4,7 @@ import { errorMessage, isErrorKind } from "../ipc/errors";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
 import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, type Settings, type SettingValue } from "./defs";
-import { parseJsonc } from "./jsonc";
+import { parseJsonc } from "../base/jsonc";
 import { setJsoncMember } from "./jsoncEdit";
 import { keybindingsFrom, KEYBINDINGS_KEY, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "./validate";
 

@@ -19,11 +19,6 @@ export function validateSetting(key: string, value: unknown): SettingValue | und
   }
 }
 
-/** The editor font for a style sheet: the value when it is a safe family list, else the default. */
-export function editorFontFamily(value: unknown): string {
-  return safeFontFamily(value) ?? (DEFAULT_SETTINGS["editor.fontFamily"] as string);
-}
-
 export const KEYBINDINGS_KEY = "keybindings";
 
 /** Splits an object of settings into the valid ones and the keys of the rest ("keybindings" is neither). */

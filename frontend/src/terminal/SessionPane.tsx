@@ -1,5 +1,5 @@
 import type { PaneProps } from "../dock/paneTypes";
-import { registeredChatView } from "./chatViewSlot";
+import { registeredChatView } from "../services/chatViewSlot";
 import { TerminalView } from "./TerminalView";
 
 // A session pane shows its session in the terminal view; agents in the chat view get the chat pane.

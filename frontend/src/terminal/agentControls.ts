@@ -6,8 +6,8 @@ import type { AgentInfo } from "../sessions/types";
 import { confirm, pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { rememberLaunch } from "./launchSettings";
-import { describeChanges, effortChoices, modelChoices, modeChoices } from "./launchVocabulary";
-import { paneTitle, updateParams } from "./paneParams";
+import { describeChanges, effortChoices, modelChoices, modeChoices } from "../sessions/launchVocabulary";
+import { paneTitle, updateParams } from "../sessions/paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
 // Model, effort and mode of an agent pane: the palette's pickers, and the restart that applies a change.

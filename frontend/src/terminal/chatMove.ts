@@ -2,8 +2,8 @@ import { markRestarted } from "../sessions/useAgentActivity";
 import { confirm } from "../ui/dialogs";
 import { decideTrust, loadTrust } from "../workspace/trust";
 import { firstRoot } from "../workspace/workspaceStore";
-import { registeredChatView } from "./chatViewSlot";
-import { paneTitle, updateParams } from "./paneParams";
+import { registeredChatView } from "../services/chatViewSlot";
+import { paneTitle, updateParams } from "../sessions/paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
 // A terminal agent moves into the chat view: the same pane, restarted headless, resuming the

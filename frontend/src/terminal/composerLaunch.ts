@@ -1,7 +1,7 @@
 import type { LaunchControls } from "../composer/launchControls";
 import type { AgentInfo, ModeId } from "../sessions/types";
 import { changeLaunchSettings } from "./agentControls";
-import { effortChoices, modelChoices, modeChoices, permissionPolicy } from "./launchVocabulary";
+import { effortChoices, modelChoices, modeChoices, permissionPolicy } from "../sessions/launchVocabulary";
 import type { PaneTerminal } from "./paneTerminal";
 
 // The pane's launch settings for the composer's toolbar: the same choices the palette's pickers

@@ -6,9 +6,9 @@ import type { AgentInfo, ModeId } from "../sessions/types";
 import { choose, confirm, prompt } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { changeLaunchSettings } from "./agentControls";
-import { startAgents } from "./agentLauncher";
-import { modeOptions, permissionPolicy } from "./launchVocabulary";
-import { setPaneTitle, updateParams } from "./paneParams";
+import { startAgents } from "../services/agentLauncher";
+import { modeOptions, permissionPolicy } from "../sessions/launchVocabulary";
+import { setPaneTitle, updateParams } from "../sessions/paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
 // The composer menu's actions that belong to the agent pane: its terminal (bookmarks, find, stop),

@@ -4,8 +4,8 @@ import { markRestarted } from "../sessions/useAgentActivity";
 import { useSessions } from "../sessions/useSessions";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
-import { startAgents } from "./agentLauncher";
-import { paneTitle, setPaneTitle, updateParams } from "./paneParams";
+import { startAgents } from "../services/agentLauncher";
+import { paneTitle, setPaneTitle, updateParams } from "../sessions/paneParams";
 import type { PaneTerminal } from "./paneTerminal";
 
 // A composer message "@folder task" of an agent pane: the agent runs in that folder of the

@@ -1,6 +1,6 @@
 import { dockApi, openPane, panelPanes, togglePanel, type Pane, type Placement } from "../dock/dock";
 import { firstRoot } from "../workspace/workspaceStore";
-import { newSessionParams, type SessionParams } from "./paneParams";
+import { newSessionParams, type SessionParams } from "../sessions/paneParams";
 import { cancelHold, holdKeysFor } from "./typeAhead";
 import { newPaneId } from "../dock/paneTypes";
 

@@ -7,7 +7,7 @@ import { createStore, type Store } from "../store/store";
 import { notify } from "../ui/notify";
 import { createEmulator, type Emulator } from "./emulator";
 import { withRememberedLaunch } from "./launchSettings";
-import { readParams, setPaneTitle, updateParams, type SessionParams } from "./paneParams";
+import { readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";
 import { EmulatorFeed } from "./emulatorFeed";
 import { OrderedWrites } from "./orderedWrites";

@@ -1,7 +1,7 @@
 import type { AgentInfo } from "../sessions/types";
 import { firstRoot } from "../workspace/workspaceStore";
-import { startAgents } from "./agentLauncher";
-import type { SessionParams } from "./paneParams";
+import { startAgents } from "../services/agentLauncher";
+import type { SessionParams } from "../sessions/paneParams";
 
 // The independent reviewer after a verified run: one more session of the pane's agent in the same
 // folder, in plan mode when the agent has permission modes, with the review as its task.

@@ -1,8 +1,9 @@
 import type { RunningAgent } from "../composer/runningAgents";
 import { lastFolderName, type AgentRecord } from "../sessions/activityTimeline";
 import type { SessionView } from "../sessions/types";
-import { sessionTitle } from "./revealSession";
-import { engineColour, statusBadge } from "./sessionHeader";
+import { sessionTitle } from "../sessions/revealSession";
+import { engineColour } from "../sessions/engineColour";
+import { statusBadge } from "./sessionHeader";
 
 // The composer's running agents list, read from the session list and the agent records. A running
 // session is live here, so its label is the one its pane's header shows.

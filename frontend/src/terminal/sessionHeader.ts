@@ -5,11 +5,6 @@ import type { Phase } from "./paneTerminal";
 
 // What a session pane's header says about its process.
 
-export function engineColour(kind: string, agentId: string | null): string {
-  if (kind !== "agent") return "var(--zv-engine-shell)";
-  return agentId === "claude" || agentId === "codex" || agentId === "gemini" ? `var(--zv-engine-${agentId})` : "var(--zv-engine-other)";
-}
-
 export function phaseLabel(phase: Phase): string {
   switch (phase.kind) {
     case "starting":

@@ -1,7 +1,7 @@
 import { Bot, SquareTerminal } from "lucide-react";
 import type { PaneTabLook } from "../dock/paneTabs";
 import { useSessions } from "../sessions/useSessions";
-import { engineColour } from "./sessionHeader";
+import { engineColour } from "../sessions/engineColour";
 
 // The tab of a session pane: the engine's colour on its icon and whether its process runs.
 

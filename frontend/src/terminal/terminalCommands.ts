@@ -7,6 +7,7 @@ import { sessionsStore, stopSession, useSessions } from "../sessions/useSessions
 import { confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { agentControlCommands } from "./agentControls";
+import { OPEN_TERMINAL_COMMAND, type TerminalRequest } from "../services/viewActions";
 import { openTerminal, toggleTerminal } from "./openTerminal";
 
 // The commands of terminals and running sessions.
@@ -34,6 +35,20 @@ async function stopAll(): Promise<void> {
   void useSessions.refresh();
 }
 
+const textOrNull = (value: unknown): string | null | undefined => (typeof value === "string" || value === null ? value : undefined);
+
+/** The fields of another view's request that a shell pane takes; anything else is left out. */
+export function terminalRequestPatch(request: unknown): TerminalRequest {
+  const asked = typeof request === "object" && request !== null ? (request as Record<string, unknown>) : {};
+  const patch: TerminalRequest = {};
+  const cwd = textOrNull(asked.cwd);
+  const task = textOrNull(asked.task);
+  if (cwd !== undefined) patch.cwd = cwd;
+  if (task !== undefined) patch.task = task;
+  if (typeof asked.title === "string") patch.title = asked.title;
+  return patch;
+}
+
 export function terminalCommands(): WorkbenchCommand[] {
   return [
     { id: "zuvo.window.keepRunning", title: "Close Window, Keep Sessions Running", category: "ZUVOFORGE", when: () => running().length > 0 && canKeepRunningInBackground(),
@@ -44,6 +59,7 @@ export function terminalCommands(): WorkbenchCommand[] {
     { id: "workbench.action.terminal.new", title: "New Terminal", category: "Terminal", keybinding: "ctrl+shift+`", run: () => void openTerminal("panel") },
     { id: "workbench.action.createTerminalEditor", title: "New Terminal in Editor Area", category: "Terminal", run: () => void openTerminal("auto") },
     { id: "workbench.action.terminal.toggle", title: "Toggle Terminal", category: "Terminal", keybinding: "ctrl+`", run: toggleTerminal },
+    { id: OPEN_TERMINAL_COMMAND, title: "New Terminal", category: "Terminal", hidden: true, run: (_target, request) => void openTerminal("panel", terminalRequestPatch(request)) },
     ...agentControlCommands(),
   ];
 }

@@ -1,5 +1,5 @@
 import { api } from "../ipc/api";
-import { parseJsonc } from "../settings/jsonc";
+import { parseJsonc } from "../base/jsonc";
 import { createStore } from "../store/store";
 import { isColorId } from "../base/cssValues";
 import { normalizeUiTheme, type UiTheme } from "./themes";

@@ -1,5 +1,4 @@
-import { cssVariableForId, isColorId, isSafeColor } from "../base/cssValues";
-import { editorFontFamily } from "../settings/validate";
+import { cssVariableForId, editorFontFamily, isColorId, isSafeColor } from "../base/cssValues";
 import type { LoadedTheme } from "./extensionTheme";
 
 // The --vscode- variables extension web views read, built from the workbench's own colours.

@@ -3,7 +3,7 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import { openContextMenu, openMenuAt, type MenuItem } from "../ui/contextMenu";
 import { ui, useUi } from "../ui/useUi";
 import { availableActivityEntries, showAllActivityIcons, toggleActivityIcon, useHiddenActivityIcons } from "./activityIcons";
-import { currentInstalledAgents } from "../agents/installedAgents";
+import { currentInstalledAgents } from "../services/installedAgents";
 import { useSessions } from "../sessions/useSessions";
 import { accountsMenu } from "./agentMenus";
 import { githubAccountEntries } from "../scm/githubAccount";

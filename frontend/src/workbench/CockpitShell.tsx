@@ -20,6 +20,7 @@ import { PrimarySideBar, SecondarySideBar } from "./SideBars";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { startSessionServices } from "../sessions/install";
+import { installQuitFlow } from "./quitFlow";
 import { installKeyHandler, installWorkbenchCommands } from "./installCommands";
 import { showZoom } from "./zoom";
 import { Palette } from "../palette/Palette";
@@ -104,6 +105,7 @@ function useWiring(initialPath: string | null): void {
   // 10, 18. Sessions, statistics, agent tracking, the close and quit flow, handed-over paths.
   // These open panes when the back end asks, so they start once the pane canvas exists.
   useEffect(() => (ready ? startSessionServices() : undefined), [ready]);
+  useEffect(() => (ready ? installQuitFlow() : undefined), [ready]);
   useEffect(() => (ready ? startToolServers() : undefined), [ready]);
   useEffect(() => (ready ? startAgentBrowser() : undefined), [ready]);
 

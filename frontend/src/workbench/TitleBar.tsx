@@ -4,7 +4,7 @@ import { visibleText } from "../base/visibleText";
 import { commands } from "../commands/registry";
 import { useRegistryVersion } from "../commands/useRegistry";
 import { menusThatFit, refreshRecent } from "./titleMenus";
-import { useInstalledAgents } from "../agents/installedAgents";
+import { useInstalledAgents } from "../services/installedAgents";
 import { appWindow } from "../ipc/framework";
 import { openMenuAt, useContextMenu, type MenuItem } from "../ui/contextMenu";
 import { errorMessage } from "../ipc/errors";

@@ -1,4 +1,4 @@
-import { versionText } from "../agents/installedAgents";
+import { versionText } from "../services/installedAgents";
 import { launchAgents, quickLaunch } from "../agents/launchAgents";
 import type { AgentInfo } from "../sessions/types";
 import type { MenuItem } from "../ui/contextMenu";

@@ -1,4 +1,4 @@
-import { currentInstalledAgents } from "../agents/installedAgents";
+import { currentInstalledAgents } from "../services/installedAgents";
 import { api } from "../ipc/api";
 import type { RecentProject } from "../ipc/types";
 import { activeEditorStore } from "../editor/activeEditor";

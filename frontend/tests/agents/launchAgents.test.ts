@@ -22,7 +22,9 @@ vi.mock("../../src/workspace/trust", () => ({
 }));
 vi.mock("../../src/sessions/useSessions", () => ({ useSessions: { refresh: vi.fn(async () => undefined) } }));
 
-const { launchAgents, setChatViewAvailable } = await import("../../src/agents/launchAgents");
+const { launchAgents } = await import("../../src/agents/launchAgents");
+const { registerChatView } = await import("../../src/services/chatViewSlot");
+const setChatViewAvailable = (available: boolean) => registerChatView(available ? () => null : null);
 const dock = await import("../../src/dock/dock");
 const { extensionsStore } = await import("../../src/settings/prefs");
 const { settingsStore } = await import("../../src/settings/useSettings");

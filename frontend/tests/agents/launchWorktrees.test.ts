@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { WorktreeCheck } from "../../src/ipc/worktreeTypes";
-import { checkoutWarning } from "../../src/agents/launchWorktrees";
+import { checkoutWarning } from "../../src/services/worktrees";
 import { diffFiles } from "../../src/agents/worktreeDiff";
 
 const check = (patch: Partial<WorktreeCheck>): WorktreeCheck => ({

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { plainInstallCommand } from "../../src/agents/installCommand";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "../../src/agents/launchPlan";
 import type { Teammate } from "../../src/agents/launchRequest";
-import { addSlot, initialSlots, lastEngine, presetCommandTitle, rememberEngine, removeSlot, resizeSlots, SESSION_PRESETS, type LaunchSlot } from "../../src/agents/presets";
+import { lastEngine, rememberEngine } from "../../src/services/lastEngine";
+import { addSlot, initialSlots, presetCommandTitle, removeSlot, resizeSlots, SESSION_PRESETS, type LaunchSlot } from "../../src/agents/presets";
 import { memberLabel, teamObjectiveMessage } from "../../src/agents/teamObjective";
 
 const slot = (agentId: string | null, role = "", extra: Partial<LaunchSlot> = {}): LaunchSlot => ({ agentId, profileId: null, role, resume: false, ...extra });

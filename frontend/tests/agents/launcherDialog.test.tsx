@@ -17,7 +17,7 @@ vi.mock("../../src/agents/launchAgents", () => ({
 
 const { LauncherHost } = await import("../../src/agents/LauncherDialog");
 const { sessionsStore } = await import("../../src/sessions/useSessions");
-const { teamStore } = await import("../../src/agents/teamStore");
+const { teamStore } = await import("../../src/services/teamStore");
 const { initialUi, ui, uiStore } = await import("../../src/ui/useUi");
 const { workspaceStore } = await import("../../src/workspace/workspaceStore");
 

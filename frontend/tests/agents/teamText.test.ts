@@ -1,18 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { AgentRun } from "../../src/ipc/memoryTypes";
-import { briefNote, charCount, clipChars, durationText, endText, relativeFolder, teammateLine } from "../../src/agents/teamText";
+import { briefNote, durationText, endText, relativeFolder, teammateLine } from "../../src/agents/teamText";
 
 const run = (patch: Partial<AgentRun>): AgentRun => ({ id: 1, profileId: 1, engine: "claude", cwd: "/w", task: null, startedMs: 0, endedMs: null, exitCode: null, endReason: null, ...patch });
 
 describe("team texts", () => {
-  it("counts and clips code points as the back end does", () => {
-    const astral = "\u{1F600}".repeat(40);
-    expect(astral.length).toBe(80);
-    expect(charCount(astral)).toBe(40);
-    expect(clipChars(astral + "x", 40)).toBe(astral);
-    expect(clipChars("abc", 40)).toBe("abc");
-  });
-
   it("describes a run's duration and end", () => {
     expect(durationText(run({}))).toBe("running");
     expect(durationText(run({ endedMs: 42_000 }))).toBe("42 s");

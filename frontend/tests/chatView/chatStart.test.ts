@@ -14,12 +14,12 @@ vi.mock("../../src/ipc/api", () => ({
     worktrees: { worktreeRemove: backend.worktreeRemove },
   },
 }));
-vi.mock("../../src/terminal/paneParams", () => ({
+vi.mock("../../src/sessions/paneParams", () => ({
   updateParams: (_: string, patch: unknown) => backend.updates.push(patch),
 }));
 import { ChatSession, type ChatStartRequest } from "../../src/chatView/chatSession";
 import { startPaneChat } from "../../src/chatView/chatStart";
-import type { SessionParams } from "../../src/terminal/paneParams";
+import type { SessionParams } from "../../src/sessions/paneParams";
 
 const params = (patch: Partial<SessionParams>) => ({ kind: "agent", sessionId: null, agentId: "claude", cwd: "/wt/w1", shell: null, launch: true, resume: false, worktreeId: "w1", ...patch }) as SessionParams;
 const request = (resume: boolean): ChatStartRequest => ({

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { commandAction, statusText } from "../../src/chatView/commandAction";
 import { controlAnswer, sandboxText, sessionModels, statusRows } from "../../src/chatView/chatControls";
-import { newSessionParams } from "../../src/terminal/paneParams";
+import { newSessionParams } from "../../src/sessions/paneParams";
 
 const claude = { engine: "claude", models: ["default", "claude-fable-5"] };
 const codex = { engine: "codex", models: ["default", "gpt-x"] };

@@ -79,3 +79,26 @@ describe("refreshes", () => {
     expect(gitStore.get().repos).toEqual([]);
   });
 });
+
+describe("the count of changed files", () => {
+  it("goes to every listener after each run; a late one hears the last count first, a stopped one nothing more", async () => {
+    vi.resetModules();
+    const git = await import("../../src/git/gitStore");
+    const early: number[] = [];
+    const late: number[] = [];
+    const stopEarly = git.onGitChangeCount((n) => early.push(n));
+    expect(early).toEqual([]);
+    backend.gitStatus.mockResolvedValueOnce([repo([file("/w/a"), file("/w/b")]), repo([file("/w/c")])]);
+    await git.refreshGit();
+    expect(early).toEqual([3]);
+    git.onGitChangeCount((n) => late.push(n));
+    expect(late).toEqual([3]);
+    stopEarly();
+    backend.gitStatus.mockRejectedValueOnce("git: not a git repository");
+    await git.refreshGit();
+    backend.gitStatus.mockResolvedValueOnce([repo([])]);
+    await git.refreshGit();
+    expect(early).toEqual([3]);
+    expect(late).toEqual([3, 0]);
+  });
+});

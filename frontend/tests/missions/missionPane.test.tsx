@@ -35,7 +35,7 @@ vi.mock("../../src/ui/notify", () => ({
   notify: (_kind: string, text: string) => ipc.toasts.push(text),
   notifyFailure: (action: string, error: string) => ipc.toasts.push(`${action}: ${error}`),
 }));
-vi.mock("../../src/terminal/revealSession", () => ({ revealSession: (s: { id: number }) => ipc.revealed.push(s.id) }));
+vi.mock("../../src/sessions/revealSession", () => ({ revealSession: (s: { id: number }) => ipc.revealed.push(s.id) }));
 
 import type { MissionState, MissionTask, MissionView, TaskState } from "../../src/ipc/vantor";
 import MissionPane from "../../src/missions/MissionPane";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, SETTING_DEFS } from "../../src/settings/defs";
-import { parseJsonc } from "../../src/settings/jsonc";
+import { parseJsonc } from "../../src/base/jsonc";
 import { setJsoncMember } from "../../src/settings/jsoncEdit";
 import { keybindingsFrom, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "../../src/settings/validate";
 

@@ -24,7 +24,7 @@ vi.mock("../../src/sessions/useAgentActivity", () => ({
 }));
 
 const saved = vi.hoisted(() => new Map<string, Record<string, unknown>>());
-vi.mock("../../src/terminal/paneParams", () => ({
+vi.mock("../../src/sessions/paneParams", () => ({
   paneTitle: () => "Claude Code",
   updateParams: (id: string, patch: Record<string, unknown>) => void saved.set(id, { ...(saved.get(id) ?? {}), ...patch }),
 }));

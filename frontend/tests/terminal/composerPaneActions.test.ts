@@ -8,7 +8,7 @@ const started = vi.hoisted(() => ({ requests: [] as unknown[], popovers: [] as s
 vi.mock("../../src/ipc/api", () => ({ api: {} }));
 
 const { composerPaneActions, controlSummary } = await import("../../src/terminal/composerPaneActions");
-const { registerAgentLauncher } = await import("../../src/terminal/agentLauncher");
+const { registerAgentLauncher } = await import("../../src/services/agentLauncher");
 registerAgentLauncher(async (requests) => void started.requests.push(...requests));
 
 function agent(id: string, name: string, extra: Partial<AgentInfo> = {}): AgentInfo {

@@ -64,8 +64,8 @@ class FakeTerm {
 
 // The panes' params as the dock keeps them.
 const saved = vi.hoisted(() => new Map<string, Record<string, unknown>>());
-vi.mock("../../src/terminal/paneParams", async (original) => {
-  const real = await original<typeof import("../../src/terminal/paneParams")>();
+vi.mock("../../src/sessions/paneParams", async (original) => {
+  const real = await original<typeof import("../../src/sessions/paneParams")>();
   return {
     ...real,
     readParams: (id: string, fallback: Record<string, unknown>) => ({ ...real.newSessionParams(), ...(saved.get(id) ?? fallback) }),

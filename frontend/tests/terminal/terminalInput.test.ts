@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { describeChanges, effortOptions, modeOptions, permissionPolicy } from "../../src/terminal/launchVocabulary";
+import { describeChanges, effortOptions, modeOptions, permissionPolicy } from "../../src/sessions/launchVocabulary";
 import { dropQueryAnswers, isTypedInput } from "../../src/terminal/replayFilter";
 import type { AgentInfo } from "../../src/sessions/types";
-import { runningSummary } from "../../src/sessions/quitFlow";
+import { runningSummary } from "../../src/workbench/quitFlow";
 
 const ESC = "\x1b";
 

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { applyColorTheme, themeVariables } from "../../src/theme/applyTheme";
 import { isColorId, isHexColor, isSafeColor, safeFontFamily } from "../../src/base/cssValues";
-import { editorFontFamily } from "../../src/settings/validate";
+import { editorFontFamily } from "../../src/base/cssValues";
 import { extensionThemeStore, listColorThemes, loadThemeFile, type LoadedTheme } from "../../src/theme/extensionTheme";
 import { themeAttributeFor } from "../../src/theme/themes";
 import { colorReference, webviewColors, webviewThemeCss } from "../../src/theme/webviewTheme";

@@ -6,9 +6,9 @@ import { setting } from "../settings/useSettings";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { saveSession } from "../workspace/workspace";
-import { canKeepRunningInBackground, keepRunningInBackground } from "./backgroundMode";
-import { sessionsStore, useSessions } from "./useSessions";
-import type { SessionView } from "./types";
+import { canKeepRunningInBackground, keepRunningInBackground } from "../sessions/backgroundMode";
+import { sessionsStore, useSessions } from "../sessions/useSessions";
+import type { SessionView } from "../sessions/types";
 
 // Closing the window or quitting from the tray while agents and terminals still run.
 

@@ -1,11 +1,12 @@
 import type { ComponentType } from "react";
 import type { PaneProps } from "../dock/paneTypes";
 
-// The chat view lives above the terminal; it hands its pane in when it is part of the build.
+// The chat view hands its pane in when it is part of the build; session panes and launches ask for it.
 
 let chatView: ComponentType<PaneProps> | null = null;
 
-export function registerChatView(component: ComponentType<PaneProps>): void {
+/** Null takes it out again (a build or a test without it). */
+export function registerChatView(component: ComponentType<PaneProps> | null): void {
   chatView = component;
 }
 

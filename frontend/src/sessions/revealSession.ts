@@ -1,5 +1,5 @@
 import { dockApi, findPanel, openPane, revealPane } from "../dock/dock";
-import type { SessionView } from "../sessions/types";
+import type { SessionView } from "./types";
 import { newSessionParams } from "./paneParams";
 
 // Going to a session: its pane when one shows it, else a new pane attached to the running session.

@@ -1,4 +1,4 @@
-import type { AgentInfo, EffortId, ModeId } from "../sessions/types";
+import type { AgentInfo, EffortId, ModeId } from "./types";
 
 // The words for launch settings that every launching view shares: permission modes, reasoning
 // efforts and model aliases, with the texts that explain what each does for a given agent.

@@ -3,9 +3,11 @@ import { errorMessage } from "../ipc/errors";
 import type { AgentProfile, TeammateInput } from "../ipc/memoryTypes";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import type { Teammate } from "./launchRequest";
 
 // The team (named agents with a role and a brief), read when a view that offers them is shown.
+
+/** A named agent of the team (a roster profile). */
+export type Teammate = Pick<AgentProfile, "id" | "name" | "role" | "engine" | "brief" | "folder" | "model"> & Partial<AgentProfile>;
 
 export const teamStore = createStore<{ teammates: Teammate[] | null }>({ teammates: null });
 
