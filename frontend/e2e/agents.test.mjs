@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, symlinkSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, TERMINAL_AGENTS } from "./harness.mjs";
+import { callCommand, programSuite, screenshotPath, tempDir, TERMINAL_AGENTS } from "./harness.mjs";
 
 const suite = programSuite("agents");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -47,7 +47,7 @@ describe("agents", () => {
       assert.doesNotMatch(links.join(" "), /version unknown/, "the fakes answer --version");
       const presets = await dashboard.locator("[data-block=Agents] .zv-dash-presets").innerText();
       for (const line of ["Solo: 1 agent", "Pair: 2 agents", "Trio: 3 agents", "Workbench: 4 agents", "Swarm: several agents on one objective"]) assert.ok(presets.includes(line), line);
-      await page.screenshot({ path: "/tmp/agents-dashboard.png" });
+      await page.screenshot({ path: screenshotPath("agents-dashboard.png") });
       // Each name stays on one line, however narrow the window.
       const nameLines = () =>
         dashboard.locator("[data-block=Agents] .zv-dash-link[data-agent] > span").evaluateAll((spans) =>
@@ -113,7 +113,7 @@ describe("agents", () => {
       assert.deepEqual(await launcher.locator(".zv-launch-role").evaluateAll((inputs) => inputs.map((i) => i.value)), ["Architect", "Implementation"]);
       await launcher.locator("textarea").fill("Count the files in this folder.");
       assert.match(await launcher.locator(".zv-launch-summary").innerText(), /2 agents: Claude Code × 2 · one shared objective/);
-      await page.screenshot({ path: "/tmp/agents-launcher.png" });
+      await page.screenshot({ path: screenshotPath("agents-launcher.png") });
       await launcher.getByRole("button", { name: "Launch 2 agents" }).click();
       await launcher.waitFor({ state: "detached" });
 
@@ -131,7 +131,7 @@ describe("agents", () => {
         }
         if (!shot && now.length === 2 && now.every(([, status]) => status === "working")) {
           shot = true;
-          await page.screenshot({ path: "/tmp/agents-activity.png" });
+          await page.screenshot({ path: screenshotPath("agents-activity.png") });
         }
         const runs = [...seen.values()];
         return runs.length === 2 && runs.every((l) => l.includes("working") && l[l.length - 1] === "ready");
@@ -148,7 +148,7 @@ describe("agents", () => {
       const timeline = await page.locator("[data-section=Timeline]").innerText();
       assert.match(timeline, /started in zuvo-e2e-folder-/);
       assert.match(timeline, /finished after \d+s/);
-      await page.screenshot({ path: "/tmp/agents-activity-ready.png" });
+      await page.screenshot({ path: screenshotPath("agents-activity-ready.png") });
 
       const sessions = await callCommand(program.bridge, "terminal_list");
       const hooked = sessions.body.filter((s) => s.agentId === "claude" && s.hook?.state === "ready");

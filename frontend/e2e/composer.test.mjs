@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("composer");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -36,9 +36,9 @@ const git = (cwd, ...args) => execFileSync("git", ["-c", "user.name=Ann", "-c", 
 /** Both window sizes the composer is looked at in, back to the harness's size afterwards. */
 async function screenshots(page, name) {
   await page.setViewportSize({ width: 1600, height: 1000 });
-  await page.screenshot({ path: `/tmp/composer-${name}-1600.png` });
+  await page.screenshot({ path: screenshotPath(`composer-${name}-1600.png`) });
   await page.setViewportSize({ width: 1024, height: 700 });
-  await page.screenshot({ path: `/tmp/composer-${name}-1024.png` });
+  await page.screenshot({ path: screenshotPath(`composer-${name}-1024.png`) });
   await page.setViewportSize({ width: 1400, height: 860 });
 }
 
@@ -76,9 +76,9 @@ describe("composer", () => {
       await until(async () => (await queue.locator("li").count()) >= 1, "the queue panel");
       await composer.getByRole("button", { name: "Pause the queue" }).click();
       await until(async () => (await queue.innerText()).includes("queue paused"), "the paused hold");
-      await page.screenshot({ path: "/tmp/composer-queue-1600.png" });
+      await page.screenshot({ path: screenshotPath("composer-queue-1600.png") });
       await page.setViewportSize({ width: 1024, height: 700 });
-      await page.screenshot({ path: "/tmp/composer-queue-1024.png" });
+      await page.screenshot({ path: screenshotPath("composer-queue-1024.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
       await sleep(4000);
       assert.deepEqual(submitted(messages), ["first job"], "nothing is typed while paused");
@@ -116,7 +116,7 @@ describe("composer", () => {
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       const card = composer.locator("[data-testid=run-card]");
       await card.waitFor({ timeout: 10_000 });
-      await page.screenshot({ path: "/tmp/composer-run-working.png" });
+      await page.screenshot({ path: screenshotPath("composer-run-working.png") });
       await until(async () => (await card.getAttribute("data-phase")) === "passed", "the passed run", 60_000);
       assert.equal(await card.locator(".zv-run-card-summary").innerText(), "verified: `test -f marker || { touch marker; echo not yet; exit 1; }` passed after 1 correction round");
       const sent = submitted(messages);
@@ -209,7 +209,7 @@ describe("composer", () => {
       await until(async () => (await placeholder()) === longest, "the whole placeholder in a wide window");
       await page.setViewportSize({ width: 760, height: 700 });
       await until(async () => shorter.includes(await placeholder()), "a shorter placeholder in a narrow window");
-      await page.screenshot({ path: "/tmp/composer-narrow-760.png" });
+      await page.screenshot({ path: screenshotPath("composer-narrow-760.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
       await until(async () => (await placeholder()) === longest, "the whole placeholder again");
 
@@ -246,7 +246,7 @@ describe("composer", () => {
       const dialog = page.getByRole("dialog", { name: "Export conversation" });
       await until(async () => (await dialog.innerText()).includes("Possible secrets found"), "the secrets warning");
       assert.match(await dialog.innerText(), /Possible secrets found: GitHub token × \d+\. Redacting replaces them with \[REDACTED\]/);
-      await page.screenshot({ path: "/tmp/composer-export-1600.png" });
+      await page.screenshot({ path: screenshotPath("composer-export-1600.png") });
       await dialog.getByRole("button", { name: "Cancel" }).click();
       await dialog.waitFor({ state: "detached" });
     });

@@ -1,7 +1,7 @@
 // Starts the program headless with its own data folder and drives its page in Debian's Chromium.
 import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before } from "node:test";
@@ -13,6 +13,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function tempDir(prefix) {
   return mkdtempSync(join(tmpdir(), prefix));
+}
+
+let shotDir = null;
+
+/**
+ * Where a screenshot named `name` goes: the run's folder from ZUVO_E2E_SHOTS (scripts/test makes one
+ * per run), else a folder of this test file's own, so parallel files never write over each other.
+ */
+export function screenshotPath(name) {
+  shotDir ??= process.env.ZUVO_E2E_SHOTS || tempDir("zuvo-e2e-shots-");
+  mkdirSync(shotDir, { recursive: true });
+  return join(shotDir, name);
 }
 
 /** Starts `$ZUVO_BINARY --headless`; resolves when bridge.json names a live bridge. */

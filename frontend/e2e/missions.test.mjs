@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
+import { programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("missions");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -60,7 +60,7 @@ async function shots(page, name) {
   for (const [width, height] of [[1600, 1000], [1024, 700]]) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(300);
-    await page.screenshot({ path: `/tmp/h26c-${name}-${width}.png` });
+    await page.screenshot({ path: screenshotPath(`h26c-${name}-${width}.png`) });
   }
   await page.setViewportSize({ width: 1400, height: 860 });
 }

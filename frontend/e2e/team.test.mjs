@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync, symlinkSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("team");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -21,7 +21,7 @@ function fakeClaudeEnv(folder) {
 async function shots(page, name) {
   for (const [width, height] of [[1600, 1000], [1024, 700]]) {
     await page.setViewportSize({ width, height });
-    await page.screenshot({ path: `/tmp/i18-${name}-${width}.png` });
+    await page.screenshot({ path: screenshotPath(`i18-${name}-${width}.png`) });
   }
   await page.setViewportSize({ width: 1400, height: 860 });
 }

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("terminal");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -37,7 +37,7 @@ function withTerminalProgram(body) {
     try {
       await body(session, program, folder);
     } catch (error) {
-      await session.page.screenshot({ path: "/tmp/zuvo-terminal-failure.png" }).catch(() => undefined);
+      await session.page.screenshot({ path: screenshotPath("zuvo-terminal-failure.png") }).catch(() => undefined);
       throw error;
     }
   });
@@ -111,7 +111,7 @@ describe("terminal panes", () => {
       await run(page, "sleep 300 & echo child=$!");
       const child = Number((await until(async () => /child=(\d+)/.exec(await rows(page)), "the child's pid"))[1]);
 
-      await page.screenshot({ path: "/tmp/zuvo-terminal-pane.png" });
+      await page.screenshot({ path: screenshotPath("zuvo-terminal-pane.png") });
 
       // The layout with the session id is saved; a reload attaches and replays the output once.
       await layoutSavedWith(program.bridge, listed.id);
@@ -133,7 +133,7 @@ describe("terminal panes", () => {
       await until(async () => (await rows(page)).match(/pager-line-\d{3}/g)?.length >= 10, "the pager's screen after the reload");
       const paged = await rows(page);
       assert.equal(count(paged, "marker-42"), 0, "the main screen's output stays hidden behind the pager");
-      await page.screenshot({ path: "/tmp/zuvo-terminal-pager.png" });
+      await page.screenshot({ path: screenshotPath("zuvo-terminal-pager.png") });
       await page.locator(".zv-terminal").first().click();
       await page.keyboard.press("q");
       await until(async () => count(await rows(page), "marker-42") === 1, "the main screen back after the pager");

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { basename, join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("worktree");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -47,7 +47,7 @@ async function shots(page, name, shown) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(200);
     await shown?.scrollIntoViewIfNeeded();
-    await page.screenshot({ path: `/tmp/worktree-${name}-${width}.png` });
+    await page.screenshot({ path: screenshotPath(`worktree-${name}-${width}.png`) });
   }
   await page.setViewportSize({ width: 1400, height: 860 });
 }
