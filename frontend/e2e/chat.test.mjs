@@ -10,6 +10,7 @@ import { callCommand, pdfBytes, programSuite, runFromPalette, tempDir, TERMINAL_
 
 const suite = programSuite("chat");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
+const SHOTS = tempDir("zuvo-e2e-chat-shots-");
 
 const HOSTILE = "<img src=x onerror=\"window.__zuvoPwned=1\">";
 const SCRIPT = {
@@ -193,7 +194,7 @@ describe("chat", () => {
       }
       assert.deepEqual(answers(log), ["allow", "deny"]);
       assert.match(await chat.locator(".zv-chat-tool[data-tool=Bash]").last().innerText(), /declined/);
-      await page.screenshot({ path: "/tmp/chat-transcript.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-transcript.png") });
     });
   });
   it("moves a terminal agent into the chat view, resuming its conversation, where / and @ suggest commands and files", async (t) => {
@@ -238,7 +239,7 @@ describe("chat", () => {
       await input.press("ArrowDown");
       assert.equal(await chat.locator(".zv-chat-suggestion[aria-selected=true] .zv-chat-suggestion-label").innerText(), "/permissions");
       await page.setViewportSize({ width: 1600, height: 1000 });
-      await page.screenshot({ path: "/tmp/chat-commands-1600.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-commands-1600.png") });
       await input.pressSequentially("st");
       await until(async () => (await options.allInnerTexts())[0] === "/status", "the list to narrow to /status");
       await input.press("Tab");
@@ -257,7 +258,7 @@ describe("chat", () => {
       assert.deepEqual(listed.filter((l) => l.endsWith("/")).sort(), ["notes/", "src/"]);
       assert.ok(listed.findIndex((l) => !l.endsWith("/")) > listed.findLastIndex((l) => l.endsWith("/")), `folders come first: ${listed}`);
       await page.setViewportSize({ width: 1024, height: 700 });
-      await page.screenshot({ path: "/tmp/chat-mentions-1024.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-mentions-1024.png") });
       await input.pressSequentially("mai");
       await until(async () => (await options.allInnerTexts())[0] === "src/main.ts", "the list to narrow to src/main.ts");
       await input.press("Enter");
@@ -270,7 +271,7 @@ describe("chat", () => {
       await input.press("Enter");
       await until(async () => (await chat.locator(".zv-chat-user-text").allInnerTexts()).includes("@src/main.ts and @notes/todo.md"), "the message with its mentions");
       await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 10_000 });
-      await page.screenshot({ path: "/tmp/chat-moved-1024.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-moved-1024.png") });
     });
   });
   it("sends a PDF whole and a video as frames, with a note line for each that names them safely", async (t) => {
@@ -293,7 +294,7 @@ describe("chat", () => {
       assert.equal(await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail").innerText(), `PDF, 2 pages, ${pdf.length} B`);
       for (const [width, height] of [[1600, 1000], [1024, 700]]) {
         await page.setViewportSize({ width, height });
-        await page.screenshot({ path: `/tmp/chat-attachments-${width}.png` });
+        await page.screenshot({ path: join(SHOTS, `chat-attachments-${width}.png`) });
       }
 
       // Four frames instead: the frames are read again before the message can go.
@@ -327,7 +328,7 @@ describe("chat", () => {
       assert.equal(await sent.locator(".zv-chat-user-text").innerText(), "Please look at these");
       assert.deepEqual(await sent.locator("[data-note] .zv-chat-chip-name").allTextContents(), ["clip  one  (a).webm", "report.pdf"]);
       assert.equal(await chat.locator(".zv-chat-chips").count(), 0, "the sent attachments leave the composer");
-      await page.screenshot({ path: "/tmp/chat-attachments-sent-1024.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-attachments-sent-1024.png") });
     });
   });
   it("sends a text file and a Word document with their text, and a large BMP redrawn as a PNG within the limits", async (t) => {
@@ -351,7 +352,7 @@ describe("chat", () => {
       await until(async () => (await details.allTextContents()).every((d) => d !== "Reading…") && (await details.count()) === 2, "both files to be stored");
       assert.deepEqual(await details.allTextContents(), [`text, 4 lines, ${notes.length} B`, `Word document, ${statSync(docxPath).size} B`]);
       assert.match(await chat.locator(".zv-chat-chip[data-file-kind=text] .zv-chat-chip-name").getAttribute("title"), /\nA copy goes to the agent$/);
-      await page.screenshot({ path: "/tmp/chat-files-1024.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-files-1024.png") });
 
       const input = chat.locator("textarea.zv-chat-input");
       await input.fill("What do these say?");
@@ -453,7 +454,7 @@ describe("chat", () => {
 
       await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
       await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
-      await page.screenshot({ path: "/tmp/chat-pdf-pages.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-pdf-pages.png") });
 
       const input = chat.locator("textarea.zv-chat-input");
       await input.fill("Compare the pages");
@@ -510,7 +511,7 @@ describe("chat", () => {
       await page.locator(`.zv-tree-entry[data-path="${todo}"]`).click({ button: "right" });
       await page.getByRole("menuitem", { name: "Send to Agent" }).click();
       await until(async () => (await files.allTextContents()).join() === "notes.txt,report.pdf,todo.md", "the workspace file's chip");
-      await page.screenshot({ path: "/tmp/chat-recent-files.png" });
+      await page.screenshot({ path: join(SHOTS, "chat-recent-files.png") });
 
       const input = chat.locator("textarea.zv-chat-input");
       await input.fill("What is new?");

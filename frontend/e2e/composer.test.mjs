@@ -7,11 +7,14 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("composer");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const SHOTS = tempDir("zuvo-e2e-composer-shots-");
+// The delivery pass's period and how long it waits for the agent's output to settle.
+const PASS_MS = 300;
+const AGENT_QUIET_MS = 1500;
 
 function fakeClaudeEnv(extra) {
   const bin = tempDir("zuvo-e2e-composer-bin-");
@@ -36,9 +39,9 @@ const git = (cwd, ...args) => execFileSync("git", ["-c", "user.name=Ann", "-c", 
 /** Both window sizes the composer is looked at in, back to the harness's size afterwards. */
 async function screenshots(page, name) {
   await page.setViewportSize({ width: 1600, height: 1000 });
-  await page.screenshot({ path: `/tmp/composer-${name}-1600.png` });
+  await page.screenshot({ path: join(SHOTS, `composer-${name}-1600.png`) });
   await page.setViewportSize({ width: 1024, height: 700 });
-  await page.screenshot({ path: `/tmp/composer-${name}-1024.png` });
+  await page.screenshot({ path: join(SHOTS, `composer-${name}-1024.png`) });
   await page.setViewportSize({ width: 1400, height: 860 });
 }
 
@@ -58,7 +61,7 @@ describe("composer", () => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "3" });
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
       const composer = await openClaude(page);
       const box = composer.getByRole("textbox", { name: "Message to the agent" });
       await box.fill("first job");
@@ -76,11 +79,16 @@ describe("composer", () => {
       await until(async () => (await queue.locator("li").count()) >= 1, "the queue panel");
       await composer.getByRole("button", { name: "Pause the queue" }).click();
       await until(async () => (await queue.innerText()).includes("queue paused"), "the paused hold");
-      await page.screenshot({ path: "/tmp/composer-queue-1600.png" });
+      await page.screenshot({ path: join(SHOTS, "composer-queue-1600.png") });
       await page.setViewportSize({ width: 1024, height: 700 });
-      await page.screenshot({ path: "/tmp/composer-queue-1024.png" });
+      await page.screenshot({ path: join(SHOTS, "composer-queue-1024.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
-      await sleep(4000);
+      // Held past the agent's turn and the quiet wait after it, when an unpaused queue would type.
+      const agentDoneAndQuiet = async () => {
+        const agent = (await callCommand(program.bridge, "terminal_list")).body.find((s) => s.agentId === "claude");
+        return agent?.hook?.event === "Stop" && Date.now() - agent.lastOwnOutputMs > AGENT_QUIET_MS + 2 * PASS_MS;
+      };
+      await until(agentDoneAndQuiet, "the agent done with the first job and quiet", 30_000);
       assert.deepEqual(submitted(messages), ["first job"], "nothing is typed while paused");
       await composer.getByRole("button", { name: "Resume the queue" }).click();
       await until(() => submitted(messages).length === 3, "the queued messages", 30_000);
@@ -116,7 +124,7 @@ describe("composer", () => {
       await composer.getByRole("button", { name: "Send", exact: true }).click();
       const card = composer.locator("[data-testid=run-card]");
       await card.waitFor({ timeout: 10_000 });
-      await page.screenshot({ path: "/tmp/composer-run-working.png" });
+      await page.screenshot({ path: join(SHOTS, "composer-run-working.png") });
       await until(async () => (await card.getAttribute("data-phase")) === "passed", "the passed run", 60_000);
       assert.equal(await card.locator(".zv-run-card-summary").innerText(), "verified: `test -f marker || { touch marker; echo not yet; exit 1; }` passed after 1 correction round");
       const sent = submitted(messages);
@@ -209,7 +217,7 @@ describe("composer", () => {
       await until(async () => (await placeholder()) === longest, "the whole placeholder in a wide window");
       await page.setViewportSize({ width: 760, height: 700 });
       await until(async () => shorter.includes(await placeholder()), "a shorter placeholder in a narrow window");
-      await page.screenshot({ path: "/tmp/composer-narrow-760.png" });
+      await page.screenshot({ path: join(SHOTS, "composer-narrow-760.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
       await until(async () => (await placeholder()) === longest, "the whole placeholder again");
 
@@ -246,7 +254,7 @@ describe("composer", () => {
       const dialog = page.getByRole("dialog", { name: "Export conversation" });
       await until(async () => (await dialog.innerText()).includes("Possible secrets found"), "the secrets warning");
       assert.match(await dialog.innerText(), /Possible secrets found: GitHub token × \d+\. Redacting replaces them with \[REDACTED\]/);
-      await page.screenshot({ path: "/tmp/composer-export-1600.png" });
+      await page.screenshot({ path: join(SHOTS, "composer-export-1600.png") });
       await dialog.getByRole("button", { name: "Cancel" }).click();
       await dialog.waitFor({ state: "detached" });
     });
