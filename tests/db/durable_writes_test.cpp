@@ -4,18 +4,25 @@
 
 #include <functional>
 
-#include "database_test_support.hpp"
 #include "db/audit_log.hpp"
+#include "db/database.hpp"
 #include "db/durable_writes.hpp"
 #include "support/sync_counting_vfs.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zuvo {
 namespace {
 
-using testing::query_int;
 using testing::TempFolder;
 
 constexpr std::int64_t kNormal = 1;
+
+// The first column of the one row `sql` gives.
+std::int64_t scalar(db::Connection& connection, const std::string& sql) {
+  auto statement = connection.prepare(sql).value();
+  EXPECT_TRUE(statement.step().value()) << sql;
+  return statement.column_int(0);
+}
 
 struct DurableWritesTest : ::testing::Test {
   testing::SyncCountingVfs vfs;
@@ -30,7 +37,7 @@ struct DurableWritesTest : ::testing::Test {
   // Rows of the scratch table and the audit log together.
   std::int64_t written() {
     auto connection = database.lock();
-    return query_int(*connection, "SELECT (SELECT count(*) FROM scratch) + (SELECT count(*) FROM audit_log)");
+    return scalar(*connection, "SELECT (SELECT count(*) FROM scratch) + (SELECT count(*) FROM audit_log)");
   }
 };
 
@@ -89,7 +96,7 @@ TEST_F(DurableWritesTest, OnlyDurableCommitsSyncTheLog) {
     EXPECT_EQ(vfs.wal_syncs() - syncs, c.syncs);
     EXPECT_GT(this->written(), written);
     auto connection = database.lock();
-    EXPECT_EQ(query_int(*connection, "PRAGMA synchronous"), kNormal);
+    EXPECT_EQ(scalar(*connection, "PRAGMA synchronous"), kNormal);
     EXPECT_FALSE(connection->in_transaction());
   }
 }
@@ -101,9 +108,9 @@ TEST_F(DurableWritesTest, AFailedDurableTransactionRollsBackAndPutsTheLevelBack)
     return connection->exec("INSERT INTO no_such_table VALUES (1)");
   });
   ASSERT_FALSE(failed);
-  EXPECT_EQ(query_int(*connection, "SELECT count(*) FROM scratch"), 0);
+  EXPECT_EQ(scalar(*connection, "SELECT count(*) FROM scratch"), 0);
   EXPECT_FALSE(connection->in_transaction());
-  EXPECT_EQ(query_int(*connection, "PRAGMA synchronous"), kNormal);
+  EXPECT_EQ(scalar(*connection, "PRAGMA synchronous"), kNormal);
   auto syncs = vfs.wal_syncs();
   ASSERT_TRUE(insert(*connection, 1));
   EXPECT_EQ(vfs.wal_syncs(), syncs);
