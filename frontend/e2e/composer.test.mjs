@@ -11,7 +11,9 @@ import { programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS,
 
 const suite = programSuite("composer");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The delivery pass's period and how long it waits for the agent's output to settle.
+const PASS_MS = 300;
+const AGENT_QUIET_MS = 1500;
 
 function fakeClaudeEnv(extra) {
   const bin = tempDir("zuvo-e2e-composer-bin-");
@@ -58,7 +60,7 @@ describe("composer", () => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
     const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "3" });
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
       const composer = await openClaude(page);
       const box = composer.getByRole("textbox", { name: "Message to the agent" });
       await box.fill("first job");
@@ -80,7 +82,12 @@ describe("composer", () => {
       await page.setViewportSize({ width: 1024, height: 700 });
       await page.screenshot({ path: screenshotPath("composer-queue-1024.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
-      await sleep(4000);
+      // Held past the agent's turn and the quiet wait after it, when an unpaused queue would type.
+      const agentDoneAndQuiet = async () => {
+        const agent = (await callCommand(program.bridge, "terminal_list")).body.find((s) => s.agentId === "claude");
+        return agent?.hook?.event === "Stop" && Date.now() - agent.lastOwnOutputMs > AGENT_QUIET_MS + 2 * PASS_MS;
+      };
+      await until(agentDoneAndQuiet, "the agent done with the first job and quiet", 30_000);
       assert.deepEqual(submitted(messages), ["first job"], "nothing is typed while paused");
       await composer.getByRole("button", { name: "Resume the queue" }).click();
       await until(() => submitted(messages).length === 3, "the queued messages", 30_000);

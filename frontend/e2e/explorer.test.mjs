@@ -133,6 +133,38 @@ describe("explorer and editor", () => {
     });
   });
 
+  it("answers the save dialog of a file changed on disk with reload or overwrite", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-save-answer-");
+    const cases = [
+      { answer: "Reload from disk", file: join(folder, "reload.txt"), shown: "theirs", onDisk: "theirs\n" },
+      { answer: "Overwrite", file: join(folder, "overwrite.txt"), shown: "mine base", onDisk: "mine base\n" },
+    ];
+    for (const c of cases) writeFileSync(c.file, "base\n");
+    await withFolder(folder, async ({ page }) => {
+      for (const c of cases) {
+        await row(page, c.file).dblclick();
+        const pane = editorOf(page, c.file);
+        await pane.locator(".view-lines").getByText("base").waitFor();
+        await focusStart(page, c.file);
+        await page.keyboard.type("mine ");
+        writeFileSync(c.file, "theirs\n");
+        const bar = pane.locator(".zv-conflict-bar");
+        await bar.waitFor({ timeout: 10_000 });
+        await pane.locator(".view-lines").click();
+        await page.keyboard.press("Control+s");
+        const dialog = page.locator(".zv-dialog");
+        await dialog.waitFor();
+        await dialog.getByRole("button", { name: c.answer, exact: true }).click();
+        await dialog.waitFor({ state: "detached" });
+        await until(() => readFileSync(c.file, "utf8") === c.onDisk, `${c.answer}: the file on disk`);
+        await bar.waitFor({ state: "detached" });
+        await pane.locator(".view-lines").getByText(c.shown, { exact: true }).waitFor();
+        assert.equal(readFileSync(c.file, "utf8"), c.onDisk, c.answer);
+      }
+    });
+  });
+
   it("asks before closing the last pane of a file with unsaved edits", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-close-");

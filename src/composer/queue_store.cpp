@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/durable_writes.hpp"
+
 namespace zuvo::composer {
 
 namespace {
@@ -126,6 +128,8 @@ Result<ComposerMessage> queue_message(db::Connection& db, const std::string& tar
   auto row = position->step();
   if (!row) return fail(std::move(row.error()));
   auto next = position->column_int(0);
+  // What the user wrote waits here, maybe for long: a power cut must not take it back.
+  db::DurableWrites durable(db);
   auto insert = db.prepare(
       "INSERT INTO composer_messages (target, text, position, state, interrupt, created_ms, updated_ms) "
       "VALUES (?1, ?2, ?3, 'pending', ?4, ?5, ?5)");
@@ -137,6 +141,7 @@ Result<ComposerMessage> queue_message(db::Connection& db, const std::string& tar
 
 Result<ComposerMessage> edit_message(db::Connection& db, std::int64_t id, const std::string& text) {
   if (auto pending = pending_message(db, id); !pending) return pending;
+  db::DurableWrites durable(db);
   auto update = db.prepare("UPDATE composer_messages SET text = ?2, updated_ms = ?3 WHERE id = ?1 AND state = 'pending'");
   if (!update) return fail(std::move(update.error()));
   if (auto ran = update->bind(1, id).bind(2, text).bind(3, now_ms()).run(); !ran) return fail(std::move(ran.error()));
@@ -168,6 +173,8 @@ Status move_message(db::Connection& db, std::int64_t id, std::uint64_t index) {
 
 Status cancel_message(db::Connection& db, std::int64_t id) {
   if (auto pending = pending_message(db, id); !pending) return fail(std::move(pending.error()));
+  // A cancel taken back would have the message typed after all.
+  db::DurableWrites durable(db);
   auto update =
       db.prepare("UPDATE composer_messages SET state = 'cancelled', updated_ms = ?2 WHERE id = ?1 AND state = 'pending'");
   if (!update) return fail(std::move(update.error()));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/durable_writes.hpp"
+
 namespace zuvo {
 
 void to_json(nlohmann::ordered_json& out, const AuditRow& row) {
@@ -17,6 +19,7 @@ void to_json(nlohmann::ordered_json& out, const AuditRow& row) {
 void audit_log_write(db::Database& database, std::string_view action, std::optional<std::string_view> target,
                      std::optional<std::string_view> detail) {
   auto connection = database.lock();
+  db::DurableWrites durable(*connection);
   (void)audit_log_insert(*connection, "user", action, target, detail);
 }
 

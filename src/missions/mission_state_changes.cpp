@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "db/durable_writes.hpp"
 #include "missions/mission_store.hpp"
 
 namespace zuvo::missions {
@@ -57,6 +58,8 @@ Result<MissionState> mission_set_state(db::Connection& connection, std::string_v
     return fail(CommandError::conflict("a mission that is " + std::string(to_text(mission->state)) + " cannot become " +
                                        std::string(to_text(target))));
   }
+  // An approval, a stop or an end taken back by a power cut would run or rerun work unasked.
+  db::DurableWrites durable(connection);
   auto statement = connection.prepare("UPDATE vantor_missions SET state = ?2, error = ?3, updated_ms = ?4 WHERE id = ?1");
   if (!statement) return fail(std::move(statement.error()));
   statement->bind(1, id).bind(2, to_text(target)).bind(3, reason).bind(4, now_ms());
@@ -74,6 +77,7 @@ Result<TaskState> task_set_state(db::Connection& connection, std::string_view id
                                        std::string(to_text(target))));
   }
   const std::int64_t now = now_ms();
+  db::DurableWrites durable(connection);
   auto statement = connection.prepare("UPDATE vantor_tasks SET state = ?2, error = ?3, updated_ms = ?4 WHERE id = ?1");
   if (!statement) return fail(std::move(statement.error()));
   statement->bind(1, id).bind(2, to_text(target)).bind(3, reason).bind(4, now);

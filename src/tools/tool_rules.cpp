@@ -2,6 +2,7 @@
 
 #include "common/utf8.hpp"
 #include "db/audit_log.hpp"
+#include "db/durable_writes.hpp"
 
 namespace zuvo::tools {
 
@@ -103,18 +104,21 @@ Result<std::vector<ToolRule>> tool_rules_list(db::Connection& connection) {
 }
 
 Status rule_write(db::Connection& connection, std::string_view pattern, std::optional<ToolDecision> decision) {
-  Result<db::Statement> statement =
-      decision ? connection.prepare(
-                     "INSERT INTO tool_rules (pattern, decision, created_ms) VALUES (?1, ?2, ?3) "
-                     "ON CONFLICT(pattern) DO UPDATE SET decision = excluded.decision")
-               : connection.prepare("DELETE FROM tool_rules WHERE pattern = ?1");
-  if (!statement) return fail(statement.error());
-  statement->bind(1, pattern);
-  if (decision) statement->bind(2, decision_word(*decision)).bind(3, now_ms());
-  if (auto ran = statement->run(); !ran) return ran;
-  (void)audit_log_insert(connection, "user", "tool.rule", pattern,
-                         decision ? decision_word(*decision) : std::string_view("removed"));
-  return {};
+  // A trust decision: a denial taken back by a power cut would let the tool run unasked.
+  return db::durable_transaction(connection, [&]() -> Status {
+    Result<db::Statement> statement =
+        decision ? connection.prepare(
+                       "INSERT INTO tool_rules (pattern, decision, created_ms) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT(pattern) DO UPDATE SET decision = excluded.decision")
+                 : connection.prepare("DELETE FROM tool_rules WHERE pattern = ?1");
+    if (!statement) return fail(statement.error());
+    statement->bind(1, pattern);
+    if (decision) statement->bind(2, decision_word(*decision)).bind(3, now_ms());
+    if (auto ran = statement->run(); !ran) return ran;
+    (void)audit_log_insert(connection, "user", "tool.rule", pattern,
+                           decision ? decision_word(*decision) : std::string_view("removed"));
+    return {};
+  });
 }
 
 Status rule_set(const ToolManager& manager, db::Database& database, std::string_view pattern,

@@ -1,6 +1,7 @@
 #include "workspace/trust.hpp"
 
 #include "db/audit_log.hpp"
+#include "db/durable_writes.hpp"
 
 namespace zuvo::workspace {
 
@@ -78,17 +79,20 @@ Result<TrustStatus> workspace_trust_status(const WorkspaceState& workspace, db::
 
 Status workspace_trust_record(db::Database& database, Roots roots, bool trusted) {
   auto db = database.lock();
-  for (const auto& root : roots) {
-    auto upsert = db->prepare(
-        "INSERT INTO workspace_trust (path, trusted, updated_ms) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(path) DO UPDATE SET trusted = excluded.trusted, updated_ms = excluded.updated_ms");
-    if (!upsert) return fail(upsert.error());
-    if (auto done = upsert->bind(1, workspace_trust_key(root)).bind(2, trusted ? 1 : 0).bind(3, now_ms()).run();
-        !done) {
-      return done;
+  // A folder the user stopped trusting must not come back trusted after a power cut.
+  return db::durable_transaction(*db, [&]() -> Status {
+    for (const auto& root : roots) {
+      auto upsert = db->prepare(
+          "INSERT INTO workspace_trust (path, trusted, updated_ms) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT(path) DO UPDATE SET trusted = excluded.trusted, updated_ms = excluded.updated_ms");
+      if (!upsert) return fail(upsert.error());
+      if (auto done = upsert->bind(1, workspace_trust_key(root)).bind(2, trusted ? 1 : 0).bind(3, now_ms()).run();
+          !done) {
+        return done;
+      }
     }
-  }
-  return {};
+    return {};
+  });
 }
 
 Result<TrustStatus> workspace_trust_set(const WorkspaceState& workspace, db::Database& database, bool trusted) {

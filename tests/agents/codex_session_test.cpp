@@ -47,7 +47,6 @@ TEST(CodexTurnArgs, ByTable) {
         "--config=mcp_servers.zuvo.url=\"http://127.0.0.1:9/mcp\"", "-"}},
   };
   for (const auto& c : cases) EXPECT_EQ(codex_turn_args(c.conversation, c.images, c.options), c.args);
-  EXPECT_EQ(std::string("--config=approval_policy=\"never\"").size(), 32u);
 }
 
 struct CodexWorld : ChatWorld {

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "browser_tools/mcp_protocol.hpp"
@@ -134,11 +136,21 @@ TEST(BrowserMcpProtocol, InitializeChoosesTheProtocolVersion) {
   ASSERT_TRUE(answer);
   const auto& result = (*answer)["result"];
   EXPECT_EQ(result["capabilities"].dump(), R"({"tools":{"listChanged":false}})");
-  EXPECT_EQ(result["serverInfo"].dump(), R"({"name":"zuvoforge","title":"ZUVOFORGE browser","version":"0.17.2"})");
+  EXPECT_EQ(result["serverInfo"].dump(),
+            R"({"name":"zuvoforge","title":"ZUVOFORGE browser","version":")" + std::string(ZUVO_VERSION) + R"("})");
   const auto& instructions = result["instructions"].get_ref<const std::string&>();
-  EXPECT_EQ(instructions.size(), 589u);
+  EXPECT_EQ(instructions, kBrowserToolsInstructions);
   EXPECT_TRUE(instructions.starts_with("Browser tools of ZUVOFORGE, the program you run in."));
   EXPECT_TRUE(instructions.ends_with("(those fields are refused): ask the user to do it."));
+  // Every tool the instructions name is one the catalogue offers.
+  std::set<std::string> named;
+  static const std::regex tool_name("browser_[a-z_]+");
+  for (std::sregex_iterator it(instructions.begin(), instructions.end(), tool_name), end; it != end; ++it) {
+    named.insert(it->str());
+  }
+  EXPECT_EQ(named, (std::set<std::string>{"browser_click", "browser_navigate", "browser_press_key", "browser_select",
+                                          "browser_snapshot", "browser_type"}));
+  for (const auto& name : named) EXPECT_TRUE(browser_mcp_tool_known(name)) << name;
 }
 
 std::string fixture(const std::string& name) {

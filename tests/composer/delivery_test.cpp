@@ -94,9 +94,13 @@ TEST(ComposerDelivery, NothingTypedIsRetriedThreeTimesThenGivenUp) {
   ASSERT_TRUE(bench.panes.bind(*bench.database, "pane", agent.id));
   auto m = bench.queue("pane", "two\nlines");
   const std::string why = "the agent has not enabled bracketed paste, so a multi-line message would be submitted line by line";
-  // On the real clock, as the store stamps claims; the agent's start-up output has gone quiet.
+  // On the real clock, as the store stamps claims. Until the agent's start-up output has gone quiet
+  // a pass only waits; the first pass past that wait is the first attempt.
   bench.offset = 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  ASSERT_TRUE(eventually([&] {
+    bench.pass();
+    return bench.hold("pane") != "waiting until the agent is quiet";
+  }));
   auto base = bench.offset.load();
   struct Step {
     std::int64_t at;
@@ -114,8 +118,10 @@ TEST(ComposerDelivery, NothingTypedIsRetriedThreeTimesThenGivenUp) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.at);
-    bench.offset = base + step.at;
-    bench.pass();
+    if (step.at > 0) {
+      bench.offset = base + step.at;
+      bench.pass();
+    }
     EXPECT_EQ(bench.hold("pane"), step.hold);
     auto now = bench.message(m.id);
     EXPECT_EQ(now.state, step.state);

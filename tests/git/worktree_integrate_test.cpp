@@ -55,6 +55,19 @@ TEST_F(IntegrateTest, IdListLimitsAndRepeats) {
   EXPECT_EQ(review_tip(), tip);
 }
 
+// A worktree of a second mission in the same repository is skipped; its files never reach this
+// mission's review branch.
+TEST_F(IntegrateTest, AnotherMissionsWorktreeIsSkipped) {
+  auto other = create("C");
+  ASSERT_NE(other["missionId"], mission);
+  put(fs::path(other["path"].get<std::string>()) / "c.txt", "from c\n");
+  collect(other);
+  auto answer = ok("worktree_integrate", {{"missionId", mission}, {"ids", {other["id"], a["id"]}}});
+  EXPECT_EQ(answer["integrated"], nlohmann::json{a["id"]});
+  EXPECT_EQ(answer["skipped"], (nlohmann::json{{{"id", other["id"]}, {"reason", "belongs to another mission"}}}));
+  EXPECT_EQ(must(repo, "git ls-tree --name-only zuvo/" + mission + "/review"), "a.txt\nshared.txt\n");
+}
+
 TEST_F(IntegrateTest, ReviewBranchCheckedOutByTheUserIsLeftAlone) {
   ok("worktree_integrate", {{"missionId", mission}, {"ids", {a["id"]}}});
   auto tip = review_tip();

@@ -5,7 +5,10 @@
 // server holds stay under its cap and the program's memory stays bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -184,7 +187,9 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
   const auto seed = testing::sweep_seed();
   SCOPED_TRACE(testing::seed_note(seed));
   Random random(seed);
-  const int rounds = testing::sweep_count(2, 40);
+  // ZUVO_FUZZ_ROUNDS lengthens the long mode, to see whether the memory levels off.
+  const char* asked = std::getenv("ZUVO_FUZZ_ROUNDS");
+  const int rounds = testing::long_sweeps() && asked ? std::max(1, std::atoi(asked)) : testing::sweep_count(2, 40);
   ProgramUnderTest program;
 
   // The command that stands for "anything run" works with the key.
@@ -230,7 +235,9 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
     // Every server answers a good request after the round, and nothing ran without the key.
     for (const auto& server : servers) EXPECT_TRUE(server.answers()) << server.name << " no longer answers";
     EXPECT_FALSE(marker_set(program)) << "a command ran without the key";
-    rss_peak = std::max(rss_peak, testing::rss_kib(program.pid()));
+    const auto rss = testing::rss_kib(program.pid());
+    rss_peak = std::max(rss_peak, rss);
+    if (testing::long_sweeps()) std::cout << "loopback fuzz round " << round + 1 << ": RSS " << rss << " KiB\n";
   }
 
   // Idle connections past each server's cap are closed, and a good request still gets through.

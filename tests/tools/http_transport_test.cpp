@@ -159,10 +159,9 @@ TEST(HttpTransport, StoppingEndsInFlightPosts) {
     return tools_call(*client, "hang", nlohmann::json::object(), std::chrono::seconds(30));
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto began = std::chrono::steady_clock::now();
   client->transport().close();
+  // Ended by the close: the call's own 30 s limit would answer with a time-out instead.
   auto outcome = call.get();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().display(), "the connection ended: stopped");
   EXPECT_TRUE(wait_until([&] { return peer->log().find("DELETE /session session=s-1") != std::string::npos; }));

@@ -129,11 +129,14 @@ TEST(ToolServerLifecycle, RacesAreSettledByTheGeneration) {
   EXPECT_FALSE(overtaken->pid);
 
   // A fresh start right after a stop: the old connection's end never touches the new state.
-  ASSERT_TRUE(server_start(world.manager, *world.database, id, std::nullopt));
+  auto old = server_start(world.manager, *world.database, id, std::nullopt);
+  ASSERT_TRUE(old && old->pid);
   server_stop(world.manager, id);
   auto fresh = server_start(world.manager, *world.database, id, std::nullopt);
   ASSERT_TRUE(fresh);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The old connection reports its end right after reaping its process.
+  auto old_pid = static_cast<pid_t>(*old->pid);
+  ASSERT_TRUE(wait_until([&] { return !platform::read_process(old_pid); }, std::chrono::seconds(10)));
   EXPECT_EQ(world.manager->view({.id = id}).status, ServerStatus::Running);
 }
 

@@ -79,19 +79,16 @@ TEST(Verification, TimeOutKillsTheWholeJob) {
   testing::TempFolder folder;
   auto pids = folder / "pids";
   std::optional<platform::ProcessRecord> seen;
-  auto command = "sleep 30 & echo $! >> " + pids.string() + "; setsid sh -c 'echo $$ >> " + pids.string() +
-                 "; exec sleep 30' & echo started; sleep 30";
-  auto start = std::chrono::steady_clock::now();
+  // A child that outlived its wait would add "late" to the output.
+  auto command = "(sleep 30; echo late) & echo $! >> " + pids.string() + "; setsid sh -c 'echo $$ >> " +
+                 pids.string() + "; exec sleep 30' & echo started; sleep 30";
   VerificationRequest request{command, folder.path(), 1};
   auto v = run_verification(request, [&](const platform::ProcessRecord& p) { seen = p; });
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(v.timed_out);
   EXPECT_FALSE(v.passed);
   EXPECT_EQ(v.exit_code, 128 + 9);
   EXPECT_EQ(v.output, "started\n");
   EXPECT_GT(v.duration_ms, 1000u);
-  // Far below the children's 30 s: nothing waited for them.
-  EXPECT_LT(took, std::chrono::seconds(5));
   ASSERT_TRUE(seen);
   auto left = pids_in(pids);
   ASSERT_EQ(left.size(), 2u);
@@ -102,10 +99,9 @@ TEST(Verification, TimeOutKillsTheWholeJob) {
 TEST(Verification, BackgroundChildHoldingTheOutputDoesNotHoldTheRun) {
   testing::TempFolder folder;
   auto pids = folder / "pids";
-  auto start = std::chrono::steady_clock::now();
-  auto v = run_verification({"sleep 30 & echo $! > " + pids.string() + "; echo done", folder.path(), 60});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  auto v = run_verification({"(sleep 30; echo late) & echo $! > " + pids.string() + "; echo done", folder.path(), 60});
   EXPECT_TRUE(v.passed);
+  // Nothing waited for the child: its "late" never came.
   EXPECT_EQ(v.output, "done\n");
   auto left = pids_in(pids);
   ASSERT_EQ(left.size(), 1u);
