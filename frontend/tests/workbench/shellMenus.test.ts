@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it, onTestFinished, vi } from "vitest";
 import type { MenuItem } from "../../src/ui/contextMenu";
 import type { AgentInfo } from "../../src/sessions/types";
 import { installFakeBridge } from "../fixtures/fakeBridge";
@@ -40,6 +40,13 @@ describe("the title bar's New Agent menu", { timeout: 30_000 }, () => {
 
 describe("the Accounts menu", { timeout: 30_000 }, () => {
   it("says which agents are signed in and opens each in its terminal in the first folder", async () => {
+    // The launch refreshes the session list on a timer; a fake one is cleared before the file's
+    // environment goes, so it never fires into a torn-down window.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    onTestFinished(() => {
+      vi.clearAllTimers();
+      vi.useRealTimers();
+    });
     const { menus, workspaceStore, opened } = await setup();
     expect(labels(menus.accountsMenu([]))).toEqual(["No accounts: ZUVOFORGE needs none here (off)"]);
     workspaceStore.set({ info: { roots: ["/w"], name: "w" }, expanded: [] });
