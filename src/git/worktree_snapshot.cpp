@@ -55,7 +55,8 @@ Result<WorktreeSnapshot> snapshot_worktree(db::Database& database, std::string_v
   auto& row = checked.row;
   const auto& repo = checked.repo_root;
   fs::path folder(row.path);
-  TRY(lock_collection(folder));
+  // Held to the end: collections of one worktree take turns.
+  auto collection_turn = TRY(lock_collection(folder));
   // A collection that held the lock may have moved the snapshot since the row was read.
   {
     auto locked = database.lock();
