@@ -3,7 +3,6 @@
 // "vantor-changed" event after a success.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/blocking_task.hpp"
 #include "commands/context.hpp"
 #include "commands/reply.hpp"
 #include "db/audit_log.hpp"
@@ -31,7 +30,7 @@ Reply mission_command(CommandContext& ctx, std::string_view action, Body body) {
   auto& state = ctx.state();
   auto host = engine_host(state);
   if (!host) return Reply::error(host.error());
-  auto done = blocking_task([&]() -> Status { return body(*state.missions, **host, id); });
+  auto done = body(*state.missions, **host, id);
   if (!done) return Reply::error(done.error());
   audit_log_write(*state.db, action, id, std::nullopt);
   ctx.app().emit("vantor-changed", id);
@@ -69,7 +68,7 @@ Reply vantor_create_command(CommandContext& ctx) {
   auto& state = ctx.state();
   auto host = engine_host(state);
   if (!host) return Reply::error(host.error());
-  auto made = blocking_task([&] { return vantor::mission_create(*state.missions, **host, *config, std::move(plan)); });
+  auto made = vantor::mission_create(*state.missions, **host, *config, std::move(plan));
   if (!made) return Reply::error(made.error());
   auto objective = to_u32(made->objective);
   audit_log_write(*state.db, "vantor.create", made->folder,
@@ -85,7 +84,7 @@ Reply plan_command(CommandContext& ctx, Body body) {
   auto& state = ctx.state();
   auto host = engine_host(state);
   if (!host) return Reply::error(host.error());
-  auto done = blocking_task([&]() -> Status { return body(*state.missions, **host, id); });
+  auto done = body(*state.missions, **host, id);
   if (!done) return Reply::error(done.error());
   ctx.app().emit("vantor-changed", id);
   return Reply::success();
