@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "memory/memory_store.hpp"
+#include "memory/redaction.hpp"
 
 namespace zuvo::memory {
 
@@ -33,9 +34,11 @@ std::string_view scope_label(MemoryScope scope) {
   return "";
 }
 
+// The entry's text is redacted again on its way to an agent: an entry stored before a redaction
+// rule was added may hold what that rule now finds. The rule changes nothing it already redacted.
 std::string entry_line(const MemoryEntry& entry) {
   std::string line = "\n- [" + std::string(scope_label(entry.scope)) + "] ";
-  for (char c : entry.text) {
+  for (char c : redact_secrets(entry.text).text) {
     line += c;
     if (c == '\n') line += "  ";
   }

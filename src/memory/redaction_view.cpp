@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::memory {
@@ -34,13 +35,6 @@ std::optional<char> look_alike(char32_t c) {
     if (from == c) return to;
   }
   return std::nullopt;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The code point of a "\uXXXX" escape at `at`, surrogates excluded.

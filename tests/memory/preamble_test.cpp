@@ -43,6 +43,26 @@ TEST(Preamble, OrdersByKindThenScopeThenId) {
                              "\n\nUnverified (reported by an agent, not checked):\n- [mission] mission guess");
 }
 
+// An entry stored before a redaction rule existed reaches no agent with what the rule now finds.
+TEST(Preamble, EntriesStoredBeforeARuleAreRedactedOnTheWay) {
+  MemoryDb db;
+  auto old_entry = db.add(MemoryScope::Workspace, "/w", MemoryKind::Note, "placeholder");
+  auto current = db.add(MemoryScope::Workspace, "/w", MemoryKind::Note, "key [REDACTED: GitHub token] kept");
+  const std::string disguised = "use gh\u200Bp_a1B2c3D4e5F6g7H8i9J0KLMNOP and https://ada:hunter2@example.com";
+  {
+    auto locked = db.database().lock();
+    ASSERT_TRUE(locked->exec("UPDATE memory_entries SET text = '" + disguised + "' WHERE id = " +
+                             std::to_string(old_entry)));
+  }
+  auto built = build(db, "/w", std::nullopt, std::nullopt, 6000);
+  EXPECT_EQ(built.ids, (std::vector<std::int64_t>{old_entry, current}));
+  ASSERT_TRUE(built.text);
+  EXPECT_EQ(*built.text, kHeader +
+                             "\n\nNotes:\n- [folder] use [REDACTED: GitHub token] and "
+                             "https://ada:[REDACTED: Address password]@example.com"
+                             "\n- [folder] key [REDACTED: GitHub token] kept");
+}
+
 TEST(Preamble, NothingGivesNoText) {
   MemoryDb db;
   db.add(MemoryScope::Workspace, "/w", MemoryKind::Note, "off", true);

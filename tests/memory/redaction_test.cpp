@@ -61,42 +61,6 @@ TEST(Redaction, CountsListInLabelOrder) {
   EXPECT_EQ(labels, (std::vector<std::string>{"AWS access key", "Assigned secret", "Slack token"}));
 }
 
-// Disguised secrets: invisible characters, look-alike letters, compatibility forms and escapes
-// inside a key, credentials in an address, and a key block whose end was cut off. What surrounds
-// a match stays as written.
-TEST(Redaction, DisguisedSecretsAreStillFound) {
-  const std::string tail = "a1B2c3D4e5F6g7H8i9J0KLMNOPQRSTUVWXYZ";
-  const std::string github = "[REDACTED: GitHub token]";
-  const std::vector<Case> table = {
-      {"zero-width space in the prefix", "use gh\u200Bp_" + tail + " now", "use " + github + " now",
-       {{"GitHub token", 1}}},
-      {"soft hyphen in the body", "use ghp_a1B2\u00ADc3D4e5F6g7H8i9J0KLMN now", "use " + github + " now",
-       {{"GitHub token", 1}}},
-      {"word joiner and byte order mark", "sk-ant-\u2060api03-a1B2c3D4e5F6\uFEFFg7H8i9J0xyz",
-       "[REDACTED: Anthropic key]", {{"Anthropic key", 1}}},
-      {"Cyrillic letter in the prefix", "use g\u04BBp_" + tail + " and gh\u0440_" + tail,
-       "use " + github + " and " + github, {{"GitHub token", 2}}},
-      {"Cyrillic letters in an AWS key", "id=\u0410KI\u0410IOSFODNN7EXAMPLE.", "id=[REDACTED: AWS access key].",
-       {{"AWS access key", 1}}},
-      {"full-width letters", "use \uFF47\uFF48\uFF50_" + tail, "use " + github, {{"GitHub token", 1}}},
-      {"JSON escapes", "{\"t\": \"\\u0067hp_" + tail + "\"}", "{\"t\": \"" + github + "\"}",
-       {{"GitHub token", 1}}},
-      {"escaped name of an assignment", "{\"pass\\u0077ord\": \"hunter2hunter\"}",
-       "{\"pass\\u0077ord\": \"[REDACTED: Assigned secret]\"}", {{"Assigned secret", 1}}},
-      {"password in an address", "clone https://ada:hunter2@example.com/x.git",
-       "clone https://ada:[REDACTED: Address password]@example.com/x.git", {{"Address password", 1}}},
-      {"address without a password", "see https://ada@example.com/a@b and mailto:x@y.z",
-       "see https://ada@example.com/a@b and mailto:x@y.z", {}},
-      {"key block without its end", "before\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk\nAAAA",
-       "before\n[REDACTED: Private key]", {{"Private key", 1}}},
-      {"invisible characters outside a secret stay", "caf\u00E9\u00AD au\u200Blait \uFF21",
-       "caf\u00E9\u00AD au\u200Blait \uFF21", {}},
-      {"look-alike letters outside a secret stay", "\u0440\u0430\u0441\u0441\u043E\u0440\u0442",
-       "\u0440\u0430\u0441\u0441\u043E\u0440\u0442", {}},
-  };
-  for (const auto& c : table) expect_redaction(c);
-}
-
 struct RuleCase {
   const char* name;
   std::string text;

@@ -1,6 +1,7 @@
-// Likely secrets in a conversation export: the same nine patterns, widenings and Unicode boundary
-// rules as the memory's redaction in the back end (both are checked against one table of cases).
-// Each secret becomes "[REDACTED: {label}]" after the part of the match that names it.
+// Likely secrets in a conversation export: the same ten patterns, widenings, Unicode boundary rules
+// and match view as the memory's redaction in the back end (both are checked against one table of
+// cases). Each secret becomes "[REDACTED: {label}]" after the part of the match that names it.
+import { secretMatchView } from "./secretMatchView";
 
 const WS = "\\t\\n\\u000B\\f\\r \\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000";
 
@@ -22,9 +23,10 @@ const PATTERNS: Pattern[] = [
   { label: "Google API key", regex: /AIza[A-Za-z0-9_-]{35}/gu, boundaryBefore: true, end: "key" },
   { label: "Slack token", regex: /xox[baprs]-[A-Za-z0-9-]{10,}/gu, boundaryBefore: true, end: "anywhere" },
   { label: "Bearer token", regex: new RegExp(`(bearer[${WS}]+)[A-Za-z0-9._~+/-]{20,}=*`, "giu"), boundaryBefore: true, end: "anywhere" },
+  // A block whose END line was cut off runs to the end of the text.
   {
     label: "Private key",
-    regex: /-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?-----END [A-Z ]*PRIVATE KEY-----/gu,
+    regex: /-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|$(?![\s\S]))/gu,
     boundaryBefore: false,
     end: "anywhere",
   },
@@ -34,6 +36,13 @@ const PATTERNS: Pattern[] = [
       `((?:[A-Za-z0-9_][A-Za-z0-9_.-]*?)?(?:api[_-]?key|secret|token|password|passwd)(?:[_.-][A-Za-z0-9]+)*["']?[${WS}]*[:=][${WS}]*["']?)[^${WS}'"]{8,}`,
       "giu",
     ),
+    boundaryBefore: true,
+    end: "anywhere",
+  },
+  // The password of an address's user part; scheme, user and host stay.
+  {
+    label: "Address password",
+    regex: new RegExp(`([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:${WS}]*:)([^/?#@${WS}]+)@`, "gu"),
     boundaryBefore: true,
     end: "anywhere",
   },
@@ -72,29 +81,44 @@ export interface SecretScan {
   counts: Record<string, number>;
 }
 
+// One pattern over the whole text: non-overlapping matches from left to right, found in the text's
+// match view and replaced in the text as written. The kept prefix is group 1; the secret is group 2
+// where the pattern has one, else the rest of the match.
 function redactWith(pattern: Pattern, input: string, counts: Record<string, number>): string {
+  const view = secretMatchView(input);
+  const seen = view.text;
   const regex = pattern.regex;
   let out = "";
   let copied = 0;
+  let replaced = false;
   let pos = 0;
-  while (pos < input.length) {
+  while (pos < seen.length) {
     regex.lastIndex = pos;
-    const found = regex.exec(input);
+    const found = regex.exec(seen);
     if (!found) break;
     const start = found.index;
     const end = start + found[0].length;
-    if (!boundariesHold(pattern, input, start, end)) {
-      pos = start + (charAt(input, start)?.length ?? 1);
+    if (!boundariesHold(pattern, seen, start, end)) {
+      pos = start + (charAt(seen, start)?.length ?? 1);
       continue;
     }
-    const prefix = found[1]?.length ?? 0;
     pos = end > start ? end : start + 1;
-    if (input.slice(start + prefix, end).startsWith(MARKER)) continue;
-    out += input.slice(copied, start + prefix) + `${MARKER}: ${pattern.label}]`;
-    copied = end;
+    let secretStart = start + (found[1]?.length ?? 0);
+    let secretEnd = end;
+    if (found[2] !== undefined) {
+      secretStart = start + found[0].indexOf(found[2], found[1]?.length ?? 0);
+      secretEnd = secretStart + found[2].length;
+    }
+    if (secretEnd <= secretStart || seen.slice(secretStart, secretEnd).startsWith(MARKER)) continue;
+    const from = view.from[secretStart];
+    const to = view.to[secretEnd - 1];
+    if (from < copied) continue;
+    out += input.slice(copied, from) + `${MARKER}: ${pattern.label}]`;
+    copied = to;
+    replaced = true;
     counts[pattern.label] = (counts[pattern.label] ?? 0) + 1;
   }
-  return copied === 0 ? input : out + input.slice(copied);
+  return replaced ? out + input.slice(copied) : input;
 }
 
 export function scanSecrets(text: string): SecretScan {
