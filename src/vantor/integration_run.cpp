@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_names.hpp"
 #include "git/worktree_records.hpp"
@@ -38,11 +39,10 @@ const missions::MissionTask* task_with_key(const std::vector<missions::MissionTa
 
 Result<std::vector<const missions::MissionTask*>> merge_order(const IntegrationJob& job) {
   auto plan = missions::plan_from_tasks(job.tasks, job.edges);
-  auto depths = missions::plan_cycle_check(plan);
-  if (!depths) return fail(depths.error());
+  auto depths = TRY(missions::plan_cycle_check(plan));
   std::vector<std::string> keys;
   for (const auto& entry : plan) keys.push_back(entry.key);
-  std::ranges::stable_sort(keys, {}, [&](const std::string& key) { return depths->at(key); });
+  std::ranges::stable_sort(keys, {}, [&](const std::string& key) { return depths.at(key); });
   std::vector<const missions::MissionTask*> order;
   for (const auto& key : keys) {
     auto found = std::ranges::find_if(job.tasks, [&](const missions::MissionTask& task) {
@@ -57,24 +57,18 @@ Integrated integration_run(db::Database& database, const std::filesystem::path& 
                            const IntegrationJob& job) {
   Integrated message{job.mission_id, job.run, fail(CommandError::internal("the mission has no worktrees"))};
   if (!job.worktree_mission) return message;
-  auto order = merge_order(job);
-  if (!order) {
-    message.result = fail(order.error());
-    return message;
-  }
-  std::vector<std::string> ids;
-  FilesByTask files;
-  for (const auto* task : *order) {
-    ids.push_back(*task->worktree_id);
-    files[task->id] = files_of(database, *task->worktree_id);
-  }
-  std::lock_guard lock(worktree_lock);
-  auto outcome = git::integrate_worktrees(database, data_dir, *job.worktree_mission, ids, kTrust);
-  if (outcome) {
-    message.result = Integration{std::move(*outcome), std::move(files)};
-  } else {
-    message.result = fail(outcome.error());
-  }
+  message.result = [&]() -> Result<Integration> {
+    auto order = TRY(merge_order(job));
+    std::vector<std::string> ids;
+    FilesByTask files;
+    for (const auto* task : order) {
+      ids.push_back(*task->worktree_id);
+      files[task->id] = files_of(database, *task->worktree_id);
+    }
+    std::lock_guard lock(worktree_lock);
+    auto outcome = TRY(git::integrate_worktrees(database, data_dir, *job.worktree_mission, ids, kTrust));
+    return Integration{std::move(outcome), std::move(files)};
+  }();
   return message;
 }
 

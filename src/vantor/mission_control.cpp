@@ -1,5 +1,6 @@
 #include "vantor/mission_control.hpp"
 
+#include "common/try.hpp"
 #include "git/worktree_create.hpp"
 #include "git/worktree_records.hpp"
 #include "missions/mission_log.hpp"
@@ -39,36 +40,33 @@ std::string retry_note(const missions::MissionTask& task) {
 Status mission_worktree_ensure(MissionHost& host, const missions::Mission& mission, bool allow_uncommitted) {
   if (mission.worktree_mission) return {};
   auto database = host.db();
-  auto check = git::worktree_base_check(mission.folder, git::RepoTrust::Trusted);
-  if (!check) return fail(check.error());
-  if (check->unavailable) {
-    return fail(CommandError::invalid_input("one worktree per agent is not possible here: " + *check->unavailable));
+  auto check = TRY(git::worktree_base_check(mission.folder, git::RepoTrust::Trusted));
+  if (check.unavailable) {
+    return fail(CommandError::invalid_input("one worktree per agent is not possible here: " + *check.unavailable));
   }
-  if (check->uncommitted_count > 0 && !allow_uncommitted && !mission.allow_uncommitted) {
-    return fail(git::uncommitted_changes_error(check->uncommitted_count));
+  if (check.uncommitted_count > 0 && !allow_uncommitted && !mission.allow_uncommitted) {
+    return fail(git::uncommitted_changes_error(check.uncommitted_count));
   }
-  auto record = git::new_worktree_mission(*check->repo_root, *check->head, check->branch, mission.objective);
+  auto record = git::new_worktree_mission(*check.repo_root, *check.head, check.branch, mission.objective);
   auto locked = database->lock();
-  if (auto stored = git::insert_worktree_mission(*locked, record); !stored) return fail(stored.error());
-  auto update = locked->prepare("UPDATE vantor_missions SET worktree_mission = ?2, updated_ms = ?3 WHERE id = ?1");
-  if (!update) return fail(update.error());
-  update->bind(1, mission.id).bind(2, record.id).bind(3, now_ms());
-  return update->run();
+  TRY(git::insert_worktree_mission(*locked, record));
+  auto update = TRY(locked->prepare("UPDATE vantor_missions SET worktree_mission = ?2, updated_ms = ?3 WHERE id = ?1"));
+  update.bind(1, mission.id).bind(2, record.id).bind(3, now_ms());
+  return update.run();
 }
 
 Status mission_approve(MissionEngine& engine, MissionHost& host, const std::string& id, bool allow_uncommitted) {
   auto held = engine.lock();
   auto database = host.db();
-  auto mission = read_mission(*database, id);
-  if (!mission) return fail(mission.error());
-  if (mission->state != MissionState::Ready) {
+  auto mission = TRY(read_mission(*database, id));
+  if (mission.state != MissionState::Ready) {
     return fail(CommandError::conflict("only a plan that waits for approval can start (the mission is " +
-                                       std::string(missions::to_text(mission->state)) + ")"));
+                                       std::string(missions::to_text(mission.state)) + ")"));
   }
-  if (!folder_is_open(host, mission->folder)) return fail(CommandError::conflict("open the mission's folder first"));
-  if (auto made = mission_worktree_ensure(host, *mission, allow_uncommitted); !made) return made;
+  if (!folder_is_open(host, mission.folder)) return fail(CommandError::conflict("open the mission's folder first"));
+  TRY(mission_worktree_ensure(host, mission, allow_uncommitted));
   auto locked = database->lock();
-  if (auto set = missions::mission_set_state(*locked, id, MissionState::Running); !set) return fail(set.error());
+  TRY(missions::mission_set_state(*locked, id, MissionState::Running));
   return missions::mission_event_add(*locked, id, std::nullopt, "approved", "the plan was approved; the tasks start");
 }
 
@@ -79,19 +77,17 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
   {
     auto held = engine.lock();
     auto database = host.db();
-    auto mission = read_mission(*database, id);
-    if (!mission) return fail(mission.error());
-    if (ended(mission->state)) {
-      return fail(CommandError::conflict("the mission is already " + std::string(missions::to_text(mission->state))));
+    auto mission = TRY(read_mission(*database, id));
+    if (ended(mission.state)) {
+      return fail(CommandError::conflict("the mission is already " + std::string(missions::to_text(mission.state))));
     }
     auto& state = *held;
     if (auto planner = state.planners.find(id); planner != state.planners.end()) {
       sessions.push_back(planner->second.session_id);
       state.planners.erase(planner);
     }
-    auto tasks = read_tasks(*database, id);
-    if (!tasks) return fail(tasks.error());
-    for (const auto& task : *tasks) {
+    auto tasks = TRY(read_tasks(*database, id));
+    for (const auto& task : tasks) {
       if (auto agent = state.agents.find(task.id); agent != state.agents.end()) {
         sessions.push_back(agent->second.session_id);
         state.agents.erase(agent);
@@ -103,17 +99,14 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
     state.merge_outcomes.erase(id);
     outcome = [&]() -> Status {
       auto locked = database->lock();
-      for (const auto& task : *tasks) {
+      for (const auto& task : tasks) {
         auto open = task.state == TaskState::Pending || task.state == TaskState::Ready ||
                     task.state == TaskState::Running || task.state == TaskState::Verifying ||
                     task.state == TaskState::Blocked;
         if (!open) continue;
-        auto set = missions::task_set_state(*locked, task.id, TaskState::Cancelled, "cancelled with the mission");
-        if (!set) return fail(set.error());
+        TRY(missions::task_set_state(*locked, task.id, TaskState::Cancelled, "cancelled with the mission"));
       }
-      if (auto set = missions::mission_set_state(*locked, id, MissionState::Cancelled, "cancelled by you"); !set) {
-        return fail(set.error());
-      }
+      TRY(missions::mission_set_state(*locked, id, MissionState::Cancelled, "cancelled by you"));
       return missions::mission_event_add(*locked, id, std::nullopt, "cancelled",
                                          "the mission was cancelled; its worktrees stay");
     }();
@@ -127,40 +120,38 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
 Status mission_resume(MissionEngine& engine, MissionHost& host, const std::string& id) {
   auto held = engine.lock();
   auto database = host.db();
-  auto mission = read_mission(*database, id);
-  if (!mission) return fail(mission.error());
-  if (mission->state != MissionState::Cancelled && mission->state != MissionState::Failed) {
+  auto mission = TRY(read_mission(*database, id));
+  if (mission.state != MissionState::Cancelled && mission.state != MissionState::Failed) {
     return fail(CommandError::conflict("only a cancelled or failed mission can be resumed (it is " +
-                                       std::string(missions::to_text(mission->state)) + ")"));
+                                       std::string(missions::to_text(mission.state)) + ")"));
   }
-  auto tasks = read_tasks(*database, id);
-  if (!tasks) return fail(tasks.error());
-  if (tasks->empty()) {
+  auto tasks = TRY(read_tasks(*database, id));
+  if (tasks.empty()) {
     auto locked = database->lock();
-    if (auto set = missions::mission_set_state(*locked, id, MissionState::Planning); !set) return fail(set.error());
+    TRY(missions::mission_set_state(*locked, id, MissionState::Planning));
     return missions::mission_event_add(*locked, id, std::nullopt, "resumed", "the mission is planned again");
   }
   auto& state = *held;
   // A new run: what threads of the earlier one still report is dropped, and their marks go.
   ++state.runs[id];
-  for (const auto& task : *tasks) state.busy_tasks.erase(task.id);
+  for (const auto& task : tasks) state.busy_tasks.erase(task.id);
   state.busy_missions.erase(id);
   auto locked = database->lock();
-  for (const auto& task : *tasks) {
+  for (const auto& task : tasks) {
     if (task.state != TaskState::Blocked && task.state != TaskState::Failed && task.state != TaskState::Cancelled) {
       continue;
     }
     if (task.worktree_id) state.retry_notes.insert_or_assign(task.id, retry_note(task));
-    if (auto set = missions::task_set_state(*locked, task.id, TaskState::Pending); !set) return fail(set.error());
+    TRY(missions::task_set_state(*locked, task.id, TaskState::Pending));
   }
-  if (auto cleared = missions::mission_set_report(*locked, id, std::nullopt); !cleared) return cleared;
-  if (!mission->worktree_mission) {
+  TRY(missions::mission_set_report(*locked, id, std::nullopt));
+  if (!mission.worktree_mission) {
     // Never approved: the plan waits for approval again rather than running unseen.
-    if (auto set = missions::mission_set_state(*locked, id, MissionState::Planning); !set) return fail(set.error());
-    if (auto set = missions::mission_set_state(*locked, id, MissionState::Ready); !set) return fail(set.error());
+    TRY(missions::mission_set_state(*locked, id, MissionState::Planning));
+    TRY(missions::mission_set_state(*locked, id, MissionState::Ready));
     return missions::mission_event_add(*locked, id, std::nullopt, "resumed", "the plan waits for your approval again");
   }
-  if (auto set = missions::mission_set_state(*locked, id, MissionState::Running); !set) return fail(set.error());
+  TRY(missions::mission_set_state(*locked, id, MissionState::Running));
   return missions::mission_event_add(*locked, id, std::nullopt, "resumed", "the mission was resumed");
 }
 

@@ -1,5 +1,6 @@
 #include "vantor/mission_create.hpp"
 
+#include "common/try.hpp"
 #include "common/unicode_text.hpp"
 #include "git/worktree_create.hpp"
 #include "verifier/verification.hpp"
@@ -93,8 +94,8 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
     return fail(CommandError::invalid_input("the objective is longer than " + std::to_string(kObjectiveMax) +
                                             " characters"));
   }
-  if (auto checked = agent_check("planner", config.planner); !checked) return fail(checked.error());
-  if (auto checked = agent_check("worker", config.worker); !checked) return fail(checked.error());
+  TRY(agent_check("planner", config.planner));
+  TRY(agent_check("worker", config.worker));
   if (config.mode == missions::AgentMode::Plan) {
     return fail(CommandError::invalid_input("the agents of a mission change files; plan mode is for the planner only"));
   }
@@ -107,17 +108,13 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
   }
   std::optional<std::string> command;
   if (config.verify_command && !trim(to_u32(*config.verify_command)).empty()) {
-    auto checked = verifier::checked_verification_command(*config.verify_command);
-    if (!checked) return fail(checked.error());
-    command = std::move(*checked);
+    command = TRY(verifier::checked_verification_command(*config.verify_command));
   }
   if (config.verify_timeout_secs < 10 || config.verify_timeout_secs > 3600) {
     return fail(CommandError::invalid_input("the verification timeout must be between 10 s and 1 h"));
   }
   if (plan) {
-    auto cleaned = missions::plan_validate(std::move(*plan));
-    if (!cleaned) return fail(cleaned.error());
-    plan = std::move(*cleaned);
+    plan = TRY(missions::plan_validate(std::move(*plan)));
   }
   auto root = host.workspace_root();
   if (!root) return fail(CommandError::no_workspace());
@@ -125,18 +122,17 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
     return fail(CommandError::conflict("VANTOR's agents run without their own folder trust prompt, so a mission needs "
                                        "a folder you trust: trust this folder first."));
   }
-  auto check = git::worktree_base_check(*root, git::RepoTrust::Trusted);
-  if (!check) return fail(check.error());
-  if (check->unavailable) {
+  auto check = TRY(git::worktree_base_check(*root, git::RepoTrust::Trusted));
+  if (check.unavailable) {
     return fail(CommandError::invalid_input("VANTOR runs every task in a worktree of its own, which is not possible "
-                                            "here: " + *check->unavailable));
+                                            "here: " + *check.unavailable));
   }
-  if (check->uncommitted_count > 0 && !config.allow_uncommitted) {
-    return fail(git::uncommitted_changes_error(check->uncommitted_count));
+  if (check.uncommitted_count > 0 && !config.allow_uncommitted) {
+    return fail(git::uncommitted_changes_error(check.uncommitted_count));
   }
   auto now = static_cast<std::uint64_t>(now_ms());
   missions::Mission mission{.id = "vm" + platform::random_uuid_hex().substr(0, 8),
-                            .repo_root = check->repo_root.value_or(""),
+                            .repo_root = check.repo_root.value_or(""),
                             .folder = root->string(),
                             .objective = objective,
                             .state = missions::MissionState::Draft,
@@ -154,22 +150,17 @@ Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& hos
   auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
-  if (auto stored = missions::mission_insert(*locked, mission); !stored) return fail(stored.error());
+  TRY(missions::mission_insert(*locked, mission));
   if (!plan) {
-    auto set = missions::mission_set_state(*locked, mission.id, missions::MissionState::Planning);
-    if (!set) return fail(set.error());
-    auto logged = missions::mission_event_add(*locked, mission.id, std::nullopt, "created", "the mission was created");
-    if (!logged) return fail(logged.error());
+    TRY(missions::mission_set_state(*locked, mission.id, missions::MissionState::Planning));
+    TRY(missions::mission_event_add(*locked, mission.id, std::nullopt, "created", "the mission was created"));
   } else {
-    auto stored = missions::mission_plan_store(*locked, mission.id, *plan, mission.worker);
-    if (!stored) return fail(stored.error());
-    auto set = missions::mission_set_state(*locked, mission.id, missions::MissionState::Ready);
-    if (!set) return fail(set.error());
+    TRY(missions::mission_plan_store(*locked, mission.id, *plan, mission.worker));
+    TRY(missions::mission_set_state(*locked, mission.id, missions::MissionState::Ready));
     auto n = plan->size();
-    auto logged = missions::mission_event_add(*locked, mission.id, std::nullopt, "planned",
-                                              "a plan of " + std::to_string(n) + " task" + (n == 1 ? "" : "s") +
-                                                  " was given; it waits for your approval");
-    if (!logged) return fail(logged.error());
+    TRY(missions::mission_event_add(*locked, mission.id, std::nullopt, "planned",
+                                    "a plan of " + std::to_string(n) + " task" + (n == 1 ? "" : "s") +
+                                        " was given; it waits for your approval"));
   }
   return missions::mission_get(*locked, mission.id);
 }

@@ -1,5 +1,6 @@
 #include "vantor/mission_engine.hpp"
 
+#include "common/try.hpp"
 #include "composer/delivery.hpp"
 #include "vantor/pump.hpp"
 
@@ -22,9 +23,7 @@ Status MissionEngine::start(MissionHostPtr host, ChangedSink on_changed) {
     for (const auto& mission : vantor_pump(engine, host)) on_changed(mission);
   };
   // Passes on the composer's tick, as the delivery of the agents' messages does.
-  auto started = platform::TickThread::start("zuvo-missions", composer::kTick, wake_, std::move(pass));
-  if (!started) return fail(started.error());
-  thread_ = std::move(*started);
+  thread_ = TRY(platform::TickThread::start("zuvo-missions", composer::kTick, wake_, std::move(pass)));
   host_ = std::move(host);
   return {};
 }

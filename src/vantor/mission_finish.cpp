@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -53,12 +54,12 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
     host.stop_chat(session);
   }
   auto database = host.db();
-  auto tasks = [&] {
+  std::vector<MissionTask> tasks;
+  {
     auto locked = database->lock();
-    return missions::mission_tasks(*locked, mission.id);
-  }();
-  if (!tasks) return fail(tasks.error());
-  for (const auto& task : *tasks) {
+    tasks = TRY(missions::mission_tasks(*locked, mission.id));
+  }
+  for (const auto& task : tasks) {
     if (auto agent = state.agents.find(task.id); agent != state.agents.end()) {
       auto session = agent->second.session_id;
       state.agents.erase(agent);
@@ -68,7 +69,7 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
 
   missions::Report report;
   bool all_done = true;
-  for (const auto& task : *tasks) {
+  for (const auto& task : tasks) {
     all_done = all_done && task.state == TaskState::Done;
     switch (task.state) {
       case TaskState::Done: {
@@ -82,7 +83,7 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
     }
   }
   if (integration) {
-    sort_by_integration(report.integrated, *tasks, integration->outcome);
+    sort_by_integration(report.integrated, tasks, integration->outcome);
     report.review_branch = integration->outcome.review_branch;
     report.review_path = integration->outcome.review_path;
     report.review_commit = integration->outcome.review_commit;
@@ -90,7 +91,7 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
   report.final_verification = verification;
   report.unverified = !mission.verify_command.has_value();
 
-  const auto n = tasks->size();
+  const auto n = tasks.size();
   const auto merged = report.integrated.size();
   if (!report.review_branch || merged == 0) {
     report.summary = "none of the " + std::to_string(n) + " task" + plural(n) + " got into a review branch";
@@ -116,10 +117,10 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
 
   auto locked = database->lock();
   if (n != 0) {
-    if (auto kept = missions::mission_set_report(*locked, mission.id, report); !kept) return fail(kept.error());
+    TRY(missions::mission_set_report(*locked, mission.id, report));
   }
   auto end = failure ? missions::MissionState::Failed : missions::MissionState::Done;
-  if (auto set = missions::mission_set_state(*locked, mission.id, end, failure); !set) return fail(set.error());
+  TRY(missions::mission_set_state(*locked, mission.id, end, failure));
   std::string detail = !failure ? report.summary : n == 0 ? *failure : *failure + ". " + report.summary;
   return missions::mission_event_add(*locked, mission.id, std::nullopt, failure ? "failed" : "done", detail);
 }

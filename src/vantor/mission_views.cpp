@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "git/worktree_records.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_store.hpp"
@@ -104,14 +105,12 @@ Result<ordered_json> mission_list(MissionHost& host) {
   if (!root) return out;
   auto database = host.db();
   auto locked = database->lock();
-  auto missions = missions::missions_in_folder(*locked, root->string());
-  if (!missions) return fail(missions.error());
-  for (const auto& mission : *missions) {
-    auto tasks = missions::mission_tasks(*locked, mission.id);
-    if (!tasks) return fail(tasks.error());
+  auto missions = TRY(missions::missions_in_folder(*locked, root->string()));
+  for (const auto& mission : missions) {
+    auto tasks = TRY(missions::mission_tasks(*locked, mission.id));
     ordered_json item;
     item["mission"] = mission_to_json(mission);
-    item["counts"] = counts_of(*tasks);
+    item["counts"] = counts_of(tasks);
     out.push_back(std::move(item));
   }
   return out;
@@ -130,12 +129,8 @@ Result<ordered_json> mission_view(MissionEngine& engine, MissionHost& host, cons
     auto held = engine.lock();
     auto database = host.db();
     auto locked = database->lock();
-    auto read_mission = missions::mission_get(*locked, id);
-    if (!read_mission) return fail(read_mission.error());
-    mission = std::move(*read_mission);
-    auto read_tasks = missions::mission_tasks(*locked, id);
-    if (!read_tasks) return fail(read_tasks.error());
-    tasks = std::move(*read_tasks);
+    mission = TRY(missions::mission_get(*locked, id));
+    tasks = TRY(missions::mission_tasks(*locked, id));
     for (const auto& task : tasks) {
       if (auto found = held->task_sessions.find(task.id); found != held->task_sessions.end()) {
         sessions.emplace_back(task.id, found->second);
@@ -144,12 +139,8 @@ Result<ordered_json> mission_view(MissionEngine& engine, MissionHost& host, cons
     if (mission.worktree_mission) {
       if (auto row = git::worktree_mission_by_id(*locked, *mission.worktree_mission)) review = std::move(*row);
     }
-    auto read_edges = missions::mission_edges(*locked, id);
-    if (!read_edges) return fail(read_edges.error());
-    edges = std::move(*read_edges);
-    auto read_events = missions::mission_events_newest(*locked, id, kViewEvents);
-    if (!read_events) return fail(read_events.error());
-    events = std::move(*read_events);
+    edges = TRY(missions::mission_edges(*locked, id));
+    events = TRY(missions::mission_events_newest(*locked, id, kViewEvents));
     if (auto found = held->planner_sessions.find(id); found != held->planner_sessions.end()) {
       planner_session = found->second;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -14,20 +15,16 @@ using missions::MissionState;
 
 Status mission_set_plan(MissionEngine& engine, MissionHost& host, const std::string& id,
                         std::vector<missions::PlannedTask> plan) {
-  auto cleaned = missions::plan_validate(std::move(plan));
-  if (!cleaned) return fail(cleaned.error());
+  auto cleaned = TRY(missions::plan_validate(std::move(plan)));
   auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
-  auto mission = missions::mission_get(*locked, id);
-  if (!mission) return fail(mission.error());
-  if (mission->state != MissionState::Ready) {
+  auto mission = TRY(missions::mission_get(*locked, id));
+  if (mission.state != MissionState::Ready) {
     return fail(CommandError::conflict("the plan can be edited only while it waits for approval"));
   }
-  if (auto stored = missions::mission_plan_store(*locked, id, *cleaned, mission->worker); !stored) {
-    return fail(stored.error());
-  }
-  auto n = cleaned->size();
+  TRY(missions::mission_plan_store(*locked, id, cleaned, mission.worker));
+  auto n = cleaned.size();
   return missions::mission_event_add(*locked, id, std::nullopt, "edited",
                                      "the plan was edited: " + std::to_string(n) + " task" + (n == 1 ? "" : "s"));
 }
@@ -36,20 +33,18 @@ Status mission_replan(MissionEngine& engine, MissionHost& host, const std::strin
   auto held = engine.lock();
   auto database = host.db();
   auto locked = database->lock();
-  auto mission = missions::mission_get(*locked, id);
-  if (!mission) return fail(mission.error());
-  auto tasks = missions::mission_tasks(*locked, id);
-  if (!tasks) return fail(tasks.error());
-  bool started = std::ranges::any_of(*tasks, [](const auto& task) { return task.worktree_id.has_value(); });
-  bool may = mission->state == MissionState::Ready ||
-             ((mission->state == MissionState::Failed || mission->state == MissionState::Cancelled) && !started);
+  auto mission = TRY(missions::mission_get(*locked, id));
+  auto tasks = TRY(missions::mission_tasks(*locked, id));
+  bool started = std::ranges::any_of(tasks, [](const auto& task) { return task.worktree_id.has_value(); });
+  bool may = mission.state == MissionState::Ready ||
+             ((mission.state == MissionState::Failed || mission.state == MissionState::Cancelled) && !started);
   if (!may) {
     return fail(CommandError::conflict(
         "only a mission whose tasks never started can be planned again; start a new mission instead"));
   }
-  if (auto cleared = missions::mission_plan_clear(*locked, id); !cleared) return cleared;
-  if (auto cleared = missions::mission_set_report(*locked, id, std::nullopt); !cleared) return cleared;
-  if (auto set = missions::mission_set_state(*locked, id, MissionState::Planning); !set) return fail(set.error());
+  TRY(missions::mission_plan_clear(*locked, id));
+  TRY(missions::mission_set_report(*locked, id, std::nullopt));
+  TRY(missions::mission_set_state(*locked, id, MissionState::Planning));
   return missions::mission_event_add(*locked, id, std::nullopt, "replanning", "the mission is planned again");
 }
 

@@ -1,6 +1,7 @@
 #include "vantor/planner.hpp"
 
 #include "common/text.hpp"
+#include "common/try.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -28,10 +29,9 @@ Status store_planner_conversation(db::Database& database, const std::string& mis
                                   const std::optional<std::string>& conversation) {
   auto locked = database.lock();
   auto update =
-      locked->prepare("UPDATE vantor_missions SET planner_conversation = ?2, updated_ms = ?3 WHERE id = ?1");
-  if (!update) return fail(update.error());
-  update->bind(1, mission_id).bind(2, conversation).bind(3, now_ms());
-  return update->run();
+      TRY(locked->prepare("UPDATE vantor_missions SET planner_conversation = ?2, updated_ms = ?3 WHERE id = ?1"));
+  update.bind(1, mission_id).bind(2, conversation).bind(3, now_ms());
+  return update.run();
 }
 
 // Removes the planner's slot and stops its session.
@@ -55,7 +55,7 @@ Result<missions::Mission> planning_mission(MissionHost& host, const std::string&
 }
 
 Changed ended(const Status& status, const std::string& mission_id) {
-  if (!status) return fail(status.error());
+  TRY(status);
   return std::optional(mission_id);
 }
 
@@ -105,17 +105,14 @@ Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engi
                   .mode = mission.planner == "codex" ? std::optional(missions::AgentMode::Manual) : std::nullopt};
   auto started = host.start_chat(start, line_handler_new(false, mission.id, engine.inbox(), generation));
   if (!started) {
-    auto status = mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
-                                           "the planner could not start: " + started.error().message());
-    if (!status) return fail(status.error());
+    TRY(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
+                                 "the planner could not start: " + started.error().message()));
     return true;
   }
   engine.tables().planners[mission.id] = AgentSlot{generation, started->session_id};
   engine.tables().planner_sessions[mission.id] = started->session_id;
   auto database = host.db();
-  if (auto kept = store_planner_conversation(*database, mission.id, started->conversation_id); !kept) {
-    return fail(kept.error());
-  }
+  TRY(store_planner_conversation(*database, mission.id, started->conversation_id));
   mission_note(*database, mission.id, std::nullopt, "planning",
                engine_display_name(mission.planner) + " reads the repository and writes the plan");
   return true;
@@ -123,42 +120,37 @@ Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engi
 
 Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, MissionHost& host) {
   if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
-  auto mission = planning_mission(host, message.id);
-  if (!mission) return fail(mission.error());
-  if (mission->state != MissionState::Planning) return std::nullopt;
+  auto mission = TRY(planning_mission(host, message.id));
+  if (mission.state != MissionState::Planning) return std::nullopt;
   switch (message.outcome) {
     case TurnOutcome::Finished: {
       auto plan = missions::plan_parse(message.text);
-      release_planner(engine, host, mission->id);
+      release_planner(engine, host, mission.id);
       if (!plan) {
-        return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt,
+        return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
                                               "the planner's reply holds no usable plan: " + plan.error().detail()),
-                     mission->id);
+                     mission.id);
       }
       auto database = host.db();
       auto locked = database->lock();
-      auto stored = missions::mission_plan_store(*locked, mission->id, *plan, mission->worker);
-      if (!stored) return fail(stored.error());
-      if (auto set = missions::mission_set_state(*locked, mission->id, MissionState::Ready); !set) {
-        return fail(set.error());
-      }
+      TRY(missions::mission_plan_store(*locked, mission.id, *plan, mission.worker));
+      TRY(missions::mission_set_state(*locked, mission.id, MissionState::Ready));
       auto n = plan->size();
-      auto logged = missions::mission_event_add(
-          *locked, mission->id, std::nullopt, "planned",
-          "the plan has " + std::to_string(n) + " task" + (n == 1 ? "" : "s") + "; it waits for your approval");
-      if (!logged) return fail(logged.error());
-      return std::optional(mission->id);
+      TRY(missions::mission_event_add(
+          *locked, mission.id, std::nullopt, "planned",
+          "the plan has " + std::to_string(n) + " task" + (n == 1 ? "" : "s") + "; it waits for your approval"));
+      return std::optional(mission.id);
     }
     case TurnOutcome::Failed: {
-      release_planner(engine, host, mission->id);
+      release_planner(engine, host, mission.id);
       auto reply = trimmed(message.text);
       auto reason = reply.empty() ? std::string("the planner's turn failed")
                                   : "the planner's turn failed: " + missions::truncate_chars(reply, kFailedReplyChars);
-      return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt, reason), mission->id);
+      return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
     }
     case TurnOutcome::Interrupted:
-      mission_note(*host.db(), mission->id, std::nullopt, "note", "the planner was interrupted; it waits in its pane");
-      return std::optional(mission->id);
+      mission_note(*host.db(), mission.id, std::nullopt, "note", "the planner was interrupted; it waits in its pane");
+      return std::optional(mission.id);
   }
   return std::nullopt;
 }
@@ -166,20 +158,17 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
 Changed planner_conversation_seen(const ConversationSeen& message, MissionEngine& engine, MissionHost& host) {
   if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
   auto database = host.db();
-  if (auto kept = store_planner_conversation(*database, message.id, message.conversation_id); !kept) {
-    return fail(kept.error());
-  }
+  TRY(store_planner_conversation(*database, message.id, message.conversation_id));
   return std::nullopt;
 }
 
 Changed planner_exited(const AgentExited& message, MissionEngine& engine, MissionHost& host) {
   if (!current(engine.tables(), message.id, message.generation)) return std::nullopt;
   engine.tables().planners.erase(message.id);
-  auto mission = planning_mission(host, message.id);
-  if (!mission) return fail(mission.error());
-  if (mission->state != MissionState::Planning) return std::nullopt;
+  auto mission = TRY(planning_mission(host, message.id));
+  if (mission.state != MissionState::Planning) return std::nullopt;
   auto reason = "the planner " + missions::agent_end_text(message.code, "ended") + " before it replied with a plan";
-  return ended(mission_integrate_finish(engine.tables(), host, *mission, nullptr, std::nullopt, reason), mission->id);
+  return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
 }
 
 }  // namespace zuvo::vantor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/try.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
 #include "missions/plan_store.hpp"
@@ -37,21 +38,15 @@ Result<bool> running_mission_pass(const missions::Mission& mission, const Missio
   std::vector<missions::MissionEdge> edges;
   {
     auto locked = database->lock();
-    auto read_tasks = missions::mission_tasks(*locked, mission.id);
-    if (!read_tasks) return fail(read_tasks.error());
-    auto read_edges = missions::mission_edges(*locked, mission.id);
-    if (!read_edges) return fail(read_edges.error());
-    tasks = std::move(*read_tasks);
-    edges = std::move(*read_edges);
+    tasks = TRY(missions::mission_tasks(*locked, mission.id));
+    edges = TRY(missions::mission_edges(*locked, mission.id));
   }
   bool changed = false;
   while (auto change = next_pending_change(tasks, edges)) {
     auto task = std::ranges::find(tasks, change->task_id, &MissionTask::id);
     {
       auto locked = database->lock();
-      if (auto set = missions::task_set_state(*locked, task->id, change->state, change->error); !set) {
-        return fail(set.error());
-      }
+      TRY(missions::task_set_state(*locked, task->id, change->state, change->error));
     }
     task->state = change->state;
     changed = true;
@@ -73,16 +68,12 @@ Result<bool> running_mission_pass(const missions::Mission& mission, const Missio
 
   if (!tasks_ended(tasks, state.busy_tasks) || state.busy_missions.contains(mission.id)) return changed;
   if (std::ranges::none_of(tasks, [](const MissionTask& t) { return t.state == TaskState::Done; })) {
-    if (auto ended = mission_integrate_finish(state, *host, mission, nullptr, std::nullopt, "no task finished");
-        !ended) {
-      return fail(ended.error());
-    }
+    TRY(mission_integrate_finish(state, *host, mission, nullptr, std::nullopt, "no task finished"));
     return true;
   }
   {
     auto locked = database->lock();
-    auto set = missions::mission_set_state(*locked, mission.id, missions::MissionState::Integrating);
-    if (!set) return fail(set.error());
+    TRY(missions::mission_set_state(*locked, mission.id, missions::MissionState::Integrating));
   }
   state.busy_missions.insert(mission.id);
   mission_note(*database, mission.id, std::nullopt, "integrating", "the verified work is merged into the review branch");

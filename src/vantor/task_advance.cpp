@@ -1,6 +1,7 @@
 #include "vantor/task_advance.hpp"
 
 #include "common/text.hpp"
+#include "common/try.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -36,17 +37,15 @@ struct TaskAndMission {
 
 Result<TaskAndMission> read_both(db::Database& database, const std::string& task_id) {
   auto locked = database.lock();
-  auto task = missions::task_get(*locked, task_id);
-  if (!task) return fail(task.error());
-  auto mission = missions::mission_get(*locked, task->mission_id);
-  if (!mission) return fail(mission.error());
-  return TaskAndMission{std::move(*task), std::move(*mission)};
+  auto task = TRY(missions::task_get(*locked, task_id));
+  auto mission = TRY(missions::mission_get(*locked, task.mission_id));
+  return TaskAndMission{std::move(task), std::move(mission)};
 }
 
 Changed fail_task(db::Database& database, const missions::MissionTask& task, const std::string& reason) {
   {
     auto locked = database.lock();
-    if (auto set = missions::task_set_state(*locked, task.id, TaskState::Failed, reason); !set) return fail(set.error());
+    TRY(missions::task_set_state(*locked, task.id, TaskState::Failed, reason));
   }
   mission_note(database, task.mission_id, task.id, "failed", task.key + " failed: " + reason);
   return std::optional(task.mission_id);
@@ -57,17 +56,15 @@ Changed fail_task(db::Database& database, const missions::MissionTask& task, con
 Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine, const MissionHostPtr& host) {
   if (!current_slot(engine->tables(), message.id, message.generation)) return std::nullopt;
   auto database = host->db();
-  auto both = read_both(*database, message.id);
-  if (!both) return fail(both.error());
-  const auto& [task, mission] = *both;
+  const auto [task, mission] = TRY(read_both(*database, message.id));
   if (task.state != TaskState::Running || mission.state != MissionState::Running) return std::nullopt;
   switch (message.outcome) {
     case TurnOutcome::Finished: {
       {
         auto locked = database->lock();
         auto summary = missions::truncate_chars(trimmed(message.text), kSummaryChars);
-        if (auto kept = missions::task_set_summary(*locked, task.id, summary); !kept) return fail(kept.error());
-        if (auto set = missions::task_set_state(*locked, task.id, TaskState::Verifying); !set) return fail(set.error());
+        TRY(missions::task_set_summary(*locked, task.id, summary));
+        TRY(missions::task_set_state(*locked, task.id, TaskState::Verifying));
       }
       mission_note(*database, mission.id, task.id, "verifying",
                    mission.verify_command ? task.key + " reported back; ZUVOFORGE verifies it in its worktree"
@@ -105,9 +102,7 @@ Changed task_conversation_seen(const ConversationSeen& message, MissionEngine& e
   if (!current_slot(engine.tables(), message.id, message.generation)) return std::nullopt;
   auto database = host.db();
   auto locked = database->lock();
-  if (auto kept = missions::task_set_conversation(*locked, message.id, message.conversation_id); !kept) {
-    return fail(kept.error());
-  }
+  TRY(missions::task_set_conversation(*locked, message.id, message.conversation_id));
   return std::nullopt;
 }
 
@@ -115,13 +110,13 @@ Changed task_agent_exited(const AgentExited& message, MissionEngine& engine, Mis
   if (!current_slot(engine.tables(), message.id, message.generation)) return std::nullopt;
   engine.tables().agents.erase(message.id);
   auto database = host.db();
-  auto task = [&] {
+  missions::MissionTask task;
+  {
     auto locked = database->lock();
-    return missions::task_get(*locked, message.id);
-  }();
-  if (!task) return fail(task.error());
-  if (task->state != TaskState::Running) return std::nullopt;
-  return fail_task(*database, *task,
+    task = TRY(missions::task_get(*locked, message.id));
+  }
+  if (task.state != TaskState::Running) return std::nullopt;
+  return fail_task(*database, task,
                    "its agent " + missions::agent_end_text(message.code, "ended") + " before it reported back");
 }
 
@@ -139,22 +134,21 @@ Changed task_checked(const TaskChecked& message, MissionEngine& engine, MissionH
   if (task.state != TaskState::Verifying) return std::optional(mission.id);
   {
     auto locked = database->lock();
-    auto update = locked->prepare("UPDATE vantor_tasks SET verification = ?2, updated_ms = ?3 WHERE id = ?1");
-    if (!update) return fail(update.error());
-    update->bind(1, task.id).bind(3, now_ms());
+    auto update = TRY(locked->prepare("UPDATE vantor_tasks SET verification = ?2, updated_ms = ?3 WHERE id = ?1"));
+    update.bind(1, task.id).bind(3, now_ms());
     if (message.verification) {
-      update->bind(2, missions::verification_json(*message.verification));
+      update.bind(2, missions::verification_json(*message.verification));
     } else {
-      update->bind_null(2);
+      update.bind_null(2);
     }
-    if (auto stored = update->run(); !stored) return fail(stored.error());
+    TRY(update.run());
   }
   const auto& verification = message.verification;
   if (!verification || verification->passed) {
     if (std::holds_alternative<Collected>(message.collection)) {
       {
         auto locked = database->lock();
-        if (auto set = missions::task_set_state(*locked, task.id, TaskState::Done); !set) return fail(set.error());
+        TRY(missions::task_set_state(*locked, task.id, TaskState::Done));
       }
       mission_note(*database, mission.id, task.id, "done",
                    task.key + " is done: " +
@@ -180,13 +174,12 @@ Changed task_checked(const TaskChecked& message, MissionEngine& engine, MissionH
     auto sent = host.send_chat(slot->second.session_id, text);
     if (sent) {
       auto locked = database->lock();
-      if (auto kept = missions::task_set_rounds(*locked, task.id, task.rounds + 1); !kept) return fail(kept.error());
-      if (auto set = missions::task_set_state(*locked, task.id, TaskState::Running); !set) return fail(set.error());
-      auto logged = missions::mission_event_add(
+      TRY(missions::task_set_rounds(*locked, task.id, task.rounds + 1));
+      TRY(missions::task_set_state(*locked, task.id, TaskState::Running));
+      TRY(missions::mission_event_add(
           *locked, mission.id, task.id, "correction",
           "the verification of " + task.key + " failed (" + outcome + "); correction " +
-              std::to_string(task.rounds + 1) + " of " + std::to_string(mission.max_rounds) + " sent to its agent");
-      if (!logged) return fail(logged.error());
+              std::to_string(task.rounds + 1) + " of " + std::to_string(mission.max_rounds) + " sent to its agent"));
       return std::optional(mission.id);
     }
     reason = "verification failed (`" + command + "` " + outcome +

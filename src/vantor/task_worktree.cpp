@@ -1,5 +1,6 @@
 #include "vantor/task_worktree.hpp"
 
+#include "common/try.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_conflicts.hpp"
 #include "git/worktree_create.hpp"
@@ -54,23 +55,24 @@ WorktreeFailure failure_of(const CommandError& error) {
   return {error.message(), error.kind() == ErrorKind::Conflict};
 }
 
+Status record_task_worktree(db::Database& database, const std::string& task_id, const std::string& worktree_id) {
+  auto locked = database.lock();
+  auto update = TRY(locked->prepare("UPDATE vantor_tasks SET worktree_id = ?2, updated_ms = ?3 WHERE id = ?1"));
+  update.bind(1, task_id).bind(2, worktree_id).bind(3, now_ms());
+  return update.run();
+}
+
 }  // namespace
 
 Result<std::string> dependency_start_commit(db::Database& database, const std::string& worktree_mission,
                                             std::span<const std::string> dependency_worktrees) {
-  if (auto valid = git::validate_worktree_id(worktree_mission); !valid) return fail(valid.error());
+  TRY(git::validate_worktree_id(worktree_mission));
   git::WorktreeMission mission;
   std::vector<git::Worktree> dependencies;
   {
     auto locked = database.lock();
-    auto row = git::worktree_mission_by_id(*locked, worktree_mission);
-    if (!row) return fail(row.error());
-    mission = std::move(*row);
-    for (const auto& id : dependency_worktrees) {
-      auto dependency = git::worktree_by_id(*locked, id);
-      if (!dependency) return fail(dependency.error());
-      dependencies.push_back(std::move(*dependency));
-    }
+    mission = TRY(git::worktree_mission_by_id(*locked, worktree_mission));
+    for (const auto& id : dependency_worktrees) dependencies.push_back(TRY(git::worktree_by_id(*locked, id)));
   }
   const std::filesystem::path repo = mission.repo_root;
   std::string current = mission.base_commit;
@@ -82,25 +84,18 @@ Result<std::string> dependency_start_commit(db::Database& database, const std::s
     if (!snapshot || !git::commit_exists(repo, *snapshot, kTrust)) {
       return fail(CommandError::conflict(dependency.owner + " has not been collected yet"));
     }
-    auto contained = git::is_ancestor(repo, *snapshot, current, kTrust);
-    if (!contained) return fail(contained.error());
-    if (*contained) continue;
-    auto ahead = git::is_ancestor(repo, current, *snapshot, kTrust);
-    if (!ahead) return fail(ahead.error());
-    if (*ahead) {
+    if (TRY(git::is_ancestor(repo, *snapshot, current, kTrust))) continue;
+    if (TRY(git::is_ancestor(repo, current, *snapshot, kTrust))) {
       current = *snapshot;
       continue;
     }
-    auto merged = git::merge_tree_conflicts(repo, current, *snapshot, kTrust);
-    if (!merged) return fail(merged.error());
-    if (!merged->files.empty()) {
-      return fail(CommandError::conflict("the work this builds on conflicts in " + joined(merged->files)));
+    auto merged = TRY(git::merge_tree_conflicts(repo, current, *snapshot, kTrust));
+    if (!merged.files.empty()) {
+      return fail(CommandError::conflict("the work this builds on conflicts in " + joined(merged.files)));
     }
     const std::string parents[] = {current, *snapshot};
-    auto commit = git::commit_tree(repo, merged->tree, parents,
-                                   "zuvo: start from " + dependency.owner + " (" + dependency.branch + ")", kTrust);
-    if (!commit) return fail(commit.error());
-    current = std::move(*commit);
+    current = TRY(git::commit_tree(repo, merged.tree, parents,
+                                   "zuvo: start from " + dependency.owner + " (" + dependency.branch + ")", kTrust));
   }
   return current;
 }
@@ -131,11 +126,9 @@ WorktreeStep task_worktree_step(db::Database& database, const std::filesystem::p
   auto made = git::create_worktree(database, request, kTrust);
   if (!made) return std::unexpected(WorktreeFailure{"its worktree could not be made: " + made.error().message()});
 
-  auto locked = database.lock();
-  auto update = locked->prepare("UPDATE vantor_tasks SET worktree_id = ?2, updated_ms = ?3 WHERE id = ?1");
-  if (!update) return std::unexpected(WorktreeFailure{update.error().message()});
-  update->bind(1, input.task.id).bind(2, made->id).bind(3, now_ms());
-  if (auto ran = update->run(); !ran) return std::unexpected(WorktreeFailure{ran.error().message()});
+  if (auto recorded = record_task_worktree(database, input.task.id, made->id); !recorded) {
+    return std::unexpected(WorktreeFailure{recorded.error().message()});
+  }
   return made->id;
 }
 
