@@ -55,10 +55,15 @@ export function initialSlots(count: number | null, installed: readonly string[],
   return Array.from({ length: total }, (_, i) => slotAt(i, total, installed, lastEngine));
 }
 
-/** A preset chosen in the dialog keeps the slots there are and fills new ones like an opening does. */
+/**
+ * A preset chosen in the dialog keeps the slots there are and fills new ones like an opening does.
+ * A lone engine slot without a role that becomes one of several takes the first default role, as
+ * it would have in a team opened that size.
+ */
 export function resizeSlots(slots: readonly LaunchSlot[], count: number, installed: readonly string[], lastEngine: string | null): LaunchSlot[] {
   const total = clampCount(count);
   const kept = slots.slice(0, total);
+  if (slots.length === 1 && total > 1 && kept[0].profileId === null && kept[0].role.trim() === "") kept[0] = { ...kept[0], role: DEFAULT_ROLES[0] };
   for (let i = kept.length; i < total; i++) kept.push(slotAt(i, total, installed, lastEngine));
   return kept;
 }

@@ -34,6 +34,13 @@ describe("launcher slots", () => {
     expect(resizeSlots(grown, 1, ["claude"], null)).toEqual([edited[0]]);
   });
 
+  it("gives a lone slot without a role the first default role when Solo becomes a team", () => {
+    const solo = initialSlots(1, ["claude"], null);
+    expect(resizeSlots(solo, 2, ["claude"], null).map((s) => s.role)).toEqual(["Architect", "Implementation"]);
+    const teammate = [{ ...slot(null), profileId: 4 }];
+    expect(resizeSlots(teammate, 2, ["claude"], null)[0]).toEqual(teammate[0]);
+  });
+
   it("adds up to eight slots with the last slot's engine, and never removes the last one", () => {
     let slots = [slot("claude")];
     for (let i = 0; i < 10; i++) slots = addSlot(slots, slots[slots.length - 1].agentId);
