@@ -114,10 +114,14 @@ export default function ChatPane(props: PaneProps) {
   }, [live, view.state]);
 
   // Follow the newest output while the user is at the bottom; leave them be when they scrolled up.
+  // A question waiting for an answer keeps its buttons in view, however short the pane.
+  const asking = useRef(false);
+  asking.current = view.state === "needsAnswer";
   useLayoutEffect(() => {
     const el = scroller.current;
     if (el && pinned.current) el.scrollTop = el.scrollHeight;
-  }, [view.model]);
+    if (el && asking.current) revealQuestion(el);
+  }, [view.model, view.state]);
 
   // A pane that grows or shrinks keeps the newest output in view when the user was following it.
   useEffect(() => {
@@ -125,6 +129,7 @@ export default function ChatPane(props: PaneProps) {
     if (!el) return;
     const observer = new ResizeObserver(() => {
       if (pinned.current) el.scrollTop = el.scrollHeight;
+      if (asking.current) revealQuestion(el);
     });
     observer.observe(el);
     return () => observer.disconnect();
@@ -325,4 +330,13 @@ export default function ChatPane(props: PaneProps) {
       )}
     </div>
   );
+}
+
+/** Scrolls the transcript so the last open question's buttons stand at its foot. */
+function revealQuestion(transcript: HTMLElement): void {
+  const buttons = [...transcript.querySelectorAll(".zv-chat-ask-buttons")].pop();
+  if (!buttons) return;
+  const box = transcript.getBoundingClientRect();
+  const at = buttons.getBoundingClientRect();
+  if (at.bottom > box.bottom || at.top < box.top) transcript.scrollTop += at.bottom - box.bottom + 4;
 }
