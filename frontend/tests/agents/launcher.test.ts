@@ -34,9 +34,10 @@ describe("launcher slots", () => {
     expect(resizeSlots(grown, 1, ["claude"], null)).toEqual([edited[0]]);
   });
 
-  it("gives a lone slot without a role the first default role when Solo becomes a team", () => {
+  it("gives a lone slot without a role the first default role when Solo becomes a team or an agent is added", () => {
     const solo = initialSlots(1, ["claude"], null);
     expect(resizeSlots(solo, 2, ["claude"], null).map((s) => s.role)).toEqual(["Architect", "Implementation"]);
+    expect(addSlot(solo, "claude").map((s) => s.role)).toEqual(["Architect", "Implementation"]);
     const teammate = [{ ...slot(null), profileId: 4 }];
     expect(resizeSlots(teammate, 2, ["claude"], null)[0]).toEqual(teammate[0]);
   });
