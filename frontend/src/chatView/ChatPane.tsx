@@ -46,13 +46,13 @@ function sendTo(chat: ChatSession, text: string, attachments: Attachment[], engi
 }
 
 /** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
-async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<void> {
+async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<boolean> {
   const sessions = (await api.chat.agentChatList().catch(() => null)) as { id: number; startedMs: number }[] | null;
   if (sessions && !sessions.some((s) => s.id === id && (startedMs === null || s.startedMs === startedMs))) {
     chat.view.update({ state: "exited" });
-    return;
+    return false;
   }
-  await chat.attach(id);
+  return chat.attach(id);
 }
 
 export default function ChatPane(props: PaneProps) {
@@ -81,7 +81,9 @@ export default function ChatPane(props: PaneProps) {
   useEffect(() => {
     const chat = session;
     const current = readParams(props.id, props.params);
-    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
+    // A pane whose agent is gone (a restart) still shows the conversation it kept.
+    const showKept = () => (current.conversationId ? chat.loadHistory(current.cwd, current.conversationId, current.agentId ?? "claude") : Promise.resolve());
+    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null).then((attached) => (attached ? undefined : showKept()));
     else if (current.launch) {
       void (async () => {
         // A resumed conversation shows what was said before, then the agent's new output after it.
@@ -95,7 +97,10 @@ export default function ChatPane(props: PaneProps) {
         }
       })();
     }
-    else chat.view.update({ state: "exited" });
+    else {
+      chat.view.update({ state: "exited" });
+      void showKept();
+    }
     return () => chat.dispose();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [session]);
