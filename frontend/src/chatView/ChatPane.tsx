@@ -5,6 +5,8 @@ import { useStore } from "../store/store";
 import { paneTitle, readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
 import { startAgents } from "../services/agentLauncher";
 import { markRestarted } from "../sessions/useAgentActivity";
+import { publishChatTurns } from "../sessions/chatTurns";
+import { conversationTurns } from "./conversationTurns";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
 import { folderDecision } from "./chatFolder";
@@ -104,6 +106,11 @@ export default function ChatPane(props: PaneProps) {
     return () => chat.dispose();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [session]);
+
+  // Agent tracking hears the conversation: what was sent and how each turn ended.
+  useEffect(() => {
+    if (session.id !== null) publishChatTurns(session.id, conversationTurns(view.model));
+  }, [session, view.model]);
 
   // The conversation id goes into the params, so the pane can resume it after a restart.
   const conversationId = view.model.conversationId;
