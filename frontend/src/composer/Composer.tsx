@@ -18,6 +18,7 @@ import { useFittingPlaceholder } from "../ui/useFittingPlaceholder";
 import { placeholderTexts } from "./placeholder";
 import { RunCard } from "./RunCard";
 import { OptionsToggle } from "./OptionsToggle";
+import { registerKestrixToggle } from "./kestrixToggles";
 import { ActionsMenu } from "./ActionsMenu";
 import { orderActions, type ComposerAction } from "./actionsMenu";
 import { composerActions, type OtherSession } from "./composerActions";
@@ -253,6 +254,11 @@ export function Composer(props: Props) {
     if (!settings.command.trim()) return setOpen("kestr");
     onKestrix?.(true);
   };
+
+  const kestrixToggle = useRef(toggleKestrix);
+  kestrixToggle.current = toggleKestrix;
+  const offersKestrix = onKestrix !== undefined;
+  useEffect(() => (offersKestrix ? registerKestrixToggle(props.target, () => kestrixToggle.current()) : undefined), [offersKestrix, props.target]);
 
   const applyLaunch = (changes: Partial<Record<LaunchKey, string | null>>) => {
     setOpen(null);
