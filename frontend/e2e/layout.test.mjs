@@ -244,4 +244,28 @@ describe("layout", () => {
       assert.ok(await page.getByRole("button", { name: /notification/i }).isVisible(), "the notifications bell is on the bar");
     });
   });
+
+  it("opens a file behind a maximised agent without undoing it, and restoring brings back the column widths", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { folder, env } = scene();
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
+      await page.setViewportSize({ width: 1600, height: 1000 });
+      await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      await openFiles(page, folder, ["app.ts"]);
+      await launchPair(page);
+      // The user's own column widths: the editors made narrow by hand.
+      await page.evaluate(() => window.__zuvoDock.groups.find((g) => g.panels.some((p) => p.title === "app.ts")).api.setSize({ width: 400 }));
+      const before = await groups(page);
+      await page.evaluate(() => window.__zuvoDock.panels.find((p) => p.title === "Claude Code · Architect").api.setActive());
+      await runFromPalette(page, "Maximize / Restore Pane");
+      assert.equal(await page.evaluate(() => window.__zuvoDock.hasMaximizedGroup()), true);
+      await page.evaluate(() => window.__zuvoDock.panels.find((p) => p.title === "Claude Code · Architect").api.setActive());
+      await openFiles(page, folder, ["main.ts"]);
+      assert.equal(await page.evaluate(() => window.__zuvoDock.hasMaximizedGroup()), true, "opening a file keeps the pane maximised");
+      await runFromPalette(page, "Maximize / Restore Pane");
+      assert.equal(await page.evaluate(() => window.__zuvoDock.hasMaximizedGroup()), false);
+      const after = await groups(page);
+      assert.deepEqual(after.map((g) => [g.width, g.height]), before.map((g) => [g.width, g.height]), "the cells keep their sizes");
+    });
+  });
 });

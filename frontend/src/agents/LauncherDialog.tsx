@@ -9,6 +9,7 @@ import { useInstalledAgents } from "../services/installedAgents";
 import { EngineDot } from "./StatusIcon";
 import { launchAgents } from "./launchAgents";
 import { checkoutWarning } from "../services/worktrees";
+import type { WorktreeCheck } from "../ipc/worktreeTypes";
 import { withWorktrees } from "./launchWorktrees";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
@@ -129,7 +130,8 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   const [slots, setSlots] = useState<LaunchSlot[] | null>(null);
   const [objective, setObjective] = useState("");
   const [isolated, setIsolated] = useState(false);
-  const [checkout, setCheckout] = useState<string | null>(null);
+  // The worktree check's answer: the commit the worktrees start from, or why they cannot be made.
+  const [check, setCheck] = useState<WorktreeCheck | { unavailable: string } | null>(null);
   const objectiveBox = useRef<HTMLTextAreaElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const installedIds = useMemo(() => installed.map((a) => a.id), [installed]);
@@ -161,21 +163,26 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
   }, [swarm, slots === null]);
 
   const list = slots ?? [];
-  const plan: LaunchPlanInput = { slots: list, agents: installed, teammates, objective, root };
+  const base = check && "folder" in check ? { branch: check.branch, head: check.head } : { branch: null, head: null };
+  const unavailable = isolated ? (check?.unavailable ?? null) : null;
+  const plan: LaunchPlanInput = { slots: list, agents: installed, teammates, objective, root, worktrees: isolated && !unavailable ? base : null };
+  const checkout = check && "folder" in check ? checkoutWarning(check) : (check?.unavailable ?? null);
+  const launchable = canLaunch(plan) && !unavailable;
   const requests = launchRequests(plan);
   useEffect(() => {
     if (!isolated) return;
     let live = true;
     api.worktrees.worktreeCheck().then(
-      (check) => live && setCheckout(checkoutWarning(check)),
-      (e) => live && setCheckout(errorMessage(e)),
+      (answer) => live && setCheck(answer),
+      (e) => live && setCheck({ unavailable: errorMessage(e) }),
     );
     return () => {
       live = false;
     };
   }, [isolated]);
   const launch = () => {
-    if (!canLaunch(plan)) return;
+    // Worktrees that cannot be made keep the dialog, and what was typed in it, open.
+    if (!launchable) return;
     rememberEngine(requests[0].agentId);
     ui.closeLauncher();
     if (!isolated) {
@@ -255,7 +262,7 @@ function Launcher({ preset, swarm }: { preset: number | null; swarm: boolean }) 
         )}
         <div className="zv-dialog-buttons">
           <button type="button" className="zv-btn" onClick={() => ui.closeLauncher()}>Cancel</button>
-          <button type="button" className="zv-btn zv-btn-primary" data-launch="" disabled={!canLaunch(plan)} onClick={launch}>
+          <button type="button" className="zv-btn zv-btn-primary" data-launch="" disabled={!launchable} onClick={launch} title={unavailable ? `One git worktree per agent is not available: ${unavailable}` : undefined}>
             {launchButtonLabel(requests.length)}
           </button>
         </div>

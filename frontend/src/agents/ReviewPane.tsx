@@ -5,6 +5,7 @@ import type { ConflictReport, IntegrationOutcome, Verification, WorktreeFileVers
 import { confirm } from "../ui/dialogs";
 import { notify, notifyFailure } from "../ui/notify";
 import { diffFiles } from "./worktreeDiff";
+import { conflictNote, integrationNote, patchLineKind } from "./reviewNotes";
 
 // The review of agent worktrees: missions with their worktrees as cards, approvals, collecting,
 // the conflict check, integration of the approved ones, verification, removal, and the diff of a
@@ -164,15 +165,12 @@ export default function ReviewPane() {
             </div>
             {state.conflicts && (
               <div className="zv-review-note">
-                {state.conflicts.pairs.length === 0 ? "No conflicts among the collected worktrees." : state.conflicts.pairs.map((p) => `${ownerOf(own, p.a)} ↔ ${ownerOf(own, p.b)}: ${p.files.join(", ")}`).join("; ")}
-                {state.conflicts.unchecked.length > 0 && ` Not collected: ${state.conflicts.unchecked.map((id) => ownerOf(own, id)).join(", ")}.`}
+                {conflictNote(state.conflicts, (id) => ownerOf(own, id))}
               </div>
             )}
             {state.outcome && (
               <div className="zv-review-note">
-                Integrated {state.outcome.integrated.length}
-                {state.outcome.skipped.map((s) => ` · ${ownerOf(own, s.id)} skipped: ${s.reason}`)}
-                {state.outcome.conflicts.map((c) => ` · ${ownerOf(own, c.id)} conflicts in ${c.files.join(", ")}`)}
+                {integrationNote(state.outcome, (id) => ownerOf(own, id))}
               </div>
             )}
             {state.verification && <VerificationNote label="Review" v={state.verification} />}
@@ -254,7 +252,13 @@ function WorktreeDiffView({ worktree, onClose }: { worktree: WorktreeInfo; onClo
           <div><div className="zv-review-side-title">worktree</div><pre>{open.modified ?? ""}</pre></div>
         </div>
       ) : (
-        files && files.length > 0 && <pre className="zv-review-patch">{files.map((f) => f.text).join("")}</pre>
+        files && files.length > 0 && (
+          <pre className="zv-review-patch">
+            {files.map((f) => f.text).join("").replace(/\n$/, "").split("\n").map((line, i) => (
+              <span key={i} className="zv-review-patch-line" data-kind={patchLineKind(line)}>{line}{"\n"}</span>
+            ))}
+          </pre>
+        )
       )}
     </section>
   );

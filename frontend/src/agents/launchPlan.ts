@@ -21,6 +21,14 @@ export interface LaunchPlanInput {
   teammates: readonly Teammate[];
   objective: string;
   root: string | null;
+  /** Set when each agent gets a git worktree of its own: the commit they start from, as far as known. */
+  worktrees?: WorktreeBase | null;
+}
+
+/** The branch and commit the worktrees of a launch are made from (null until the check answered). */
+export interface WorktreeBase {
+  branch: string | null;
+  head: string | null;
 }
 
 interface ResolvedSlot {
@@ -58,7 +66,7 @@ export function launchRequests(input: LaunchPlanInput): LaunchRequest[] {
       profileId: r.teammate?.id ?? null,
       cwd: input.root,
       resume: r.resume,
-      task: takesObjective ? teamObjectiveMessage(objective, members, index) : null,
+      task: takesObjective ? teamObjectiveMessage(objective, members, index, Boolean(input.worktrees)) : null,
     };
   });
 }
@@ -81,7 +89,8 @@ export function launchSummary(input: LaunchPlanInput, freeMemoryBytes: number | 
   const teammateFolder = resolved.some((r) => r.teammate && r.teammate.folder.trim() !== "");
   const folder = input.root ?? "your home folder (no folder open)";
   lines.push({ text: `Working folder: ${folder}${teammateFolder ? " (teammates start in their own folder inside it)" : ""}` });
-  if (n > 1) lines.push({ text: "All agents work in the same checkout at the same time: they can change and overwrite the same files.", warn: true });
+  if (input.worktrees) lines.push({ text: worktreeIsolationText(input.worktrees) });
+  else if (n > 1) lines.push({ text: "All agents work in the same checkout at the same time: they can change and overwrite the same files.", warn: true });
   else if (input.root !== null) lines.push({ text: "The agent works in the open folder directly." });
   if (objective) {
     for (const r of resolved) {
@@ -93,6 +102,13 @@ export function launchSummary(input: LaunchPlanInput, freeMemoryBytes: number | 
   if (freeMemoryBytes !== null) lines.push({ text: `Free memory now: ${formatBytes(freeMemoryBytes)}. Per-agent CPU and memory appear in Activity once running.` });
   if (resolved.some((r) => r.agent.auth === "notFound")) lines.push({ text: "Some selected agents show no saved sign-in; they will ask you to log in inside their pane.", warn: true });
   return lines;
+}
+
+/** What worktree mode means for the agents, naming the commit they start from once it is known. */
+export function worktreeIsolationText(base: WorktreeBase): string {
+  const head = base.head?.slice(0, 7);
+  const from = head ? (base.branch ? ` (${base.branch} @ ${head})` : ` (commit ${head})`) : "";
+  return `Each agent works in its own git worktree, a copy of the last commit${from}, on its own branch under ZUVOFORGE's data folder. Collect, check and integrate their changes in the Review pane; your checkout is not changed.`;
 }
 
 /** The launch button's text. */

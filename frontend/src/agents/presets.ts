@@ -55,10 +55,20 @@ export function initialSlots(count: number | null, installed: readonly string[],
   return Array.from({ length: total }, (_, i) => slotAt(i, total, installed, lastEngine));
 }
 
+/**
+ * A lone engine slot without a role that becomes one of a team takes the first default role, as it
+ * would have in a team opened that size.
+ */
+function withLeadRole(slots: readonly LaunchSlot[]): LaunchSlot[] {
+  const [first] = slots;
+  if (slots.length !== 1 || first.profileId !== null || first.role.trim() !== "") return [...slots];
+  return [{ ...first, role: DEFAULT_ROLES[0] }];
+}
+
 /** A preset chosen in the dialog keeps the slots there are and fills new ones like an opening does. */
 export function resizeSlots(slots: readonly LaunchSlot[], count: number, installed: readonly string[], lastEngine: string | null): LaunchSlot[] {
   const total = clampCount(count);
-  const kept = slots.slice(0, total);
+  const kept = total > 1 ? withLeadRole(slots).slice(0, total) : slots.slice(0, total);
   for (let i = kept.length; i < total; i++) kept.push(slotAt(i, total, installed, lastEngine));
   return kept;
 }
@@ -66,7 +76,7 @@ export function resizeSlots(slots: readonly LaunchSlot[], count: number, install
 /** "Add agent": the new slot runs the last slot's engine (a teammate's engine, for a teammate slot). */
 export function addSlot(slots: readonly LaunchSlot[], lastSlotEngine: string | null): LaunchSlot[] {
   if (slots.length >= MAX_SLOTS) return [...slots];
-  return [...slots, { agentId: lastSlotEngine, profileId: null, role: DEFAULT_ROLES[slots.length] ?? "", resume: false }];
+  return [...withLeadRole(slots), { agentId: lastSlotEngine, profileId: null, role: DEFAULT_ROLES[slots.length] ?? "", resume: false }];
 }
 
 export function removeSlot(slots: readonly LaunchSlot[], index: number): LaunchSlot[] {

@@ -5,6 +5,8 @@ import { useStore } from "../store/store";
 import { paneTitle, readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
 import { startAgents } from "../services/agentLauncher";
 import { markRestarted } from "../sessions/useAgentActivity";
+import { publishChatTurns } from "../sessions/chatTurns";
+import { conversationTurns } from "./conversationTurns";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
 import { folderDecision } from "./chatFolder";
@@ -46,13 +48,13 @@ function sendTo(chat: ChatSession, text: string, attachments: Attachment[], engi
 }
 
 /** Ids start at 1 again with every run: a restored pane attaches only to the session it started. */
-async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<void> {
+async function attachOwn(chat: ChatSession, id: number, startedMs: number | null): Promise<boolean> {
   const sessions = (await api.chat.agentChatList().catch(() => null)) as { id: number; startedMs: number }[] | null;
   if (sessions && !sessions.some((s) => s.id === id && (startedMs === null || s.startedMs === startedMs))) {
     chat.view.update({ state: "exited" });
-    return;
+    return false;
   }
-  await chat.attach(id);
+  return chat.attach(id);
 }
 
 export default function ChatPane(props: PaneProps) {
@@ -81,7 +83,9 @@ export default function ChatPane(props: PaneProps) {
   useEffect(() => {
     const chat = session;
     const current = readParams(props.id, props.params);
-    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null);
+    // A pane whose agent is gone (a restart) still shows the conversation it kept.
+    const showKept = () => (current.conversationId ? chat.loadHistory(current.cwd, current.conversationId, current.agentId ?? "claude") : Promise.resolve());
+    if (current.sessionId !== null && current.sessionId !== undefined) void attachOwn(chat, current.sessionId, current.sessionStartedMs ?? null).then((attached) => (attached ? undefined : showKept()));
     else if (current.launch) {
       void (async () => {
         // A resumed conversation shows what was said before, then the agent's new output after it.
@@ -95,10 +99,18 @@ export default function ChatPane(props: PaneProps) {
         }
       })();
     }
-    else chat.view.update({ state: "exited" });
+    else {
+      chat.view.update({ state: "exited" });
+      void showKept();
+    }
     return () => chat.dispose();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [session]);
+
+  // Agent tracking hears the conversation: what was sent and how each turn ended.
+  useEffect(() => {
+    if (session.id !== null) publishChatTurns(session.id, conversationTurns(view.model));
+  }, [session, view.model]);
 
   // The conversation id goes into the params, so the pane can resume it after a restart.
   const conversationId = view.model.conversationId;
@@ -114,10 +126,14 @@ export default function ChatPane(props: PaneProps) {
   }, [live, view.state]);
 
   // Follow the newest output while the user is at the bottom; leave them be when they scrolled up.
+  // A question waiting for an answer keeps its buttons in view, however short the pane.
+  const asking = useRef(false);
+  asking.current = view.state === "needsAnswer";
   useLayoutEffect(() => {
     const el = scroller.current;
     if (el && pinned.current) el.scrollTop = el.scrollHeight;
-  }, [view.model]);
+    if (el && asking.current) revealQuestion(el);
+  }, [view.model, view.state]);
 
   // A pane that grows or shrinks keeps the newest output in view when the user was following it.
   useEffect(() => {
@@ -125,6 +141,7 @@ export default function ChatPane(props: PaneProps) {
     if (!el) return;
     const observer = new ResizeObserver(() => {
       if (pinned.current) el.scrollTop = el.scrollHeight;
+      if (asking.current) revealQuestion(el);
     });
     observer.observe(el);
     return () => observer.disconnect();
@@ -325,4 +342,13 @@ export default function ChatPane(props: PaneProps) {
       )}
     </div>
   );
+}
+
+/** Scrolls the transcript so the last open question's buttons stand at its foot. */
+function revealQuestion(transcript: HTMLElement): void {
+  const buttons = [...transcript.querySelectorAll(".zv-chat-ask-buttons")].pop();
+  if (!buttons) return;
+  const box = transcript.getBoundingClientRect();
+  const at = buttons.getBoundingClientRect();
+  if (at.bottom > box.bottom || at.top < box.top) transcript.scrollTop += at.bottom - box.bottom + 4;
 }

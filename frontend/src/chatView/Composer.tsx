@@ -5,6 +5,7 @@ import { errorMessage } from "../ipc/errors";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { useFittingPlaceholder } from "../ui/useFittingPlaceholder";
+import { OptionsToggle } from "../composer/OptionsToggle";
 import { attachFile, attachPath, imageRefusal, imagesUsed, type Added, type Attachment } from "./attachments";
 import { rememberVideo } from "./videoSources";
 import { AttachmentChip } from "./AttachmentChip";
@@ -58,6 +59,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   };
   const frameReads = useRef(new Map<number, AbortController>());
   const [notice, setNotice] = useState<string | null>(null);
+  const [optionsOpen, setOptionsOpen] = useState(false);
   const [reading, setReading] = useState(0);
   const picker = useRef<HTMLInputElement>(null);
   const [sending, setSending] = useState(false);
@@ -331,7 +333,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const models = props.model && !aliases.includes(props.model) ? [props.model, ...aliases] : aliases;
 
   return (
-    <div className="zv-chat-composer" onDragOver={(e) => e.preventDefault()} onDrop={(e) => {
+    <div className="zv-chat-composer" data-options={optionsOpen || undefined} onDragOver={(e) => e.preventDefault()} onDrop={(e) => {
       if (e.dataTransfer.files.length === 0) return;
       e.preventDefault();
       void addFiles([...e.dataTransfer.files]);
@@ -364,6 +366,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
           ))}
         </div>
       )}
+      <div className="zv-chat-composer-line">
       <textarea
         ref={input}
         className="zv-chat-input"
@@ -385,6 +388,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
         onPaste={onPaste}
       />
       <div className="zv-chat-toolbar">
+        <OptionsToggle open={optionsOpen} onToggle={() => setOptionsOpen(!optionsOpen)} />
         <button type="button" className="zv-btn" title="Mention a file (@)" aria-label="Mention a file (@)" disabled={!props.live} onClick={() => void pickMention()}>@</button>
         <button type="button" className="zv-btn" title={`${props.agentName} commands (/)`} aria-label={`${props.agentName} commands (/)`} disabled={!props.live} onClick={() => void pickCommand()}>/</button>
         <button type="button" className="zv-btn" title="Attach files: pictures, videos, PDFs, documents or anything else" disabled={!props.live} onClick={() => picker.current?.click()}>Attach…</button>
@@ -407,6 +411,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
         <span className="zv-chat-spacer" />
         {props.working && <button type="button" className="zv-btn" onClick={props.onInterrupt} title="Stop the agent's current turn (Esc)">Interrupt</button>}
         <button type="button" className="zv-btn zv-btn-primary" disabled={!props.live || sending} onClick={() => void send()}>{props.working ? "Queue" : "Send"}</button>
+      </div>
       </div>
     </div>
   );

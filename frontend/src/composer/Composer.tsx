@@ -17,6 +17,8 @@ import { enterAction, sendKey } from "./composerKeys";
 import { useFittingPlaceholder } from "../ui/useFittingPlaceholder";
 import { placeholderTexts } from "./placeholder";
 import { RunCard } from "./RunCard";
+import { OptionsToggle } from "./OptionsToggle";
+import { registerKestrixToggle } from "./kestrixToggles";
 import { ActionsMenu } from "./ActionsMenu";
 import { orderActions, type ComposerAction } from "./actionsMenu";
 import { composerActions, type OtherSession } from "./composerActions";
@@ -110,6 +112,7 @@ export function Composer(props: Props) {
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
   const [showHistory, setShowHistory] = useState(false);
+  const [optionsOpen, setOptionsOpen] = useState(false);
   const [open, setOpen] = useState<Popover>(null);
   const [chips, setChips] = useState<ContextChip[]>([]);
   const chipCounter = useRef(0);
@@ -252,6 +255,11 @@ export function Composer(props: Props) {
     onKestrix?.(true);
   };
 
+  const kestrixToggle = useRef(toggleKestrix);
+  kestrixToggle.current = toggleKestrix;
+  const offersKestrix = onKestrix !== undefined;
+  useEffect(() => (offersKestrix ? registerKestrixToggle(props.target, () => kestrixToggle.current()) : undefined), [offersKestrix, props.target]);
+
   const applyLaunch = (changes: Partial<Record<LaunchKey, string | null>>) => {
     setOpen(null);
     void launch?.apply(changes).catch((e) => setNotice({ text: errorMessage(e), kind: "error" }));
@@ -332,7 +340,7 @@ export function Composer(props: Props) {
   const placeholder = useFittingPlaceholder(box, placeholderTexts({ title, key, kestrix, working }));
 
   return (
-    <div className="zv-composer" data-testid="composer" style={engineColour ? ({ "--zv-composer-focus": engineColour } as CSSProperties) : undefined}>
+    <div className="zv-composer" data-testid="composer" data-options={optionsOpen || undefined} style={engineColour ? ({ "--zv-composer-focus": engineColour } as CSSProperties) : undefined}>
       {showRun && (
         <RunCard
           run={run}
@@ -354,6 +362,7 @@ export function Composer(props: Props) {
           ))}
         </div>
       )}
+      <div className="zv-composer-line">
       <textarea
         ref={box}
         className="zv-composer-input"
@@ -382,6 +391,7 @@ export function Composer(props: Props) {
         }}
       />
       <div className="zv-composer-bar zv-composer-toolbar">
+        <OptionsToggle open={optionsOpen} onToggle={() => setOptionsOpen(!optionsOpen)} />
         <button type="button" className="zv-icon-btn" title="Attach context" aria-label="Attach context" aria-expanded={open === "attach"} onClick={() => toggle("attach")}>
           <Paperclip size={15} />
         </button>
@@ -415,6 +425,7 @@ export function Composer(props: Props) {
             Send
           </button>
         </span>
+      </div>
       </div>
       <StatusLine
         live={live}

@@ -46,6 +46,10 @@ export function balancedArrangement(n: number, width: number, height: number, mi
     }
     if (best === Number.POSITIVE_INFINITY) return null;
   }
+  return inRows(n, rowsCount, w, h);
+}
+
+function inRows(n: number, rowsCount: number, w: number, h: number): Arrangement {
   const rows = Array.from({ length: rowsCount }, (_, i) => Math.floor(n / rowsCount) + (i < n % rowsCount ? 1 : 0));
   const rowHeights = split(h, rowsCount);
   return {
@@ -56,8 +60,13 @@ export function balancedArrangement(n: number, width: number, height: number, mi
   };
 }
 
-/** The most cells (at most n) that a canvas holds at the minimum size, with their arrangement. */
+/**
+ * The most cells (at most n) that a canvas holds at the minimum size, with their arrangement. Two
+ * cells stand side by side whenever both halves stay readable: a pair of agents, or an agent beside
+ * the editors, reads across even where stacking would come closer to the ideal aspect.
+ */
 export function readableArrangement(n: number, width: number, height: number, min: CellMinimum = READABLE_CELL): Arrangement {
+  if (n === 2 && Math.floor(width / 2) >= min.width) return inRows(2, 1, Math.max(1, Math.round(width)), Math.max(1, Math.round(height)));
   for (let k = n; k > 1; k--) {
     const a = balancedArrangement(k, width, height, min);
     if (a) return a;

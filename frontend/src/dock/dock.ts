@@ -2,7 +2,7 @@ import type { DockviewApi, DockviewGroupPanel, IDockviewPanel, SerializedDockvie
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
 import { arrangeUnits, groupsInOrder, resetUnits, tidyUnits, type GroupState } from "./arrange";
-import { autoSplitDirection } from "./balanced";
+import { autoSplitDirection, READABLE_CELL } from "./balanced";
 import { isPaneType, newPaneId, paneTypeOffered, RENDER_WHEN_HIDDEN, type PaneType } from "./paneTypes";
 
 export const PANEL_GROUP_ID = "zuvo-panel";
@@ -182,12 +182,16 @@ export function openPane(
   const id = options.id ?? newPaneId(type);
   const base = { id, component: type, params, title, inactive: options.inactive, renderer: RENDER_WHEN_HIDDEN.has(type) ? ("always" as const) : ("onlyWhenVisible" as const) };
   const beside = options.beside ? dock.getPanel(options.beside) : undefined;
+  const maximized = dock.hasMaximizedGroup() ? gridGroups().find((g) => g.api.isMaximized()) : undefined;
   if (placement === "panel") {
     ensurePanel();
     dock.addPanel({ ...base, position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
+  } else if (maximized && placement !== "float") {
+    // Any other group taking the pane would end the maximised view: it goes behind the front pane.
+    dock.addPanel({ ...base, position: { referenceGroup: maximized, direction: "within" } });
   } else if (beside && isGridGroup(beside.group) && placement !== "tab") {
     const direction = placement === "auto" || placement === "float" ? "right" : placement;
-    dock.addPanel({ ...base, position: { referencePanel: beside, direction } });
+    dock.addPanel({ ...base, position: { referencePanel: beside, direction: splitOrTab(beside.group, direction) } });
   } else if (gridGroups().length === 0) {
     dock.addPanel(base);
   } else if (placement === "float") {
@@ -198,9 +202,17 @@ export function openPane(
     const group = largestGridGroup()!;
     dock.addPanel({ ...base, position: { referenceGroup: group, direction: autoSplitDirection(group.api.width, group.api.height) } });
   } else {
-    dock.addPanel({ ...base, position: { referenceGroup: targetGroup()!, direction: placement } });
+    const group = targetGroup()!;
+    dock.addPanel({ ...base, position: { referenceGroup: group, direction: splitOrTab(group, placement) } });
   }
   return { id, type, params, title };
+}
+
+/** A split of `group` that would leave a half below the readable minimum becomes a tab in it. */
+function splitOrTab(group: DockviewGroupPanel, direction: "right" | "below" | "left" | "above"): "right" | "below" | "left" | "above" | "within" {
+  const across = direction === "right" || direction === "left";
+  const half = across ? group.api.width / 2 : group.api.height / 2;
+  return half >= (across ? READABLE_CELL.width : READABLE_CELL.height) ? direction : "within";
 }
 
 export function panelPanes(): IDockviewPanel[] {
@@ -464,5 +476,26 @@ export function restoreLayout(layout: unknown): string | null {
     return error instanceof Error ? error.message : String(error);
   }
   bump();
+  tidyWhenCramped(RESTORE_SETTLE_FRAMES);
   return null;
+}
+
+// Frames a restored canvas gets to take its size before its cells are measured.
+const RESTORE_SETTLE_FRAMES = 30;
+
+/**
+ * A layout saved in a larger window (or grown pane by pane) may not fit this one: once the canvas
+ * has its size, a grid with a cell below the readable minimum is tidied, which turns what does not
+ * fit into tabs.
+ */
+function tidyWhenCramped(framesLeft: number): void {
+  requestAnimationFrame(() => {
+    if (!dock) return;
+    if (dock.width === 0 || dock.height === 0) {
+      if (framesLeft > 0) tidyWhenCramped(framesLeft - 1);
+      return;
+    }
+    const cramped = gridGroups().some((g) => g.api.width < READABLE_CELL.width - 1 || g.api.height < READABLE_CELL.height - 1);
+    if (cramped && gridGroups().length > 1) tidyLayout();
+  });
 }

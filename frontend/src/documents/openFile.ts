@@ -1,5 +1,5 @@
 import type { IDockviewPanel } from "dockview";
-import { dockApi, openPane, panelsOfType, revealPane, type Placement } from "../dock/dock";
+import { dockApi, dockStore, openPane, panelsOfType, revealPane, type Placement } from "../dock/dock";
 import { baseName, pathKey } from "../base/pathKeys";
 import { requestReveal, type RevealPlace } from "./editorRegistry";
 import { releaseDocs } from "./paneDocs";
@@ -34,10 +34,13 @@ export function openFile(path: string, options: OpenFileOptions = {}): string | 
     revealPane(existing.id);
     paneId = existing.id;
   } else if (preview) {
+    // While a pane is maximised, a preview behind it in another group stays where it is: bringing
+    // it forward would undo the maximised view.
+    const maximized = dockStore.get().maximized;
     const reusable = panelsOfType("editor").find((p) => {
       const params = paramsOf(p);
       const doc = params.path ? getDoc(params.path) : undefined;
-      return params.preview === true && !(doc && isDirty(doc));
+      return params.preview === true && !(doc && isDirty(doc)) && (!maximized || p.group.api.isMaximized());
     });
     if (reusable) {
       reusable.api.updateParameters({ ...paramsOf(reusable), path, preview: true });
@@ -49,6 +52,7 @@ export function openFile(path: string, options: OpenFileOptions = {}): string | 
   }
   if (paneId === null) {
     let placement = options.placement;
+    if (!placement && dockStore.get().maximized) placement = "auto";
     if (!placement) {
       const active = dockApi()?.activePanel;
       const editors = panelsOfType("editor");

@@ -7,6 +7,7 @@ import { confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { loadTeam, useTeam } from "../services/teamStore";
 import { whenText } from "../base/format";
+import { clipChars } from "../base/chars";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { MemoryEntryEditor, type EditTarget } from "./MemoryEntryEditor";
 import { loadMemory, memoryStore, useMemory, watchMemory } from "./memoryStore";
@@ -83,6 +84,15 @@ function AddButton({ label, onClick }: { label: string; onClick: () => void }) {
   return <button type="button" className="zv-icon-btn zv-mem-add" title={label} aria-label={label} onClick={onClick}><Plus size={14} /></button>;
 }
 
+/** A mission's objective as a one-line heading. */
+function missionTitle(objective: string): string {
+  const line = objective.trim().split("\n")[0];
+  const short = clipChars(line, MISSION_TITLE_CHARS);
+  return short === line && line === objective.trim() ? line : `${short.trimEnd()}…`;
+}
+
+const MISSION_TITLE_CHARS = 60;
+
 function folderName(path: string): string {
   return path.replace(/\/+$/, "").split("/").pop() || path;
 }
@@ -102,6 +112,20 @@ export function MemoryView() {
     void loadTeam();
   }, []);
   useEffect(() => void loadMemory(), [root]);
+  // Missions are named by their objective; the id stays in the tip.
+  const [objectives, setObjectives] = useState<Record<string, string>>({});
+  const missionKey = listing ? [...new Set(listing.entries.filter((e) => e.scope === "mission").map((e) => e.scopeId))].join(",") : "";
+  useEffect(() => {
+    if (!missionKey) return;
+    let live = true;
+    api.missions.vantorList().then(
+      (list) => live && setObjectives(Object.fromEntries(list.map((m) => [m.mission.id, m.mission.objective]))),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [missionKey]);
   useEffect(() => {
     const onAdd = () => add("folder", "workspace", null);
     window.addEventListener("zv-memory-add", onAdd);
@@ -155,7 +179,7 @@ export function MemoryView() {
         )}
         {folder && rows(folderEntries)}
       </Fold>
-      <Fold id="teammates" title="Teammates" count={`${teammateEntries.length}`} defaultOpen>
+      <Fold id="teammates" title="Teammates" count={`${teammates.length}`} defaultOpen>
         {teammates.length === 0 && <div className="zv-empty-note">No teammates yet. A teammate's memory goes with it to whatever it works on.</div>}
         {teammates.map((t) => {
           const own = teammateEntries.filter((e) => e.scopeId === String(t.id));
@@ -174,7 +198,7 @@ export function MemoryView() {
         <Fold id="missions" title="Missions" count={`${missionEntries.length}`} defaultOpen>
           {missionIds.length === 0 && <div className="zv-empty-note">As VANTOR's tasks finish, each mission keeps what ZUVOFORGE verified and, apart from it, what the agents reported, for the tasks after them.</div>}
           {missionIds.map((id) => (
-            <Fold key={id} id={`mission-${id}`} title={`Mission ${id}`} count={countText(missionEntries.filter((e) => e.scopeId === id))} defaultOpen
+            <Fold key={id} id={`mission-${id}`} title={objectives[id] ? missionTitle(objectives[id]) : `Mission ${id}`} count={countText(missionEntries.filter((e) => e.scopeId === id))} defaultOpen
               action={<AddButton label="Add to this mission's memory" onClick={() => add(`mission-${id}`, "mission", id)} />}>
               {newEditor("mission", id)}
               {rows(missionEntries.filter((e) => e.scopeId === id))}

@@ -1,6 +1,7 @@
 import { once } from "../base/once";
 import { commands, type WorkbenchCommand } from "../commands/registry";
 import { lazyPane } from "../dock/lazyPane";
+import { openToolPane } from "../dock/openToolPane";
 import { registerPaneContent } from "../dock/paneTypes";
 import { setMergeEditorHost } from "../documents/conflictLens";
 import { clearGit, gitStore, refreshGit } from "../git/gitStore";
@@ -31,6 +32,9 @@ function gitCommands(): WorkbenchCommand[] {
     { id: "git.refresh", title: "Refresh", category: "Git", run: () => void refreshGit() },
     { id: "git.push", title: "Push", category: "Git", when: hasRepo, run: () => onFirstRepo("push") },
     { id: "git.pull", title: "Pull", category: "Git", when: hasRepo, run: () => onFirstRepo("pull") },
+    { id: "zuvo.pane.git", title: "Open Source Control Pane", category: "View", when: () => workspaceStore.get().info !== null, run: () => openToolPane("git", "Source Control") },
+    // The GitHub section (connect, pull requests, repositories) lives in the source control view.
+    { id: "github.show", title: "Show GitHub (Connect, Pull Requests, Repositories)", category: "Git", run: () => void commands.runById("workbench.view.scm") },
     { id: OPEN_GIT_DIFF_COMMAND, title: "Open Changes", category: "Git", hidden: true,
       run: (_target, path, staged) => typeof path === "string" && openDiff(path, staged === true) },
   ];

@@ -1,3 +1,4 @@
+import { plural } from "../base/format";
 import { baseName } from "../base/pathKeys";
 import { getDoc, isDirty } from "../documents/registry";
 import { refreshGit } from "../git/gitStore";
@@ -10,11 +11,9 @@ import { run, searchStore, toQuery } from "./searchStore";
 // Replace All and Replace in File: files with unsaved edits are left out, so the back end's write
 // never races an edit that is not on disk yet.
 
-const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
-
 export function confirmText(count: number, files: number, replacement: string, skipped: number, truncated: boolean): string {
   let text = `Replace ${plural(count, "occurrence")} in ${plural(files, "file")} with "${replacement}"?`;
-  if (skipped > 0) text += `\n\n${skipped} file(s) with unsaved changes will be skipped.`;
+  if (skipped > 0) text += `\n\n${plural(skipped, "file")} with unsaved changes will be skipped.`;
   if (truncated) text += "\n\nThe result list hit its limit, so these files may hold more matches than are shown; all of them will be replaced.";
   return text;
 }
@@ -38,7 +37,7 @@ export async function replaceInFiles(paths: string[]): Promise<void> {
   if (!(await confirm("Replace", text, { confirmLabel: "Replace" }))) return;
   try {
     const result = await api.search.searchReplace({ query: toQuery(form), replacement: form.replacement, paths: clean.map((f) => f.path) });
-    notify("success", `Replaced ${result.replacements} occurrence(s) in ${result.filesChanged} file(s).`);
+    notify("success", `Replaced ${plural(result.replacements, "occurrence")} in ${plural(result.filesChanged, "file")}.`);
     for (const [path, reason] of result.failed) notify("error", `${baseName(path)}: ${reason}`);
   } catch (e) {
     notify("error", `Replace failed: ${errorMessage(e)}`);

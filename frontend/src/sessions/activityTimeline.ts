@@ -1,4 +1,5 @@
 import { agentStatus, chatScreen, cutText, formatDuration, REPLY_LIMIT, type AgentStatus } from "./agentStatus";
+import type { ChatTurns } from "./chatTurns";
 import type { ComposerMessage, PaneState, ScreenState, SessionView } from "./types";
 
 // The per-agent record and the timeline events that one tracking pass derives from a session,
@@ -65,6 +66,8 @@ export interface TrackInput {
   paneTitle: string | null;
   /** The pane's state, only while the session runs. */
   pane: PaneState | null;
+  /** A chat session's conversation as its pane published it. */
+  chat?: ChatTurns | null;
   now: number;
 }
 
@@ -85,11 +88,17 @@ function latestSentText(history: ComposerMessage[]): string | null {
   return latest ? latest.text : null;
 }
 
-function finishedText(session: SessionView, duration: string): string {
+function finishedText(session: SessionView, duration: string, chat: ChatTurns | null): string {
   const hook = session.transport === "chat" ? null : session.hook;
   if (hook?.state === "failed") return `stopped after ${duration}: API error (${hook.error ? hook.error.replace(/_/g, " ") : "unknown"})`;
-  const reply = hook?.state === "ready" && hook.lastReply ? `: “${cutText(hook.lastReply, REPLY_LIMIT)}”` : "";
+  const lastReply = session.transport === "chat" ? (chat?.reply ?? null) : hook?.state === "ready" ? hook.lastReply : null;
+  const reply = lastReply ? `: “${cutText(lastReply, REPLY_LIMIT)}”` : "";
   return `finished after ${duration}${reply}`;
+}
+
+/** A chat's sent messages numbered like a composer's history, so both are reported alike. */
+function chatMessages(chat: ChatTurns | null | undefined): ComposerMessage[] {
+  return (chat?.sent ?? []).map((text, i) => ({ id: i + 1, text, state: "sent" }) as ComposerMessage);
 }
 
 function needsYouText(session: SessionView): string {
@@ -112,10 +121,11 @@ export function trackRecord(prev: AgentRecord | undefined, input: TrackInput): {
   const hook = session.transport === "chat" ? null : session.hook;
   const status = agentStatus(session, screenOf(session, pane), now);
   const composer = pane?.composer ?? null;
-  const messages = (composer?.history ?? []).filter((m) => m.state === "sent" || m.state === "failed").sort((a, b) => a.id - b.id);
+  const history = session.transport === "chat" ? chatMessages(input.chat) : (composer?.history ?? []);
+  const messages = history.filter((m) => m.state === "sent" || m.state === "failed").sort((a, b) => a.id - b.id);
   const previousMessageId = prev?.lastMessageId ?? 0;
   const lastMessageId = messages.reduce((max, m) => Math.max(max, m.id), previousMessageId);
-  const rawTask = hook?.prompt ?? latestSentText(composer?.history ?? []) ?? null;
+  const rawTask = hook?.prompt ?? latestSentText(history) ?? null;
   const task = rawTask !== null ? cutText(rawTask) : (prev?.task ?? null);
   const title = input.paneTitle || session.title;
   const engine = session.agentId;
@@ -156,7 +166,7 @@ export function trackRecord(prev: AgentRecord | undefined, input: TrackInput): {
     if (status === "working") push("working", task ? `working on “${task}”` : "working");
     else if (status === "needs-you") push("needs-you", needsYouText(session));
     else if (status === "exited") push("exited", session.exitCode !== null ? `exited with code ${session.exitCode}` : "exited");
-    else if (prev.status === "working" && quiet) push("finished", finishedText(session, formatDuration(now - prev.since)));
+    else if (prev.status === "working" && quiet) push("finished", finishedText(session, formatDuration(now - prev.since), input.chat ?? null));
   }
   if (pane?.kestr && pane.kestr.phase !== prev.kestr?.phase) {
     const k = kestrEvent(pane.kestr);

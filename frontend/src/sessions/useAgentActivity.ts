@@ -4,6 +4,7 @@ import { api } from "../ipc/api";
 import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
 import { appendEvents, gitChangeText, trackRecord, type ActivityEvent, type AgentRecord, type NewEvent } from "./activityTimeline";
+import { chatTurnsOf } from "./chatTurns";
 import { isUnhandledCommand, sessionsStore, useSessions } from "./useSessions";
 import type { PaneState, SessionView } from "./types";
 
@@ -126,6 +127,7 @@ function recordPass(now: number): void {
       paneId: pane?.id ?? null,
       paneTitle: pane?.title ?? null,
       pane: pane && session.running ? (paneStates[pane.id] ?? null) : null,
+      chat: session.transport === "chat" ? chatTurnsOf(session.id) : null,
       now,
     });
     agents[session.id] = prev && JSON.stringify(prev) === JSON.stringify(record) ? prev : record;

@@ -1,4 +1,5 @@
 import type { WorkbenchCommand } from "../commands/registry";
+import { kestrixToggleOf } from "../composer/kestrixToggles";
 import { dockApi } from "../dock/dock";
 import { markRestarted } from "../sessions/useAgentActivity";
 import { useSessions } from "../sessions/useSessions";
@@ -27,6 +28,11 @@ export function registerAgentPane(pane: PaneTerminal): () => void {
 function activeAgentPane(): PaneTerminal | undefined {
   const id = dockApi()?.activePanel?.id;
   return id ? panes.get(id) : undefined;
+}
+
+function activeKestrixToggle(): (() => void) | null {
+  const pane = activeAgentPane();
+  return pane ? kestrixToggleOf(pane.paneId) : null;
 }
 
 function agentOf(pane: PaneTerminal): AgentInfo | undefined {
@@ -97,5 +103,6 @@ export function agentControlCommands(): WorkbenchCommand[] {
     { id: "zuvo.agent.switchModel", title: "Switch Model…", category: "Agent", when, run: withPane(pickModel) },
     { id: "zuvo.agent.changeEffort", title: "Change Reasoning Effort…", category: "Agent", when, run: withPane((pane) => pickSetting(pane, "effort")) },
     { id: "zuvo.agent.changeMode", title: "Change Execution Mode…", category: "Agent", when, run: withPane((pane) => pickSetting(pane, "mode")) },
+    { id: "zuvo.agent.toggleKestrix", title: "Toggle KESTRIX", category: "Agent", when: () => activeKestrixToggle() !== null, run: () => activeKestrixToggle()?.() },
   ];
 }

@@ -115,6 +115,9 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "zuvo.browser.open", title: "Open Browser Pane", category: "View", run: () => void import("../panes/browser/BrowserPane").then((m) => m.openBrowser()) },
     { id: "zuvo.browser.sendErrors", title: "Send Errors to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendErrors(null) },
     { id: "zuvo.browser.sendScreenshot", title: "Send Screenshot to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendScreenshot(null) },
+    { id: "zuvo.browser.reload", title: "Reload Preview", category: "Browser", when: () => activeBrowserPane() !== null, run: () => activeBrowserPane()?.navigate("reload") },
+    { id: "zuvo.browser.back", title: "Back", category: "Browser", when: () => activeBrowserPane() !== null, run: () => activeBrowserPane()?.navigate("back") },
+    { id: "zuvo.browser.forward", title: "Forward", category: "Browser", when: () => activeBrowserPane() !== null, run: () => activeBrowserPane()?.navigate("forward") },
     { id: "zuvo.browser.agentsOff", title: "Stop Agents Using the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") === true, run: () => setBrowserAgents(false) },
     { id: "zuvo.browser.agentsOn", title: "Let Agents Use the Browser", category: "Agents", when: () => setting<boolean>("browser.agentControl") !== true, run: () => setBrowserAgents(true) },
 

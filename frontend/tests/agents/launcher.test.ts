@@ -34,6 +34,14 @@ describe("launcher slots", () => {
     expect(resizeSlots(grown, 1, ["claude"], null)).toEqual([edited[0]]);
   });
 
+  it("gives a lone slot without a role the first default role when Solo becomes a team or an agent is added", () => {
+    const solo = initialSlots(1, ["claude"], null);
+    expect(resizeSlots(solo, 2, ["claude"], null).map((s) => s.role)).toEqual(["Architect", "Implementation"]);
+    expect(addSlot(solo, "claude").map((s) => s.role)).toEqual(["Architect", "Implementation"]);
+    const teammate = [{ ...slot(null), profileId: 4 }];
+    expect(resizeSlots(teammate, 2, ["claude"], null)[0]).toEqual(teammate[0]);
+  });
+
   it("adds up to eight slots with the last slot's engine, and never removes the last one", () => {
     let slots = [slot("claude")];
     for (let i = 0; i < 10; i++) slots = addSlot(slots, slots[slots.length - 1].agentId);
@@ -76,6 +84,15 @@ describe("team objective", () => {
     expect(second[second.length - 1]).toBe("The other agents may change files at the same time, so keep your changes focused and say which files you touched.");
     expect(teamObjectiveMessage("Just this", members.slice(0, 1), 0)).toBe("Just this");
   });
+
+  it("tells agents in worktrees that each has its own branch and nobody changes their files", () => {
+    const lines = teamObjectiveMessage("Fix the build", members, 0, true).split("\n");
+    expect(lines[3]).toBe("You are Claude Code — Architect, one of 2 agents working on this objective at the same time, each in its own git worktree and branch:");
+    expect(lines[lines.length - 1]).toBe(
+      "Work on the part of the objective that fits your role (Architect). Your changes stay on your own branch until they are collected, checked and brought together with the others' in the Review pane, so keep them focused and say which files you touched.",
+    );
+    expect(lines.join("\n")).not.toMatch(/same folder|may change files at the same time/);
+  });
 });
 
 describe("launch plan", () => {
@@ -113,6 +130,22 @@ describe("launch plan", () => {
       "Some selected agents show no saved sign-in; they will ask you to log in inside their pane.",
     ]);
     expect(summary.filter((l) => l.warn).length).toBe(4);
+  });
+
+  it.each([
+    { name: "a pair sharing the checkout", count: 2, worktrees: null, want: "All agents work in the same checkout at the same time: they can change and overwrite the same files." },
+    { name: "one agent in the open folder", count: 1, worktrees: null, want: "The agent works in the open folder directly." },
+    { name: "a pair in worktrees of a branch", count: 2, worktrees: { branch: "main", head: "0123456789abcdef" },
+      want: "Each agent works in its own git worktree, a copy of the last commit (main @ 0123456), on its own branch under ZUVOFORGE's data folder. Collect, check and integrate their changes in the Review pane; your checkout is not changed." },
+    { name: "one agent in a worktree of a detached head", count: 1, worktrees: { branch: null, head: "fedcba9876543210" },
+      want: "Each agent works in its own git worktree, a copy of the last commit (commit fedcba9), on its own branch under ZUVOFORGE's data folder. Collect, check and integrate their changes in the Review pane; your checkout is not changed." },
+    { name: "worktrees before the check answered", count: 2, worktrees: { branch: null, head: null },
+      want: "Each agent works in its own git worktree, a copy of the last commit, on its own branch under ZUVOFORGE's data folder. Collect, check and integrate their changes in the Review pane; your checkout is not changed." },
+  ])("isolation text: $name", ({ count, worktrees, want }) => {
+    const input = { ...base, objective: "Ship it", worktrees, slots: Array.from({ length: count }, () => slot("claude")) };
+    const summary = launchSummary(input, null);
+    expect(summary[2]).toEqual(worktrees || count === 1 ? { text: want } : { text: want, warn: true });
+    if (count > 1) expect(launchRequests(input)[0].task).toContain(worktrees ? "each in its own git worktree and branch:" : "in the same folder:");
   });
 
   it("describes a single agent without a folder, and a teammate's own folder", () => {

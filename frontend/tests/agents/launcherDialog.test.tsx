@@ -5,9 +5,12 @@ import type { AgentInfo } from "../../src/sessions/types";
 
 // The launcher dialog drawn into a page, with the launch itself recorded instead of run.
 
+// The worktree check answers when a test gives it an answer; every other call stays pending.
+const worktreeCheck = vi.hoisted(() => ({ answer: null as unknown }));
 vi.mock("../../src/ipc/api", () => {
   const pending = () => new Promise(() => undefined);
-  const group = new Proxy({}, { get: () => pending });
+  const check = () => (worktreeCheck.answer ? Promise.resolve(worktreeCheck.answer) : pending());
+  const group = new Proxy({}, { get: (_, name) => (name === "worktreeCheck" ? check : pending) });
   return { api: new Proxy({}, { get: () => group }), call: pending };
 });
 const launched = vi.hoisted(() => ({ calls: [] as { requests: { agentId: string; name: string; role?: string | null; task?: string | null; resume?: boolean }[]; tidy: boolean }[] }));
@@ -68,6 +71,7 @@ afterEach(() => {
   sessionsStore.set({ sessions: [], polledAt: 0, agents: null, detecting: false, stats: null });
   teamStore.set({ teammates: null });
   workspaceStore.set({ info: null, expanded: [] });
+  worktreeCheck.answer = null;
 });
 
 describe("launcher dialog", () => {
@@ -94,7 +98,7 @@ describe("launcher dialog", () => {
     expect(roles()).toEqual([""]);
     const preset = (label: string) => [...host.querySelectorAll<HTMLButtonElement>(".zv-launcher-preset")].find((b) => b.textContent === label)!;
     act(() => preset("Pair").click());
-    expect(roles()).toEqual(["", "Implementation"]);
+    expect(roles()).toEqual(["Architect", "Implementation"]);
     act(() => host.querySelector<HTMLButtonElement>(".zv-launch-slots > .zv-link-btn")!.click());
     expect(host.querySelectorAll(".zv-launch-slot")).toHaveLength(3);
     act(() => host.querySelector<HTMLButtonElement>("[aria-label='Remove agent 1']")!.click());
@@ -109,6 +113,27 @@ describe("launcher dialog", () => {
     const role = host.querySelector<HTMLInputElement>(".zv-launch-role")!;
     act(() => role.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
     expect(launched.calls[0].requests.map((r) => [r.name, r.role])).toEqual([["Ada", "Reviewer"], ["Aider", "Research"]]);
+  });
+
+  it.each([
+    { name: "a repository: the isolation text names the commit the worktrees start from", unavailable: null, launchable: true,
+      text: "Each agent works in its own git worktree, a copy of the last commit (main @ 0123456), on its own branch under ZUVOFORGE's data folder. Collect, check and integrate their changes in the Review pane; your checkout is not changed." },
+    { name: "no repository: Launch waits and the dialog keeps the objective", unavailable: "the folder is not a git repository", launchable: false,
+      text: "All agents work in the same checkout at the same time: they can change and overwrite the same files." },
+  ])("worktree mode in $name", async ({ unavailable, launchable, text }) => {
+    worktreeCheck.answer = { folder: "/w/app", repoRoot: unavailable ? null : "/w/app", branch: "main", head: "0123456789", uncommitted: [], uncommittedCount: 0, unavailable };
+    open(2);
+    type(host.querySelector("textarea")!, "Ship it");
+    await act(async () => host.querySelector<HTMLInputElement>(".zv-launch-worktrees input")!.click());
+    const summary = [...host.querySelectorAll(".zv-launch-summary li")].map((li) => li.textContent);
+    expect(summary).toContain(text);
+    expect(launchButton().disabled).toBe(!launchable);
+    if (launchable) return;
+    expect(host.querySelector(".zv-launch-checkout")?.textContent).toBe("the folder is not a git repository");
+    act(() => launchButton().click());
+    expect(launched.calls).toEqual([]);
+    expect(dialog()).not.toBeNull();
+    expect(host.querySelector("textarea")!.value).toBe("Ship it");
   });
 
   it("closes on Escape and on a press outside without launching", () => {

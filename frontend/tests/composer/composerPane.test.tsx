@@ -275,6 +275,19 @@ describe("composer pane state", () => {
     expect(started[0]).toContain("They were made for this task:\nfix it\n\n");
   });
 
+  it("answers the palette's Toggle KESTRIX for its pane: off when on, the settings first when no command is kept", async () => {
+    const { kestrixToggleOf } = await import("../../src/composer/kestrixToggles");
+    const toggled: boolean[] = [];
+    await act(async () => root.render(reviewing(pane([]), [], "/work/app", true, (on) => toggled.push(on))));
+    await act(async () => kestrixToggleOf("pane-1")!());
+    expect(toggled).toEqual([false]);
+    await act(async () => root.render(reviewing(pane([]), [], "/work/app", false, (on) => toggled.push(on))));
+    await act(async () => kestrixToggleOf("pane-1")!());
+    expect(toggled).toEqual([false]);
+    expect(kestrixDialog()).not.toBeNull();
+    expect(kestrixToggleOf("pane-2")).toBeNull();
+  });
+
   it.each([
     ["the folder's settings have the review on", { command: "npm test", review: true }, "/work/app", 1],
     ["the folder's settings have it off", { command: "npm test", review: false }, "/work/app", 0],

@@ -27,6 +27,8 @@ describe("arrangements that stay readable", () => {
       [4, 600, 400, [1, 1]], // two cells of 600 x 200: two columns would be only 300 wide
       [4, 600, 300, [1]], // neither two rows (150 high) nor two columns (300 wide) are readable
       [6, 1300, 560, [3, 3]],
+      [2, 700, 600, [2]], // a pair reads across while both columns are readable
+      [2, 600, 600, [1, 1]],
     ];
     for (const [n, w, h, rows] of cases) {
       const a = readableArrangement(n, w, h, min);

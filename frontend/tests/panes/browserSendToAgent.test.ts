@@ -55,6 +55,7 @@ function paneOps(overrides: Partial<BrowserPaneOps> = {}): BrowserPaneOps {
     paneId: "b1",
     url: () => "http://localhost:5173/",
     reloadPage: async () => undefined,
+    navigate: () => undefined,
     autoReload: () => true,
     note: () => undefined,
     visible: () => true,

@@ -119,8 +119,8 @@ describe("replacing", () => {
     await replaceInFiles(paths);
     expect(calls.replaces.at(-1)?.paths).toEqual(["/w/d.ts", "/w/e.ts"]);
     expect(dialogs.asked.at(-1)).toBe(confirmText(2, 2, "b", 3, true));
-    expect(dialogs.asked.at(-1)).toContain("3 file(s) with unsaved changes will be skipped.");
-    expect(toasts).toContainEqual(["success", "Replaced 4 occurrence(s) in 1 file(s)."]);
+    expect(dialogs.asked.at(-1)).toContain("3 files with unsaved changes will be skipped.");
+    expect(toasts).toContainEqual(["success", "Replaced 4 occurrences in 1 file."]);
     expect(toasts).toContainEqual(["error", "d.ts: file changed on disk since it was loaded: x"]);
 
     for (const p of paths) dirty.add(p);
@@ -129,5 +129,6 @@ describe("replacing", () => {
     expect(calls.replaces).toHaveLength(before);
     expect(toasts.at(-1)).toEqual(["warning", "All matching files have unsaved changes. Save them before replacing."]);
     expect(confirmText(1, 1, "x", 0, false)).toBe('Replace 1 occurrence in 1 file with "x"?');
+    expect(confirmText(3, 2, "x", 1, false)).toContain("1 file with unsaved changes will be skipped.");
   });
 });

@@ -91,6 +91,17 @@ describe("agent timeline", () => {
     expect(events.slice(1)).toEqual([expected]);
   });
 
+  it("reports a chat agent's messages once and ends its turn with the reply its pane published", () => {
+    const chat = (chatState: SessionView["chatState"]) => session({ transport: "chat", chatState, lastOwnOutputMs: T0 });
+    const { events } = run([
+      { session: chat("idle"), now: T0 + 20_000, chat: { sent: [], reply: null } },
+      { session: chat("working"), now: T0 + 21_000, chat: { sent: ["add   a test"], reply: null } },
+      { session: chat("working"), now: T0 + 22_000, chat: { sent: ["add a test"], reply: null } },
+      { session: chat("idle"), now: T0 + 31_000, chat: { sent: ["add a test"], reply: "Added test/parse.test.ts." } },
+    ]);
+    expect(events.slice(1)).toEqual(["sent: add a test", "working: working on “add a test”", "finished: finished after 10s: “Added test/parse.test.ts.”"]);
+  });
+
   it("reports each sent or failed message once; cancelled ones never", () => {
     const first = paneState([message(1, "sent", "hello   there"), message(2, "cancelled", "never mind")]);
     const second = paneState([message(1, "sent", "hello there"), message(2, "cancelled", "x"), message(3, "failed", "go", "agent busy"), message(4, "failed", "again")]);

@@ -273,6 +273,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
       paneId: id,
       url: () => shownRef.current,
       reloadPage: () => api.browser.browserGo({ pane: id, action: "reload", url: null }).then(() => undefined),
+      navigate: (action) => go(action),
       autoReload: () => autoReloadRef.current,
       note: (text: string) => void notify("info", text),
       visible: () => {

@@ -7,6 +7,8 @@ export interface BrowserPaneOps {
   /** The address the pane shows, or an empty string. */
   url: () => string;
   reloadPage: () => Promise<void>;
+  /** Back or forward in the page's history, or a reload; a failure is told to the user. */
+  navigate: (action: "back" | "forward" | "reload") => void;
   autoReload: () => boolean;
   note: (text: string) => void;
   /** Whether the page is drawn on screen now (its pane is shown and has room). */
