@@ -18,14 +18,6 @@ std::optional<std::filesystem::path> test_recording() {
   return std::nullopt;
 }
 
-// Ducking waits for the sound-server layer; until then other programs keep their volume.
-class NoDucking final : public dictation::Ducker {
- public:
-  void duck(float) override {}
-  void restore() override {}
-  bool restore_and_wait(std::chrono::milliseconds) override { return true; }
-};
-
 std::string start_line(const dictation::DictationSettings& settings) {
   return std::string("start: ZUVOFORGE " ZUVO_VERSION ", key ") + (settings.api_key ? "set" : "NOT set") +
          ", microphone " + (settings.microphone ? "\"" + *settings.microphone + "\"" : "the system's default") +
@@ -37,8 +29,8 @@ std::string start_line(const dictation::DictationSettings& settings) {
 void dictation_start(const AppPtr& app, AppState& state) {
   auto log = std::make_shared<dictation::DictationLog>();
   auto microphone = std::make_shared<dictation::MicWorker>(nullptr, test_recording(), log);
-  state.dictation = dictation::DictationEngine::create(
-      {.microphone = microphone, .ducker = std::make_shared<NoDucking>(), .log = log});
+  // No ducker yet: other programs keep their volume while a take listens.
+  state.dictation = dictation::DictationEngine::create({.microphone = microphone, .ducker = nullptr, .log = log});
   log->open(state.data_dir);
   auto host = std::make_shared<dictation::AppDictationHost>(app, state.db, state.data_dir);
   log->write(start_line(host->settings()));

@@ -55,7 +55,7 @@ DictationStart DictationEngine::begin(DictationTrigger trigger) {
     }
     number = ++take_counter_;
     parts_.microphone->open(settings.microphone);
-    if (settings.duck_audio) parts_.ducker->duck(kDuckFactor);
+    if (settings.duck_audio && parts_.ducker) parts_.ducker->duck(kDuckFactor);
     take_ = Take{std::move(settings), number, trigger};
     listening_ = true;
   }
@@ -87,8 +87,12 @@ std::optional<DictationEngine::Take> DictationEngine::take_current(std::uint64_t
   return taken;
 }
 
+void DictationEngine::restore_others() {
+  if (parts_.ducker) parts_.ducker->restore();
+}
+
 void DictationEngine::discard() {
-  parts_.ducker->restore();
+  restore_others();
   auto samples = std::make_shared<std::future<std::optional<CapturedAudio>>>(parts_.microphone->stop());
   auto log = parts_.log;
   // The take's audio never leaves the process: the samples are waited for and dropped.
@@ -109,7 +113,7 @@ bool DictationEngine::finish() {
   auto host = host_.get();
   if (!host) return false;
   // Restore and Stop are queued here, before anything can queue the next take's Open.
-  parts_.ducker->restore();
+  restore_others();
   auto samples = parts_.microphone->stop();
   {
     std::lock_guard lock(working_mutex_);
@@ -184,7 +188,7 @@ void DictationEngine::chord(bool down) {
 
 void DictationEngine::shut_down() {
   (void)abort();
-  (void)parts_.ducker->restore_and_wait(kExitRestoreWait);
+  if (parts_.ducker) (void)parts_.ducker->restore_and_wait(kExitRestoreWait);
 }
 
 void DictationEngine::watch_open(std::uint64_t number) {

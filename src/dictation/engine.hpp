@@ -31,6 +31,7 @@ inline constexpr auto kExitRestoreWait = std::chrono::milliseconds(500);
 
 struct EngineParts {
   std::shared_ptr<Microphone> microphone;
+  // None: other programs' audio is left as it is.
   std::shared_ptr<Ducker> ducker;
   std::shared_ptr<DictationLog> log;
   std::shared_ptr<EngineClock> clock;
@@ -77,7 +78,7 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
   void discard();
   void watch_open(std::uint64_t number);
   void transcribe(Take take, std::future<std::optional<CapturedAudio>> samples);
-  void report(const DictationEvent& event);
+  void restore_others();
 
   EngineParts parts_;
   SetOnce<std::shared_ptr<DictationHost>> host_;

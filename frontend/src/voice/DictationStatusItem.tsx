@@ -37,9 +37,9 @@ export function DictationStatusItem() {
     ? "Listening: click to finish (what you say is typed where the cursor is)"
     : `Dictation: hold ${hotkeyLabel(info.hotkey)} and talk, or click here`;
   return (
-    <button type="button" className={`zv-status-item${phase === "listening" ? " zv-status-recording" : ""}`} data-status="dictation"
+    <button type="button" className="zv-status-item" data-status="dictation"
       title={title} aria-label={title} onClick={() => void toggleDictation()}>
-      {phase === "working" ? <Loader2 size={13} className="zv-spin" /> : <Mic size={13} color={phase === "listening" ? "#e5484d" : undefined} />}
+      {phase === "working" ? <Loader2 size={13} className="zv-dictation-spin" /> : <Mic size={13} color={phase === "listening" ? "#e5484d" : undefined} />}
       {phase === "listening" ? " Listening" : phase === "working" ? " Transcribing" : null}
     </button>
   );
