@@ -13,8 +13,9 @@ import { dictationStore } from "./dictationStore";
 import { applyDictationEvent, applyDictationLevel, type DictationEvent } from "./dictationState";
 import { insertDictatedText } from "./insertText";
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
-import { planAction, type VoiceContext } from "./planAction";
+import { planAction, type VoiceAction, type VoiceContext } from "./planAction";
 import { recognise } from "./recognise";
+import { answerUtterance, type Utterance } from "./utterance";
 
 let noteTimer: ReturnType<typeof setTimeout> | undefined;
 
@@ -34,20 +35,22 @@ function voiceContext(): VoiceContext {
   };
 }
 
-async function handleText(text: string): Promise<void> {
-  if (settingsStore.get().effective["voice.commands"] !== false) {
-    const action = planAction(recognise(text), voiceContext());
-    if (action) {
-      notify(action.refused ? "warning" : "info", `Voice: ${action.said}`, 2500);
-      try {
-        await action.run?.();
-      } catch (error) {
-        notify("error", `Voice: ${errorMessage(error)}`);
-      }
-      return;
-    }
+const commandsOn = () => settingsStore.get().effective["voice.commands"] !== false;
+const plan = (text: string) => planAction(recognise(text), voiceContext());
+
+async function runVoiceAction(action: VoiceAction): Promise<void> {
+  notify(action.refused ? "warning" : "info", `Voice: ${action.said}`, 2500);
+  try {
+    await action.run?.();
+  } catch (error) {
+    notify("error", `Voice: ${errorMessage(error)}`);
   }
-  await insertDictatedText(text);
+}
+
+async function handleText(text: string): Promise<void> {
+  const action = commandsOn() ? plan(text) : null;
+  if (action) await runVoiceAction(action);
+  else await insertDictatedText(text);
 }
 
 function onDictation(event: DictationEvent): void {
@@ -90,6 +93,13 @@ export const installDictation = once((): void => {
   void listen<DictationEvent>("dictation", onDictation);
   void listen<[number, number | null]>("dictation-level", (payload) =>
     dictationStore.set(applyDictationLevel(dictationStore.get(), payload)));
+  void listen<Utterance>("voice-utterance", (utterance) =>
+    void answerUtterance(utterance, {
+      commandsOn,
+      plan,
+      reply: (id, handled, said) => api.voice.voiceReply({ id, handled, said }),
+      run: runVoiceAction,
+    }));
   void refreshDictationInfo();
   const phase = () => dictationStore.get().phase;
   commands.register([
