@@ -8,6 +8,8 @@
 #include "app/browser_tools_start.hpp"
 #include "browser_tools/page_driver.hpp"
 #include "app/database_start.hpp"
+#include "app/dictation_start.hpp"
+#include "app/voice_start.hpp"
 #include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
@@ -167,6 +169,9 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // The browser tools for agents, after the panes they drive.
   browser_tools_start(app, *state, agent_page_driver());
 
+  // The receiver of voice commands, then dictation: its engine, log and host.
+  voice_start(app, *state);
+  dictation_start(app, *state);
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);
   return result;

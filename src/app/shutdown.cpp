@@ -1,5 +1,7 @@
 #include "state/app_state.hpp"
+#include "app/dictation_start.hpp"
 #include "app/instance.hpp"
+#include "app/voice_start.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
 #include "terminals/process_tree.hpp"
@@ -40,6 +42,11 @@ void on_exit(const AppPtr& app) {
 
   // 12. The main window's remembered bounds.
   window::save_window_bounds(state->window, state->db);
+
+  // The voice discovery file goes; the take is cancelled, then at most 0.5 s for other programs'
+  // volume to come back.
+  voice_stop(*state);
+  dictation_stop(*state);
 }
 
 }  // namespace zuvo

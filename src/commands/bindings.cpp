@@ -36,6 +36,8 @@ std::span<const Binding> all_bindings() {
              browser_commands(),
              agent_browser_commands(),
              vantor_commands(),
+             dictation_commands(),
+             voice_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "agents/chat_registry.hpp"
 #include "agents/detect_info.hpp"
@@ -38,6 +40,13 @@ namespace zuvo {
 
 namespace agents {
 class HooksReceiver;
+}
+namespace dictation {
+class DictationEngine;
+}
+namespace voice {
+class VoiceHub;
+class VoiceReceiver;
 }
 namespace browser_tools {
 class BrowserEndpoint;
@@ -97,6 +106,19 @@ struct AppState {
   // The mission engine: its agents, threads at work, inbox and pass thread; shared with its threads.
   // Started by setup with the application's host (which holds this state) and stopped at exit.
   std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
+
+  // The dictation engine, built by setup with its microphone worker; empty until then.
+  std::shared_ptr<dictation::DictationEngine> dictation;
+  // Whether the dictation chord has a keyboard hook on this display.
+  std::atomic<bool> dictation_hotkey_available{false};
+  // Voice commands of other programs: the launch's token and the waiting utterances, the receiver
+  // (empty when it did not start) and its discovery file once written.
+  std::shared_ptr<voice::VoiceHub> voice;
+  std::shared_ptr<voice::VoiceReceiver> voice_receiver;
+  struct VoiceDiscovery {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> path;
+  } voice_discovery;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/spawn.hpp"
+#include "support/python_peer.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "test_paths.hpp"
@@ -22,32 +22,13 @@ namespace zuvo::testing {
 
 class FakeGitHub {
  public:
-  FakeGitHub() {
-    script(nlohmann::json::object());
-    platform::PipedSpawnRequest request{
-        .program = "python3",
-        .path = "/usr/bin/python3",
-        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/github/fake_github.py", "--script", script_path().string(), "--log",
-                 log_path().string()},
-        .env = platform::current_environment(),
-        .pipe_stdin = false,
-        .pipe_stderr = false,
-    };
-    auto child = platform::spawn_piped(request);
-    if (!child) throw std::runtime_error("could not start the fake GitHub");
-    child_ = std::move(*child);
-    std::string line;
-    char c = 0;
-    while (::read(child_.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
-    if (!line.starts_with("PORT ")) throw std::runtime_error("the fake GitHub did not start: " + line);
-    url_ = "http://127.0.0.1:" + line.substr(5);
+  FakeGitHub()
+      // The script is written before the peer first reads it.
+      : peer_((script(nlohmann::json::object()), ZUVO_SOURCE_DIR "/tests/fixtures/github/fake_github.py"),
+              {"--script", script_path().string(), "--log", log_path().string()}, "the fake GitHub"),
+        url_("http://127.0.0.1:" + peer_.port()) {
     api_.emplace("ZUVO_GITHUB_API_URL", url_.c_str());
     web_.emplace("ZUVO_GITHUB_WEB_URL", url_.c_str());
-  }
-  ~FakeGitHub() {
-    platform::kill_session_tree(child_.pid);
-    platform::wait_child_exit(child_.pid);
-    platform::reap_child(child_.pid);
   }
   FakeGitHub(const FakeGitHub&) = delete;
   FakeGitHub& operator=(const FakeGitHub&) = delete;
@@ -74,7 +55,7 @@ class FakeGitHub {
   std::filesystem::path log_path() const { return folder_.path() / "log.jsonl"; }
 
   TempFolder folder_;
-  platform::PipedChild child_;
+  PythonPeer peer_;
   std::string url_;
   std::optional<ScopedEnvVar> api_;
   std::optional<ScopedEnvVar> web_;

@@ -149,6 +149,27 @@ inline std::vector<LoopbackServer> registered_servers(ProgramUnderTest& program)
                    }});
   }
 
+  // The receiver of voice commands is named by its discovery file, token and all.
+  std::ifstream voice_file(program.data() / "voice" / (std::to_string(program.pid()) + ".json"));
+  auto voice = nlohmann::json::parse(voice_file, nullptr, false);
+  if (voice.is_object()) {
+    std::uint16_t voice_port = voice.value("port", 0);
+    std::string token = voice.value("token", "");
+    auto offer = [voice_port](const std::string& bearer) {
+      const std::string body = R"({"text":"   "})";
+      return "POST /voice HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(voice_port) + "\r\nAuthorization: Bearer " +
+             bearer + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    out.push_back({.name = "voice receiver",
+                   .port = voice_port,
+                   .waiting_cap = 16,
+                   .answers =
+                       [voice_port, token, offer] {
+                         return exchange(voice_port, offer(token), std::chrono::seconds(10)).starts_with("HTTP/1.1 200");
+                       },
+                   .ran_without_key = past_token_check});
+  }
+
   // The hooks receiver is the listener that refuses a hook call with a wrong token as 401.
   for (auto candidate : listening_ports(program.pid())) {
     bool known = false;

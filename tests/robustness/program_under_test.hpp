@@ -163,6 +163,10 @@ class ProgramUnderTest {
         {"no_proxy", ""},
         {"GIT_TERMINAL_PROMPT", "0"},
         {"ZUVO_TEST_DIALOG_ANSWER", "no"},
+        // Dictation reaches no network, no sound server and no keyboard.
+        {"ZUVO_STT_URL", "http://127.0.0.1:9/openai/v1/audio/transcriptions"},
+        {"PULSE_SERVER", "unix:" + (root_ / "no-pulse-socket").string()},
+        {"ZUVO_NO_HOTKEY", "1"},
     };
     for (const auto& [name, value] : env) env_.push_back(std::make_unique<ScopedEnvVar>(name, value.c_str()));
     env_.push_back(std::make_unique<ScopedEnvVar>("DISPLAY", nullptr));

@@ -38,6 +38,7 @@ import { installMemoryView } from "../memory/installMemoryView";
 import { installMissionViews } from "../missions/installMissionViews";
 import { installSourceControl } from "../scm/install";
 import { installSearchViews } from "../search/install";
+import { installDictation } from "../voice/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 import { installToolServers } from "../mcp/install";
@@ -55,6 +56,7 @@ installMemoryView();
 installMissionViews();
 installSourceControl();
 installSearchViews();
+installDictation();
 installToolServers();
 
 installWorkbenchCommands();

@@ -4,6 +4,7 @@ import { BrandItem, ProblemsItem, SessionsItem } from "./WorkbenchItems";
 import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "./StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
+import { DictationStatusItem } from "../voice/DictationStatusItem";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -25,6 +26,7 @@ export function StatusBar() {
       <ZoomItem />
       <StreamModeItem />
       <AutoSaveItem />
+      <DictationStatusItem />
       <NotificationsItem />
     </footer>
   );

@@ -1,4 +1,5 @@
 import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, SquareTerminal, X } from "lucide-react";
+import { DictationPill } from "../voice/DictationPill";
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { visibleText } from "../base/visibleText";
 import { commands } from "../commands/registry";
@@ -159,6 +160,7 @@ export function TitleBar() {
       <div className="zv-titlebar-center">
         <CommandCenter name={name} />
         <NewAgentButton />
+        <DictationPill />
       </div>
       <div className="zv-titlebar-right">
         <CommandButton id="workbench.action.createTerminalEditor" label="New Terminal in Editor Area" Icon={SquareTerminal} />

@@ -1,0 +1,54 @@
+// Dictated text typed where the keyboard is; what cannot be typed goes to the clipboard with the
+// reason, so nothing said is lost.
+import { notify } from "../ui/notify";
+import { withSmartSpace } from "./smartSpacing";
+
+const TEXT_INPUT_TYPES = new Set(["text", "search", "url", "email", "tel", ""]);
+const SHOWN_CHARS = 80;
+
+function takesText(element: Element): element is HTMLInputElement | HTMLTextAreaElement {
+  if (element instanceof HTMLTextAreaElement) return !element.disabled && !element.readOnly;
+  if (element instanceof HTMLInputElement) {
+    return TEXT_INPUT_TYPES.has(element.getAttribute("type")?.toLowerCase() ?? "") && !element.disabled && !element.readOnly;
+  }
+  return false;
+}
+
+// The browser's own insertion keeps the undo history; an input that refuses it gets the value set.
+function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: string): void {
+  const start = field.selectionStart ?? field.value.length;
+  const end = field.selectionEnd ?? start;
+  const spaced = withSmartSpace(field.value.slice(0, start).split("\n").pop() ?? "", text);
+  if (document.execCommand?.("insertText", false, spaced)) return;
+  field.value = field.value.slice(0, start) + spaced + field.value.slice(end);
+  field.selectionStart = field.selectionEnd = start + spaced.length;
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+async function copyWithReason(text: string, reason: string): Promise<"clipboard"> {
+  const shown = Array.from(text).length > SHOWN_CHARS ? Array.from(text).slice(0, SHOWN_CHARS).join("") + "…" : text;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    // The toast still shows what was said.
+  }
+  notify("info", `${reason}: copied what you said — “${shown}”`, 6000);
+  return "clipboard";
+}
+
+export type InsertedWhere = "field" | "editable" | "clipboard";
+
+export async function insertDictatedText(text: string): Promise<InsertedWhere> {
+  const focused = document.activeElement;
+  if (!focused || focused === document.body) return copyWithReason(text, "Nothing has the keyboard");
+  if (focused instanceof HTMLIFrameElement) return copyWithReason(text, "An extension's view has the keyboard");
+  if (takesText(focused)) {
+    insertIntoField(focused, text);
+    return "field";
+  }
+  if (focused instanceof HTMLElement && focused.isContentEditable) {
+    if (!document.execCommand?.("insertText", false, text)) focused.append(text);
+    return "editable";
+  }
+  return copyWithReason(text, "Nothing that takes text has the keyboard");
+}

@@ -1,0 +1,46 @@
+#include "app/dictation_start.hpp"
+
+#include <cstdlib>
+
+#include "dictation/app_host.hpp"
+#include "dictation/dictation_log.hpp"
+#include "dictation/engine.hpp"
+#include "dictation/mic_worker.hpp"
+#include "state/app_state.hpp"
+
+namespace zuvo {
+
+namespace {
+
+std::optional<std::filesystem::path> test_recording() {
+  const char* path = std::getenv("ZUVO_DICTATION_WAV");
+  if (path && *path) return std::filesystem::path(path);
+  return std::nullopt;
+}
+
+std::string start_line(const dictation::DictationSettings& settings) {
+  return std::string("start: ZUVOFORGE " ZUVO_VERSION ", key ") + (settings.api_key ? "set" : "NOT set") +
+         ", microphone " + (settings.microphone ? "\"" + *settings.microphone + "\"" : "the system's default") +
+         ", language " + settings.language.value_or("auto");
+}
+
+}  // namespace
+
+void dictation_start(const AppPtr& app, AppState& state) {
+  auto log = std::make_shared<dictation::DictationLog>();
+  auto microphone = std::make_shared<dictation::MicWorker>(nullptr, test_recording(), log);
+  // No ducker yet: other programs keep their volume while a take listens.
+  state.dictation = dictation::DictationEngine::create({.microphone = microphone, .ducker = nullptr, .log = log});
+  log->open(state.data_dir);
+  auto host = std::make_shared<dictation::AppDictationHost>(app, state.db, state.data_dir);
+  log->write(start_line(host->settings()));
+  state.dictation->set_host(host);
+  const char* no_hotkey = std::getenv("ZUVO_NO_HOTKEY");
+  if (no_hotkey && *no_hotkey) log->write("hotkey: off (ZUVO_NO_HOTKEY)");
+}
+
+void dictation_stop(AppState& state) {
+  if (state.dictation) state.dictation->shut_down();
+}
+
+}  // namespace zuvo

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "dictation/clean_up.hpp"
+#include "dictation/settings.hpp"
+
+namespace zuvo::dictation {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+TEST(CleanUp, FillersGoAsWholeWordsOnly) {
+  CleanUpOptions options{.clean_fillers = true, .punctuate = false};
+  for (const Case& c : {Case{"Um, I think, uh, we should go", "I think, we should go"},
+                        Case{"the umbrella and humming", "the umbrella and humming"},
+                        Case{"ZNAČI idemo, znači sutra znaci", "idemo, sutra"},
+                        Case{"Hmm.", "."},
+                        Case{"um, uh, erm,", ""},
+                        Case{"  \t\u00A0 ", ""},
+                        Case{"mislim da ovaj onaj radi", "da radi"}}) {
+    EXPECT_EQ(clean_dictated_text(c.in, options, {}), c.out) << c.in;
+  }
+  EXPECT_EQ(clean_dictated_text("um hello", {.clean_fillers = false, .punctuate = false}, {}), "um hello");
+}
+
+TEST(CleanUp, SpacingIsTidiedWhateverTheSettings) {
+  for (const Case& c : {Case{"Hello , world !", "Hello, world!"}, Case{"a   b", "a b"}, Case{"a\tb", "a\tb"},
+                        Case{"a \u3000b", "a b"}, Case{"x\u2003;", "x;"}, Case{" a\n\nb ", "a b"}}) {
+    EXPECT_EQ(tidy_spacing(c.in), c.out) << c.in;
+    EXPECT_EQ(clean_dictated_text(c.in, {.clean_fillers = false, .punctuate = false}, {}), c.out) << c.in;
+  }
+}
+
+TEST(CleanUp, AFullStopClosesTheText) {
+  CleanUpOptions options{.clean_fillers = true, .punctuate = true};
+  for (const Case& c : {Case{"Thanks", "Thanks."}, Case{"Really?", "Really?"}, Case{"Stop!", "Stop!"},
+                        Case{"Done.", "Done."}, Case{"Wait\u2026", "Wait\u2026"}, Case{"hello,", "hello,."},
+                        Case{"say \u201Chi\u201D", "say \u201Chi\u201D."}, Case{"", ""}, Case{"uh", ""}}) {
+    EXPECT_EQ(clean_dictated_text(c.in, options, {}), c.out) << c.in;
+  }
+}
+
+TEST(CleanUp, CorrectionsReplaceWholeWordsLongestFirst) {
+  Corrections corrections{{"foo bar", "Foo Bar"}, {"foo", "Foo"}, {"c++", "C++"}, {"v.2", "V2"}, {".net", ".NET"}};
+  for (const Case& c : {Case{"foo bar baz foo", "Foo Bar baz Foo"}, Case{"FOO BAR", "Foo Bar"},
+                        Case{"food foo", "food Foo"}, Case{"foo barn", "Foo barn"}, Case{"v.2 vx2", "V2 vx2"},
+                        // A form ending in a non-word character needs a word character after it.
+                        Case{"use c++ now", "use c++ now"}, Case{"c++x", "C++x"},
+                        Case{"a.net", "a.NET"}, Case{"a .net", "a .net"}}) {
+    EXPECT_EQ(apply_corrections(c.in, corrections), c.out) << c.in;
+  }
+  EXPECT_EQ(apply_corrections("Ćevap ćevap", {{"ćevap", "Čevap"}}), "Čevap Čevap");
+}
+
+TEST(CleanUp, AUserEntryOverridesABuiltInOne) {
+  Corrections corrections = builtin_corrections();
+  ASSERT_EQ(corrections.size(), 8u);
+  EXPECT_EQ(apply_corrections("open Zuvo Forge now", corrections), "open ZUVOFORGE now");
+  corrections["zuvo forge"] = "ZuvoForge";
+  EXPECT_EQ(clean_dictated_text("um open zuvo forge", {}, corrections), "open ZuvoForge.");
+}
+
+}  // namespace
+}  // namespace zuvo::dictation
