@@ -41,6 +41,7 @@ import { installSearchViews } from "../search/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 import { installToolServers } from "../mcp/install";
+import { installExtensions } from "./extensionsSections";
 import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
@@ -56,6 +57,7 @@ installMissionViews();
 installSourceControl();
 installSearchViews();
 installToolServers();
+installExtensions();
 
 installWorkbenchCommands();
 
