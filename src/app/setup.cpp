@@ -13,6 +13,7 @@
 #include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "plugins/install.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/store.hpp"
 #include "db/database.hpp"
@@ -122,6 +123,9 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
+  state->plugin_folders = std::make_shared<const plugins::PluginFolders>(plugins::PluginFolders::in_data_folder(data_dir));
+  // Before any command can start an install: what a crashed install left is put right.
+  plugins::clean_plugin_leftovers(state->plugin_folders->plugins_dir);
   state->open_path.set(open_path);
   state->media.page_origin = start.page_origin;
   {

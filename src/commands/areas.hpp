@@ -35,5 +35,6 @@ std::span<const Binding> agent_browser_commands();
 std::span<const Binding> vantor_commands();
 std::span<const Binding> dictation_commands();
 std::span<const Binding> voice_commands();
+std::span<const Binding> plugin_commands();
 
 }  // namespace zuvo::commands

@@ -38,6 +38,7 @@ std::span<const Binding> all_bindings() {
              vantor_commands(),
              dictation_commands(),
              voice_commands(),
+             plugin_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

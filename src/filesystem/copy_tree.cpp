@@ -40,32 +40,6 @@ Result<std::vector<std::string>> folder_names(workspace::Roots roots, const fs::
   return names;
 }
 
-std::expected<void, int> copy_bytes(int from, int to) {
-  while (true) {
-    ssize_t sent = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-    if (sent == 0) return {};
-    if (sent > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return std::unexpected(errno);
-    break;
-  }
-  // File systems without copy_file_range: plain reads and writes from where it stopped.
-  std::string buffer(1 << 20, '\0');
-  off_t offset = ::lseek(to, 0, SEEK_CUR);
-  while (true) {
-    ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(errno);
-    if (got == 0) return {};
-    if (auto put = write_all_at(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)),
-                                static_cast<std::uint64_t>(offset));
-        !put) {
-      return put;
-    }
-    offset += got;
-  }
-}
-
 Status copy_regular_file(workspace::Roots roots, const fs::path& source, const fs::path& target) {
   auto opened = open_in_roots(roots, source, OpenFor::Reading);
   if (!opened) return fail(opened.error());

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "common/regex_classes.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::search {
@@ -14,8 +15,6 @@ namespace {
 // RE2 gives the compiled program about two thirds of its memory budget.
 constexpr std::int64_t kMemoryBudget = static_cast<std::int64_t>(kCompiledSizeLimit) * 3 / 2;
 
-constexpr std::string_view kWordClass = "\\p{L}\\p{M}\\p{Nd}\\p{Nl}\\p{Pc}\\x{200C}\\x{200D}";
-constexpr std::string_view kSpaceClass = "\\t\\n\\x0B\\f\\r\\x{85}\\p{Z}";
 
 struct Translated {
   std::string text;

@@ -26,6 +26,7 @@
 #include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
 #include "media/media_registry.hpp"
+#include "plugins/plugin_folders.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/hotkey_chord.hpp"
 #include "stats/system_monitor.hpp"
@@ -106,6 +107,8 @@ struct AppState {
   // The mission engine: its agents, threads at work, inbox and pass thread; shared with its threads.
   // Started by setup with the application's host (which holds this state) and stopped at exit.
   std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
+  // The plugins and skills folders, fixed by setup; neither is created until it is first needed.
+  std::shared_ptr<const plugins::PluginFolders> plugin_folders = std::make_shared<const plugins::PluginFolders>();
 
   // The dictation engine, built by setup with its microphone worker; empty until then.
   std::shared_ptr<dictation::DictationEngine> dictation;

@@ -42,6 +42,7 @@ import { installDictation } from "../voice/install";
 import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 import { installToolServers } from "../mcp/install";
+import { installExtensions } from "./extensionsSections";
 import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
@@ -58,6 +59,7 @@ installSourceControl();
 installSearchViews();
 installDictation();
 installToolServers();
+installExtensions();
 
 installWorkbenchCommands();
 

@@ -1,0 +1,17 @@
+import { McpServersSection, serverMatches } from "../mcp/McpServersSection";
+import { mcpStore } from "../mcp/mcpStore";
+import { once } from "../base/once";
+import { registerExtensionsSection } from "../views/extensions/sections";
+import { installExtensionsView } from "../views/extensions/install";
+
+// The Extensions view and the sections the workbench itself contributes to it.
+
+export const installExtensions = once((): void => {
+  installExtensionsView();
+  registerExtensionsSection({
+    id: "mcp",
+    order: 20,
+    component: McpServersSection,
+    matches: (search) => mcpStore.get().servers.some((server) => serverMatches(server, search)),
+  });
+});
