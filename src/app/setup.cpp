@@ -11,6 +11,7 @@
 #include "app/instance.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "extensions/leftovers.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/store.hpp"
 #include "db/database.hpp"
@@ -120,6 +121,8 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(std::move(*connection));
   state->data_dir = data_dir;
+  extensions::init_extension_service(*state->extensions, data_dir);
+  extensions::clean_install_leftovers(state->extensions->extensions_dir);
   state->open_path.set(open_path);
   state->media.page_origin = start.page_origin;
   {

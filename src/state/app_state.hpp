@@ -20,6 +20,7 @@
 #include "composer/delivery.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
+#include "extensions/service.hpp"
 #include "github/sign_in_state.hpp"
 #include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
@@ -97,6 +98,8 @@ struct AppState {
   // The mission engine: its agents, threads at work, inbox and pass thread; shared with its threads.
   // Started by setup with the application's host (which holds this state) and stopped at exit.
   std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
+  // The extension marketplace: its folder, registry address, icon cache and install lock.
+  std::shared_ptr<extensions::ExtensionService> extensions = std::make_shared<extensions::ExtensionService>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
