@@ -14,6 +14,7 @@
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
 #include "plugins/install.hpp"
+#include "extensions/leftovers.hpp"
 #include "chat_files/add_dir_args.hpp"
 #include "chat_files/store.hpp"
 #include "db/database.hpp"
@@ -126,6 +127,8 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   state->plugin_folders = std::make_shared<const plugins::PluginFolders>(plugins::PluginFolders::in_data_folder(data_dir));
   // Before any command can start an install: what a crashed install left is put right.
   plugins::clean_plugin_leftovers(state->plugin_folders->plugins_dir);
+  extensions::init_extension_service(*state->extensions, data_dir);
+  extensions::clean_install_leftovers(state->extensions->extensions_dir);
   state->open_path.set(open_path);
   state->media.page_origin = start.page_origin;
   {

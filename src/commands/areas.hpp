@@ -36,5 +36,6 @@ std::span<const Binding> vantor_commands();
 std::span<const Binding> dictation_commands();
 std::span<const Binding> voice_commands();
 std::span<const Binding> plugin_commands();
+std::span<const Binding> extension_commands();
 
 }  // namespace zuvo::commands

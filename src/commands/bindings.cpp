@@ -39,6 +39,7 @@ std::span<const Binding> all_bindings() {
              dictation_commands(),
              voice_commands(),
              plugin_commands(),
+             extension_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

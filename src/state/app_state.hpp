@@ -22,6 +22,7 @@
 #include "composer/delivery.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
+#include "extensions/service.hpp"
 #include "github/sign_in_state.hpp"
 #include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
@@ -122,6 +123,8 @@ struct AppState {
     std::mutex mutex;
     std::optional<std::filesystem::path> path;
   } voice_discovery;
+  // The extension marketplace: its folder, registry address, icon cache and install lock.
+  std::shared_ptr<extensions::ExtensionService> extensions = std::make_shared<extensions::ExtensionService>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

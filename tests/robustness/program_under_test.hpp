@@ -155,6 +155,7 @@ class ProgramUnderTest {
         // Every outgoing HTTP request goes to a closed loopback port.
         {"ZUVO_GITHUB_API_URL", "http://127.0.0.1:9"},
         {"ZUVO_GITHUB_WEB_URL", "http://127.0.0.1:9"},
+        {"ZUVO_OPENVSX_URL", "http://127.0.0.1:9/api"},
         {"http_proxy", "http://127.0.0.1:9"},
         {"https_proxy", "http://127.0.0.1:9"},
         {"HTTP_PROXY", "http://127.0.0.1:9"},

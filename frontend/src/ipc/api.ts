@@ -3,6 +3,7 @@
 import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
+import type { ExtensionDetails, ExtensionUpdate, InstalledExtension, RegistryItem, RegistrySearchPage } from "./types";
 import type { AgentBrowserAnswer, AgentBrowserPane } from "./agentBrowser";
 import type { Mission, MissionConfig, MissionListItem, MissionView, PlannedTask } from "./vantor";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
@@ -266,17 +267,17 @@ export const api = {
     skillsReveal: () => call<unknown>("skills_reveal"),
   },
   extensions: {
-    extSearch: (a: { query: string; offset?: number; size?: number }) => call<unknown>("ext_search", { ...a, offset: a.offset ?? 0, size: a.size ?? 50 }),
-    extDetails: (a: { id: string }) => call<unknown>("ext_details", a),
-    extInfo: (a: { ids: string[] }) => call<unknown>("ext_info", a),
-    extIcon: (a: { url: string }) => call<unknown>("ext_icon", a),
-    extInstalled: () => call<unknown>("ext_installed"),
-    extInstall: (a: { id: Id; version?: string | null }) => call<unknown>("ext_install", { ...a, version: a.version ?? null }),
-    extUninstall: (a: { id: string }) => call<unknown>("ext_uninstall", a),
-    extUpdates: () => call<unknown>("ext_updates"),
-    extReadText: (a: { id: string; path: string }) => call<unknown>("ext_read_text", a),
-    extReadDataUrl: (a: { id: string; path: string }) => call<unknown>("ext_read_data_url", a),
-    extVscodeInstalled: () => call<unknown>("ext_vscode_installed"),
+    extSearch: (a: { query: string; offset?: number; size?: number }) => call<RegistrySearchPage>("ext_search", { ...a, offset: a.offset ?? 0, size: a.size ?? 50 }),
+    extDetails: (a: { id: string }) => call<ExtensionDetails>("ext_details", a),
+    extInfo: (a: { ids: string[] }) => call<Array<RegistryItem | null>>("ext_info", a),
+    extIcon: (a: { url: string }) => call<string>("ext_icon", a),
+    extInstalled: () => call<InstalledExtension[]>("ext_installed"),
+    extInstall: (a: { id: Id; version?: string | null }) => call<string[]>("ext_install", { ...a, version: a.version ?? null }),
+    extUninstall: (a: { id: string }) => call<null>("ext_uninstall", a),
+    extUpdates: () => call<ExtensionUpdate[]>("ext_updates"),
+    extReadText: (a: { id: string; path: string }) => call<string>("ext_read_text", a),
+    extReadDataUrl: (a: { id: string; path: string }) => call<string>("ext_read_data_url", a),
+    extVscodeInstalled: () => call<[string, string][]>("ext_vscode_installed"),
   },
   exthost: {
     lspServers: () => call<unknown>("lsp_servers"),

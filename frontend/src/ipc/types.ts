@@ -190,3 +190,61 @@ export interface Bookmark {
   workspace: string | null;
   createdMs: number;
 }
+
+/** One extension of a registry search or of `extInfo`. */
+export interface RegistryItem {
+  id: string;
+  namespace: string;
+  name: string;
+  version: string;
+  displayName: string;
+  description: string;
+  verified: boolean;
+  deprecated: boolean;
+  downloads: number;
+  rating: number | null;
+  reviewCount: number;
+  iconUrl: string | null;
+}
+
+export interface RegistrySearchPage {
+  total: number;
+  offset: number;
+  items: RegistryItem[];
+}
+
+export interface ExtensionDetails extends RegistryItem {
+  publisher: string | null;
+  license: string | null;
+  categories: string[];
+  tags: string[];
+  repository: string | null;
+  homepage: string | null;
+  published: string | null;
+  targetPlatform: string | null;
+  versions: string[];
+  dependencies: string[];
+  bundled: string[];
+  readme: string | null;
+  changelog: string | null;
+  fileBase: string | null;
+  manifest: unknown;
+}
+
+export interface InstalledExtension {
+  id: string;
+  version: string;
+  displayName: string;
+  description: string;
+  publisher: string;
+  dir: string;
+  installedMs: number | null;
+  icon: string | null;
+  manifest: unknown;
+}
+
+export interface ExtensionUpdate {
+  id: string;
+  current: string;
+  latest: string;
+}
