@@ -37,6 +37,14 @@ gboolean on_orphan_sweep(gpointer data) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Answered before anything starts: an update checks a new release with it before switching.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::cout << "zuvoforge " ZUVO_VERSION "\n";
+      return 0;
+    }
+  }
+
   StartArgs start;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

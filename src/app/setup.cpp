@@ -17,6 +17,7 @@
 #include "db/settings_store.hpp"
 #include "state/mission_host_app.hpp"
 #include "terminals/hook_state.hpp"
+#include "update/updater_config.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -128,6 +129,12 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
     state->stats.monitor.refresh_all();
   }
 
+  // The update flow; a copy without an endpoint, a key and a release layout stays off "build".
+  state->updates.configure(update::updater_config(),
+                           [weak = std::weak_ptr<App>(app)](const nlohmann::ordered_json& status) {
+                             if (auto handle = weak.lock()) handle->emit("update-changed", status);
+                           });
+
   // 10. Window bounds and registration.
   state->window.bounds = window::window_bounds_load(state->db);
   app->manage(state);
@@ -166,6 +173,11 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
 
   // The browser tools for agents, after the panes they drive.
   browser_tools_start(app, *state, agent_page_driver());
+
+  // 13. The automatic update check.
+  if (auto started = state->update_loop.start(state_slice(state, &AppState::updates), state->db); !started) {
+    std::cerr << "the update thread did not start: " << started.error().message() << '\n';
+  }
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);

@@ -33,5 +33,6 @@ std::span<const Binding> tool_commands();
 std::span<const Binding> browser_commands();
 std::span<const Binding> agent_browser_commands();
 std::span<const Binding> vantor_commands();
+std::span<const Binding> update_commands();
 
 }  // namespace zuvo::commands

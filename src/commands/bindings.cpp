@@ -36,6 +36,7 @@ std::span<const Binding> all_bindings() {
              browser_commands(),
              agent_browser_commands(),
              vantor_commands(),
+             update_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -29,6 +29,8 @@
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
 #include "tools/tool_manager.hpp"
+#include "update/update_loop.hpp"
+#include "update/update_slice.hpp"
 #include "vantor/mission_engine.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
@@ -97,6 +99,10 @@ struct AppState {
   // The mission engine: its agents, threads at work, inbox and pass thread; shared with its threads.
   // Started by setup with the application's host (which holds this state) and stopped at exit.
   std::shared_ptr<vantor::MissionEngine> missions = std::make_shared<vantor::MissionEngine>();
+  // The program's own update: status, pending release and the one-check guard; configured by setup.
+  update::UpdateSlice updates;
+  // The automatic check; started by setup, stopped at exit.
+  update::UpdateLoop update_loop;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }
