@@ -4,6 +4,7 @@ import { BrandItem, ProblemsItem, SessionsItem } from "./WorkbenchItems";
 import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomItem } from "./StatusItems";
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
+import { UpdateStatusItem } from "../updates/UpdateStatusItem";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -22,6 +23,7 @@ export function StatusBar() {
       <span className="zv-status-spacer" />
       <EditorItems />
       <MachineLoadItem />
+      <UpdateStatusItem />
       <ZoomItem />
       <StreamModeItem />
       <AutoSaveItem />
