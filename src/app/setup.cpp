@@ -17,6 +17,7 @@
 #include "db/settings_store.hpp"
 #include "state/mission_host_app.hpp"
 #include "terminals/hook_state.hpp"
+#include "update/release_swap.hpp"
 #include "update/updater_config.hpp"
 #include "window/window_settings.hpp"
 
@@ -129,8 +130,11 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
     state->stats.monitor.refresh_all();
   }
 
-  // The update flow; a copy without an endpoint, a key and a release layout stays off "build".
-  state->updates.configure(update::updater_config(),
+  // The update flow; a copy without an endpoint, a key and a release layout stays off "build". The
+  // release before the running one stays for a rollback; older ones go.
+  auto updater = update::updater_config();
+  if (updater) update::prune_old_releases(updater->layout);
+  state->updates.configure(std::move(updater),
                            [weak = std::weak_ptr<App>(app)](const nlohmann::ordered_json& status) {
                              if (auto handle = weak.lock()) handle->emit("update-changed", status);
                            });

@@ -1,7 +1,9 @@
-// The program's own update: its status now and a check (with the download of a newer release).
+// The program's own update: its status now, a check (with the download of a newer release) and the
+// install of the downloaded one.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
 #include "update/check.hpp"
+#include "update/install.hpp"
 
 namespace zuvo::commands {
 
@@ -17,8 +19,17 @@ Reply update_check(CommandContext& ctx) {
   return Reply::success(update::write_update_status(update::update_check_and_download(state.updates, *state.db)));
 }
 
+// Prepares the pending release and ends the program; the exit switches to it and starts it.
+Reply update_install(CommandContext& ctx) {
+  auto& state = ctx.state();
+  TRY(update::prepare_install(state.updates, *state.db));
+  ctx.app().request_exit(0);
+  return Reply::success();
+}
+
 constexpr Binding kBindings[] = {
     {"update_check", update_check},
+    {"update_install", update_install},
     {"update_status", update_status},
 };
 

@@ -18,7 +18,9 @@ std::size_t requests_in_a_second(const char* mode) {
   testing::FakeUpdateServer server;
   server.script({{"GET /latest.json", {{"body", R"({"version":"1.0.0","url":"https://x/","signature":"s"})"}}}});
   auto database = testing::migrated_database();
-  if (mode) EXPECT_TRUE(settings_write(*database->lock(), "user", kUpdateModeKey, nlohmann::json(mode)));
+  if (mode) {
+    EXPECT_TRUE(settings_write(*database->lock(), "user", kUpdateModeKey, nlohmann::json(mode)));
+  }
   auto slice = std::make_shared<UpdateSlice>();
   slice->configure(UpdaterConfig{.endpoint = server.url("/latest.json"),
                                  .public_key = "k",
