@@ -65,6 +65,8 @@ size_t on_header(char* data, size_t size, size_t count, void* target) {
     transfer.refused = cap_text(transfer.request->max_bytes);
     return 0;
   }
+  // One allocation for the announced body instead of a copy at every doubling.
+  if (success(transfer.reply.status)) transfer.reply.body.reserve(length);
   return size * count;
 }
 
