@@ -1,11 +1,17 @@
 #include <glib-unix.h>
 #include <glib.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "state/app_state.hpp"
 #include "app/startup.hpp"
@@ -14,6 +20,8 @@
 #include "bridge/bridge_file.hpp"
 #include "common/boost.hpp"
 #include "platform/proc.hpp"
+#include "update/build_config.hpp"
+#include "update/release_swap.hpp"
 #include "window/window_mode.hpp"
 
 namespace zuvo {
@@ -34,9 +42,54 @@ gboolean on_orphan_sweep(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Starts `program` in this process with the program's own arguments; returns only on failure.
+// Every descriptor above 2 closes at the exec, the data folder's lock with it.
+void exec_release(const std::filesystem::path& program, int argc, char** argv) {
+#if ZUVO_UPDATE_TEST_SEAMS
+  const char* refuse = std::getenv("ZUVO_UPDATE_TEST_REFUSE_EXEC");
+  if (refuse && program.string().find(refuse) != std::string::npos) {
+    errno = ENOEXEC;
+    return;
+  }
+#endif
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+  std::vector<char*> args{const_cast<char*>(program.c_str())};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execv(program.c_str(), args.data());
+}
+
+// After the orderly exit: `current` goes to the prepared release and it starts in this process.
+// When it cannot start, `current` goes back and the running release starts again the same way;
+// the exit status 1 when that fails too.
+int restart_into(const update::PreparedRelease& prepared, int argc, char** argv) {
+  const auto& layout = prepared.layout;
+  if (auto switched = update::point_current_at(layout, prepared.version); !switched) {
+    std::cerr << "ZUVOFORGE could not switch to " << prepared.version << ": " << switched.error().message() << '\n';
+  } else {
+    exec_release(layout.release_dir(prepared.version) / "bin" / "zuvoforge", argc, argv);
+    std::cerr << "ZUVOFORGE could not start " << prepared.version << ": " << std::strerror(errno)
+              << "; starting " << layout.version << " again\n";
+    if (auto back = update::point_current_at(layout, layout.version); !back) {
+      std::cerr << "ZUVOFORGE could not point current back at " << layout.version << ": " << back.error().message() << '\n';
+    }
+  }
+  exec_release(layout.release_dir(layout.version) / "bin" / "zuvoforge", argc, argv);
+  std::cerr << "ZUVOFORGE could not start " << layout.version << " again: " << std::strerror(errno) << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Answered before anything starts: an update checks a new release with it before switching.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::cout << "zuvoforge " ZUVO_VERSION "\n";
+      return 0;
+    }
+  }
+
   StartArgs start;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -96,6 +149,9 @@ int run(int argc, char** argv) {
   on_exit(app);
   if (bridge_file_dir) bridge::remove_bridge_file(*bridge_file_dir);
   (*bridge)->stop();
+  if (auto prepared = app->state() ? app->state()->updates.prepared() : std::nullopt) {
+    return restart_into(*prepared, argc, argv);
+  }
   return app->exit_code();
 }
 

@@ -21,6 +21,8 @@
 #include "db/settings_store.hpp"
 #include "state/mission_host_app.hpp"
 #include "terminals/hook_state.hpp"
+#include "update/release_swap.hpp"
+#include "update/updater_config.hpp"
 #include "window/window_settings.hpp"
 
 namespace zuvo {
@@ -137,6 +139,15 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
     state->stats.monitor.refresh_all();
   }
 
+  // The update flow; a copy without an endpoint, a key and a release layout stays off "build". The
+  // release before the running one stays for a rollback; older ones go.
+  auto updater = update::updater_config();
+  if (updater) update::prune_old_releases(updater->layout);
+  state->updates.configure(std::move(updater),
+                           [weak = std::weak_ptr<App>(app)](const nlohmann::ordered_json& status) {
+                             if (auto handle = weak.lock()) handle->emit("update-changed", status);
+                           });
+
   // 10. Window bounds and registration.
   state->window.bounds = window::window_bounds_load(state->db);
   app->manage(state);
@@ -179,6 +190,11 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // The receiver of voice commands, then dictation: its engine, log and host.
   voice_start(app, *state);
   dictation_start(app, *state);
+  // 13. The automatic update check.
+  if (auto started = state->update_loop.start(state_slice(state, &AppState::updates), state->db); !started) {
+    std::cerr << "the update thread did not start: " << started.error().message() << '\n';
+  }
+
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);
   return result;

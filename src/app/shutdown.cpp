@@ -19,6 +19,7 @@ void on_exit(const AppPtr& app) {
   // The engines first: no pass starts an agent or types into a terminal while they are taken down.
   state->composer_loop.stop();
   state->missions->stop();
+  state->update_loop.stop();
 
   // 2. Second starts from now on are told "closing"; instance.json goes when it is ours.
   instance_release(state->data_dir);

@@ -37,5 +37,6 @@ std::span<const Binding> dictation_commands();
 std::span<const Binding> voice_commands();
 std::span<const Binding> plugin_commands();
 std::span<const Binding> extension_commands();
+std::span<const Binding> update_commands();
 
 }  // namespace zuvo::commands

@@ -40,6 +40,7 @@ std::span<const Binding> all_bindings() {
              voice_commands(),
              plugin_commands(),
              extension_commands(),
+             update_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

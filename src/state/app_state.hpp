@@ -33,6 +33,8 @@
 #include "stats/system_monitor.hpp"
 #include "terminals/registry.hpp"
 #include "tools/tool_manager.hpp"
+#include "update/update_loop.hpp"
+#include "update/update_slice.hpp"
 #include "vantor/mission_engine.hpp"
 #include "window/window_state.hpp"
 #include "workspace/startup_info.hpp"
@@ -125,6 +127,10 @@ struct AppState {
   } voice_discovery;
   // The extension marketplace: its folder, registry address, icon cache and install lock.
   std::shared_ptr<extensions::ExtensionService> extensions = std::make_shared<extensions::ExtensionService>();
+  // The program's own update: status, pending release and the one-check guard; configured by setup.
+  update::UpdateSlice updates;
+  // The automatic check; started by setup, stopped at exit.
+  update::UpdateLoop update_loop;
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

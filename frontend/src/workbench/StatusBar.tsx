@@ -5,6 +5,7 @@ import { AutoSaveItem, MachineLoadItem, NotificationsItem, StreamModeItem, ZoomI
 import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { DictationStatusItem } from "../voice/DictationStatusItem";
+import { UpdateStatusItem } from "../updates/UpdateStatusItem";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -23,6 +24,7 @@ export function StatusBar() {
       <span className="zv-status-spacer" />
       <EditorItems />
       <MachineLoadItem />
+      <UpdateStatusItem />
       <ZoomItem />
       <StreamModeItem />
       <AutoSaveItem />

@@ -1,6 +1,7 @@
 import { dockStore } from "../dock/dock";
 import { set, setting } from "../settings/useSettings";
 import type { MenuItem } from "../ui/contextMenu";
+import { updateMenuEntries } from "../updates/updateCommands";
 import { THEMES } from "../theme/themes";
 import { layoutFlags } from "../workspace/workspace";
 import { SESSION_PRESETS } from "../agents/presets";
@@ -50,5 +51,6 @@ export function manageMenu(): MenuItem[] {
     commandMenuEntry("workbench.action.openGlobalKeybindings", "Keyboard Shortcuts"),
     "separator",
     { label: "Themes", submenu: [{ label: "Color Theme", submenu: colorThemeItems() }, { label: "File Icon Theme", disabled: true }] },
+    ...updateMenuEntries(),
   ];
 }

@@ -9,6 +9,8 @@ import { saveSession } from "../workspace/workspace";
 import { canKeepRunningInBackground, keepRunningInBackground } from "../sessions/backgroundMode";
 import { sessionsStore, useSessions } from "../sessions/useSessions";
 import type { SessionView } from "../sessions/types";
+import { setRestartQuestions } from "../updates/updateActions";
+import { updateSubscribe } from "../updates/updateStore";
 
 // Closing the window or quitting from the tray while agents and terminals still run.
 
@@ -103,10 +105,20 @@ export async function requestQuit(reason: QuitReason): Promise<void> {
   }
 }
 
-/** Hooks the window's close request and the tray's quit into the flow. */
+/** Hooks the window's close request and the tray's quit into the flow, and lends its questions to Restart to Update. */
 export function installQuitFlow(): () => void {
   const offs = [appWindow.onCloseRequested(() => void requestQuit("close")), listen("app-quit-requested", () => void requestQuit("quit"))];
+  setRestartQuestions({
+    running: async () => {
+      const running = await runningSessions();
+      return running.length > 0 ? runningSummary(running).count : null;
+    },
+    settleUnsaved,
+  });
+  const stopUpdates = updateSubscribe();
   return () => {
     for (const off of offs) void off.then((stop) => stop());
+    setRestartQuestions(null);
+    stopUpdates();
   };
 }

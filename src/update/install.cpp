@@ -1,0 +1,125 @@
+#include "update/install.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "archive/unpack_zip.hpp"
+#include "db/audit_log.hpp"
+#include "platform/random.hpp"
+#include "update/error_text.hpp"
+#include "update/minisign.hpp"
+#include "update/version_probe.hpp"
+
+namespace zuvo::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the staging folder on every path that does not hand it on.
+class StagingFolder {
+ public:
+  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
+  ~StagingFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::expected<void, std::string> write_private(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected("the update could not be written to " + path.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return std::unexpected("the update could not be written to " + path.string() + ": " + std::strerror(saved));
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::close(fd) != 0) return std::unexpected("the update could not be written to " + path.string());
+  return {};
+}
+
+// The steps after the update was taken; an error is the updater's text.
+std::expected<PreparedRelease, std::string> install_release(const UpdaterConfig& config, const PendingUpdate& update) {
+  const auto& release = update.release;
+  if (auto verified = minisign_verify(update.bytes, release.signature, config.public_key, release.version); !verified) {
+    return std::unexpected(verified.error());
+  }
+  const ReleaseLayout& layout = config.layout;
+  if (::access(layout.releases().c_str(), W_OK) != 0) {
+    return std::unexpected("The release folder " + layout.releases().string() +
+                           " cannot be written, so ZUVOFORGE cannot update itself there");
+  }
+  StagingFolder staging(layout.releases() / (".staging-" + platform::random_uuid_hex()));
+  if (::mkdir(staging.path().c_str(), 0700) != 0) {
+    return std::unexpected("the staging folder " + staging.path().string() + " could not be made: " + std::strerror(errno));
+  }
+  fs::path archive = staging.path() / "release.zip";
+  if (auto written = write_private(archive, update.bytes); !written) return std::unexpected(written.error());
+  fs::path unpacked = staging.path() / "release";
+  auto summary = archive::unpack_zip(archive, unpacked,
+                                     {.root = "", .max_unpacked_bytes = kReleaseUnpackedMax, .kind = "release archive"});
+  if (!summary) return std::unexpected(summary.error().message());
+
+  fs::path program = unpacked / "bin" / "zuvoforge";
+  struct stat info {};
+  if (::lstat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
+    return std::unexpected("the release archive has no executable bin/zuvoforge");
+  }
+  auto answered = probe_version(program);
+  if (!answered) return std::unexpected(answered.error());
+  if (*answered != release.version) {
+    return std::unexpected("the new release's program answers version " + *answered + ", but the update is " +
+                           release.version);
+  }
+
+  fs::path target = layout.release_dir(release.version);
+  std::error_code error;
+  // What an earlier attempt left under that name is replaced; the running release never has it.
+  if (release.version != layout.version) fs::remove_all(target, error);
+  if (std::rename(unpacked.c_str(), target.c_str()) != 0) {
+    return std::unexpected("the new release could not be moved to " + target.string() + ": " + std::strerror(errno));
+  }
+  return PreparedRelease{.layout = layout, .version = release.version};
+}
+
+}  // namespace
+
+Result<PreparedRelease> prepare_install(UpdateSlice& slice, db::Database& database) {
+  auto pending = slice.take_pending();
+  if (!pending || !slice.config()) {
+    if (pending) slice.put_pending(std::move(*pending));
+    return fail(CommandError::conflict("No update is ready: check for updates first."));
+  }
+  std::expected<PreparedRelease, std::string> prepared = std::unexpected(std::string());
+  try {
+    prepared = install_release(*slice.config(), *pending);
+  } catch (const std::exception& error) {
+    prepared = std::unexpected(std::string(error.what()));
+  }
+  slice.put_pending(std::move(*pending));
+  if (!prepared) {
+    return fail(CommandError::conflict(update_error_text(prepared.error(), url_host(slice.config()->endpoint))));
+  }
+  audit_log_write(database, "update.install", std::nullopt, "ZUVOFORGE closed for its installer");
+  slice.set_prepared(*prepared);
+  return *prepared;
+}
+
+}  // namespace zuvo::update

@@ -1,0 +1,189 @@
+#include "update/minisign.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/base64.hpp"
+
+namespace zuvo::update {
+
+namespace {
+
+constexpr std::size_t kKeyIdSize = 8;
+constexpr std::size_t kPublicKeySize = 32;
+constexpr std::size_t kSignatureSize = 64;
+constexpr std::string_view kUntrusted = "untrusted comment:";
+constexpr std::string_view kTrusted = "trusted comment: ";
+constexpr std::string_view kVersionToken = "version:";
+
+const std::string kBadEncoding = "Invalid encoding in minisign data";
+
+struct PublicKey {
+  std::string key_id;
+  std::string key;
+};
+
+struct Signature {
+  bool prehashed = false;
+  std::string key_id;
+  std::string signature;
+  std::string trusted_comment;
+  std::string global_signature;
+};
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    auto line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string_view trim(std::string_view text) {
+  auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// Minisign's own file text, or the same text wrapped in base64 as update manifests carry it.
+std::string unwrapped(std::string_view text) {
+  text = trim(text);
+  if (text.starts_with(kUntrusted)) return std::string(text);
+  if (auto decoded = base64_decode_strict(text); decoded && std::string_view(*decoded).starts_with(kUntrusted)) {
+    return *decoded;
+  }
+  return std::string(text);
+}
+
+std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
+  std::string file = unwrapped(text);
+  auto lines = lines_of(file);
+  std::string_view key_line = trim(file);
+  if (!lines.empty() && lines[0].starts_with(kUntrusted)) {
+    if (lines.size() < 2) return std::unexpected(kBadEncoding);
+    key_line = trim(lines[1]);
+  }
+  auto decoded = base64_decode_strict(key_line);
+  if (!decoded || decoded->size() != 2 + kKeyIdSize + kPublicKeySize) return std::unexpected(kBadEncoding);
+  if (decoded->compare(0, 2, "Ed") != 0) return std::unexpected("Unexpected signature algorithm");
+  return PublicKey{decoded->substr(2, kKeyIdSize), decoded->substr(2 + kKeyIdSize)};
+}
+
+std::expected<Signature, std::string> parse_signature(std::string_view text) {
+  std::string file = unwrapped(text);
+  auto lines = lines_of(file);
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
+    return std::unexpected(kBadEncoding);
+  }
+  auto body = base64_decode_strict(trim(lines[1]));
+  auto global = base64_decode_strict(trim(lines[3]));
+  if (!body || body->size() != 2 + kKeyIdSize + kSignatureSize || !global || global->size() != kSignatureSize) {
+    return std::unexpected(kBadEncoding);
+  }
+  Signature signature;
+  std::string_view algorithm(body->data(), 2);
+  if (algorithm == "ED") {
+    signature.prehashed = true;
+  } else if (algorithm != "Ed") {
+    return std::unexpected("Unexpected signature algorithm");
+  }
+  signature.key_id = body->substr(2, kKeyIdSize);
+  signature.signature = body->substr(2 + kKeyIdSize);
+  signature.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
+  signature.global_signature = std::move(*global);
+  return signature;
+}
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+bool ed25519_verify(const std::string& key, std::string_view message, const std::string& signature) {
+  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(
+      EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size()));
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::optional<std::string> blake2b512(std::string_view data) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_blake2b512(), nullptr) != 1) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(digest.data()), size);
+}
+
+// The value of the one `version:` token of the trusted comment; none when absent, or when two
+// tokens disagree.
+std::expected<std::string, std::string> signed_version(std::string_view comment) {
+  std::optional<std::string> found;
+  std::size_t start = 0;
+  while (start < comment.size()) {
+    auto end = comment.find_first_of(" \t", start);
+    auto token = comment.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (token.starts_with(kVersionToken)) {
+      std::string value(token.substr(kVersionToken.size()));
+      if (found && *found != value) return std::unexpected("The update signature states two versions: " + *found + " and " + value);
+      found = std::move(value);
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!found || found->empty()) {
+    return std::unexpected(
+        "The update signature does not state the version it was signed for (no `version:` token in its trusted "
+        "comment), so it cannot be installed.");
+  }
+  return *found;
+}
+
+}  // namespace
+
+std::expected<void, std::string> minisign_verify(std::string_view data, std::string_view signature_text,
+                                                 std::string_view public_key_text, std::string_view version) {
+  auto key = parse_public_key(public_key_text);
+  if (!key) return std::unexpected(key.error());
+  auto signature = parse_signature(signature_text);
+  if (!signature) return std::unexpected(signature.error());
+  if (signature->key_id != key->key_id) {
+    return std::unexpected("The signature was created with a different key than the one provided");
+  }
+  std::optional<std::string> digest;
+  if (signature->prehashed) {
+    digest = blake2b512(data);
+    if (!digest) return std::unexpected("The signature verification failed");
+  }
+  if (!ed25519_verify(key->key, digest ? std::string_view(*digest) : data, signature->signature)) {
+    return std::unexpected("The signature verification failed");
+  }
+  // The trusted comment is only trusted once the global signature holds.
+  std::string signed_comment = signature->signature + signature->trusted_comment;
+  if (!ed25519_verify(key->key, signed_comment, signature->global_signature)) {
+    return std::unexpected("The signature verification failed: the trusted comment was altered");
+  }
+  auto stated = signed_version(signature->trusted_comment);
+  if (!stated) return std::unexpected(stated.error());
+  if (*stated != version) {
+    return std::unexpected("The update was signed for version " + *stated + ", but the endpoint announced version " +
+                           std::string(version) +
+                           ". The endpoint response may have been tampered with to force installing a different "
+                           "release.");
+  }
+  return {};
+}
+
+}  // namespace zuvo::update
