@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/entry_name.hpp"
+#include "archive/zip_error.hpp"
 #include "common/try.hpp"
 #include "platform/open_beneath.hpp"
 
@@ -34,14 +35,6 @@ using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
 using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
 
 std::error_code errno_code(int value) { return {value, std::generic_category()}; }
-
-std::string zip_error_text(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
 
 Result<ArchiveHandle> open_archive(const fs::path& path, const std::string& kind) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

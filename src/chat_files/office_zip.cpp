@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "archive/zip_error.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::chat_files {
@@ -15,14 +16,6 @@ namespace {
 
 CommandError unreadable(std::string_view reason) {
   return CommandError::invalid_input("not a readable Office file: " + std::string(reason));
-}
-
-std::string zip_error_text(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
 }
 
 struct FileCloser {
@@ -40,7 +33,7 @@ Result<OfficeArchive> OfficeArchive::open(const std::filesystem::path& path) {
   zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
   if (!archive) {
     ::close(fd);  // zip_fdopen keeps the descriptor only on success
-    return fail(unreadable(zip_error_text(code)));
+    return fail(unreadable(archive::zip_error_text(code)));
   }
   return OfficeArchive(archive);
 }

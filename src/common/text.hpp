@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvo {
 
@@ -43,6 +44,10 @@ std::string quoted_text(std::string_view text);
 // `text` without its control characters (C0, DEL and C1; invalid bytes as U+FFFD), for a line the
 // system shows outside the page, such as the window's title.
 std::string without_controls(std::string_view text);
+
+// The lines of `text`, each without its line feed and a carriage return before it; no empty last
+// line for a text that ends in a line feed.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // Compares two secrets in time independent of where they differ.
 bool secret_equal(std::string_view a, std::string_view b);

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "common/text.hpp"
 #include "common/try.hpp"
 #include "common/utf8.hpp"
 
@@ -22,20 +23,6 @@ std::string ascii_lower(std::string text) {
 
 bool holds_any(std::string_view text, std::span<const std::string_view> needles) {
   return std::any_of(needles.begin(), needles.end(), [&](auto needle) { return text.find(needle) != text.npos; });
-}
-
-// Lines with a carriage return before the line feed removed.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    auto line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 }  // namespace

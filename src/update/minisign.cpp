@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base64.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::update {
 
@@ -35,19 +36,6 @@ struct Signature {
   std::string global_signature;
 };
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    auto line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::string_view trim(std::string_view text) {
   auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
@@ -67,7 +55,7 @@ std::string unwrapped(std::string_view text) {
 
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   std::string file = unwrapped(text);
-  auto lines = lines_of(file);
+  auto lines = split_lines(file);
   std::string_view key_line = trim(file);
   if (!lines.empty() && lines[0].starts_with(kUntrusted)) {
     if (lines.size() < 2) return std::unexpected(kBadEncoding);
@@ -81,7 +69,7 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
 
 std::expected<Signature, std::string> parse_signature(std::string_view text) {
   std::string file = unwrapped(text);
-  auto lines = lines_of(file);
+  auto lines = split_lines(file);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return std::unexpected(kBadEncoding);
   }

@@ -28,12 +28,7 @@ class FakeStt {
   void replies(const nlohmann::json& list) { std::ofstream(script_path()) << nlohmann::json{{"replies", list}}.dump(); }
 
   std::vector<nlohmann::json> requests() const {
-    std::ifstream in(log_path());
-    std::vector<nlohmann::json> out;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    }
-    return out;
+    return read_request_log(log_path());
   }
 
   static std::string body_of(const nlohmann::json& request) {

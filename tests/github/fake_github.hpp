@@ -42,12 +42,7 @@ class FakeGitHub {
 
   // Every request so far, in order.
   std::vector<nlohmann::json> requests() const {
-    std::ifstream in(log_path());
-    std::vector<nlohmann::json> out;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    }
-    return out;
+    return read_request_log(log_path());
   }
 
  private:

@@ -1,12 +1,17 @@
 // A fake peer of tests/fixtures written in Python (Debian's /usr/bin/python3): started with its
-// arguments, it prints "PORT <n>" once it listens; the object ends it.
+// arguments, it prints "PORT <n>" once it listens; the object ends it. The fakes log each request
+// they answer as one JSON line.
 #pragma once
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/spawn.hpp"
 
@@ -47,5 +52,15 @@ class PythonPeer {
   platform::PipedChild child_;
   std::string port_;
 };
+
+// Every request a fake logged so far, in order of arrival.
+inline std::vector<nlohmann::json> read_request_log(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::vector<nlohmann::json> out;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  }
+  return out;
+}
 
 }  // namespace zuvo::testing

@@ -19,6 +19,7 @@
 #include "db/migrations.hpp"
 #include "db/sqlite.hpp"
 #include "platform/spawn.hpp"
+#include "support/python_peer.hpp"
 #include "support/temp_folder.hpp"
 #include "test_paths.hpp"
 #include "update/update_slice.hpp"
@@ -98,32 +99,13 @@ class MinisignKey {
 // The fake update server on a port of its own; routes scripted, requests logged.
 class FakeUpdateServer {
  public:
-  FakeUpdateServer() {
-    std::filesystem::create_directory(certs());
-    script(nlohmann::json::object());
-    platform::PipedSpawnRequest request{
-        .program = "python3",
-        .path = "/usr/bin/python3",
-        .args = {ZUVO_SOURCE_DIR "/tests/fixtures/update_server/update_server.py", "--script", script_path().string(),
-                 "--log", log_path().string(), "--certs", certs().string()},
-        .env = platform::current_environment(),
-        .pipe_stdin = false,
-        .pipe_stderr = false,
-    };
-    auto child = platform::spawn_piped(request);
-    if (!child) throw std::runtime_error("could not start the fake update server");
-    child_ = std::move(*child);
-    std::string line;
-    char c = 0;
-    while (::read(child_.stdout_fd.get(), &c, 1) == 1 && c != '\n') line += c;
-    if (!line.starts_with("PORT ")) throw std::runtime_error("the fake update server did not start: " + line);
-    url_ = "https://127.0.0.1:" + line.substr(5);
-  }
-  ~FakeUpdateServer() {
-    platform::kill_session_tree(child_.pid);
-    platform::wait_child_exit(child_.pid);
-    platform::reap_child(child_.pid);
-  }
+  FakeUpdateServer()
+      // The certificates' folder and the script are there before the peer first reads them.
+      : peer_((std::filesystem::create_directory(certs()), script(nlohmann::json::object()),
+               ZUVO_SOURCE_DIR "/tests/fixtures/update_server/update_server.py"),
+              {"--script", script_path().string(), "--log", log_path().string(), "--certs", certs().string()},
+              "the fake update server"),
+        url_("https://127.0.0.1:" + peer_.port()) {}
   FakeUpdateServer(const FakeUpdateServer&) = delete;
   FakeUpdateServer& operator=(const FakeUpdateServer&) = delete;
 
@@ -141,12 +123,7 @@ class FakeUpdateServer {
     std::ofstream(script_path()) << nlohmann::json{{"routes", routes}}.dump();
   }
   std::vector<nlohmann::json> requests() const {
-    std::ifstream in(log_path());
-    std::vector<nlohmann::json> out;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    }
-    return out;
+    return read_request_log(log_path());
   }
 
  private:
@@ -155,7 +132,7 @@ class FakeUpdateServer {
   std::filesystem::path log_path() const { return folder_.path() / "log.jsonl"; }
 
   TempFolder folder_;
-  platform::PipedChild child_;
+  PythonPeer peer_;
   std::string url_;
 };
 
