@@ -123,7 +123,7 @@ class FakeUpdateServer {
     std::ofstream(script_path()) << nlohmann::json{{"routes", routes}}.dump();
   }
   std::vector<nlohmann::json> requests() const {
-    return read_request_log(log_path());
+    return zuvo::testing::read_request_log(log_path());
   }
 
  private:
@@ -132,7 +132,7 @@ class FakeUpdateServer {
   std::filesystem::path log_path() const { return folder_.path() / "log.jsonl"; }
 
   TempFolder folder_;
-  PythonPeer peer_;
+  zuvo::testing::PythonPeer peer_;
   std::string url_;
 };
 
