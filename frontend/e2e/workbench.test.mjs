@@ -60,7 +60,7 @@ describe("workbench", () => {
       assert.equal(await page.title(), "ZUVOFORGE");
       // Views still to come have no button: a click on one would open a blank side bar.
       const bar = page.getByRole("navigation", { name: "Activity Bar" });
-      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Search", "Source Control", "Workspaces", "Team", "VANTOR", "Memory"]);
+      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Search", "Source Control", "Workspaces", "Team", "VANTOR", "Memory", "Extensions"]);
     });
   });
 
