@@ -52,7 +52,7 @@ describe("the search view", () => {
       await page.getByRole("textbox", { name: "Replace" }).fill("dog");
       await page.getByRole("button", { name: "Replace All" }).click();
       const dialog = page.getByRole("dialog");
-      await until(async () => (await dialog.textContent())?.includes("1 file(s) with unsaved changes will be skipped."), "the skip note");
+      await until(async () => (await dialog.textContent())?.includes("1 file with unsaved changes will be skipped."), "the skip note");
       await dialog.getByRole("button", { name: "Replace" }).click();
       await until(() => readFileSync(join(folder, "b.txt"), "utf8") === "one dog\n", "b.txt replaced");
       assert.equal(readFileSync(join(folder, "a.txt"), "utf8"), "dog concatenate\ndog\n");
