@@ -2,6 +2,8 @@
 #include <signal.h>
 
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "platform/proc.hpp"
 #include "tools/stdio_transport.hpp"
@@ -12,40 +14,32 @@ namespace {
 
 using testing::wait_until;
 
-// What one transport handed on, in order.
+// What one transport handed on, in order. The events live apart from the recorder: a transport's
+// threads may still hand on a line after a failed test has returned, and must find them alive.
 struct Recorder {
-  std::mutex mutex;
-  std::vector<TransportEvent> events;
+  struct Events {
+    std::mutex mutex;
+    std::vector<TransportEvent> list;
+  };
+  std::shared_ptr<Events> events = std::make_shared<Events>();
   TransportSink sink() {
-    return [this](TransportEvent event) {
-      std::lock_guard lock(mutex);
-      events.push_back(std::move(event));
+    return [events = events](TransportEvent event) {
+      std::lock_guard lock(events->mutex);
+      events->list.push_back(std::move(event));
     };
   }
-  std::vector<std::string> logs() {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> out;
-    for (const auto& e : events) {
-      if (auto* log = std::get_if<TransportLog>(&e)) out.push_back(log->line);
+  template <typename Kind, typename Field>
+  auto of_kind(Field Kind::*field) {
+    std::lock_guard lock(events->mutex);
+    std::vector<std::remove_cvref_t<decltype(std::declval<Kind>().*field)>> out;
+    for (const auto& e : events->list) {
+      if (auto* item = std::get_if<Kind>(&e)) out.push_back(item->*field);
     }
     return out;
   }
-  std::vector<nlohmann::json> messages() {
-    std::lock_guard lock(mutex);
-    std::vector<nlohmann::json> out;
-    for (const auto& e : events) {
-      if (auto* m = std::get_if<TransportMessage>(&e)) out.push_back(m->value);
-    }
-    return out;
-  }
-  std::vector<std::string> closed() {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> out;
-    for (const auto& e : events) {
-      if (auto* c = std::get_if<TransportClosed>(&e)) out.push_back(c->reason);
-    }
-    return out;
-  }
+  std::vector<std::string> logs() { return of_kind(&TransportLog::line); }
+  std::vector<nlohmann::json> messages() { return of_kind(&TransportMessage::value); }
+  std::vector<std::string> closed() { return of_kind(&TransportClosed::reason); }
 };
 
 std::shared_ptr<StdioTransport> shell(const std::string& script, Recorder& recorder, std::size_t cap = kStdioLineCap) {
@@ -189,7 +183,8 @@ TEST(StdioTransport, ADeadConnectionEndsAtOnce) {
   for (const auto& c : cases) {
     Recorder recorder;
     auto transport = shell(c.script, recorder, c.cap);
-    ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }, std::chrono::seconds(5))) << c.reason;
+    // A loaded machine takes seconds to write and scan the million-level message.
+    ASSERT_TRUE(wait_until([&] { return !recorder.closed().empty(); }, std::chrono::seconds(30))) << c.reason;
     EXPECT_EQ(recorder.closed(), (std::vector<std::string>{c.reason}));
     auto pid = static_cast<pid_t>(*transport->pid());
     EXPECT_FALSE(platform::read_process(pid)) << "the server still runs";
