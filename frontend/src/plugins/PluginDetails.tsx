@@ -7,7 +7,8 @@ import { openMenuAt } from "../ui/contextMenu";
 import { openPluginPane } from "./openPluginPane";
 import { setPluginEnabled } from "./pluginFlows";
 import { pluginMenu } from "./pluginMenus";
-import { imageKey, isPluginDisabled, skillsOfPlugin, usePlugins } from "./pluginStore";
+import { imageKey, isPluginDisabled, pluginViewKey, skillsOfPlugin, usePlugins } from "./pluginStore";
+import { ui } from "../ui/useUi";
 import { actionText } from "./pluginText";
 import "./plugins.css";
 
@@ -43,7 +44,10 @@ function Contributions({ plugin, manifest, disabled }: { plugin: PluginRecord; m
       )}
       <h3>Views ({views.length})</h3>
       {views.length === 0 ? none : views.map((v) => (
-        <div key={v.id}>{v.title} <span className="zv-plugin-faint">in the activity bar · {v.items.length} items</span></div>
+        <div key={v.id}>
+          {v.title} <span className="zv-plugin-faint">in the activity bar · {v.items.length} items</span>{" "}
+          <button type="button" className="zv-btn" disabled={disabled} onClick={() => ui.showSidebarView(pluginViewKey(plugin.id, v.id))}>Show</button>
+        </div>
       ))}
       <h3>Panes ({panes.length})</h3>
       {panes.length === 0 ? none : panes.map((p) => (

@@ -1,9 +1,10 @@
 import type { PluginRecord, SkillRecord } from "../ipc/types";
 import { copyText } from "../ui/clipboard";
 import type { MenuItem } from "../ui/contextMenu";
+import { ui } from "../ui/useUi";
 import { openPluginPane } from "./openPluginPane";
 import { openPluginDetails, openSkillDetails, removeSkill, setPluginEnabled, uninstallPlugin } from "./pluginFlows";
-import { isPluginDisabled } from "./pluginStore";
+import { isPluginDisabled, pluginViewKey } from "./pluginStore";
 
 // The "More actions" and context menus of a plugin and of a skill.
 
@@ -14,8 +15,9 @@ export function pluginMenu(plugin: PluginRecord): MenuItem[] {
     const disabled = isPluginDisabled(plugin.id);
     items.push({ label: disabled ? "Enable" : "Disable", run: () => void setPluginEnabled(plugin, disabled) }, "separator");
     const panes = manifest.contributes.panes.map((pane): MenuItem => ({ label: `Open ${pane.title}`, disabled, run: () => openPluginPane({ ...plugin, manifest }, pane.id) }));
-    items.push(...panes);
-    if (panes.length > 0) items.push("separator");
+    const views = manifest.contributes.views.map((view): MenuItem => ({ label: `Show ${view.title} View`, disabled, run: () => ui.showSidebarView(pluginViewKey(plugin.id, view.id)) }));
+    items.push(...panes, ...views);
+    if (panes.length + views.length > 0) items.push("separator");
   }
   items.push(
     { label: "Show Details", run: () => openPluginDetails(plugin) },
