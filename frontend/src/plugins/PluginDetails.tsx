@@ -1,4 +1,5 @@
 import { Plug } from "lucide-react";
+import { useMemo } from "react";
 import { commands } from "../commands/registry";
 import type { PaneProps } from "../dock/paneTypes";
 import type { PluginManifest, PluginRecord } from "../ipc/types";
@@ -18,7 +19,8 @@ export const PLUGIN_NOTE =
   "A plugin runs no code of its own: each command does one declared action. Starting a process asks you first, and tool calls go through the MCP permission rules. Its panes show its pages without scripts.";
 
 function Contributions({ plugin, manifest, disabled }: { plugin: PluginRecord; manifest: PluginManifest; disabled: boolean }) {
-  const skills = usePlugins((s) => skillsOfPlugin(plugin.id, s));
+  const all = usePlugins((s) => s.skills);
+  const skills = useMemo(() => skillsOfPlugin(plugin.id, all), [plugin.id, all]);
   const { commands: list, views, panes } = manifest.contributes;
   const none = <div className="zv-plugin-faint">None.</div>;
   return (

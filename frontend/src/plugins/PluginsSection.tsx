@@ -23,7 +23,7 @@ export function pluginsMatch(search: string): boolean {
 
 function PluginRow({ plugin, disabled }: { plugin: PluginRecord; disabled: boolean }) {
   const image = usePlugins((s) => (plugin.manifest?.icon ? s.images[imageKey(plugin.id, plugin.manifest.icon)] : undefined));
-  const skills = usePlugins((s) => skillsOfPlugin(plugin.id, s).length);
+  const skills = usePlugins((s) => skillsOfPlugin(plugin.id, s.skills).length);
   const m = plugin.manifest;
   const contributions = contributionsText(m, skills);
   const dim = disabled || m === null;

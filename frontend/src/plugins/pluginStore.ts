@@ -113,8 +113,8 @@ export function enabledSkills(state: PluginsState = pluginsStore.get(), disabled
   return state.skills.filter((skill) => !skillDisabled(skill, disabled));
 }
 
-export function skillsOfPlugin(pluginId: string, state: PluginsState = pluginsStore.get()): SkillRecord[] {
-  return state.skills.filter((s) => s.source === "plugin" && s.pluginId === pluginId);
+export function skillsOfPlugin(pluginId: string, skills: readonly SkillRecord[] = pluginsStore.get().skills): SkillRecord[] {
+  return skills.filter((s) => s.source === "plugin" && s.pluginId === pluginId);
 }
 
 export const skillDetailsId = (skill: Pick<SkillRecord, "source" | "pluginId" | "name">) => `skill:${skill.source}:${skill.pluginId ?? ""}:${skill.name}`;
