@@ -1,13 +1,14 @@
 // End-to-end: a plugin installed from a folder through the workbench, its command, pane, terminal
 // action and details, disabled and enabled, then uninstalled; its page's CSS reaches no server.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("plugins");
+const EVERYTHING = join(import.meta.dirname, "..", "..", "tests", "fixtures", "mcp", "node_modules", ".bin", "mcp-server-everything");
 
 // A 1×1 PNG, the plugin's icon.
 const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkaPhfDwAFgwJ/lK8B3QAAAABJRU5ErkJggg==", "base64");
@@ -27,6 +28,7 @@ function writePlugin(folder, cssProbe) {
         commands: [
           { id: "acme.hello.greet", title: "Greet", category: "Acme", action: { type: "notify", message: "Hello from Acme" } },
           { id: "acme.hello.page", title: "Open Page", category: "Acme", action: { type: "openPane", pane: "main" } },
+          { id: "acme.hello.echo", title: "Echo", category: "Acme", action: { type: "callTool", server: "everything", tool: "echo", arguments: { message: "from acme" } } },
           { id: "acme.hello.run", title: "Run Answer", category: "Acme", action: { type: "runInTerminal", command: "echo plugin-ran-$((6*7)) in $PWD", cwd: "workspace" } },
         ],
         panes: [{ id: "main", title: "Acme Page", html: "main.html" }],
@@ -63,7 +65,7 @@ async function steps(page, program, { folder, home, probe }) {
     route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(folder) }),
   );
   await runFromPalette(page, "Install Plugin from Folder");
-  await toast(page, "Installed Acme Hello: 3 commands, 1 pane, 1 skill.");
+  await toast(page, "Installed Acme Hello: 4 commands, 1 pane, 1 skill.");
   const listed = (await callCommand(program.bridge, "plugins_list")).body;
   assert.deepEqual(listed.map((p) => [p.id, p.error, p.manifest.version]), [["acme.hello", null, "1.2.0"]]);
 
@@ -73,7 +75,7 @@ async function steps(page, program, { folder, home, probe }) {
   const row = plugins.locator(".zv-plugin-row", { hasText: "Acme Hello" });
   await row.waitFor();
   assert.match(await row.innerText(), /Greets, shows a page and runs a command/);
-  assert.match(await row.innerText(), /Acme · 3 commands, 1 pane, 1 skill/);
+  assert.match(await row.innerText(), /Acme · 4 commands, 1 pane, 1 skill/);
   assert.ok(await row.locator("img.zv-plugin-icon").evaluate((img) => img.complete && img.naturalWidth === 1), "the icon decodes");
   await page.locator("section[aria-label=Skills] .zv-plugin-row", { hasText: "tidy" }).waitFor();
   assert.match(await page.locator("section[aria-label=Skills] .zv-plugin-row", { hasText: "tidy" }).innerText(), /Plugin Acme Hello/);
@@ -104,6 +106,20 @@ async function steps(page, program, { folder, home, probe }) {
   await page.screenshot({ path: screenshotPath("plugins-pane-light-1400.png") });
   assert.deepEqual(probe.seen, [], "the rethemed page made no request either");
 
+  // callTool goes through the permission rules: the plugin's call asks, and its result is the toast.
+  if (existsSync(EVERYTHING)) {
+    const input = { id: null, name: "Everything", transport: "stdio", command: EVERYTHING, args: ["stdio"], cwd: null, url: null, timeoutMs: 60_000, env: [], headers: [], enabled: null };
+    const saved = await callCommand(program.bridge, "mcp_server_save", { input });
+    assert.equal(saved.status, 200, JSON.stringify(saved.body));
+    await callCommand(program.bridge, "mcp_server_start", { id: "everything" });
+    await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.some((s) => s.status === "running"), "server-everything to run", 30_000);
+    await runFromPalette(page, "Acme: Echo");
+    const approval = page.getByRole("dialog", { name: "Tool call approval" });
+    await until(async () => (await approval.innerText()).includes('"message": "from acme"'), "the plugin's tool call question");
+    await approval.getByRole("button", { name: "Allow" }).click();
+    await toast(page, "Echo: Echo: from acme");
+  }
+
   // runInTerminal asks first, then runs; without a folder open, in the user's home.
   await runFromPalette(page, "Acme: Run Answer");
   const dialog = page.getByRole("dialog");
@@ -119,7 +135,7 @@ async function steps(page, program, { folder, home, probe }) {
   // Details, then disabled: the commands go and the pane says why.
   await row.click();
   const details = page.locator(".zv-plugin-details");
-  await details.getByText("Commands (3)").waitFor();
+  await details.getByText("Commands (4)").waitFor();
   assert.match(await details.innerText(), /Runs “echo plugin-ran-\$\(\(6\*7\)\) in \$PWD” in a new terminal \(asks first\)/);
   await page.screenshot({ path: screenshotPath("plugins-details.png") });
   await details.getByRole("button", { name: "Disable", exact: true }).click();
