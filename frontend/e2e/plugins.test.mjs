@@ -1,13 +1,14 @@
 // End-to-end: a plugin installed from a folder through the workbench, its command, pane, terminal
 // action and details, disabled and enabled, then uninstalled; its page's CSS reaches no server.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("plugins");
+const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
 const EVERYTHING = join(import.meta.dirname, "..", "..", "tests", "fixtures", "mcp", "node_modules", ".bin", "mcp-server-everything");
 
 // A 1×1 PNG, the plugin's icon.
@@ -178,5 +179,35 @@ describe("plugins", () => {
     } finally {
       await probe.close();
     }
+  });
+
+  it("hands a skill typed as /<name> in a chat to the agent as its instructions after the message", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const bin = tempDir("zuvo-e2e-skill-bin-");
+    symlinkSync(join(FAKES, "claude"), join(bin, "claude"));
+    const home = tempDir("zuvo-e2e-skill-home-");
+    const log = join(home, "fake-agents.log");
+    const skill = join(tempDir("zuvo-e2e-skill-src-"), "tidy");
+    mkdirSync(skill);
+    writeFileSync(join(skill, "SKILL.md"), "---\nname: tidy\ndescription: Tidies  the   files\n---\nSort the imports.\n\n```ts\nimport a from 'a';\n```\n");
+    const env = { PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, FAKE_AGENT_LOG: log, ZUVO_OPEN_PATH: tempDir("zuvo-e2e-skill-folder-") };
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }, program) => {
+      const installed = await callCommand(program.bridge, "skill_install", { path: skill });
+      assert.equal(installed.status, 200, JSON.stringify(installed.body));
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
+      await page.locator("[data-dashboard] [data-agent=claude]").click();
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+      const input = page.locator(".zv-chat textarea.zv-chat-input");
+      await input.fill("/tidy the new module");
+      await input.press("Enter");
+      const expected = 'the new module\n\nUse the skill "tidy" (Tidies the files) for this. Its instructions:\n````markdown\nSort the imports.\n\n```ts\nimport a from \'a\';\n```\n````';
+      const sent = () =>
+        readFileSync(log, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line).input).filter((input) => input?.type === "user").map((input) => input.message.content);
+      const blocks = await until(() => { try { return sent().find((b) => b.some((x) => x.type === "text" && x.text.includes("the new module"))); } catch { return undefined; } }, "the message at the fake claude", 20_000);
+      assert.deepEqual(blocks.filter((b) => b.type === "text").map((b) => b.text), [expected]);
+    });
   });
 });
