@@ -17,7 +17,8 @@ import { imageAttachment, type Attachment } from "./attachments";
 import { registerMessageTarget, reportTurnFinished } from "../panes/messageTargets";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
-import { chatCommands } from "./chatCommands";
+import { chatCommands, withSkillCommands } from "./chatCommands";
+import { composerSkills, withSkillText } from "../composer/skillSource";
 import { commandAction, statusText, type CommandAction, type Menu } from "./commandAction";
 import { controlAnswer, pickControl, sessionModels, statusRows } from "./chatControls";
 import { Composer } from "./Composer";
@@ -267,7 +268,9 @@ export default function ChatPane(props: PaneProps) {
     return null;
   };
 
-  const onSend = async (text: string, attachments: Attachment[]): Promise<string | null> => {
+  const onSend = async (typed: string, attachments: Attachment[]): Promise<string | null> => {
+    // "/<skill name>" hands the agent the skill's instructions with the rest of the message.
+    const text = withSkillText(typed) ?? typed;
     const action = attachments.length === 0 ? commandAction(text, { engine, models: sessionModels(view.info).map((m) => m.value) }) : null;
     if (action) return runCommand(action);
     const moved = await folderMessage(text, attachments);
@@ -282,7 +285,8 @@ export default function ChatPane(props: PaneProps) {
   }
 
   const stopped = view.state === "exited" || view.state === "error";
-  const commands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);
+  const agentCommands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);
+  const commands = withSkillCommands(agentCommands, composerSkills());
   return (
     <div className="zv-chat" data-chat-state={view.state} onClick={(e) => {
       // A click on empty space puts the caret back where the user types.

@@ -62,3 +62,9 @@ export function needsNoArgument(command: Pick<ChatCommand, "name" | "hint">): bo
   const hint = command.hint.trim();
   return hint === "" || hint.startsWith("[") || /optional/i.test(hint) || NO_ARGUMENT_NAMES.has(command.name.toLowerCase());
 }
+
+/** The chat's commands, then a "/<name>" entry for each skill whose name no command takes. */
+export function withSkillCommands(commands: readonly ChatCommand[], skills: readonly { name: string; hint: string }[]): ChatCommand[] {
+  const taken = new Set(commands.map((c) => c.name.toLowerCase()));
+  return [...commands, ...skills.filter((s) => !taken.has(s.name.toLowerCase())).map((s) => ({ name: s.name, description: s.hint, hint: "<your message>", local: true }))];
+}

@@ -5,6 +5,7 @@ import { openDialog } from "../ipc/framework";
 import type { ComposerAction, PickerItem } from "./actionsMenu";
 import { diffChip, pathText, terminalChip, type ChipContent, type ContextChip } from "./contextChips";
 import type { ExportFormat } from "./conversationExport";
+import { skillActions } from "./skillSource";
 
 // The actions the composer carries itself: context for the message, its history and export, the
 // queue, the interrupt and verified runs. The pane adds the ones that need its terminal or launcher.
@@ -121,6 +122,7 @@ export function composerActions(ctx: ComposerActionContext): ComposerAction[] {
       },
     },
     { id: "remove-context", category: "Context", label: "Remove all attached context", disabled: ctx.chips.length === 0 ? "Nothing attached" : null, run: ctx.clearChips },
+    ...skillActions(ctx.chips, ctx.addChip),
     {
       id: "history",
       category: "Conversation",

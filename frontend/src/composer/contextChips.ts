@@ -2,9 +2,9 @@ import type { DiffText } from "../ipc/types";
 import { fenced } from "./conversationExport";
 
 // Context attached to a composer message: paths the agent opens itself, and pasted blocks (a git
-// diff, another terminal's screen) that travel inside the message.
+// diff, another terminal's screen, a skill's instructions) that travel inside the message.
 
-export type ChipKind = "file" | "folder" | "image" | "diff" | "terminal";
+export type ChipKind = "file" | "folder" | "image" | "diff" | "terminal" | "skill";
 
 export interface ContextChip {
   id: string;
@@ -31,7 +31,7 @@ export function pathText(path: string, root: string | null, folder = false): str
 export function composeMessage(text: string, chips: readonly ContextChip[], planNote: string | null = null): string {
   const paths = chips.filter((c) => c.kind === "file" || c.kind === "folder" || c.kind === "image").map((c) => c.text).join(" ");
   const body = [text.trim(), paths].filter((p) => p !== "").join("\n\n");
-  const pasted = chips.filter((c) => c.kind === "diff" || c.kind === "terminal").map((c) => c.text);
+  const pasted = chips.filter((c) => c.kind === "diff" || c.kind === "terminal" || c.kind === "skill").map((c) => c.text);
   return [planNote ?? "", body, ...pasted].filter((p) => p.trim() !== "").join("\n\n");
 }
 

@@ -191,6 +191,82 @@ export interface Bookmark {
   createdMs: number;
 }
 
+/** A plugin command's one declared action, as `plugins_list` reports it. */
+export type PluginAction =
+  | { type: "notify"; message: string; level: "info" | "warning" | "error" | null }
+  | { type: "openPane"; pane: string }
+  | { type: "openUrl"; url: string }
+  | { type: "runInTerminal"; command: string; cwd: "workspace" | "plugin" | null }
+  | { type: "callTool"; server: string; tool: string; arguments: Record<string, unknown> | null }
+  | { type: "command"; command: string };
+
+export interface PluginCommandContribution {
+  id: string;
+  title: string;
+  category: string | null;
+  keybinding: string | null;
+  action: PluginAction;
+}
+
+export interface PluginViewItem {
+  label: string;
+  description: string | null;
+  command: string;
+}
+
+export interface PluginViewContribution {
+  id: string;
+  title: string;
+  icon: string | null;
+  items: PluginViewItem[];
+  description: string | null;
+}
+
+export interface PluginPaneContribution {
+  id: string;
+  title: string;
+  html: string;
+}
+
+export interface PluginManifest {
+  id: string;
+  name: string;
+  version: string;
+  publisher: string | null;
+  description: string | null;
+  icon: string | null;
+  contributes: {
+    commands: PluginCommandContribution[];
+    views: PluginViewContribution[];
+    panes: PluginPaneContribution[];
+    /** The plugin's skills folder, inside its own. */
+    skills: string | null;
+  };
+}
+
+/** One installed plugin; `manifest` is null and `error` says why when it could not be read. */
+export interface PluginRecord {
+  id: string;
+  path: string;
+  manifest: PluginManifest | null;
+  error: string | null;
+}
+
+export type SkillSource = "user" | "workspace" | "plugin";
+
+export interface SkillRecord {
+  name: string;
+  description: string;
+  source: SkillSource;
+  pluginId: string | null;
+  path: string;
+  dir: string;
+  body: string;
+  truncated: boolean;
+  /** The folder's other files. */
+  files: number;
+}
+
 /** One extension of a registry search or of `extInfo`. */
 export interface RegistryItem {
   id: string;

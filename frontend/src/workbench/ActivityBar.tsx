@@ -8,6 +8,7 @@ import { useSessions } from "../sessions/useSessions";
 import { accountsMenu } from "./agentMenus";
 import { githubAccountEntries } from "../scm/githubAccount";
 import { manageMenu } from "./menus";
+import { PluginActivityButtons } from "../plugins/PluginViews";
 
 /** A badge's text: the count, "99+" above 99, nothing for none. */
 export function badgeText(count: number): string | null {
@@ -68,6 +69,7 @@ export function ActivityBar() {
             </button>
           );
         })}
+        <PluginActivityButtons />
       </div>
       <div className="zv-activitybar-spacer" />
       <div className="zv-activitybar-box">

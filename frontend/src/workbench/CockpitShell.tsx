@@ -46,6 +46,7 @@ import { installExtensions } from "./extensionsSections";
 import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
+import { installPlugins, startPlugins } from "../plugins/install";
 
 installDocumentViews();
 installToolPanes();
@@ -60,6 +61,7 @@ installSearchViews();
 installDictation();
 installToolServers();
 installExtensions();
+installPlugins();
 
 installWorkbenchCommands();
 
@@ -112,6 +114,7 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => (ready ? installQuitFlow() : undefined), [ready]);
   useEffect(() => (ready ? startToolServers() : undefined), [ready]);
   useEffect(() => (ready ? startAgentBrowser() : undefined), [ready]);
+  useEffect(() => (ready ? startPlugins() : undefined), [ready]);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);

@@ -7,16 +7,18 @@ import { ResizeHandle } from "./ResizeHandle";
 import { sideViewActions, sideViewContent } from "../ui/sideViews";
 import { ActivityView } from "../agents/ActivityView";
 import { ExplorerSessions } from "../agents/ExplorerSessions";
+import { isPluginViewKey, PluginSideView, usePluginViewTitle } from "../plugins/PluginViews";
 
 export function PrimarySideBar() {
   const visible = useUi((s) => s.sidebarVisible);
   const view = useUi((s) => s.sidebarView);
   const width = useUi((s) => s.sidebarWidth);
   const hasFolder = useWorkspace((s) => s.info !== null);
+  const pluginTitle = usePluginViewTitle(view);
   if (!visible) return null;
   const entry = ACTIVITY_ENTRIES.find((e) => e.id === view);
-  const title = entry?.label ?? view;
-  const Content = sideViewContent(view);
+  const title = entry?.label ?? (isPluginViewKey(view) ? pluginTitle : view);
+  const Content = sideViewContent(view) ?? (isPluginViewKey(view) ? PluginSideView : undefined);
   const Actions = sideViewActions(view);
   return (
     <>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chatCommands, needsNoArgument } from "../../src/chatView/chatCommands";
+import { chatCommands, needsNoArgument, withSkillCommands } from "../../src/chatView/chatCommands";
 import { applySuggestion, suggestionTrigger, suggestions, type SuggestionSources } from "../../src/chatView/suggestions";
 
 const CLAUDE_INFO = {
@@ -40,6 +40,16 @@ describe("chat commands", () => {
     ["Help", "<topic>", true],
   ])("/%s with hint %j runs without an argument: %s", (name, hint, runs) => {
     expect(needsNoArgument({ name, hint })).toBe(runs);
+  });
+});
+
+describe("skills among the chat commands", () => {
+  it("adds a skill whose name no command takes, which waits for the message", () => {
+    const own = chatCommands("claude", { commands: [{ name: "review", description: "the agent's own" }] });
+    const all = withSkillCommands(own, [{ name: "Review", hint: "a skill" }, { name: "tidy", hint: "Tidies files" }]);
+    expect(all.filter((c) => c.name.toLowerCase() === "review").map((c) => c.description)).toEqual(["the agent's own"]);
+    const tidy = all.find((c) => c.name === "tidy")!;
+    expect([tidy.description, needsNoArgument(tidy)]).toEqual(["Tidies files", false]);
   });
 });
 
