@@ -18,3 +18,6 @@ export const installMarketplace = once((): void => {
   registerExtensionDetails("ext:", ExtensionDetailsPane);
   registerExtensionsActions("marketplace", MarketplaceActions);
 });
+
+/** What installed extensions contribute, applied from the shell's start until it ends. */
+export { startColorThemes as startExtensionContributions } from "./colorThemes";
