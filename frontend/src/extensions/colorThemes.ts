@@ -1,14 +1,13 @@
 import { errorMessage } from "../ipc/errors";
 import type { InstalledExtension } from "../ipc/types";
-import { extensionsStore, loadDisabled } from "../settings/prefs";
+import { extensionsStore } from "../settings/prefs";
 import { set as setSetting, settingsStore } from "../settings/useSettings";
 import { applyColorTheme } from "../theme/applyTheme";
 import { listColorThemes, loadColorTheme, resolveRelative, type LoadedTheme, type ThemeChoice } from "../theme/extensionTheme";
 import { setThemeAttribute, themeAttributeFor, THEMES } from "../theme/themes";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { enabledExtensions, installedExtension, onFirstInstall, refresh, vsixStore } from "./vsixStore";
-import { registerThemeActions } from "./themeActions";
+import { enabledExtensions, installedExtension, vsixStore } from "./vsixStore";
 
 // Colour themes of the enabled extensions: the one the settings name applied at start and on every
 // change, the picker, and the offer after a first install.
@@ -28,7 +27,7 @@ export function enabledColorThemes(): ThemeChoice[] {
   return contributedThemes(enabledExtensions(vsixStore.get().installed, extensionsStore.get().disabled));
 }
 
-const themesOf = (extId: string) => enabledColorThemes().filter((t) => t.extId.toLowerCase() === extId.toLowerCase());
+export const colorThemesOf = (extId: string) => enabledColorThemes().filter((t) => t.extId.toLowerCase() === extId.toLowerCase());
 
 // A newer round of applying overtakes an older one still loading; the key last applied ("" for
 // the built-in theme) spares loading it again.
@@ -75,7 +74,7 @@ export async function applyThemeSettings(): Promise<void> {
 export async function pickColorTheme(extId?: string): Promise<void> {
   const { effective } = settingsStore.get();
   const key = String(effective["workbench.colorTheme"] ?? "");
-  const themes = extId ? themesOf(extId) : enabledColorThemes();
+  const themes = extId ? colorThemesOf(extId) : enabledColorThemes();
   const builtins = extId ? [] : THEMES.map((t) => ({ id: `builtin:${t.id}`, label: t.label, detail: "ZUVOFORGE", current: key === "" && effective["workbench.theme"] === t.id }));
   const name = extId ? installedExtension(extId)?.displayName || extId : "";
   const chosen = await pick(
@@ -93,34 +92,4 @@ export async function pickColorTheme(extId?: string): Promise<void> {
   if (!theme) return;
   await setSetting("user", "workbench.theme", themeAttributeFor(theme.uiTheme));
   await setSetting("user", "workbench.colorTheme", theme.key);
-}
-
-/** Applies the theme settings whenever they, the installed extensions or the disabled list change. */
-export function startColorThemes(): () => void {
-  let last = "";
-  const check = () => {
-    const { effective } = settingsStore.get();
-    const { installed, loaded } = vsixStore.get();
-    const signature = JSON.stringify([effective["workbench.theme"], effective["workbench.colorTheme"], loaded, extensionsStore.get(), installed.map((e) => [e.id, e.version])]);
-    if (signature === last) return;
-    last = signature;
-    void applyThemeSettings();
-  };
-  const stops = [settingsStore.subscribe(check), vsixStore.subscribe(check), extensionsStore.subscribe(check)];
-  registerThemeActions({
-    hasColorThemes: (extId) => themesOf(extId).length > 0,
-    hasIconThemes: () => false,
-    pickColorTheme: (extId) => void pickColorTheme(extId),
-    pickIconTheme: () => undefined,
-  });
-  onFirstInstall((extension) => {
-    if (themesOf(extension.id).length > 0) void pickColorTheme(extension.id);
-  });
-  check();
-  void Promise.all([loadDisabled(), refresh()]);
-  return () => {
-    for (const stop of stops) stop();
-    registerThemeActions(null);
-    onFirstInstall(null);
-  };
 }

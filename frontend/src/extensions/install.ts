@@ -20,4 +20,4 @@ export const installMarketplace = once((): void => {
 });
 
 /** What installed extensions contribute, applied from the shell's start until it ends. */
-export { startColorThemes as startExtensionContributions } from "./colorThemes";
+export { startExtensionContributions } from "./contributions";

@@ -14,6 +14,7 @@ import { runOverrides } from "../settings/runOverrides";
 import { set, setting } from "../settings/useSettings";
 import { THEMES } from "../theme/themes";
 import { pickColorTheme } from "../extensions/colorThemes";
+import { pickIconTheme } from "../extensions/iconThemes";
 import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
 import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickAndOpenFolder } from "../workspace/workspace";
@@ -137,6 +138,7 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.openGlobalKeybindings", title: "Open Keyboard Shortcuts", category: "Preferences", run: openKeyboardShortcuts },
     { id: "workbench.action.openAuditLog", title: "Open Audit Log", category: "Preferences", run: openAuditLog },
     { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: () => pickColorTheme() },
+    { id: "workbench.action.selectIconTheme", title: "File Icon Theme", category: "Preferences", run: () => pickIconTheme() },
     ...themeCommands(),
 
 
