@@ -3,6 +3,7 @@ import { registerExtensionDetails, registerExtensionsActions, registerExtensions
 import { ExtensionDetailsPane } from "./ExtensionDetails";
 import { InstalledSection, installedMatches, OpenVsxSection, openVsxMatches, ToolsNotInstalledSection, toolsMatch } from "./ListSections";
 import { MarketplaceActions } from "./ViewActions";
+import { ToolDetailsPane } from "./ToolDetails";
 import { VscodeSection } from "./VscodeSection";
 import "./extensions.css";
 
@@ -16,6 +17,8 @@ export const installMarketplace = once((): void => {
   registerExtensionsSection({ id: "vscode", order: 60, component: VscodeSection, matches: () => false });
   registerExtensionsSection({ id: "tools", order: 70, component: ToolsNotInstalledSection, matches: toolsMatch });
   registerExtensionDetails("ext:", ExtensionDetailsPane);
+  registerExtensionDetails("agent:", ToolDetailsPane);
+  registerExtensionDetails("theme:", ToolDetailsPane);
   registerExtensionsActions("marketplace", MarketplaceActions);
 });
 

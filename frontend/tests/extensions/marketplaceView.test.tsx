@@ -8,7 +8,9 @@ import { resetVsix, vsixStore } from "../../src/extensions/vsixStore";
 import type { InstalledExtension, RegistryItem } from "../../src/ipc/types";
 import { sessionsStore } from "../../src/sessions/useSessions";
 import { extensionsStore } from "../../src/settings/prefs";
-import { ExtensionsView } from "../../src/views/extensions/ExtensionsView";
+import { ExtensionDetailsPane, ExtensionsView } from "../../src/views/extensions/ExtensionsView";
+import type { PaneProps } from "../../src/dock/paneTypes";
+import { settingsStore } from "../../src/settings/useSettings";
 import { setExtensionsSearch } from "../../src/views/extensions/sections";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -84,5 +86,15 @@ describe("the marketplace in the Extensions view", () => {
     expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light", "ext:sol.blue"]);
     const figures = [...host.querySelectorAll('[data-section="Open VSX"] .zv-ext-figure')].map((e) => [e.textContent?.trim(), e.getAttribute("title")]);
     expect(figures.slice(0, 2)).toEqual([["1.2M", "1234567 downloads on Open VSX"], ["4.3", "Rated 4.3 out of 5 (8 reviews)"]]);
+  });
+
+  it("shows the built-in themes' details with the current one marked, and an unknown tool's id", async () => {
+    settingsStore.update({ effective: { ...settingsStore.get().effective, "workbench.theme": "zuvo-light", "workbench.colorTheme": "" } });
+    const pane = (id: string) => ({ params: { id } }) as unknown as PaneProps;
+    await act(async () => root.render(<ExtensionDetailsPane {...pane("theme:zuvo")} />));
+    const items = [...host.querySelectorAll(".zv-ext-deps li")].map((li) => li.textContent);
+    expect(items).toEqual(["ZUVO Dark Set Color Theme", "ZUVO Light Current", "ZUVO High Contrast Set Color Theme"]);
+    await act(async () => root.render(<ExtensionDetailsPane {...pane("agent:nobody")} />));
+    expect(host.textContent).toBe("ZUVOFORGE has no extension “agent:nobody”.");
   });
 });
