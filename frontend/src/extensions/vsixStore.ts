@@ -78,21 +78,16 @@ function mark(key: string, what: BusyMark | null): void {
   vsixStore.update({ busy });
 }
 
-const neededText = (count: number) => (count === 0 ? "" : ` and ${count} extension${count === 1 ? "" : "s"} it needs`);
-
-/** Installs or updates one extension; false when it was busy or the install failed. */
-export async function install(id: string, version: string | null = null, quiet = false): Promise<boolean> {
+/**
+ * Runs `work` with the extension marked busy; false, without running it, while it is busy already.
+ * A failure is shown naming the extension. The mark is cleared in every case.
+ */
+async function whileBusy(id: string, what: BusyMark, work: () => Promise<void>): Promise<boolean> {
   const key = id.toLowerCase();
   if (vsixStore.get().busy[key]) return false;
-  const wasInstalled = installedExtension(id) !== undefined;
-  mark(key, wasInstalled ? "updating" : "installing");
+  mark(key, what);
   try {
-    const ids = await api.extensions.extInstall({ id, version });
-    await refresh();
-    const installed = installedExtension(ids[0] ?? id);
-    if (!wasInstalled && !quiet && installed) afterFirstInstall?.(installed);
-    vsixStore.update({ updates: vsixStore.get().updates.filter((u) => u.id.toLowerCase() !== key) });
-    if (!quiet) notify("info", `${wasInstalled ? "Updated" : "Installed"} ${id}${neededText(Math.max(0, ids.length - 1))}.`);
+    await work();
     return true;
   } catch (error) {
     notify("error", `${id}: ${errorMessage(error)}`);
@@ -102,21 +97,28 @@ export async function install(id: string, version: string | null = null, quiet =
   }
 }
 
-export async function uninstall(id: string): Promise<boolean> {
-  const key = id.toLowerCase();
-  if (vsixStore.get().busy[key]) return false;
-  mark(key, "uninstalling");
-  try {
+const neededText = (count: number) => (count === 0 ? "" : ` and ${count} extension${count === 1 ? "" : "s"} it needs`);
+
+/** Installs or updates one extension; false when it was busy or the install failed. */
+export function install(id: string, version: string | null = null, quiet = false): Promise<boolean> {
+  const wasInstalled = installedExtension(id) !== undefined;
+  return whileBusy(id, wasInstalled ? "updating" : "installing", async () => {
+    const ids = await api.extensions.extInstall({ id, version });
+    await refresh();
+    const installed = installedExtension(ids[0] ?? id);
+    if (!wasInstalled && !quiet && installed) afterFirstInstall?.(installed);
+    vsixStore.update({ updates: vsixStore.get().updates.filter((u) => u.id.toLowerCase() !== id.toLowerCase()) });
+    if (!quiet) notify("info", `${wasInstalled ? "Updated" : "Installed"} ${id}${neededText(Math.max(0, ids.length - 1))}.`);
+  });
+}
+
+/** Uninstalls one extension and forgets that it was disabled, so a reinstall starts enabled. */
+export function uninstall(id: string): Promise<boolean> {
+  return whileBusy(id, "uninstalling", async () => {
     await api.extensions.extUninstall({ id });
     await refresh();
     if (extensionsStore.get().disabled.includes(vsixId(id))) await setDisabled(vsixId(id), false);
-    return true;
-  } catch (error) {
-    notify("error", `${id}: ${errorMessage(error)}`);
-    return false;
-  } finally {
-    mark(key, null);
-  }
+  });
 }
 
 /** Installs the ids one after the other, quietly; answers how many went in. */
