@@ -33,7 +33,10 @@ function buildVsix(dir) {
     name: NAME, publisher: NS, version: "1.0.0", displayName: "Night Owl Fixture", description: "A colour theme of the test fixtures",
     categories: ["Themes"], contributes: { themes: [{ id: "night-owl", label: "Night Owl Fixture", uiTheme: "vs-dark", path: "./themes/night.json" }] },
   };
-  const theme = { name: "Night Owl Fixture", type: "dark", colors: { "editor.background": "#011627" }, tokenColors: [] };
+  const theme = {
+    name: "Night Owl Fixture", type: "dark", tokenColors: [],
+    colors: { "editor.background": "#011627", "sideBar.background": "#01111d", "activityBar.background": "#5f1e7a", "titleBar.activeBackground": "#5f1e7a", "statusBar.background": "#b8336a", "button.background": "#b8336a" },
+  };
   const script = [
     "import json, sys, zipfile",
     "out, manifest, theme, readme = sys.argv[1:5]",
@@ -111,6 +114,14 @@ describe("the extensions marketplace", () => {
 
         await details.getByRole("button", { name: "Install" }).click();
         await page.locator(".zv-toast", { hasText: `Installed ${NS}.${NAME}.` }).first().waitFor({ timeout: 20_000 });
+        // A first install offers the extension's colour themes; taking one recolours the workbench.
+        await page.locator(".zv-palette-list").getByRole("option", { name: /Night Owl Fixture/ }).first().waitFor();
+        await page.keyboard.press("Enter");
+        await until(
+          async () => (await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--zv-bg").trim())) === "#011627",
+          "the theme's editor background as the workbench's",
+        );
+        assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "zuvo-dark");
         const extDir = join(dataDir, "extensions");
         assert.ok(existsSync(extDir), "the extensions folder exists");
         assert.ok(readdirSync(extDir).some((name) => name.toLowerCase().startsWith(`${NS}.${NAME}`)), "the extension's folder is there");

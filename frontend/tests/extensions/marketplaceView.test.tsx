@@ -72,6 +72,16 @@ describe("the marketplace in the Extensions view", () => {
     expect(rowIds(host, "From Your VS Code")).toEqual(["ext:new.one", "ext:github.copilot", "ext:gone.away"]);
     const notes = [...host.querySelectorAll('[data-section="From Your VS Code"] .zv-ext-row-text')].map((e) => e.textContent);
     expect(notes).toEqual(["About new.one", "Microsoft licenses it for VS Code only; not on Open VSX", "Not on Open VSX"]);
+
+    const rows = [...host.querySelectorAll<HTMLElement>(".zv-ext-row")];
+    const press = (key: string) => act(() => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    rows[1].focus();
+    press("ArrowDown");
+    expect(document.activeElement).toBe(rows[2]);
+    press("ArrowUp");
+    press("ArrowUp");
+    press("ArrowUp");
+    expect(document.activeElement).toBe(rows[0]);
   });
 
   it("with a query shows the matching installed rows and the registry's others, with figures", async () => {
