@@ -2,10 +2,10 @@
 // pages, details with a hostile README, install, the Installed section, uninstall.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
+import { callCommand, programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("extensions market");
 
@@ -26,9 +26,21 @@ const README = [
   "- <b>bold</b> contrast",
 ].join("\n");
 
-/** Writes the fixture extension's package with Python's zipfile. */
+/** Writes a package of `files` (paths under extension/) with Python's zipfile. */
+function writeVsix(path, files) {
+  const script = [
+    "import json, sys, zipfile",
+    "out, files = sys.argv[1], json.loads(sys.argv[2])",
+    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
+    "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
+    "    for name, text in files.items():",
+    "        z.writestr('extension/' + name, text)",
+  ].join("\n");
+  execFileSync("/usr/bin/python3", ["-c", script, path, JSON.stringify(files)]);
+  return path;
+}
+
 function buildVsix(dir) {
-  const file = join(dir, `${NS}.${NAME}-1.0.0.vsix`);
   const manifest = {
     name: NAME, publisher: NS, version: "1.0.0", displayName: "Night Owl Fixture", description: "A colour theme of the test fixtures",
     categories: ["Themes"], contributes: { themes: [{ id: "night-owl", label: "Night Owl Fixture", uiTheme: "vs-dark", path: "./themes/night.json" }] },
@@ -37,17 +49,29 @@ function buildVsix(dir) {
     name: "Night Owl Fixture", type: "dark", tokenColors: [],
     colors: { "editor.background": "#011627", "sideBar.background": "#01111d", "activityBar.background": "#5f1e7a", "titleBar.activeBackground": "#5f1e7a", "statusBar.background": "#b8336a", "button.background": "#b8336a" },
   };
-  const script = [
-    "import json, sys, zipfile",
-    "out, manifest, theme, readme = sys.argv[1:5]",
-    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
-    "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
-    "    z.writestr('extension/package.json', manifest)",
-    "    z.writestr('extension/themes/night.json', theme)",
-    "    z.writestr('extension/README.md', readme)",
-  ].join("\n");
-  execFileSync("/usr/bin/python3", ["-c", script, file, JSON.stringify(manifest), JSON.stringify(theme), README]);
-  return file;
+  return writeVsix(join(dir, `${NS}.${NAME}-1.0.0.vsix`), { "package.json": JSON.stringify(manifest), "themes/night.json": JSON.stringify(theme), "README.md": README });
+}
+
+const svg = (colour, text) =>
+  `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect width="16" height="16" rx="3" fill="${colour}"/><text x="8" y="12" font-size="9" text-anchor="middle" fill="#fff">${text}</text></svg>`;
+
+/** An icon theme whose test files, TypeScript files and folders each get an icon of their own. */
+function buildIconThemeVsix(dir) {
+  const manifest = { name: "box-icons", publisher: NS, version: "1.0.0", displayName: "Box Icons", contributes: { iconThemes: [{ id: "boxes", label: "Box Icons", path: "./dist/boxes.json" }] } };
+  const theme = {
+    iconDefinitions: { file: { iconPath: "../icons/file.svg" }, ts: { iconPath: "../icons/ts.svg" }, testTs: { iconPath: "../icons/test.svg" }, folder: { iconPath: "../icons/folder.svg" } },
+    file: "file", folder: "folder", folderExpanded: "folder", fileExtensions: { ts: "ts", "test.ts": "testTs" },
+  };
+  return writeVsix(join(dir, `${NS}.box-icons-1.0.0.vsix`), {
+    "package.json": JSON.stringify(manifest), "dist/boxes.json": JSON.stringify(theme),
+    "icons/file.svg": svg("#6e7681", "F"), "icons/ts.svg": svg("#3178c6", "TS"), "icons/test.svg": svg("#2ea043", "T"), "icons/folder.svg": svg("#d29922", "D"),
+  });
+}
+
+function publishRoutes(api, name, vsix, displayName) {
+  const files = `${api}/${NS}/${name}/1.0.0/file/`;
+  const record = { namespace: NS, name, version: "1.0.0", displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
+  return { [`/api/${NS}/${name}/linux-x64`]: [{ json: record }], [`/api/${NS}/${name}/1.0.0/file/package.vsix`]: [{ file: vsix }] };
 }
 
 function searchItem(n) {
@@ -141,6 +165,59 @@ describe("the extensions marketplace", () => {
       });
     } finally {
       fake.stop();
+      rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it("draws the explorer's icons with an installed icon theme, and the built-in ones again without it", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const work = tempDir("zuvo-ext-e2e-");
+    const vsix = buildIconThemeVsix(work);
+    const folder = join(work, "project");
+    mkdirSync(join(folder, "src"), { recursive: true });
+    for (const name of ["a.test.ts", "b.ts", "notes.txt"]) writeFileSync(join(folder, name), "x\n");
+    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+    const api = `${fake.url}/api`;
+    fake.script(publishRoutes(api, "box-icons", vsix, "Box Icons"));
+    try {
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
+        const banner = page.locator(".zv-trust-banner");
+        await banner.waitFor({ timeout: 10_000 });
+        await banner.getByRole("button", { name: "Trust this folder" }).click();
+        const row = (name) => page.locator(`.zv-tree-row[data-path="${join(folder, name)}"]`);
+        await row("a.test.ts").waitFor();
+        assert.equal(await row("a.test.ts").locator("img").count(), 0, "built-in icons before");
+
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.box-icons`, version: null });
+        assert.deepEqual(installed.body, [`${NS}.box-icons`]);
+        // Opening the Extensions view reads the installed list again.
+        await page.keyboard.press("Control+Shift+X");
+        await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.box-icons"]`).waitFor();
+        await page.keyboard.press("Control+Shift+P");
+        await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
+        await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
+        await page.keyboard.press("Enter");
+        await page.locator(".zv-palette-list").getByRole("option", { name: /Box Icons/ }).first().click();
+
+        await page.keyboard.press("Control+Shift+E");
+        const iconOf = async (name) => (await row(name).locator("img").getAttribute("src")) ?? "";
+        const decoded = (src) => Buffer.from(src.split(",")[1] ?? "", "base64").toString();
+        await until(async () => decoded(await iconOf("a.test.ts")).includes(">T<"), "the test-file icon for a.test.ts");
+        assert.match(decoded(await iconOf("b.ts")), />TS</);
+        assert.match(decoded(await iconOf("notes.txt")), />F</);
+        assert.match(decoded(await iconOf("src")), />D</);
+        await page.screenshot({ path: screenshotPath("extensions-explorer-icons.png") });
+
+        await page.keyboard.press("Control+Shift+P");
+        await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
+        await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
+        await page.keyboard.press("Enter");
+        await page.locator(".zv-palette-list").getByRole("option", { name: /ZUVOFORGE icons/ }).first().click();
+        await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
+      });
+    } finally {
+      fake.stop();
+      rmSync(work, { recursive: true, force: true });
     }
   });
 });
