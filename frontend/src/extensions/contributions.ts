@@ -1,13 +1,14 @@
 import { loadDisabled, extensionsStore } from "../settings/prefs";
 import { settingsStore } from "../settings/useSettings";
 import { applyThemeSettings, colorThemesOf, pickColorTheme } from "./colorThemes";
+import { applyEditorContributions } from "./editorContributions";
 import { applyIconThemeSetting, enabledIconThemes, pickIconTheme } from "./iconThemes";
 import { registerThemeActions } from "./themeActions";
-import { onFirstInstall, refresh, vsixStore, type VsixState } from "./vsixStore";
+import { enabledExtensions, onFirstInstall, refresh, vsixStore, type VsixState } from "./vsixStore";
 
 // What the installed extensions contribute as data, applied from the shell's start: the colour and
-// file icon themes the settings name, redone when the settings, the installed list or the disabled
-// list change.
+// file icon themes the settings name, and the editor's languages, grammars and snippets, redone
+// when the settings, the installed list or the disabled list change.
 
 const iconThemesOf = (extId: string) => enabledIconThemes().filter((t) => t.extId.toLowerCase() === extId.toLowerCase());
 
@@ -24,6 +25,7 @@ function signature(effective: Record<string, unknown>, vsix: VsixState, keys: st
 export function startExtensionContributions(): () => void {
   let colorSeen = "";
   let iconSeen = "";
+  let enabledSeen = "";
   const check = () => {
     const { effective } = settingsStore.get();
     const vsix = vsixStore.get();
@@ -36,6 +38,12 @@ export function startExtensionContributions(): () => void {
     if (icon !== iconSeen) {
       iconSeen = icon;
       void applyIconThemeSetting();
+    }
+    const enabled = enabledExtensions(vsix.installed, extensionsStore.get().disabled);
+    const enabledNow = JSON.stringify(enabled.map((e) => [e.id, e.version]));
+    if (vsix.loaded && enabledNow !== enabledSeen) {
+      enabledSeen = enabledNow;
+      void applyEditorContributions(enabled);
     }
   };
   const stops = [settingsStore.subscribe(check), vsixStore.subscribe(check), extensionsStore.subscribe(check)];
