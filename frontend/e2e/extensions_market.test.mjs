@@ -68,6 +68,23 @@ function buildIconThemeVsix(dir) {
   });
 }
 
+/** A language for *.fx files with a grammar for its keywords and one snippet. */
+function buildLanguageVsix(dir) {
+  const manifest = {
+    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "Fixture Language",
+    contributes: {
+      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"] }],
+      grammars: [{ language: "fixlang", scopeName: "source.fixlang", path: "./syntaxes/fixlang.tmLanguage.json" }],
+      snippets: [{ language: "fixlang", path: "./snippets/fixlang.json" }],
+    },
+  };
+  const grammar = { scopeName: "source.fixlang", patterns: [{ match: "\\b(let|fn)\\b", name: "keyword.control.fixlang" }, { match: "\"[^\"]*\"", name: "string.quoted.double.fixlang" }] };
+  const snippets = { Greeting: { prefix: "greet", body: ["greet \"${1:world}\""], description: "Greets someone" } };
+  return writeVsix(join(dir, `${NS}.fixlang-1.0.0.vsix`), {
+    "package.json": JSON.stringify(manifest), "syntaxes/fixlang.tmLanguage.json": JSON.stringify(grammar), "snippets/fixlang.json": JSON.stringify(snippets),
+  });
+}
+
 function publishRoutes(api, name, vsix, displayName) {
   const files = `${api}/${NS}/${name}/1.0.0/file/`;
   const record = { namespace: NS, name, version: "1.0.0", displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
@@ -214,6 +231,62 @@ describe("the extensions marketplace", () => {
         await page.keyboard.press("Enter");
         await page.locator(".zv-palette-list").getByRole("option", { name: /ZUVOFORGE icons/ }).first().click();
         await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
+      });
+    } finally {
+      fake.stop();
+      rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it("highlights a file of an installed language and completes its snippet until the extension is disabled", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const work = tempDir("zuvo-ext-e2e-");
+    const vsix = buildLanguageVsix(work);
+    const folder = join(work, "project");
+    mkdirSync(folder);
+    const file = join(folder, "main.fx");
+    // Once the snippet is gone, the editor's word suggestions still answer "gre" with "greatness".
+    writeFileSync(file, 'let name = "owl"\ngreatness\n');
+    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+    const api = `${fake.url}/api`;
+    fake.script(publishRoutes(api, "fixlang", vsix, "Fixture Language"));
+    try {
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
+        const banner = page.locator(".zv-trust-banner");
+        await banner.waitFor({ timeout: 10_000 });
+        await banner.getByRole("button", { name: "Trust this folder" }).click();
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.fixlang`, version: null });
+        assert.deepEqual(installed.body, [`${NS}.fixlang`]);
+        await page.keyboard.press("Control+Shift+X");
+        const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.fixlang"]`);
+        await extRow.waitFor();
+        await page.keyboard.press("Control+Shift+E");
+        await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+        const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
+        await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
+        const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
+        await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
+        await page.screenshot({ path: screenshotPath("extensions-language.png") });
+
+        await pane.locator(".view-lines").click();
+        await page.keyboard.press("Control+End");
+        await page.keyboard.type("gre");
+        await page.keyboard.press("Control+Space");
+        const suggestion = page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" });
+        await suggestion.first().waitFor({ timeout: 10_000 });
+        await page.keyboard.press("Escape");
+
+        await page.keyboard.press("Control+Shift+X");
+        await extRow.getByRole("button", { name: "Manage" }).click();
+        await page.getByRole("menuitem", { name: "Disable" }).click();
+        await extRow.getByText("Disabled").waitFor();
+        await page.keyboard.press("Control+Shift+E");
+        await pane.locator(".view-lines").click();
+        await page.keyboard.press("Control+End");
+        await page.keyboard.type("\ngre");
+        await page.keyboard.press("Control+Space");
+        await page.locator(".suggest-widget .monaco-list-row", { hasText: "greatness" }).first().waitFor({ timeout: 10_000 });
+        assert.equal(await page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" }).count(), 0, "no snippet once disabled");
       });
     } finally {
       fake.stop();
