@@ -112,6 +112,42 @@ function routes(api, vsix) {
   };
 }
 
+/**
+ * Runs `body` with the program on a trusted folder of `files` (relative paths to contents; a path
+ * ending in "/" is a folder) and the package of `build` installed from the fixture registry. The
+ * Extensions view has read the installed list by then.
+ */
+async function withInstalledInFolder(name, build, files, body) {
+  const work = tempDir("zuvo-ext-e2e-");
+  const vsix = build(work);
+  const folder = join(work, "project");
+  mkdirSync(folder);
+  for (const [path, text] of Object.entries(files)) {
+    if (path.endsWith("/")) mkdirSync(join(folder, path), { recursive: true });
+    else writeFileSync(join(folder, path), text);
+  }
+  const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+  const api = `${fake.url}/api`;
+  fake.script(publishRoutes(api, name, vsix, name));
+  try {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
+      assert.deepEqual(installed.body, [`${NS}.${name}`]);
+      await page.keyboard.press("Control+Shift+X");
+      const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`);
+      await extRow.waitFor();
+      await page.keyboard.press("Control+Shift+E");
+      await body({ page, folder, extRow });
+    });
+  } finally {
+    fake.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 describe("the extensions marketplace", () => {
   it("searches and pages, shows details without running the README, installs and uninstalls", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
@@ -188,109 +224,65 @@ describe("the extensions marketplace", () => {
 
   it("draws the explorer's icons with an installed icon theme, and the built-in ones again without it", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    const work = tempDir("zuvo-ext-e2e-");
-    const vsix = buildIconThemeVsix(work);
-    const folder = join(work, "project");
-    mkdirSync(join(folder, "src"), { recursive: true });
-    for (const name of ["a.test.ts", "b.ts", "notes.txt"]) writeFileSync(join(folder, name), "x\n");
-    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
-    const api = `${fake.url}/api`;
-    fake.script(publishRoutes(api, "box-icons", vsix, "Box Icons"));
-    try {
-      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
-        const banner = page.locator(".zv-trust-banner");
-        await banner.waitFor({ timeout: 10_000 });
-        await banner.getByRole("button", { name: "Trust this folder" }).click();
-        const row = (name) => page.locator(`.zv-tree-row[data-path="${join(folder, name)}"]`);
-        await row("a.test.ts").waitFor();
-        assert.equal(await row("a.test.ts").locator("img").count(), 0, "built-in icons before");
+    const files = { "src/": "", "a.test.ts": "x\n", "b.ts": "x\n", "notes.txt": "x\n" };
+    await withInstalledInFolder("box-icons", buildIconThemeVsix, files, async ({ page, folder }) => {
+      const row = (name) => page.locator(`.zv-tree-row[data-path="${join(folder, name)}"]`);
+      await row("a.test.ts").waitFor();
+      assert.equal(await row("a.test.ts").locator("img").count(), 0, "built-in icons before");
 
-        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.box-icons`, version: null });
-        assert.deepEqual(installed.body, [`${NS}.box-icons`]);
-        // Opening the Extensions view reads the installed list again.
-        await page.keyboard.press("Control+Shift+X");
-        await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.box-icons"]`).waitFor();
+      const pickIconTheme = async (label) => {
         await page.keyboard.press("Control+Shift+P");
         await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
         await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
         await page.keyboard.press("Enter");
-        await page.locator(".zv-palette-list").getByRole("option", { name: /Box Icons/ }).first().click();
+        await page.locator(".zv-palette-list").getByRole("option", { name: label }).first().click();
+      };
+      await pickIconTheme("Box Icons");
 
-        await page.keyboard.press("Control+Shift+E");
-        const iconOf = async (name) => (await row(name).locator("img").getAttribute("src")) ?? "";
-        const decoded = (src) => Buffer.from(src.split(",")[1] ?? "", "base64").toString();
-        await until(async () => decoded(await iconOf("a.test.ts")).includes(">T<"), "the test-file icon for a.test.ts");
-        assert.match(decoded(await iconOf("b.ts")), />TS</);
-        assert.match(decoded(await iconOf("notes.txt")), />F</);
-        assert.match(decoded(await iconOf("src")), />D</);
-        await page.screenshot({ path: screenshotPath("extensions-explorer-icons.png") });
+      const iconOf = async (name) => (await row(name).locator("img").getAttribute("src")) ?? "";
+      const decoded = (src) => Buffer.from(src.split(",")[1] ?? "", "base64").toString();
+      await until(async () => decoded(await iconOf("a.test.ts")).includes(">T<"), "the test-file icon for a.test.ts");
+      assert.match(decoded(await iconOf("b.ts")), />TS</);
+      assert.match(decoded(await iconOf("notes.txt")), />F</);
+      assert.match(decoded(await iconOf("src")), />D</);
+      await page.screenshot({ path: screenshotPath("extensions-explorer-icons.png") });
 
-        await page.keyboard.press("Control+Shift+P");
-        await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
-        await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
-        await page.keyboard.press("Enter");
-        await page.locator(".zv-palette-list").getByRole("option", { name: /ZUVOFORGE icons/ }).first().click();
-        await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
-      });
-    } finally {
-      fake.stop();
-      rmSync(work, { recursive: true, force: true });
-    }
+      await pickIconTheme("ZUVOFORGE icons");
+      await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
+    });
   });
 
   it("highlights a file of an installed language and completes its snippet until the extension is disabled", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    const work = tempDir("zuvo-ext-e2e-");
-    const vsix = buildLanguageVsix(work);
-    const folder = join(work, "project");
-    mkdirSync(folder);
-    const file = join(folder, "main.fx");
     // Once the snippet is gone, the editor's word suggestions still answer "gre" with "greatness".
-    writeFileSync(file, 'let name = "owl"\ngreatness\n');
-    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
-    const api = `${fake.url}/api`;
-    fake.script(publishRoutes(api, "fixlang", vsix, "Fixture Language"));
-    try {
-      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
-        const banner = page.locator(".zv-trust-banner");
-        await banner.waitFor({ timeout: 10_000 });
-        await banner.getByRole("button", { name: "Trust this folder" }).click();
-        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.fixlang`, version: null });
-        assert.deepEqual(installed.body, [`${NS}.fixlang`]);
-        await page.keyboard.press("Control+Shift+X");
-        const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.fixlang"]`);
-        await extRow.waitFor();
-        await page.keyboard.press("Control+Shift+E");
-        await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
-        const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
-        await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
-        const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
-        await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
-        await page.screenshot({ path: screenshotPath("extensions-language.png") });
+    await withInstalledInFolder("fixlang", buildLanguageVsix, { "main.fx": 'let name = "owl"\ngreatness\n' }, async ({ page, folder, extRow }) => {
+      const file = join(folder, "main.fx");
+      await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+      const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
+      await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
+      const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
+      await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
+      await page.screenshot({ path: screenshotPath("extensions-language.png") });
 
-        await pane.locator(".view-lines").click();
-        await page.keyboard.press("Control+End");
-        await page.keyboard.type("gre");
-        await page.keyboard.press("Control+Space");
-        const suggestion = page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" });
-        await suggestion.first().waitFor({ timeout: 10_000 });
-        await page.keyboard.press("Escape");
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("gre");
+      await page.keyboard.press("Control+Space");
+      const suggestion = page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" });
+      await suggestion.first().waitFor({ timeout: 10_000 });
+      await page.keyboard.press("Escape");
 
-        await page.keyboard.press("Control+Shift+X");
-        await extRow.getByRole("button", { name: "Manage" }).click();
-        await page.getByRole("menuitem", { name: "Disable" }).click();
-        await extRow.getByText("Disabled").waitFor();
-        await page.keyboard.press("Control+Shift+E");
-        await pane.locator(".view-lines").click();
-        await page.keyboard.press("Control+End");
-        await page.keyboard.type("\ngre");
-        await page.keyboard.press("Control+Space");
-        await page.locator(".suggest-widget .monaco-list-row", { hasText: "greatness" }).first().waitFor({ timeout: 10_000 });
-        assert.equal(await page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" }).count(), 0, "no snippet once disabled");
-      });
-    } finally {
-      fake.stop();
-      rmSync(work, { recursive: true, force: true });
-    }
+      await page.keyboard.press("Control+Shift+X");
+      await extRow.getByRole("button", { name: "Manage" }).click();
+      await page.getByRole("menuitem", { name: "Disable" }).click();
+      await extRow.getByText("Disabled").waitFor();
+      await page.keyboard.press("Control+Shift+E");
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("\ngre");
+      await page.keyboard.press("Control+Space");
+      await page.locator(".suggest-widget .monaco-list-row", { hasText: "greatness" }).first().waitFor({ timeout: 10_000 });
+      assert.equal(await page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" }).count(), 0, "no snippet once disabled");
+    });
   });
 });
