@@ -220,3 +220,39 @@ export function pdfBytes(count) {
   out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
   return Buffer.from(out, "latin1");
 }
+
+/**
+ * Starts one of the Python fakes of tests/fixtures (`script` names it from there) on a port of its
+ * own, with a routes file the test may rewrite and its JSON-lines request log.
+ */
+export async function startScriptedFake(script, routes, what) {
+  const dir = tempDir("zuvo-fake-");
+  const routesFile = join(dir, "script.json");
+  const log = join(dir, "log.jsonl");
+  writeFileSync(routesFile, JSON.stringify({ routes }));
+  const program = join(import.meta.dirname, "..", "..", "tests", "fixtures", script);
+  const child = spawn("/usr/bin/python3", [program, "--script", routesFile, "--log", log], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const match = /PORT (\d+)/.exec(out);
+      if (match) resolve(`http://127.0.0.1:${match[1]}`);
+    });
+    child.on("exit", (code) => reject(new Error(`${what} ended with ${code}`)));
+  });
+  const requests = () =>
+    (existsSync(log) ? readFileSync(log, "utf8") : "")
+      .split("\n")
+      .filter(Boolean)
+      .map((l) => JSON.parse(l));
+  return {
+    url,
+    requests,
+    script: (next) => writeFileSync(routesFile, JSON.stringify({ routes: next })),
+    stop: () => {
+      child.kill("SIGKILL");
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,14 +1,13 @@
 // End-to-end: source control and GitHub against the real program, real git repositories with a
 // bare remote, and the fake GitHub of tests/fixtures, in headless Chromium.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, tempDir, until } from "./harness.mjs";
+import { programSuite, startScriptedFake, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
-const FAKE = join(import.meta.dirname, "..", "..", "tests", "fixtures", "github", "fake_github.py");
 const suite = programSuite("scm");
 mkdirSync(SHOTS, { recursive: true });
 
@@ -67,27 +66,8 @@ async function showSourceControl(page) {
 const toast = (page, text) => page.locator(".zv-toast", { hasText: text }).first();
 
 /** The fake GitHub on a port of its own, with a script file the test may rewrite. */
-async function startFakeGitHub(routes) {
-  const dir = tempDir("zuvo-fake-gh-");
-  const script = join(dir, "script.json");
-  const log = join(dir, "log.jsonl");
-  writeFileSync(script, JSON.stringify({ routes }));
-  const child = spawn("python3", [FAKE, "--script", script, "--log", log], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const match = /PORT (\d+)/.exec(out);
-      if (match) resolve(`http://127.0.0.1:${match[1]}`);
-    });
-    child.on("exit", (code) => reject(new Error(`the fake GitHub ended with ${code}`)));
-  });
-  const requests = () =>
-    readFileSync(log, "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((l) => JSON.parse(l));
-  return { url, requests, script: (next) => writeFileSync(script, JSON.stringify({ routes: next })), stop: () => child.kill("SIGKILL") };
+function startFakeGitHub(routes) {
+  return startScriptedFake("github/fake_github.py", routes, "the fake GitHub");
 }
 
 describe("source control", () => {

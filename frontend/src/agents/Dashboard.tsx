@@ -7,18 +7,16 @@ import type { RecentProject } from "../ipc/types";
 import { samePath } from "../base/pathKeys";
 import type { AgentInfo } from "../sessions/types";
 import { useSessions } from "../sessions/useSessions";
-import { confirm } from "../ui/dialogs";
 import { ProductMark } from "../ui/ProductMark";
 import { ui } from "../ui/useUi";
 import { openWorkspace } from "../workspace/workspace";
-import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
+import { useWorkspace } from "../workspace/workspaceStore";
 import { sideViewContent } from "../ui/sideViews";
-import { plainInstallCommand } from "./installCommand";
+import { plainInstallCommand, runInstallCommand } from "./installCommand";
 import { signInText, useInstalledAgents, versionText } from "../services/installedAgents";
 import { launchTeammate, quickLaunch } from "./launchAgents";
 import { presetCountLabel, SESSION_PRESETS, SWARM_COUNT } from "./presets";
 import { EngineDot } from "./StatusIcon";
-import { openTerminalWith } from "../services/viewActions";
 import { loadTeam, useTeam } from "../services/teamStore";
 import "./agents.css";
 import { visibleText } from "../base/visibleText";
@@ -50,13 +48,8 @@ function CommandLink({ id, label, Icon }: { id: string; label: string; Icon: Com
   );
 }
 
-async function installAgent(agent: AgentInfo, command: string): Promise<void> {
-  const ok = await confirm(
-    `Install ${agent.name}?`,
-    `ZUVOFORGE opens a terminal and runs \`${command}\` there, with your rights, as if you had typed it. When it has finished, sign in as it asks and press Check Again.`,
-    { confirmLabel: "Run in Terminal" },
-  );
-  if (ok) openTerminalWith({ cwd: firstRoot(), task: command, title: `Install ${agent.name}` });
+function installAgent(agent: AgentInfo, command: string): Promise<void> {
+  return runInstallCommand(agent.name, command, "When it has finished, sign in as it asks and press Check Again.");
 }
 
 function GetAnAgent({ agents }: { agents: AgentInfo[] }) {

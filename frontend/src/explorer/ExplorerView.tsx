@@ -8,7 +8,7 @@ import { sendFileToAgent } from "../panes/fileToAgent";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText } from "../ui/clipboard";
 import { createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
-import { fileIcon } from "../ui/fileIcon";
+import { fileIcon, themedFileIcon, useFileIconVersion } from "../ui/fileIcon";
 import { parentPath, pathKey, relativePath } from "../base/pathKeys";
 import { visibleText } from "../base/visibleText";
 import { treeRows, type TreeRow } from "./treeRows";
@@ -153,6 +153,7 @@ export function entryMenu(row: EntryRow | null, at: { x: number; y: number } | n
 export function ExplorerView() {
   const state = useTree((s) => s);
   const decorations = useGit((s) => s.decorations);
+  useFileIconVersion();
   const hasFolder = state.info !== null;
   // Selection, clipboard and cached lists leave the rows as they are.
   const { rows, unlisted } = useMemo(() => treeRows(state), [state.info, state.dirs, state.expanded, state.edit]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -336,7 +337,7 @@ export function ExplorerView() {
                 }}
               >
                 <span className="zv-tree-twistie">{row.isDir ? open ? <ChevronDown size={14} /> : <ChevronRight size={14} /> : null}</span>
-                <Icon size={14} className="zv-tree-icon" />
+                {themedFileIcon(row.name, row.isDir ? "folder" : "file", open, 14) ?? <Icon size={14} className="zv-tree-icon" />}
                 <span className={`zv-tree-name${git ? ` zv-git-${git}` : ""}`}>{visibleText(row.name)}</span>
                 {git && <span className={`zv-git-badge zv-git-${git}`} data-git={git}>{row.isDir ? "•" : FILE_BADGE[git]}</span>}
               </div>

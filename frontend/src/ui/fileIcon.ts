@@ -1,5 +1,7 @@
 import { File, FileArchive, FileAudio, FileCode, FileCog, FileImage, FileJson, FileLock, FileSpreadsheet, FileTerminal, FileText, FileVideo, type LucideIcon } from "lucide-react";
+import type { ReactNode } from "react";
 import { isPdf, mediaKind } from "../base/mediaKinds";
+import { createStore, useStore } from "../store/store";
 
 // The file-type icon of a name, shared by the tree, its inline edit row and the breadcrumbs.
 
@@ -34,4 +36,28 @@ export function fileIcon(name: string): LucideIcon {
   if (isPdf(lower)) return FileText;
   const dot = lower.lastIndexOf(".");
   return (dot > 0 && BY_EXTENSION[lower.slice(dot + 1)]) || File;
+}
+
+/**
+ * The icon of a file or folder under an installed icon theme, or null for the built-in icons. The
+ * theme's owner hands it in; lists redraw when `fileIconStore`'s version moves.
+ */
+export type ThemedFileIcon = (name: string, kind: "file" | "folder", expanded: boolean, size: number) => ReactNode | null;
+
+let themedIcon: ThemedFileIcon | null = null;
+
+export const fileIconStore = createStore<{ version: number }>({ version: 0 });
+
+export function setThemedFileIcon(icon: ThemedFileIcon | null): void {
+  themedIcon = icon;
+  fileIconStore.set((s) => ({ version: s.version + 1 }));
+}
+
+export function themedFileIcon(name: string, kind: "file" | "folder", expanded: boolean, size: number): ReactNode | null {
+  return themedIcon ? themedIcon(name, kind, expanded, size) : null;
+}
+
+/** Redraws a list of file icons when the icon theme changes or one of its images arrives. */
+export function useFileIconVersion(): number {
+  return useStore(fileIconStore, (s) => s.version);
 }

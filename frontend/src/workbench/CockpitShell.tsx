@@ -43,6 +43,7 @@ import { Dashboard } from "../agents/Dashboard";
 import { LauncherHost } from "../agents/LauncherDialog";
 import { installToolServers } from "../mcp/install";
 import { installExtensions } from "./extensionsSections";
+import { startExtensionContributions } from "../extensions/install";
 import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
@@ -115,6 +116,7 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => (ready ? startToolServers() : undefined), [ready]);
   useEffect(() => (ready ? startAgentBrowser() : undefined), [ready]);
   useEffect(() => (ready ? startPlugins() : undefined), [ready]);
+  useEffect(() => (ready ? startExtensionContributions() : undefined), [ready]);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);

@@ -13,7 +13,8 @@ import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsP
 import { runOverrides } from "../settings/runOverrides";
 import { set, setting } from "../settings/useSettings";
 import { THEMES } from "../theme/themes";
-import { pick } from "../ui/dialogs";
+import { pickColorTheme } from "../extensions/colorThemes";
+import { pickIconTheme } from "../extensions/iconThemes";
 import { notify } from "../ui/notify";
 import { ui, uiStore } from "../ui/useUi";
 import { askAboutUnsaved, closeWorkspace, discardSavedLayout, layoutFlags, pickAndOpenFolder } from "../workspace/workspace";
@@ -53,12 +54,6 @@ async function toggleAutoSave(): Promise<void> {
   const next = setting<string>("files.autoSave") === "off" ? "afterDelay" : "off";
   if (!(await set("user", "files.autoSave", next))) return;
   notify("info", next === "off" ? "Auto save off" : `Auto save after ${setting<number>("files.autoSaveDelay")} ms`);
-}
-
-async function selectColorTheme(): Promise<void> {
-  const current = setting<string>("workbench.theme");
-  const chosen = await pick(THEMES.map((t) => ({ id: t.id, label: t.label, current: t.id === current })), "Select Color Theme");
-  if (chosen) await set("user", "workbench.theme", chosen.id);
 }
 
 async function setBrowserAgents(on: boolean): Promise<void> {
@@ -142,7 +137,8 @@ export function builtinCommands(): WorkbenchCommand[] {
     { id: "workbench.action.openSettings", title: "Open Settings", category: "Preferences", keybinding: "ctrl+,", run: openSettings },
     { id: "workbench.action.openGlobalKeybindings", title: "Open Keyboard Shortcuts", category: "Preferences", run: openKeyboardShortcuts },
     { id: "workbench.action.openAuditLog", title: "Open Audit Log", category: "Preferences", run: openAuditLog },
-    { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: selectColorTheme },
+    { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: () => pickColorTheme() },
+    { id: "workbench.action.selectIconTheme", title: "File Icon Theme", category: "Preferences", run: () => pickIconTheme() },
     ...themeCommands(),
 
 

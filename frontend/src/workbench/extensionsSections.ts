@@ -3,11 +3,13 @@ import { mcpStore } from "../mcp/mcpStore";
 import { once } from "../base/once";
 import { registerExtensionsSection } from "../views/extensions/sections";
 import { installExtensionsView } from "../views/extensions/install";
+import { installMarketplace } from "../extensions/install";
 
 // The Extensions view and the sections the workbench itself contributes to it.
 
 export const installExtensions = once((): void => {
   installExtensionsView();
+  installMarketplace();
   registerExtensionsSection({
     id: "mcp",
     order: 20,

@@ -7,6 +7,7 @@ import { layoutFlags } from "../workspace/workspace";
 import { SESSION_PRESETS } from "../agents/presets";
 import { commandMenuEntry } from "../commands/menuEntry";
 import { titleMenus } from "./titleMenus";
+import { pickIconTheme } from "../extensions/iconThemes";
 
 // The shell's own menu entries; the command registry adds its commands to these menus.
 
@@ -50,7 +51,7 @@ export function manageMenu(): MenuItem[] {
     commandMenuEntry("workbench.view.extensions", "Extensions"),
     commandMenuEntry("workbench.action.openGlobalKeybindings", "Keyboard Shortcuts"),
     "separator",
-    { label: "Themes", submenu: [{ label: "Color Theme", submenu: colorThemeItems() }, { label: "File Icon Theme", disabled: true }] },
+    { label: "Themes", submenu: [{ label: "Color Theme", submenu: colorThemeItems() }, { label: "File Icon Theme", run: () => void pickIconTheme() }] },
     ...updateMenuEntries(),
   ];
 }

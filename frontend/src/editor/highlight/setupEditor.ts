@@ -5,6 +5,7 @@ import { BUILTIN_LANGUAGES } from "./builtinGrammars";
 import { BUILTIN_EDITOR_THEMES } from "./editorThemes";
 import { applyBuiltinEditorTheme, attachMonaco, setGrammars } from "./textmate";
 import { watchFindWidget } from "./findWidgetTabOrder";
+import { applyContributions } from "./applyContributions";
 
 // One-time setup of the code editor when its chunk loads: themes, languages, TypeScript options,
 // the grammar registry, and the find widget's place in the tab order.
@@ -35,6 +36,7 @@ export function setupCodeEditor(monaco: typeof Monaco): void {
   attachMonaco(monaco);
   applyBuiltinEditorTheme(builtinTheme());
   setGrammars([]);
+  applyContributions(monaco);
   // Until extension colour themes apply their own, the editor follows the built-in theme.
   let last = builtinTheme();
   settingsStore.subscribe(() => {

@@ -1,14 +1,14 @@
 import { useEffect, useState } from "react";
 import type { PaneProps } from "../../dock/paneTypes";
-import { detailsFor, onSectionsChanged, visibleSections } from "./sections";
+import { detailsFor, extensionsActions, extensionsSearch, onSectionsChanged, setExtensionsSearch, visibleSections } from "./sections";
 import "./extensions.css";
 
 // The Extensions side view: a search box over the registered sections.
 
 export function ExtensionsView() {
-  const [search, setSearch] = useState("");
   const [, setVersion] = useState(0);
   useEffect(() => onSectionsChanged(() => setVersion((v) => v + 1)), []);
+  const search = extensionsSearch();
   const shown = visibleSections(search);
   return (
     <div className="zv-extensions">
@@ -18,7 +18,7 @@ export function ExtensionsView() {
         placeholder="Search Extensions in Open VSX"
         aria-label="Search Extensions in Open VSX"
         value={search}
-        onChange={(e) => setSearch(e.target.value)}
+        onChange={(e) => setExtensionsSearch(e.target.value)}
       />
       <div className="zv-extensions-sections">
         {shown.map(({ id, component: Section }) => (
@@ -29,6 +29,19 @@ export function ExtensionsView() {
         )}
       </div>
     </div>
+  );
+}
+
+/** The head's buttons the features registered. */
+export function ExtensionsActions() {
+  const [, setVersion] = useState(0);
+  useEffect(() => onSectionsChanged(() => setVersion((v) => v + 1)), []);
+  return (
+    <>
+      {extensionsActions().map((Actions, i) => (
+        <Actions key={i} />
+      ))}
+    </>
   );
 }
 

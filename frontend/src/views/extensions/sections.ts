@@ -19,6 +19,8 @@ export interface ExtensionsSection {
 }
 
 const sections = new Map<string, ExtensionsSection>();
+const headActions = new Map<string, ComponentType>();
+let searchText = "";
 const details = new Map<string, ComponentType<PaneProps>>();
 const listeners = new Set<() => void>();
 
@@ -59,4 +61,25 @@ export function detailsFor(id: string): ComponentType<PaneProps> | undefined {
     if (id.startsWith(prefix) && (best === undefined || prefix.length > best.length)) best = prefix;
   }
   return best === undefined ? undefined : details.get(best);
+}
+
+/** The view's search text; features set it (a filter token put in front, a cleared search). */
+export function extensionsSearch(): string {
+  return searchText;
+}
+
+export function setExtensionsSearch(text: string): void {
+  if (text === searchText) return;
+  searchText = text;
+  changed();
+}
+
+/** Buttons a feature adds to the view's head, in the order they register. */
+export function registerExtensionsActions(id: string, component: ComponentType): void {
+  headActions.set(id, component);
+  changed();
+}
+
+export function extensionsActions(): ComponentType[] {
+  return [...headActions.values()];
 }

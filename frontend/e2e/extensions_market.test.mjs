@@ -1,0 +1,288 @@
+// End-to-end: the Extensions view against the real program and the fixture registry: search and
+// pages, details with a hostile README, install, the Installed section, uninstall.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, it } from "node:test";
+import { callCommand, programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
+
+const suite = programSuite("extensions market");
+
+const NS = "zuvo-fixtures";
+const NAME = "night-owl";
+const README = [
+  "# Night Owl",
+  "",
+  "A dark theme for late work.",
+  "",
+  "<script>window.__readmeRan = 1</script>",
+  "",
+  '<img src="x" onerror="window.__readmeRan = 2">',
+  "",
+  "[![build](https://example.invalid/badge.svg)](https://example.invalid)",
+  "",
+  "- calm colours",
+  "- <b>bold</b> contrast",
+].join("\n");
+
+/** Writes a package of `files` (paths under extension/) with Python's zipfile. */
+function writeVsix(path, files) {
+  const script = [
+    "import json, sys, zipfile",
+    "out, files = sys.argv[1], json.loads(sys.argv[2])",
+    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
+    "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
+    "    for name, text in files.items():",
+    "        z.writestr('extension/' + name, text)",
+  ].join("\n");
+  execFileSync("/usr/bin/python3", ["-c", script, path, JSON.stringify(files)]);
+  return path;
+}
+
+function buildVsix(dir) {
+  const manifest = {
+    name: NAME, publisher: NS, version: "1.0.0", displayName: "Night Owl Fixture", description: "A colour theme of the test fixtures",
+    categories: ["Themes"], contributes: { themes: [{ id: "night-owl", label: "Night Owl Fixture", uiTheme: "vs-dark", path: "./themes/night.json" }] },
+  };
+  const theme = {
+    name: "Night Owl Fixture", type: "dark", tokenColors: [],
+    colors: { "editor.background": "#011627", "sideBar.background": "#01111d", "activityBar.background": "#5f1e7a", "titleBar.activeBackground": "#5f1e7a", "statusBar.background": "#b8336a", "button.background": "#b8336a" },
+  };
+  return writeVsix(join(dir, `${NS}.${NAME}-1.0.0.vsix`), { "package.json": JSON.stringify(manifest), "themes/night.json": JSON.stringify(theme), "README.md": README });
+}
+
+const svg = (colour, text) =>
+  `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect width="16" height="16" rx="3" fill="${colour}"/><text x="8" y="12" font-size="9" text-anchor="middle" fill="#fff">${text}</text></svg>`;
+
+/** An icon theme whose test files, TypeScript files and folders each get an icon of their own. */
+function buildIconThemeVsix(dir) {
+  const manifest = { name: "box-icons", publisher: NS, version: "1.0.0", displayName: "Box Icons", contributes: { iconThemes: [{ id: "boxes", label: "Box Icons", path: "./dist/boxes.json" }] } };
+  const theme = {
+    iconDefinitions: { file: { iconPath: "../icons/file.svg" }, ts: { iconPath: "../icons/ts.svg" }, testTs: { iconPath: "../icons/test.svg" }, folder: { iconPath: "../icons/folder.svg" } },
+    file: "file", folder: "folder", folderExpanded: "folder", fileExtensions: { ts: "ts", "test.ts": "testTs" },
+  };
+  return writeVsix(join(dir, `${NS}.box-icons-1.0.0.vsix`), {
+    "package.json": JSON.stringify(manifest), "dist/boxes.json": JSON.stringify(theme),
+    "icons/file.svg": svg("#6e7681", "F"), "icons/ts.svg": svg("#3178c6", "TS"), "icons/test.svg": svg("#2ea043", "T"), "icons/folder.svg": svg("#d29922", "D"),
+  });
+}
+
+/** A language for *.fx files with a grammar for its keywords and one snippet. */
+function buildLanguageVsix(dir) {
+  const manifest = {
+    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "Fixture Language",
+    contributes: {
+      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"] }],
+      grammars: [{ language: "fixlang", scopeName: "source.fixlang", path: "./syntaxes/fixlang.tmLanguage.json" }],
+      snippets: [{ language: "fixlang", path: "./snippets/fixlang.json" }],
+    },
+  };
+  const grammar = { scopeName: "source.fixlang", patterns: [{ match: "\\b(let|fn)\\b", name: "keyword.control.fixlang" }, { match: "\"[^\"]*\"", name: "string.quoted.double.fixlang" }] };
+  const snippets = { Greeting: { prefix: "greet", body: ["greet \"${1:world}\""], description: "Greets someone" } };
+  return writeVsix(join(dir, `${NS}.fixlang-1.0.0.vsix`), {
+    "package.json": JSON.stringify(manifest), "syntaxes/fixlang.tmLanguage.json": JSON.stringify(grammar), "snippets/fixlang.json": JSON.stringify(snippets),
+  });
+}
+
+function publishRoutes(api, name, vsix, displayName) {
+  const files = `${api}/${NS}/${name}/1.0.0/file/`;
+  const record = { namespace: NS, name, version: "1.0.0", displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
+  return { [`/api/${NS}/${name}/linux-x64`]: [{ json: record }], [`/api/${NS}/${name}/1.0.0/file/package.vsix`]: [{ file: vsix }] };
+}
+
+function searchItem(n) {
+  return { namespace: "filler", name: `ext${n}`, version: "0.1.0", displayName: `Night filler ${n}`, description: "A filler result", downloadCount: 10 * n, averageRating: 3 };
+}
+
+function routes(api, vsix) {
+  const files = `${api}/${NS}/${NAME}/1.0.0/file/`;
+  const record = {
+    namespace: NS, name: NAME, version: "1.0.0", displayName: "Night Owl Fixture", description: "A colour theme of the test fixtures",
+    verified: true, downloadCount: 1_234_567, averageRating: 4.5, reviewCount: 12, targetPlatform: "universal", categories: ["Themes"], license: "MIT",
+    files: { download: `${files}package.vsix`, readme: `${files}README.md` },
+  };
+  const page = (offset) => `/api/-/search?size=50&offset=${offset}&sortBy=relevance&sortOrder=desc&includeAllVersions=false&query=night`;
+  return {
+    [page(0)]: [{ json: { totalSize: 52, offset: 0, extensions: [record, ...Array.from({ length: 49 }, (_, i) => searchItem(i + 1))] } }],
+    [page(50)]: [{ json: { totalSize: 52, offset: 50, extensions: [searchItem(50), searchItem(51)] } }],
+    [`/api/${NS}/${NAME}/linux-x64`]: [{ json: record }],
+    [`/api/${NS}/${NAME}/1.0.0/file/package.vsix`]: [{ file: vsix }],
+    [`/api/${NS}/${NAME}/1.0.0/file/README.md`]: [{ body: README, type: "text/markdown" }],
+  };
+}
+
+/**
+ * Runs `body` with the program on a trusted folder of `files` (relative paths to contents; a path
+ * ending in "/" is a folder) and the package of `build` installed from the fixture registry. The
+ * Extensions view has read the installed list by then.
+ */
+async function withInstalledInFolder(name, build, files, body) {
+  const work = tempDir("zuvo-ext-e2e-");
+  const vsix = build(work);
+  const folder = join(work, "project");
+  mkdirSync(folder);
+  for (const [path, text] of Object.entries(files)) {
+    if (path.endsWith("/")) mkdirSync(join(folder, path), { recursive: true });
+    else writeFileSync(join(folder, path), text);
+  }
+  const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+  const api = `${fake.url}/api`;
+  fake.script(publishRoutes(api, name, vsix, name));
+  try {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
+      assert.deepEqual(installed.body, [`${NS}.${name}`]);
+      await page.keyboard.press("Control+Shift+X");
+      const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`);
+      await extRow.waitFor();
+      await page.keyboard.press("Control+Shift+E");
+      await body({ page, folder, extRow });
+    });
+  } finally {
+    fake.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+describe("the extensions marketplace", () => {
+  it("searches and pages, shows details without running the README, installs and uninstalls", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const work = tempDir("zuvo-ext-e2e-");
+    const vsix = buildVsix(work);
+    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+    const api = `${fake.url}/api`;
+    fake.script(routes(api, vsix));
+    const dataDir = tempDir("zuvo-e2e-");
+    const vscodeHome = join(work, "vscode-home");
+    mkdirSync(vscodeHome);
+    try {
+      await suite.withProgram({ dataDir, env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: vscodeHome } }, async ({ page }) => {
+        await page.keyboard.press("Control+Shift+X");
+        const search = page.getByRole("searchbox", { name: "Search Extensions in Open VSX" });
+        await search.waitFor();
+        await search.fill("night");
+        const openVsx = page.locator('[data-section="Open VSX"]');
+        const row = openVsx.locator(`[data-addon="ext:${NS}.${NAME}"]`);
+        await row.waitFor({ timeout: 10_000 });
+        assert.equal(await openVsx.locator("[data-addon]").count(), 50);
+        assert.equal(await row.locator(".zv-ext-figure").first().textContent(), "1.2M");
+
+        const more = openVsx.getByRole("button", { name: "Show more (2 more)" });
+        await more.click();
+        await until(async () => (await openVsx.locator("[data-addon]").count()) === 52, "the second page");
+        assert.equal(await openVsx.getByRole("button", { name: /Show more/ }).count(), 0);
+        const searches = fake.requests().filter((r) => r.path.startsWith("/api/-/search"));
+        assert.deepEqual(searches.map((r) => new URL(r.path, api).searchParams.get("offset")), ["0", "50"], "one search per page");
+
+        await row.click();
+        const details = page.locator(".zv-ext-details");
+        await details.locator("h1", { hasText: "Night Owl Fixture" }).waitFor();
+        const readme = details.locator(".zv-ext-readme");
+        await readme.waitFor();
+        assert.match(await readme.textContent(), /<script>window.__readmeRan = 1<\/script>/);
+        assert.equal(await readme.locator("script, img").count(), 0);
+        assert.equal(await page.evaluate(() => window.__readmeRan ?? null), null, "nothing of the README ran");
+        await page.setViewportSize({ width: 1400, height: 860 });
+        await page.screenshot({ path: screenshotPath("extensions-details-wide.png") });
+
+        await details.getByRole("button", { name: "Install" }).click();
+        await page.locator(".zv-toast", { hasText: `Installed ${NS}.${NAME}.` }).first().waitFor({ timeout: 20_000 });
+        // A first install offers the extension's colour themes; taking one recolours the workbench.
+        await page.locator(".zv-palette-list").getByRole("option", { name: /Night Owl Fixture/ }).first().waitFor();
+        await page.keyboard.press("Enter");
+        await until(
+          async () => (await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--zv-bg").trim())) === "#011627",
+          "the theme's editor background as the workbench's",
+        );
+        assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "zuvo-dark");
+        const extDir = join(dataDir, "extensions");
+        assert.ok(existsSync(extDir), "the extensions folder exists");
+        assert.ok(readdirSync(extDir).some((name) => name.toLowerCase().startsWith(`${NS}.${NAME}`)), "the extension's folder is there");
+
+        await search.fill("");
+        const installed = page.locator('[data-section="Installed"]');
+        const installedRow = installed.locator(`[data-addon="ext:${NS}.${NAME}"]`);
+        await installedRow.waitFor();
+        assert.match(await installedRow.textContent(), /1\.0\.0/);
+        await page.setViewportSize({ width: 900, height: 640 });
+        await page.screenshot({ path: screenshotPath("extensions-installed-narrow.png") });
+
+        await installedRow.getByRole("button", { name: "Manage" }).click();
+        await page.getByRole("menuitem", { name: "Uninstall" }).click();
+        await installedRow.waitFor({ state: "detached", timeout: 20_000 });
+        assert.ok(!readdirSync(extDir).some((name) => name.toLowerCase().startsWith(`${NS}.${NAME}`)), "the folder is gone");
+      });
+    } finally {
+      fake.stop();
+      rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it("draws the explorer's icons with an installed icon theme, and the built-in ones again without it", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const files = { "src/": "", "a.test.ts": "x\n", "b.ts": "x\n", "notes.txt": "x\n" };
+    await withInstalledInFolder("box-icons", buildIconThemeVsix, files, async ({ page, folder }) => {
+      const row = (name) => page.locator(`.zv-tree-row[data-path="${join(folder, name)}"]`);
+      await row("a.test.ts").waitFor();
+      assert.equal(await row("a.test.ts").locator("img").count(), 0, "built-in icons before");
+
+      const pickIconTheme = async (label) => {
+        await page.keyboard.press("Control+Shift+P");
+        await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
+        await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
+        await page.keyboard.press("Enter");
+        await page.locator(".zv-palette-list").getByRole("option", { name: label }).first().click();
+      };
+      await pickIconTheme("Box Icons");
+
+      const iconOf = async (name) => (await row(name).locator("img").getAttribute("src")) ?? "";
+      const decoded = (src) => Buffer.from(src.split(",")[1] ?? "", "base64").toString();
+      await until(async () => decoded(await iconOf("a.test.ts")).includes(">T<"), "the test-file icon for a.test.ts");
+      assert.match(decoded(await iconOf("b.ts")), />TS</);
+      assert.match(decoded(await iconOf("notes.txt")), />F</);
+      assert.match(decoded(await iconOf("src")), />D</);
+      await page.screenshot({ path: screenshotPath("extensions-explorer-icons.png") });
+
+      await pickIconTheme("ZUVOFORGE icons");
+      await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
+    });
+  });
+
+  it("highlights a file of an installed language and completes its snippet until the extension is disabled", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    // Once the snippet is gone, the editor's word suggestions still answer "gre" with "greatness".
+    await withInstalledInFolder("fixlang", buildLanguageVsix, { "main.fx": 'let name = "owl"\ngreatness\n' }, async ({ page, folder, extRow }) => {
+      const file = join(folder, "main.fx");
+      await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+      const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
+      await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
+      const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
+      await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
+      await page.screenshot({ path: screenshotPath("extensions-language.png") });
+
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("gre");
+      await page.keyboard.press("Control+Space");
+      const suggestion = page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" });
+      await suggestion.first().waitFor({ timeout: 10_000 });
+      await page.keyboard.press("Escape");
+
+      await page.keyboard.press("Control+Shift+X");
+      await extRow.getByRole("button", { name: "Manage" }).click();
+      await page.getByRole("menuitem", { name: "Disable" }).click();
+      await extRow.getByText("Disabled").waitFor();
+      await page.keyboard.press("Control+Shift+E");
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("\ngre");
+      await page.keyboard.press("Control+Space");
+      await page.locator(".suggest-widget .monaco-list-row", { hasText: "greatness" }).first().waitFor({ timeout: 10_000 });
+      assert.equal(await page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" }).count(), 0, "no snippet once disabled");
+    });
+  });
+});

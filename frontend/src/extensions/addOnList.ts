@@ -1,0 +1,41 @@
+import { useMemo } from "react";
+import { extensionsStore, loadDisabled, useExtensions } from "../settings/prefs";
+import { useSessions } from "../sessions/useSessions";
+import { buildAddOns, type AddOn } from "./addOn";
+import { passes, parseSearch, type ParsedSearch } from "./filter";
+import { checkUpdates, loadVscodeInfo, refresh, useVsix, vsixStore } from "./vsixStore";
+
+// The rows of the view: agents, the built-in themes and the installed extensions.
+
+export function currentAddOns(): AddOn[] {
+  return buildAddOns(useSessions.get().agents, vsixStore.get().installed);
+}
+
+export function useAddOns(): AddOn[] {
+  const agents = useSessions((s) => s.agents);
+  const installed = useVsix((s) => s.installed);
+  return useMemo(() => buildAddOns(agents, installed), [agents, installed]);
+}
+
+/** The add-ons passing the search text, with its parse. */
+export function filterAddOns(addOns: readonly AddOn[], text: string, disabled: readonly string[]): { search: ParsedSearch; shown: AddOn[] } {
+  const search = parseSearch(text);
+  return { search, shown: addOns.filter((a) => passes(a, search, { disabled })) };
+}
+
+export function useFilteredAddOns(text: string): { search: ParsedSearch; shown: AddOn[] } {
+  const addOns = useAddOns();
+  const disabled = useExtensions((s) => s.disabled);
+  return useMemo(() => filterAddOns(addOns, text, disabled), [addOns, text, disabled]);
+}
+
+export function currentFiltered(text: string): { search: ParsedSearch; shown: AddOn[] } {
+  return filterAddOns(currentAddOns(), text, extensionsStore.get().disabled);
+}
+
+/** Detects agents again (forced when asked), reloads the disabled list and the installed extensions. */
+export async function refreshAddOns(force: boolean): Promise<void> {
+  await Promise.all([useSessions.detectAgents(force), loadDisabled(), refresh()]);
+  void loadVscodeInfo();
+  if (force) await checkUpdates();
+}

@@ -1,0 +1,26 @@
+import { once } from "../base/once";
+import { registerExtensionDetails, registerExtensionsActions, registerExtensionsSection } from "../views/extensions/sections";
+import { ExtensionDetailsPane } from "./ExtensionDetails";
+import { InstalledSection, installedMatches, OpenVsxSection, openVsxMatches, ToolsNotInstalledSection, toolsMatch } from "./ListSections";
+import { MarketplaceActions } from "./ViewActions";
+import { ToolDetailsPane } from "./ToolDetails";
+import { VscodeSection } from "./VscodeSection";
+import "./extensions.css";
+
+// The marketplace's sections of the Extensions view, in their order around the tool servers (20)
+// and the plugins and skills (30 and 40), and the details of "ext:" add-ons.
+
+export const installMarketplace = once((): void => {
+  registerExtensionsSection({ id: "installed", order: 10, component: InstalledSection, matches: installedMatches });
+  registerExtensionsSection({ id: "openvsx", order: 50, component: OpenVsxSection, matches: openVsxMatches });
+  // Shown only while the search is empty, when the frame does not ask.
+  registerExtensionsSection({ id: "vscode", order: 60, component: VscodeSection, matches: () => false });
+  registerExtensionsSection({ id: "tools", order: 70, component: ToolsNotInstalledSection, matches: toolsMatch });
+  registerExtensionDetails("ext:", ExtensionDetailsPane);
+  registerExtensionDetails("agent:", ToolDetailsPane);
+  registerExtensionDetails("theme:", ToolDetailsPane);
+  registerExtensionsActions("marketplace", MarketplaceActions);
+});
+
+/** What installed extensions contribute, applied from the shell's start until it ends. */
+export { startExtensionContributions } from "./contributions";
