@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
@@ -232,6 +232,8 @@ describe("updates", () => {
       });
     } finally {
       server.stop();
+      // The layout may hold a copy of the program.
+      rmSync(layout.root, { recursive: true, force: true });
     }
   });
 
