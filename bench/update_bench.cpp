@@ -1,5 +1,5 @@
 // The updater's verification and download, each beside its reference in one run:
-//   - minisign verification of a 100 MB file (read from disk, then checked) against
+//   - minisign verification of a 100 MB file (streamed from disk through the hash) against
 //     `minisign -Vm` on the same file and signature;
 //   - download from the loopback HTTPS update server plus verification against `curl -so` followed
 //     by `minisign -Vm`.
@@ -134,8 +134,7 @@ void BM_VerifyOurs(benchmark::State& state) {
   auto& f = fixture();
   const std::string signature = read_file(f.sig), key = read_file(f.pub);
   for (auto _ : state) {
-    std::string data = read_file(f.file);
-    if (!update::minisign_verify(data, signature, key, "2.0.0")) state.SkipWithError("verification failed");
+    if (!update::minisign_verify_file(f.file, signature, key, "2.0.0")) state.SkipWithError("verification failed");
   }
 }
 BENCHMARK(BM_VerifyOurs)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,9 +27,8 @@ export function screenshotPath(name) {
   return join(shotDir, name);
 }
 
-/** Starts `$ZUVO_BINARY --headless`; resolves when bridge.json names a live bridge. */
-export async function startProgram({ dataDir, env = {}, args = [] }) {
-  const binary = process.env.ZUVO_BINARY;
+/** Starts `$ZUVO_BINARY --headless` (or `binary`, a path to the same program); resolves when bridge.json names a live bridge. */
+export async function startProgram({ dataDir, env = {}, args = [], binary = process.env.ZUVO_BINARY }) {
   if (!binary || !existsSync(binary)) return { skip: "ZUVO_BINARY is not set to a built program" };
   const bridgeFile = join(dataDir, "bridge.json");
   rmSync(bridgeFile, { force: true });

@@ -58,13 +58,13 @@ std::expected<void, std::string> write_private(const fs::path& path, std::string
 // The steps after the update was taken; an error is the updater's text.
 std::expected<PreparedRelease, std::string> install_release(const UpdaterConfig& config, const PendingUpdate& update) {
   const auto& release = update.release;
-  if (auto verified = minisign_verify(update.bytes, release.signature, config.public_key, release.version); !verified) {
-    return std::unexpected(verified.error());
-  }
   const ReleaseLayout& layout = config.layout;
-  if (::access(layout.releases().c_str(), W_OK) != 0) {
-    return std::unexpected("The release folder " + layout.releases().string() +
-                           " cannot be written, so ZUVOFORGE cannot update itself there");
+  // The root takes the new `current` link at exit, the releases folder the new release.
+  for (const fs::path& folder : {layout.root, layout.releases()}) {
+    if (::access(folder.c_str(), W_OK) != 0) {
+      return std::unexpected("The release folder " + folder.string() +
+                             " cannot be written, so ZUVOFORGE cannot update itself there");
+    }
   }
   StagingFolder staging(layout.releases() / (".staging-" + platform::random_uuid_hex()));
   if (::mkdir(staging.path().c_str(), 0700) != 0) {
@@ -72,6 +72,10 @@ std::expected<PreparedRelease, std::string> install_release(const UpdaterConfig&
   }
   fs::path archive = staging.path() / "release.zip";
   if (auto written = write_private(archive, update.bytes); !written) return std::unexpected(written.error());
+  // Checked again as written, so what is unpacked is exactly what was signed.
+  if (auto verified = minisign_verify_file(archive, release.signature, config.public_key, release.version); !verified) {
+    return std::unexpected(verified.error());
+  }
   fs::path unpacked = staging.path() / "release";
   auto summary = archive::unpack_zip(archive, unpacked,
                                      {.root = "", .max_unpacked_bytes = kReleaseUnpackedMax, .kind = "release archive"});
@@ -107,18 +111,25 @@ Result<PreparedRelease> prepare_install(UpdateSlice& slice, db::Database& databa
     if (pending) slice.put_pending(std::move(*pending));
     return fail(CommandError::conflict("No update is ready: check for updates first."));
   }
+  // A release already prepared is swapped in at exit; installing again would replace its folder.
+  if (slice.prepared()) {
+    slice.put_pending(std::move(*pending));
+    return fail(CommandError::conflict("The update is already installed: ZUVOFORGE starts it as it closes."));
+  }
   std::expected<PreparedRelease, std::string> prepared = std::unexpected(std::string());
   try {
     prepared = install_release(*slice.config(), *pending);
   } catch (const std::exception& error) {
     prepared = std::unexpected(std::string(error.what()));
   }
-  slice.put_pending(std::move(*pending));
   if (!prepared) {
+    slice.put_pending(std::move(*pending));
     return fail(CommandError::conflict(update_error_text(prepared.error(), url_host(slice.config()->endpoint))));
   }
   audit_log_write(database, "update.install", std::nullopt, "ZUVOFORGE closed for its installer");
+  // Recorded before the update goes back, so an install that takes it next sees it prepared.
   slice.set_prepared(*prepared);
+  slice.put_pending(std::move(*pending));
   return *prepared;
 }
 

@@ -1,14 +1,18 @@
 #include "update/minisign.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/base64.hpp"
 #include "common/text.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace zuvo::update {
 
@@ -108,10 +112,57 @@ bool ed25519_verify(const std::string& key, std::string_view message, const std:
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
+const std::string kHashFailed = "The signature verification failed";
+
 std::optional<std::string> blake2b512(std::string_view data) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_blake2b512(), nullptr) != 1) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(digest.data()), size);
+}
+
+std::string cannot_read(const std::filesystem::path& file, int error) {
+  return "the update file " + file.string() + " could not be read: " + std::strerror(error);
+}
+
+// Reads `fd` to its end in blocks, handing each to `consume`; the errno of a failed read.
+template <typename Consume>
+int read_blocks(int fd, Consume consume) {
+  // Large enough that the hash, not the reads, sets the pace.
+  std::vector<char> block(std::size_t{1} << 20);
+  for (;;) {
+    ssize_t got = ::read(fd, block.data(), block.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (!consume(std::string_view(block.data(), static_cast<std::size_t>(got)))) return EIO;
+  }
+}
+
+// What the signature signs: the file's BLAKE2b-512 streamed through the hash, or the whole file
+// for a legacy signature.
+std::expected<std::string, std::string> signed_message(const std::filesystem::path& file, bool prehashed) {
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(cannot_read(file, errno));
+  if (!prehashed) {
+    std::string whole;
+    if (int error = read_blocks(fd.get(), [&](std::string_view block) { return whole.append(block), true; })) {
+      return std::unexpected(cannot_read(file, error));
+    }
+    return whole;
+  }
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) return std::unexpected(kHashFailed);
+  if (int error = read_blocks(fd.get(), [&](std::string_view block) {
+        return EVP_DigestUpdate(ctx.get(), block.data(), block.size()) == 1;
+      })) {
+    return std::unexpected(cannot_read(file, error));
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1) return std::unexpected(kHashFailed);
   return std::string(reinterpret_cast<const char*>(digest.data()), size);
 }
 
@@ -139,10 +190,12 @@ std::expected<std::string, std::string> signed_version(std::string_view comment)
   return *found;
 }
 
-}  // namespace
+struct ParsedPair {
+  PublicKey key;
+  Signature signature;
+};
 
-std::expected<void, std::string> minisign_verify(std::string_view data, std::string_view signature_text,
-                                                 std::string_view public_key_text, std::string_view version) {
+std::expected<ParsedPair, std::string> parse_pair(std::string_view signature_text, std::string_view public_key_text) {
   auto key = parse_public_key(public_key_text);
   if (!key) return std::unexpected(key.error());
   auto signature = parse_signature(signature_text);
@@ -150,20 +203,20 @@ std::expected<void, std::string> minisign_verify(std::string_view data, std::str
   if (signature->key_id != key->key_id) {
     return std::unexpected("The signature was created with a different key than the one provided");
   }
-  std::optional<std::string> digest;
-  if (signature->prehashed) {
-    digest = blake2b512(data);
-    if (!digest) return std::unexpected("The signature verification failed");
-  }
-  if (!ed25519_verify(key->key, digest ? std::string_view(*digest) : data, signature->signature)) {
-    return std::unexpected("The signature verification failed");
-  }
+  return ParsedPair{std::move(*key), std::move(*signature)};
+}
+
+// `message` is what the signature signs: the file, or its BLAKE2b-512 for "ED".
+std::expected<void, std::string> verify_signed(const ParsedPair& pair, std::string_view message,
+                                               std::string_view version) {
+  const auto& [key, signature] = pair;
+  if (!ed25519_verify(key.key, message, signature.signature)) return std::unexpected(kHashFailed);
   // The trusted comment is only trusted once the global signature holds.
-  std::string signed_comment = signature->signature + signature->trusted_comment;
-  if (!ed25519_verify(key->key, signed_comment, signature->global_signature)) {
+  std::string signed_comment = signature.signature + signature.trusted_comment;
+  if (!ed25519_verify(key.key, signed_comment, signature.global_signature)) {
     return std::unexpected("The signature verification failed: the trusted comment was altered");
   }
-  auto stated = signed_version(signature->trusted_comment);
+  auto stated = signed_version(signature.trusted_comment);
   if (!stated) return std::unexpected(stated.error());
   if (*stated != version) {
     return std::unexpected("The update was signed for version " + *stated + ", but the endpoint announced version " +
@@ -172,6 +225,28 @@ std::expected<void, std::string> minisign_verify(std::string_view data, std::str
                            "release.");
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> minisign_verify(std::string_view data, std::string_view signature_text,
+                                                 std::string_view public_key_text, std::string_view version) {
+  auto pair = parse_pair(signature_text, public_key_text);
+  if (!pair) return std::unexpected(pair.error());
+  if (!pair->signature.prehashed) return verify_signed(*pair, data, version);
+  auto digest = blake2b512(data);
+  if (!digest) return std::unexpected(kHashFailed);
+  return verify_signed(*pair, *digest, version);
+}
+
+std::expected<void, std::string> minisign_verify_file(const std::filesystem::path& file,
+                                                      std::string_view signature_text,
+                                                      std::string_view public_key_text, std::string_view version) {
+  auto pair = parse_pair(signature_text, public_key_text);
+  if (!pair) return std::unexpected(pair.error());
+  auto message = signed_message(file, pair->signature.prehashed);
+  if (!message) return std::unexpected(message.error());
+  return verify_signed(*pair, *message, version);
 }
 
 }  // namespace zuvo::update

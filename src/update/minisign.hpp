@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,11 @@ namespace zuvo::update {
 // updater's text, for update_error_text.
 std::expected<void, std::string> minisign_verify(std::string_view data, std::string_view signature,
                                                  std::string_view public_key, std::string_view version);
+
+// The same check of a file on disk: an "ED" signature's hash is computed as the file is read, so
+// the file is never held whole; a legacy "Ed" signature signs the file itself, which is read whole.
+std::expected<void, std::string> minisign_verify_file(const std::filesystem::path& file,
+                                                      std::string_view signature, std::string_view public_key,
+                                                      std::string_view version);
 
 }  // namespace zuvo::update

@@ -27,10 +27,11 @@ struct Bridge {
   std::string key;
 
   // The command's answer body, or the whole answer when it is not 200.
-  std::string call(const std::string& command) const {
+  std::string call(const std::string& command, const std::string& body = "{}") const {
     std::string request = "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nOrigin: " + origin + "\r\nX-Zuvo-Key: " + key +
-                          "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+                          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body;
     auto answer = zuvo::testing::loopback_round_trip(port, request);
     if (!answer.starts_with("HTTP/1.1 200")) return answer;
     return answer.substr(answer.find("\r\n\r\n") + 4);
@@ -130,19 +131,41 @@ class UpdateRestart : public ::testing::Test {
   pid_t pid = -1;
 };
 
+// The pids whose executable is `program`.
+std::vector<pid_t> processes_running(const fs::path& program) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path() / "exe", unreadable) == program) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
 TEST_F(UpdateRestart, TheSameProcessBecomesTheNewReleaseWithItsArguments) {
   start();
   auto first = bridge();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->call("update_status"), R"({"state":"idle"})");
+  auto terminal = nlohmann::json::parse(
+      first->call("terminal_spawn", R"({"shell":"/bin/sleep","args":["300"],"cols":80,"rows":24,"onEvent":"__CHANNEL__:1"})"),
+      nullptr, false);
+  ASSERT_TRUE(terminal.is_object() && terminal["pid"].is_number()) << terminal;
+  const pid_t terminal_pid = terminal["pid"];
+  ASSERT_TRUE(fs::exists("/proc/" + std::to_string(terminal_pid)));
   EXPECT_EQ(first->call("update_check"), R"({"state":"ready","version":"99.0.0","notes":null})");
   EXPECT_EQ(first->call("update_install"), "null");
 
   ASSERT_TRUE(eventually([&] { return fs::exists(marker) && !testing::read_file(marker).empty(); }));
   EXPECT_EQ(testing::read_file(marker), std::to_string(pid) + " --headless --kept-argument\n");
+  // The orderly exit ended the terminal, and the exec left no process of the old program.
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(terminal_pid)));
+  EXPECT_EQ(processes_running(fs::canonical(running / "zuvoforge")), std::vector<pid_t>{});
   EXPECT_EQ(fs::read_symlink(root.path() / "current"), "releases/99.0.0");
   EXPECT_TRUE(fs::exists(running / "zuvoforge"));
-  EXPECT_EQ(audit_actions(), (std::vector<std::string>{"update.install", "update.ready"}));
+  EXPECT_EQ(audit_actions(), (std::vector<std::string>{"update.install", "update.ready", "terminal.spawn"}));
 }
 
 TEST_F(UpdateRestart, ANewReleaseThatCannotStartGivesWayToTheRunningOneInTheSameProcess) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "archive/zip_builder.hpp"
 #include "db/audit_log.hpp"
@@ -134,6 +140,98 @@ TEST_F(UpdateInstall, EachFailureIsAConflictThatChangesNothingAndKeepsTheUpdateP
     (void)slice.take_pending();
   }
   EXPECT_TRUE(audit_rows().empty());
+}
+
+TEST_F(UpdateInstall, ASecondInstallWhileTheFirstRunsFindsNoUpdateAndChangesNothing) {
+  // The first install's program answers --version only once the second install has been refused.
+  const auto asked = scratch.path() / "asked", go = scratch.path() / "go";
+  const std::string waiting = "#!/bin/sh\ntouch '" + asked.string() + "'\ni=0\nwhile [ ! -e '" + go.string() +
+                              "' ] && [ $i -lt 80 ]; do sleep 0.1; i=$((i+1)); done\necho 'zuvoforge 2.0.0'\n";
+  make_pending(zip_of({{"bin/zuvoforge", waiting, kExecutable}}));
+  auto first = std::async(std::launch::async, [&] { return prepare_install(slice, *database); });
+  for (int i = 0; i < 100 && !fs::exists(asked); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(asked));
+
+  auto second = prepare_install(slice, *database);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind(), CommandError::conflict("").kind());
+  EXPECT_EQ(second.error().detail(), "No update is ready: check for updates first.");
+  EXPECT_EQ(fs::read_symlink(root.path() / "current"), "releases/1.4.0");
+  EXPECT_TRUE(audit_rows().empty());
+
+  testing::write_file(go, "");
+  auto prepared = first.get();
+  ASSERT_TRUE(prepared) << prepared.error().message();
+  EXPECT_EQ(release_folder(), (std::vector<std::string>{"1.4.0", "2.0.0"}));
+  EXPECT_TRUE(slice.has_pending());
+  EXPECT_EQ(audit_rows().size(), 1u);
+}
+
+TEST_F(UpdateInstall, AnInstallAfterOneWasPreparedLeavesThePreparedReleaseAlone) {
+  make_pending(zip_of({{"bin/zuvoforge", stub_answering("zuvoforge 2.0.0"), kExecutable}}));
+  ASSERT_TRUE(prepare_install(slice, *database));
+  const auto program = root.path() / "releases/2.0.0/bin/zuvoforge";
+  const auto unpacked_at = fs::last_write_time(program);
+
+  auto again = prepare_install(slice, *database);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind(), CommandError::conflict("").kind());
+  EXPECT_EQ(again.error().detail(), "The update is already installed: ZUVOFORGE starts it as it closes.");
+  EXPECT_EQ(fs::last_write_time(program), unpacked_at);
+  EXPECT_EQ(release_folder(), (std::vector<std::string>{"1.4.0", "2.0.0"}));
+  EXPECT_TRUE(slice.has_pending());
+  EXPECT_EQ(audit_rows().size(), 1u);
+}
+
+// The install as a user who may not write one of the layout's folders. Root writes anywhere, so a
+// root test run drops to "nobody" in a child process, where the install then runs.
+TEST_F(UpdateInstall, AnUnwritableReleaseFolderIsAConflictNamingItAndChangesNothing) {
+  const uid_t installer = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+  make_pending(zip_of({{"bin/zuvoforge", stub_answering("zuvoforge 2.0.0"), kExecutable}}));
+  for (const fs::path unwritable : {root.path(), root.path() / "releases"}) {
+    for (const fs::path& folder : {root.path(), root.path() / "releases"}) {
+      ASSERT_EQ(::chown(folder.c_str(), installer, group), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), folder == unwritable ? 0555 : 0755), 0);
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      if (::geteuid() == 0 && (::setresgid(group, group, group) != 0 || ::setresuid(installer, installer, installer) != 0)) {
+        ::_exit(2);
+      }
+      auto prepared = prepare_install(slice, *database);
+      nlohmann::json outcome = {{"conflict", !prepared && prepared.error().kind() == CommandError::conflict("").kind()},
+                                {"detail", prepared ? "" : prepared.error().detail()},
+                                {"pending", slice.has_pending()},
+                                {"prepared", slice.prepared().has_value()},
+                                {"rows", audit_rows().size()}};
+      std::string text = outcome.dump();
+      bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::_exit(sent ? 0 : 3);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << unwritable << ": child status " << status;
+    auto outcome = nlohmann::json::parse(text);
+    EXPECT_TRUE(outcome["conflict"]) << unwritable;
+    EXPECT_EQ(outcome["detail"], "The update could not be checked or downloaded: The release folder " +
+                                     unwritable.string() + " cannot be written, so ZUVOFORGE cannot update itself there")
+        << unwritable;
+    EXPECT_TRUE(outcome["pending"]) << unwritable;
+    EXPECT_FALSE(outcome["prepared"]) << unwritable;
+    EXPECT_EQ(outcome["rows"], 0) << unwritable;
+    EXPECT_EQ(release_folder(), std::vector<std::string>{"1.4.0"}) << unwritable;
+    EXPECT_EQ(fs::read_symlink(root.path() / "current"), "releases/1.4.0") << unwritable;
+  }
 }
 
 TEST_F(UpdateInstall, NothingPendingIsTheConflictOfNoUpdate) {

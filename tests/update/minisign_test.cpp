@@ -115,11 +115,45 @@ TEST_F(Minisign, EachTamperingIsRefusedWithItsText) {
        "Unexpected signature algorithm"},
       {"an empty signature", data, "", "Invalid encoding in minisign data"},
   };
+  testing::TempFolder folder;
+  const auto file = folder.path() / "release.zip";
   for (const auto& c : cases) {
     auto verified = minisign_verify(c.data, c.signature, key->public_key(), "2.0.0");
     ASSERT_FALSE(verified) << c.what;
     EXPECT_EQ(verified.error(), c.error) << c.what;
+    testing::write_file(file, c.data);
+    auto verified_file = minisign_verify_file(file, c.signature, key->public_key(), "2.0.0");
+    ASSERT_FALSE(verified_file) << c.what << " (file)";
+    EXPECT_EQ(verified_file.error(), c.error) << c.what << " (file)";
   }
+}
+
+// Files span several read blocks, so a change in any block, the last one's tail included, counts.
+TEST_F(Minisign, AFileIsCheckedAcrossAllItsBlocks) {
+  std::string large((5u << 20) / 2 + 17, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+  testing::TempFolder folder;
+  const auto file = folder.path() / "release.zip";
+  testing::write_file(file, large);
+  for (bool legacy : {false, true}) {
+    const std::string signature = key->sign(large, "version:2.0.0", legacy);
+    auto verified = minisign_verify_file(file, signature, key->key_line(), "2.0.0");
+    EXPECT_TRUE(verified) << (legacy ? "Ed: " : "ED: ") << verified.error();
+    for (std::size_t at : {std::size_t{0}, (std::size_t{1} << 20) + 3, large.size() - 1}) {
+      std::string changed = large;
+      changed[at] ^= 0x01;
+      testing::write_file(file, changed);
+      auto refused = minisign_verify_file(file, signature, key->key_line(), "2.0.0");
+      ASSERT_FALSE(refused) << at;
+      EXPECT_EQ(refused.error(), "The signature verification failed") << at;
+    }
+    testing::write_file(file, large);
+  }
+  auto missing = minisign_verify_file(folder.path() / "absent.zip", key->sign(large, "version:2.0.0"),
+                                      key->key_line(), "2.0.0");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(),
+            "the update file " + (folder.path() / "absent.zip").string() + " could not be read: No such file or directory");
 }
 
 TEST_F(Minisign, ABrokenPublicKeyIsRefused) {
