@@ -4,8 +4,10 @@
 
 #include "dictation/app_host.hpp"
 #include "dictation/dictation_log.hpp"
+#include "dictation/duck_worker.hpp"
 #include "dictation/engine.hpp"
 #include "dictation/mic_worker.hpp"
+#include "dictation/pulse_microphone.hpp"
 #include "state/app_state.hpp"
 
 namespace zuvo {
@@ -28,9 +30,9 @@ std::string start_line(const dictation::DictationSettings& settings) {
 
 void dictation_start(const AppPtr& app, AppState& state) {
   auto log = std::make_shared<dictation::DictationLog>();
-  auto microphone = std::make_shared<dictation::MicWorker>(nullptr, test_recording(), log);
-  // No ducker yet: other programs keep their volume while a take listens.
-  state.dictation = dictation::DictationEngine::create({.microphone = microphone, .ducker = nullptr, .log = log});
+  auto microphone = std::make_shared<dictation::MicWorker>(dictation::pulse_capture_opener(log), test_recording(), log);
+  auto ducker = std::make_shared<dictation::DuckWorker>(dictation::duck_journal_path(state.data_dir));
+  state.dictation = dictation::DictationEngine::create({.microphone = microphone, .ducker = ducker, .log = log});
   log->open(state.data_dir);
   auto host = std::make_shared<dictation::AppDictationHost>(app, state.db, state.data_dir);
   log->write(start_line(host->settings()));
