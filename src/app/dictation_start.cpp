@@ -6,6 +6,7 @@
 #include "dictation/dictation_log.hpp"
 #include "dictation/duck_worker.hpp"
 #include "dictation/engine.hpp"
+#include "dictation/hotkey.hpp"
 #include "dictation/mic_worker.hpp"
 #include "dictation/pulse_microphone.hpp"
 #include "state/app_state.hpp"
@@ -37,11 +38,23 @@ void dictation_start(const AppPtr& app, AppState& state) {
   auto host = std::make_shared<dictation::AppDictationHost>(app, state.db, state.data_dir);
   log->write(start_line(host->settings()));
   state.dictation->set_host(host);
+}
+
+void dictation_hotkey_start(AppState& state) {
+  if (!state.dictation) return;
   const char* no_hotkey = std::getenv("ZUVO_NO_HOTKEY");
-  if (no_hotkey && *no_hotkey) log->write("hotkey: off (ZUVO_NO_HOTKEY)");
+  if (no_hotkey && *no_hotkey) {
+    state.dictation->log().write("hotkey: off (ZUVO_NO_HOTKEY)");
+    return;
+  }
+  state.dictation_hotkey = std::make_shared<dictation::DictationHotkey>(
+      state.dictation, [&chord = state.hotkey_chord] { return chord.load(); });
+  state.dictation_hotkey_available = state.dictation_hotkey->available();
 }
 
 void dictation_stop(AppState& state) {
+  // No chord can begin a take once the exit cancelled it.
+  state.dictation_hotkey.reset();
   if (state.dictation) state.dictation->shut_down();
 }
 
