@@ -9,6 +9,8 @@ namespace zuvo {
 struct AppState;
 
 void dictation_start(const AppPtr& app, AppState& state);
+// The chord's hook, once the chord in force is known; last of start-up.
+void dictation_hotkey_start(AppState& state);
 void dictation_stop(AppState& state);
 
 }  // namespace zuvo

@@ -197,6 +197,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
 
   // 16. The dictation hotkey chord in force.
   state->hotkey_chord = saved_hotkey_chord(*state->db);
+  dictation_hotkey_start(*state);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/areas.hpp"
 #include "dictation/engine.hpp"
 #include "dictation/other_program.hpp"
+#include "dictation/pulse_microphone.hpp"
 #include "dictation/settings.hpp"
 #include "dictation/stt_key.hpp"
 #include "dictation/user_files.hpp"
@@ -43,6 +44,8 @@ Reply dictation_chord(CommandContext& ctx) {
   if (auto* engine = engine_of(ctx)) engine->chord(down);
   return Reply::success();
 }
+
+Reply dictation_microphones(CommandContext&) { return Reply::success(dictation::list_microphones()); }
 
 Reply dictation_set_key(CommandContext& ctx) {
   auto key = ctx.optional_arg<std::string>("key");
@@ -93,6 +96,7 @@ const Binding kBindings[] = {
     {"dictation_dictionary", dictation_dictionary},
     {"dictation_import_tazuli", dictation_import_tazuli},
     {"dictation_info", dictation_info},
+    {"dictation_microphones", dictation_microphones},
     {"dictation_set_key", dictation_set_key},
     {"dictation_start", dictation_start},
     {"dictation_stop", dictation_stop},

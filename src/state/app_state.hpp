@@ -47,6 +47,7 @@ class HooksReceiver;
 }
 namespace dictation {
 class DictationEngine;
+class DictationHotkey;
 }
 namespace voice {
 class VoiceHub;
@@ -117,6 +118,8 @@ struct AppState {
   std::shared_ptr<dictation::DictationEngine> dictation;
   // Whether the dictation chord has a keyboard hook on this display.
   std::atomic<bool> dictation_hotkey_available{false};
+  // The chord's hook and keys threads; empty with ZUVO_NO_HOTKEY.
+  std::shared_ptr<dictation::DictationHotkey> dictation_hotkey;
   // Voice commands of other programs: the launch's token and the waiting utterances, the receiver
   // (empty when it did not start) and its discovery file once written.
   std::shared_ptr<voice::VoiceHub> voice;

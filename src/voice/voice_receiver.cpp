@@ -9,7 +9,7 @@
 #include <charconv>
 
 #include "common/text.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/private_file.hpp"
 #include "voice/voice_offer_body.hpp"
 #include "voice/voice_respond.hpp"
 
@@ -105,18 +105,8 @@ std::expected<std::filesystem::path, std::string> write_discovery_file(const std
   record["token"] = token;
   record["path"] = "/voice";
   std::string text = record.dump(2);
-  std::string pid = std::to_string(::getpid());
-  auto temporary = folder / (pid + ".json.tmp");
-  auto final_path = folder / (pid + ".json");
-  {
-    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return std::unexpected(std::generic_category().message(errno));
-    if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(std::generic_category().message(errno));
-    if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      return std::unexpected(std::string("the file was not written whole"));
-    }
-  }
-  if (::rename(temporary.c_str(), final_path.c_str()) != 0) return std::unexpected(std::generic_category().message(errno));
+  auto final_path = folder / (std::to_string(::getpid()) + ".json");
+  if (auto written = platform::replace_private_file(final_path, text); !written) return std::unexpected(written.error());
   return final_path;
 }
 
