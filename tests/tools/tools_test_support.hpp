@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,17 +48,19 @@ struct RecordedEvent {
   nlohmann::json payload;
 };
 
+// The events live apart from the log: a server's threads may still emit after a test has returned
+// (the suite's next test runs in the same process), and must find them alive.
 class EventLog {
  public:
   tools::EventSink sink() {
-    return [this](std::string_view name, const nlohmann::json& payload) {
-      std::lock_guard lock(mutex_);
-      events_.push_back({std::string(name), payload});
+    return [state = state_](std::string_view name, const nlohmann::json& payload) {
+      std::lock_guard lock(state->mutex);
+      state->events.push_back({std::string(name), payload});
     };
   }
   std::vector<RecordedEvent> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
+    std::lock_guard lock(state_->mutex);
+    return state_->events;
   }
   std::size_t count(const std::string& name, const nlohmann::json& payload) {
     std::size_t n = 0;
@@ -70,13 +73,16 @@ class EventLog {
     return n;
   }
   void clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->events.clear();
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<RecordedEvent> events_;
+  struct State {
+    std::mutex mutex;
+    std::vector<RecordedEvent> events;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 inline std::string file_bytes_of(const std::string& path) {
