@@ -1,7 +1,8 @@
 import { Plug } from "lucide-react";
 import type { PluginRecord } from "../ipc/types";
 import { useExtensions } from "../settings/prefs";
-import { openContextMenu, openMenuAt } from "../ui/contextMenu";
+import { openContextMenu } from "../ui/contextMenu";
+import { ManageButton } from "./ManageButton";
 import { installPluginFromFolder, openPluginDetails } from "./pluginFlows";
 import { pluginMenu } from "./pluginMenus";
 import { imageKey, isPluginDisabled, pluginsStore, skillsOfPlugin, usePlugins } from "./pluginStore";
@@ -46,17 +47,7 @@ function PluginRow({ plugin, disabled }: { plugin: PluginRecord; disabled: boole
         <div className={m ? "zv-plugin-faint zv-plugin-ellipsis" : "zv-plugin-danger zv-plugin-ellipsis"}>{m ? m.description || contributions : `Cannot be used: ${plugin.error ?? ""}`}</div>
         <div className="zv-plugin-faint zv-plugin-ellipsis">{`${m?.publisher || "Unknown publisher"} · ${contributions}`}</div>
       </div>
-      <button
-        type="button"
-        className="zv-btn"
-        onClick={(e) => {
-          e.stopPropagation();
-          const r = e.currentTarget.getBoundingClientRect();
-          openMenuAt(r.left, r.bottom, pluginMenu(plugin), { anchor: e.currentTarget });
-        }}
-      >
-        Manage
-      </button>
+      <ManageButton menu={() => pluginMenu(plugin)} />
     </div>
   );
 }

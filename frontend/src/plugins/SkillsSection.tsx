@@ -1,7 +1,8 @@
 import { ScrollText } from "lucide-react";
 import type { SkillRecord } from "../ipc/types";
 import { useExtensions } from "../settings/prefs";
-import { openContextMenu, openMenuAt } from "../ui/contextMenu";
+import { openContextMenu } from "../ui/contextMenu";
+import { ManageButton } from "./ManageButton";
 import { addSkillFromFolder, openSkillDetails, revealSkillsFolder } from "./pluginFlows";
 import { skillMenu } from "./pluginMenus";
 import { pluginById, pluginsStore, skillDetailsId, skillDisabled, usePlugins } from "./pluginStore";
@@ -41,17 +42,7 @@ function SkillRow({ skill, disabled }: { skill: SkillRecord; disabled: boolean }
         <div className="zv-plugin-faint zv-plugin-ellipsis">{skill.description || "No description in its SKILL.md"}</div>
         <div className="zv-plugin-faint">{skillScope(skill)}</div>
       </div>
-      <button
-        type="button"
-        className="zv-btn"
-        onClick={(e) => {
-          e.stopPropagation();
-          const r = e.currentTarget.getBoundingClientRect();
-          openMenuAt(r.left, r.bottom, skillMenu(skill), { anchor: e.currentTarget });
-        }}
-      >
-        Manage
-      </button>
+      <ManageButton menu={() => skillMenu(skill)} />
     </div>
   );
 }
