@@ -12,7 +12,7 @@ import { notify } from "../ui/notify";
 import { formatBytes } from "../base/format";
 import { activityCounts, clockTime, sortAgents, sortByLoad, TIMELINE_ROWS } from "./activityRules";
 import { useInstalledAgents } from "../services/installedAgents";
-import { quickLaunch } from "./launchAgents";
+import { quickLaunch } from "../services/agentLauncher";
 import { revealAgent, revealSession, sessionTitle } from "../sessions/revealSession";
 import { asStats } from "./sessionStats";
 import { Section } from "./Section";

@@ -11,7 +11,6 @@ import { useSessions } from "../sessions/useSessions";
 import { registeredChatView } from "../services/chatViewSlot";
 import { distinct, joinNames } from "./names";
 import type { AgentView, LaunchRequest, Teammate } from "./launchRequest";
-import { rememberEngine } from "../services/lastEngine";
 import { newSessionParams, type SessionParams } from "../sessions/paneParams";
 
 // The one road by which any view starts agents: one session pane per request.
@@ -106,12 +105,6 @@ export async function launchAgents(requests: readonly LaunchRequest[], tidy = fa
   if (tidy && allowed.length > 1) tidyLayout();
   else autoArrangeSessions();
   setTimeout(() => void useSessions.refresh(), REFRESH_AFTER_MS);
-}
-
-/** One agent of an engine in the first folder, remembered as the last engine used. */
-export function quickLaunch(agent: { id: string; name: string }): Promise<void> {
-  rememberEngine(agent.id);
-  return launchAgents([{ agentId: agent.id, name: agent.name, cwd: firstRoot() }]);
 }
 
 export function launchTeammate(teammate: Teammate, task: string | null = null): Promise<void> {

@@ -1,6 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { ChatItem, ChatModel } from "../chat/chatModel";
-import { Markdown } from "./Markdown";
+import { Markdown } from "../ui/Markdown";
 import { ToolCard, type Answer } from "./ToolCard";
 import { duration, type ToolItem } from "../chat/toolText";
 import { SIDE_BY_SIDE_MIN_WIDTH, WideTranscript } from "./DiffView";

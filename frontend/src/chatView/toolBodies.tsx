@@ -5,7 +5,7 @@ import { toolLabel, toolSubject, type ToolItem } from "../chat/toolText";
 import { openFile } from "../documents/openFile";
 import { openGitDiff } from "../services/viewActions";
 import { firstRoot } from "../workspace/workspaceStore";
-import { Markdown } from "./Markdown";
+import { Markdown } from "../ui/Markdown";
 
 // The bodies of tool cards beyond plain input and output: todo lists, file changes, plans,
 // read outputs behind a toggle, and an agent's own tool calls as sub-steps.

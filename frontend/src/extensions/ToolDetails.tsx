@@ -1,4 +1,4 @@
-import { quickLaunch } from "../agents/launchAgents";
+import { quickLaunch } from "../services/agentLauncher";
 import type { PaneProps } from "../dock/paneTypes";
 import { setDisabled, useExtensions } from "../settings/prefs";
 import { set as setSetting, useSettings } from "../settings/useSettings";

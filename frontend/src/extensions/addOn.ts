@@ -1,4 +1,4 @@
-import { plainInstallCommand } from "../agents/installCommand";
+import { plainInstallCommand } from "../services/installCommand";
 import type { InstalledExtension, RegistryItem } from "../ipc/types";
 import { agentExtensionId } from "../settings/prefs";
 import type { AgentInfo } from "../sessions/types";

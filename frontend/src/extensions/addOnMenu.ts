@@ -1,4 +1,4 @@
-import { runInstallCommand } from "../agents/installCommand";
+import { runInstallCommand } from "../services/installCommand";
 import { api } from "../ipc/api";
 import { setDisabled } from "../settings/prefs";
 import { set as setSetting, setting } from "../settings/useSettings";

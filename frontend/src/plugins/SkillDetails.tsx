@@ -1,5 +1,5 @@
 import { ScrollText } from "lucide-react";
-import { Markdown } from "../chatView/Markdown";
+import { Markdown } from "../ui/Markdown";
 import type { PaneProps } from "../dock/paneTypes";
 import { openMenuAt } from "../ui/contextMenu";
 import { skillMenu } from "./pluginMenus";

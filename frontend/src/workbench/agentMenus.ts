@@ -1,5 +1,6 @@
 import { versionText } from "../services/installedAgents";
-import { launchAgents, quickLaunch } from "../agents/launchAgents";
+import { launchAgents } from "../agents/launchAgents";
+import { quickLaunch } from "../services/agentLauncher";
 import type { AgentInfo } from "../sessions/types";
 import type { MenuItem } from "../ui/contextMenu";
 import { ui } from "../ui/useUi";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { plainInstallCommand } from "../../src/agents/installCommand";
+import { plainInstallCommand } from "../../src/services/installCommand";
 import { canLaunch, launchButtonLabel, launchRequests, launchSummary, type LaunchPlanInput } from "../../src/agents/launchPlan";
 import type { Teammate } from "../../src/agents/launchRequest";
 import { lastEngine, rememberEngine } from "../../src/services/lastEngine";

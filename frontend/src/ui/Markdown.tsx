@@ -1,5 +1,5 @@
 import { memo, useMemo, type ReactNode } from "react";
-import { notify } from "../ui/notify";
+import { notify } from "./notify";
 import { parseMarkdown, type Block, type Inline } from "../chat/markdown";
 
 // Agent text as elements: all of the agent's text reaches the page as text nodes.

@@ -1,4 +1,4 @@
-import { openTerminalWith } from "../services/viewActions";
+import { openTerminalWith } from "./viewActions";
 import { confirm } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
 
