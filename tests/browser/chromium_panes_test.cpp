@@ -67,7 +67,7 @@ struct Recorder : EventHub {
 
 // The fixture site, on a port of its own; ends when the test lets go of its stdin.
 struct Site : testing::FixtureSite {
-  Site() : FixtureSite(ZUVO_SOURCE_DIR "/tests/fixtures/browser/site.py") {}
+  Site() : FixtureSite(ZUVO_SOURCE_DIR + "/tests/fixtures/browser/site.py") {}
 };
 
 struct Panes {
@@ -515,7 +515,7 @@ TEST(FakeBrowserPanes, ASilentStartAndAnExitMidCallFailTheirOpens) {
     testing::TempFolder data;
     BrowserConfig config;
     config.data_dir = data.path();
-    config.chromium = ZUVO_SOURCE_DIR "/tests/fixtures/browser/" + c.script;
+    config.chromium = ZUVO_SOURCE_DIR + "/tests/fixtures/browser/" + c.script;
     config.start_wait = 1s;
     BrowserPanes panes(config);
     auto started = std::chrono::steady_clock::now();

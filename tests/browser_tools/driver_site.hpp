@@ -24,7 +24,7 @@ namespace zuvo::testing {
 
 // tests/fixtures/site/site.py on a port of its own; ends when the test lets go of its stdin.
 struct DriverSite : testing::FixtureSite {
-  DriverSite() : FixtureSite(ZUVO_SOURCE_DIR "/tests/fixtures/site/site.py") {}
+  DriverSite() : FixtureSite(ZUVO_SOURCE_DIR + "/tests/fixtures/site/site.py") {}
 };
 
 struct DriverWorld {

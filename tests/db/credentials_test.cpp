@@ -255,7 +255,7 @@ TEST(CredentialStore, FailsClearlyWithoutKeyring) {
   } cases[] = {
       {"env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "the Secret Service cannot be reached: "},
       // A private session whose keyring is locked: reported at once, never a password prompt.
-      {ZUVO_SOURCE_DIR "/tests/fixtures/locked-keyring", "the keyring is locked; unlock it and try again"},
+      {ZUVO_SOURCE_DIR + "/tests/fixtures/locked-keyring", "the keyring is locked; unlock it and try again"},
   };
   for (const auto& c : cases) {
     auto output = run_child(c.launcher);

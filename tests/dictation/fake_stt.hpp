@@ -18,7 +18,7 @@ class FakeStt {
  public:
   FakeStt()
       // The script is written before the peer first reads it.
-      : peer_((replies(nlohmann::json::array()), ZUVO_SOURCE_DIR "/tests/fixtures/stt/fake_stt.py"),
+      : peer_((replies(nlohmann::json::array()), ZUVO_SOURCE_DIR + "/tests/fixtures/stt/fake_stt.py"),
               {"--script", script_path().string(), "--log", log_path().string()}, "the fake transcription server"),
         url_("http://127.0.0.1:" + peer_.port() + "/openai/v1/audio/transcriptions") {}
 

@@ -20,7 +20,7 @@ class FakeRegistry {
  public:
   FakeRegistry()
       // The script is written before the peer first reads it.
-      : peer_((script(nlohmann::json::object()), ZUVO_SOURCE_DIR "/tests/fixtures/registry/fake_registry.py"),
+      : peer_((script(nlohmann::json::object()), ZUVO_SOURCE_DIR + "/tests/fixtures/registry/fake_registry.py"),
               {"--script", script_path().string(), "--log", log_path().string()}, "the fake registry"),
         origin_("http://127.0.0.1:" + peer_.port()) {
     service.extensions_dir = folder_.path() / "data" / "extensions";

@@ -24,7 +24,7 @@ class FakeGitHub {
  public:
   FakeGitHub()
       // The script is written before the peer first reads it.
-      : peer_((script(nlohmann::json::object()), ZUVO_SOURCE_DIR "/tests/fixtures/github/fake_github.py"),
+      : peer_((script(nlohmann::json::object()), ZUVO_SOURCE_DIR + "/tests/fixtures/github/fake_github.py"),
               {"--script", script_path().string(), "--log", log_path().string()}, "the fake GitHub"),
         url_("http://127.0.0.1:" + peer_.port()) {
     api_.emplace("ZUVO_GITHUB_API_URL", url_.c_str());

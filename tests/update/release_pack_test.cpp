@@ -20,7 +20,7 @@ TEST(UpdateReleasePack, ThePackedSignedReleaseIsAnnouncedAndInstalls) {
   const fs::path program = work.path() / "zuvoforge", out = work.path() / "dist";
   testing::write_file(program, "#!/bin/sh\necho 'zuvoforge 3.1.0'\n");
   fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  ASSERT_EQ(testing::run_tool({ZUVO_SOURCE_DIR "/scripts/release-pack", "--program", program.string(), "--version",
+  ASSERT_EQ(testing::run_tool({ZUVO_SOURCE_DIR + "/scripts/release-pack", "--program", program.string(), "--version",
                                "3.1.0", "--public-key", (key.folder() / "key.pub").string(), "--secret-key",
                                (key.folder() / "key.sec").string(), "--download-base",
                                "https://downloads.example.org/zuvoforge", "--notes", "Faster start", "--out",

@@ -102,7 +102,7 @@ class FakeUpdateServer {
   FakeUpdateServer()
       // The certificates' folder and the script are there before the peer first reads them.
       : peer_((std::filesystem::create_directory(certs()), script(nlohmann::json::object()),
-               ZUVO_SOURCE_DIR "/tests/fixtures/update_server/update_server.py"),
+               ZUVO_SOURCE_DIR + "/tests/fixtures/update_server/update_server.py"),
               {"--script", script_path().string(), "--log", log_path().string(), "--certs", certs().string()},
               "the fake update server"),
         url_("https://127.0.0.1:" + peer_.port()) {}
