@@ -181,8 +181,15 @@ TEST(ChatCommands, ClaudeStartRecordAndList) {
   // Stopped sessions stay listed until removed.
   ASSERT_TRUE(world.app.run("agent_chat_stop", {{"id", id}}).ok);
   ASSERT_TRUE(world.wait_state(id, ChatState::Exited));
-  auto attached = world.app.run("agent_chat_attach", {{"id", id}, {"onEvent", "__CHANNEL__:10"}});
-  ASSERT_TRUE(attached.ok);
+  // The reader publishes the exited state a moment before it files the exit event; a viewer that
+  // attaches in between gets the event live, so the replay is read once it has arrived.
+  commands::Reply attached;
+  for (int i = 0; i < 250; ++i) {
+    attached = world.app.run("agent_chat_attach", {{"id", id}, {"onEvent", "__CHANNEL__:10"}});
+    ASSERT_TRUE(attached.ok);
+    if (attached.value["replay"].back().value("event", "") == "exit") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(attached.value["meta"]["running"], false);
   EXPECT_EQ(attached.value["replay"].back().dump(), R"({"event":"exit","code":137})");
   EXPECT_TRUE(world.app.run("agent_chat_remove", {{"id", id}}).ok);
