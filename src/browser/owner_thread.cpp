@@ -79,7 +79,9 @@ void OwnerThread::loop() {
           work = std::move(next->work);
           later_.erase(next);
         } else {
-          wake_.wait_until(lock, next->when);
+          // A copy: the wait lets go of the lock, and a post meanwhile may move the list's items.
+          const auto when = next->when;
+          wake_.wait_until(lock, when);
         }
       }
     }
