@@ -1,8 +1,10 @@
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, useMemo } from "react";
 import { notify } from "./notify";
-import { parseMarkdown, type Block, type Inline } from "../chat/markdown";
+import { parseMarkdown } from "../chat/markdown";
+import { markdownElements, type MarkdownLook } from "./markdownElements";
 
-// Agent text as elements: all of the agent's text reaches the page as text nodes.
+// Agent text as elements: all of the agent's text reaches the page as text nodes. A link is only
+// copied, never followed, since the agent chose it.
 
 function copyLink(href: string): void {
   void navigator.clipboard?.writeText(href).then(
@@ -11,55 +13,29 @@ function copyLink(href: string): void {
   );
 }
 
-function inlines(nodes: Inline[]): ReactNode[] {
-  return nodes.map((node, i) => {
-    switch (node.t) {
-      case "text": return node.text;
-      case "code": return <code key={i}>{node.text}</code>;
-      case "strong": return <strong key={i}>{inlines(node.children)}</strong>;
-      case "em": return <em key={i}>{inlines(node.children)}</em>;
-      case "strike": return <s key={i}>{inlines(node.children)}</s>;
-      case "link":
-        return (
-          <a key={i} role="link" tabIndex={0} title={`${node.href}\nClick to copy the link`} onClick={() => copyLink(node.href)} onKeyDown={(e) => e.key === "Enter" && copyLink(node.href)}>
-            {inlines(node.children)}
-          </a>
-        );
-    }
-  });
-}
-
-function block(node: Block, key: number): ReactNode {
-  switch (node.t) {
-    case "p": return <p key={key}>{inlines(node.children)}</p>;
-    case "h": {
-      const Tag = node.level <= 2 ? "h3" : node.level === 3 ? "h4" : "h5";
-      return <Tag key={key}>{inlines(node.children)}</Tag>;
-    }
-    case "code":
-      return (
-        <div key={key} className="zv-chat-code">
-          <div className="zv-chat-code-head">
-            <span>{node.lang}</span>
-            <button type="button" className="zv-chat-link-btn" onClick={() => void navigator.clipboard?.writeText(node.text)}>Copy code</button>
-          </div>
-          <pre>{node.text}</pre>
-        </div>
-      );
-    case "list": {
-      const items = node.items.map((item, i) => <li key={i}>{inlines(item)}</li>);
-      return node.ordered ? <ol key={key}>{items}</ol> : <ul key={key}>{items}</ul>;
-    }
-    case "quote": return <blockquote key={key}>{inlines(node.children)}</blockquote>;
-    case "rule": return <hr key={key} />;
-  }
-}
+const AGENT_LOOK: MarkdownLook = {
+  heading: (level) => (level <= 2 ? "h3" : level === 3 ? "h4" : "h5"),
+  link: (href, children, key) => (
+    <a key={key} role="link" tabIndex={0} title={`${href}\nClick to copy the link`} onClick={() => copyLink(href)} onKeyDown={(e) => e.key === "Enter" && copyLink(href)}>
+      {children}
+    </a>
+  ),
+  code: (node, key) => (
+    <div key={key} className="zv-chat-code">
+      <div className="zv-chat-code-head">
+        <span>{node.lang}</span>
+        <button type="button" className="zv-chat-link-btn" onClick={() => void navigator.clipboard?.writeText(node.text)}>Copy code</button>
+      </div>
+      <pre>{node.text}</pre>
+    </div>
+  ),
+};
 
 export const Markdown = memo(function Markdown({ text, streaming = false }: { text: string; streaming?: boolean }) {
-  const blocks = useMemo(() => parseMarkdown(text), [text]);
+  const elements = useMemo(() => markdownElements(parseMarkdown(text), AGENT_LOOK), [text]);
   return (
     <div className="zv-chat-md">
-      {blocks.map(block)}
+      {elements}
       {streaming && <span className="zv-chat-caret" aria-hidden="true" />}
     </div>
   );
