@@ -72,14 +72,14 @@ async function steps(page, program, { folder, home, probe }) {
 
   // Listed in the Extensions view, with its skill.
   await page.keyboard.press("Control+Shift+X");
-  const plugins = page.locator("section[aria-label=Plugins]");
+  const plugins = page.locator("section[data-section=Plugins]");
   const row = plugins.locator(".zv-plugin-row", { hasText: "Acme Hello" });
   await row.waitFor();
   assert.match(await row.innerText(), /Greets, shows a page and runs a command/);
   assert.match(await row.innerText(), /Acme · 4 commands, 1 pane, 1 skill/);
   assert.ok(await row.locator("img.zv-plugin-icon").evaluate((img) => img.complete && img.naturalWidth === 1), "the icon decodes");
-  await page.locator("section[aria-label=Skills] .zv-plugin-row", { hasText: "tidy" }).waitFor();
-  assert.match(await page.locator("section[aria-label=Skills] .zv-plugin-row", { hasText: "tidy" }).innerText(), /Plugin Acme Hello/);
+  await page.locator("section[data-section=Skills] .zv-plugin-row", { hasText: "tidy" }).waitFor();
+  assert.match(await page.locator("section[data-section=Skills] .zv-plugin-row", { hasText: "tidy" }).innerText(), /Plugin Acme Hello/);
   await page.screenshot({ path: screenshotPath("plugins-extensions-view.png") });
 
   await runFromPalette(page, "Acme: Greet");

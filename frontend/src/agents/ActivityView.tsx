@@ -15,7 +15,7 @@ import { useInstalledAgents } from "../services/installedAgents";
 import { quickLaunch } from "../services/agentLauncher";
 import { revealAgent, revealSession, sessionTitle } from "../sessions/revealSession";
 import { asStats } from "./sessionStats";
-import { Section } from "./Section";
+import { FoldSection as Section } from "../ui/FoldSection";
 import { useActiveSessionId } from "./SessionsList";
 import { EngineDot, StatusIcon } from "./StatusIcon";
 import { Since } from "../sessions/useNow";

@@ -1,5 +1,6 @@
 import { Server } from "lucide-react";
 import { openContextMenu } from "../ui/contextMenu";
+import { FoldSection } from "../ui/FoldSection";
 import { startServer, useMcp } from "./mcpStore";
 import type { McpServer } from "./mcpTypes";
 import { STATUS_LABELS, summaryLine, toolCountText } from "./mcpText";
@@ -53,19 +54,16 @@ export function McpServersSection({ search = "" }: { search?: string }) {
   const shown = servers.filter((s) => serverMatches(s, search));
   if (search.trim() !== "" && shown.length === 0) return null;
   return (
-    <section className="zv-mcp-section">
-      <div className="zv-mcp-section-head">
-        <span>MCP Servers</span>
-        <button type="button" className="zv-btn" onClick={() => openToolServerPane(null)}>Add MCP Server…</button>
-      </div>
+    <FoldSection title="MCP Servers" count={shown.length} className="zv-mcp-section"
+      actions={<button type="button" className="zv-btn" onClick={() => openToolServerPane(null)}>Add MCP Server…</button>}>
       {servers.length === 0 ? (
-        <div className="zv-mcp-faint">
+        <div className="zv-mcp-faint zv-mcp-empty">
           No MCP servers yet.{" "}
           <button type="button" className="zv-mcp-link" onClick={() => openToolServerPane(null)}>Add one</button> to use its tools from ZUVOFORGE and its plugins.
         </div>
       ) : (
         shown.map((server) => <Row key={server.id} server={server} />)
       )}
-    </section>
+    </FoldSection>
   );
 }

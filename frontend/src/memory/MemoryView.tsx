@@ -1,9 +1,10 @@
-import { ChevronDown, ChevronRight, Pencil, Plus, Power, ShieldCheck, Trash2 } from "lucide-react";
+import { Pencil, Plus, Power, ShieldCheck, Trash2 } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { MemoryEntry, MemoryScope } from "../ipc/memoryTypes";
 import { confirm } from "../ui/dialogs";
+import { FoldSection } from "../ui/FoldSection";
 import { notify } from "../ui/notify";
 import { loadTeam, useTeam } from "../services/teamStore";
 import { whenText } from "../base/format";
@@ -22,24 +23,14 @@ const openSections = new Map<string, boolean>();
 function Fold({ id, title, detail, count, defaultOpen, action, children }: { id: string; title: string; detail?: string; count?: string; defaultOpen: boolean; action?: ReactNode; children: ReactNode }) {
   const [open, setOpen] = useState(openSections.get(id) ?? defaultOpen);
   const forced = useMemory(() => openSections.get(id));
-  const shown = forced ?? open;
-  const toggle = () => {
-    openSections.set(id, !shown);
-    setOpen(!shown);
+  const toggle = (next: boolean) => {
+    openSections.set(id, next);
+    setOpen(next);
   };
   return (
-    <section className="zv-fold-section zv-mem-section" data-section={id}>
-      <div className="zv-mem-head">
-        <button type="button" className="zv-fold-head zv-section-title" aria-expanded={shown} onClick={toggle}>
-          {shown ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
-          <span className="zv-fold-title">{title}</span>
-          {detail && <span className="zv-mem-detail">{detail}</span>}
-          {count !== undefined && <span className="zv-count">{count}</span>}
-        </button>
-        {action}
-      </div>
-      {shown && <div className="zv-fold-body">{children}</div>}
-    </section>
+    <FoldSection id={id} title={title} detail={detail} count={count} actions={action} className="zv-mem-section" open={forced ?? open} onToggle={toggle}>
+      {children}
+    </FoldSection>
   );
 }
 

@@ -2,6 +2,7 @@ import { Plug } from "lucide-react";
 import type { PluginRecord } from "../ipc/types";
 import { useExtensions } from "../settings/prefs";
 import { openContextMenu } from "../ui/contextMenu";
+import { FoldSection } from "../ui/FoldSection";
 import { ManageButton } from "./ManageButton";
 import { installPluginFromFolder, openPluginDetails } from "./pluginFlows";
 import { pluginMenu } from "./pluginMenus";
@@ -57,11 +58,8 @@ export function PluginsSection({ search }: { search: string }) {
   const disabledList = useExtensions((s) => s.disabled);
   const shown = plugins.filter((p) => pluginMatches(p, search));
   return (
-    <section className="zv-plugin-section" aria-label="Plugins">
-      <div className="zv-plugin-section-head">
-        <span>Plugins</span>
-        <button type="button" className="zv-btn" onClick={() => void installPluginFromFolder()}>Install Plugin from Folder…</button>
-      </div>
+    <FoldSection title="Plugins" count={shown.length} className="zv-plugin-section"
+      actions={<button type="button" className="zv-btn" onClick={() => void installPluginFromFolder()}>Install Plugin from Folder…</button>}>
       {plugins.length === 0 ? (
         <div className="zv-plugin-faint zv-plugin-empty">
           No plugins installed. A plugin is a folder with zuvoforge-plugin.json that adds commands, views, panes and skills.{" "}
@@ -70,6 +68,6 @@ export function PluginsSection({ search }: { search: string }) {
       ) : (
         shown.map((plugin) => <PluginRow key={plugin.id} plugin={plugin} disabled={isPluginDisabled(plugin.id, disabledList)} />)
       )}
-    </section>
+    </FoldSection>
   );
 }

@@ -2,6 +2,7 @@ import { ScrollText } from "lucide-react";
 import type { SkillRecord } from "../ipc/types";
 import { useExtensions } from "../settings/prefs";
 import { openContextMenu } from "../ui/contextMenu";
+import { FoldSection } from "../ui/FoldSection";
 import { ManageButton } from "./ManageButton";
 import { addSkillFromFolder, openSkillDetails, revealSkillsFolder } from "./pluginFlows";
 import { skillMenu } from "./pluginMenus";
@@ -52,12 +53,13 @@ export function SkillsSection({ search }: { search: string }) {
   const disabledList = useExtensions((s) => s.disabled);
   const shown = skills.filter((s) => skillMatches(s, search));
   return (
-    <section className="zv-plugin-section" aria-label="Skills">
-      <div className="zv-plugin-section-head">
-        <span>Skills</span>
-        <button type="button" className="zv-btn" onClick={() => void revealSkillsFolder()}>Open Skills Folder</button>
-        <button type="button" className="zv-btn" onClick={() => void addSkillFromFolder()}>Add Skill from Folder…</button>
-      </div>
+    <FoldSection title="Skills" count={shown.length} className="zv-plugin-section"
+      actions={
+        <>
+          <button type="button" className="zv-btn" onClick={() => void revealSkillsFolder()}>Open Skills Folder</button>
+          <button type="button" className="zv-btn" onClick={() => void addSkillFromFolder()}>Add Skill from Folder…</button>
+        </>
+      }>
       {skills.length === 0 ? (
         <div className="zv-plugin-faint zv-plugin-empty">
           No skills yet. A skill is a folder with a SKILL.md; any agent can follow it when you pick it in the composer. Skills come from your skills folder, plugins, and .zuvoforge/skills in a trusted folder.
@@ -65,6 +67,6 @@ export function SkillsSection({ search }: { search: string }) {
       ) : (
         shown.map((skill) => <SkillRow key={skillDetailsId(skill)} skill={skill} disabled={skillDisabled(skill, disabledList)} />)
       )}
-    </section>
+    </FoldSection>
   );
 }

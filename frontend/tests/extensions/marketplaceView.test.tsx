@@ -23,7 +23,7 @@ const installed = (id: string): InstalledExtension => ({
   id, version: "2.0.0", displayName: `Name of ${id}`, description: "", publisher: id.split(".")[0], dir: `/ext/${id}`, installedMs: 1, icon: null, manifest: {},
 });
 
-const sectionTitles = (host: HTMLElement) => [...host.querySelectorAll(".zv-ext-section-title")].map((e) => e.textContent);
+const sectionTitles = (host: HTMLElement) => [...host.querySelectorAll(".zv-fold-title")].map((e) => e.textContent);
 const rowIds = (host: HTMLElement, title: string) =>
   [...host.querySelectorAll(`[data-section="${title}"] [data-addon]`)].map((e) => e.getAttribute("data-addon"));
 
