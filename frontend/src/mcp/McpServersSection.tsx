@@ -57,7 +57,7 @@ export function McpServersSection({ search = "" }: { search?: string }) {
     <FoldSection title="MCP Servers" count={shown.length} className="zv-mcp-section"
       actions={<button type="button" className="zv-btn" onClick={() => openToolServerPane(null)}>Add MCP Server…</button>}>
       {servers.length === 0 ? (
-        <div className="zv-mcp-faint zv-mcp-empty">
+        <div className="zv-mcp-faint zv-mcp-section-note">
           No MCP servers yet.{" "}
           <button type="button" className="zv-mcp-link" onClick={() => openToolServerPane(null)}>Add one</button> to use its tools from ZUVOFORGE and its plugins.
         </div>
