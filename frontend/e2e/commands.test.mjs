@@ -52,11 +52,16 @@ describe("commands", () => {
       assert.match(await first.innerText(), /^getTextFile\.ts\s+src$/);
       assert.equal(await first.locator("mark").allInnerTexts().then((m) => m.join("")), "gTF");
       await page.keyboard.press("Enter");
+      // Typed at once, while the first editor is still loading: the keys reach the document.
+      await page.keyboard.type("early");
       await input.waitFor({ state: "detached" });
       const opened = await page.evaluate(() => window.__zuvoDock?.panels.some((p) => p.params?.path?.endsWith("/src/getTextFile.ts")) ?? false);
       const notice = await page.locator(".zv-toast").allInnerTexts();
       assert.ok(opened || notice.some((n) => n.includes("getTextFile.ts cannot be opened: this build has no editor pane.")), "the chosen file opens (or the build says it has no editor)");
       if (!opened) return;
+      const firstLine = () => page.evaluate(() => document.querySelector(".monaco-editor .view-line")?.textContent ?? "");
+      await page.waitForFunction(() => /^early/.test(document.querySelector(".monaco-editor .view-lines")?.textContent ?? ""), null, { timeout: 20_000 }).catch(() => undefined);
+      assert.match(await firstLine(), /^earlyexport\s\{\};/);
 
       // Go to Line by its chord; the status bar follows the cursor.
       await page.locator(".monaco-editor .view-lines").first().click({ timeout: 20_000 });

@@ -6,6 +6,7 @@ import { activeEditorStore, type FocusedCodeEditor } from "../editor/activeEdito
 import { baseName, pathKey } from "../base/pathKeys";
 import { RevealButton } from "../panes/RevealButton";
 import { PaneLoading } from "../ui/PaneLoading";
+import { keepKeysWhileLoading, TypeAhead } from "./typeAhead";
 import { settingsStore } from "../settings/useSettings";
 import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
@@ -86,6 +87,15 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
   const [loadingDoc, setLoadingDoc] = useState(false);
   const [failure, setFailure] = useState<OpenError | null>(null);
   const [doc, setDoc] = useState<Doc | undefined>(undefined);
+  const waiting = useRef<HTMLDivElement>(null);
+  const typeAhead = useRef(new TypeAhead());
+  const loading = (loadingDoc || !ready) && !failure;
+
+  // While loading, keys that land nowhere are kept for the editor.
+  useEffect(() => {
+    if (!loading || !waiting.current) return;
+    return keepKeysWhileLoading(typeAhead.current, waiting.current, () => dockApi()?.activePanel?.id === paneId);
+  }, [loading, paneId]);
 
   useEffect(() => {
     let disposed = false;
@@ -169,8 +179,14 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         if (state) editor.restoreViewState(state);
         if (activeGridPaneId() === paneId) cursorOf(paneId, editor, opened);
         const reveal = takePendingReveal(paneId, path);
+        const keyboardHere = !document.activeElement || document.activeElement === document.body || waiting.current?.contains(document.activeElement);
         if (reveal) applyReveal(editor, reveal);
-        else if (dockApi()?.activePanel?.id === paneId && (!document.activeElement || document.activeElement === document.body || host.current?.contains(document.activeElement))) editor.focus();
+        else if (dockApi()?.activePanel?.id === paneId && keyboardHere) editor.focus();
+        const typed = typeAhead.current.take();
+        if (typed && keyboardHere) {
+          editor.focus();
+          editor.trigger("keyboard", "type", { text: typed });
+        }
       },
       (error: unknown) => {
         if (!live) return;
@@ -186,11 +202,11 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
   }, [ready, path, paneId]);
 
   return (
-    <div className="zv-code-editor">
+    <div className="zv-code-editor" ref={waiting} tabIndex={-1}>
       <ConflictBar path={path} doc={doc} />
       <div className="zv-code-editor-host" ref={host} style={{ visibility: failure ? "hidden" : "visible" }} />
       {/* The first editor also waits for the editor itself to load. */}
-      {(loadingDoc || !ready) && !failure && <PaneLoading />}
+      {loading && <PaneLoading />}
       {failure && (
         <div className="zv-editor-error" role="alert">
           <p>{LOAD_ERRORS[failure.kind] ?? "The file could not be opened."}</p>
