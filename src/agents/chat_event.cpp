@@ -22,6 +22,7 @@ nlohmann::ordered_json to_json(const ChatEvent& event) {
         } else {
           out["event"] = "exit";
           out["code"] = variant.code ? nlohmann::ordered_json(*variant.code) : nlohmann::ordered_json(nullptr);
+          if (variant.stopped_by) out["stoppedBy"] = *variant.stopped_by;
         }
       },
       event.value);

@@ -35,6 +35,7 @@ struct ChatEvent {
   };
   struct Exit {
     std::optional<std::int32_t> code;
+    std::optional<std::string> stopped_by;  // see ChatSessionInfo::stopped_by
   };
   std::variant<Message, Stderr, State, Info, Exit> value;
 
@@ -42,7 +43,9 @@ struct ChatEvent {
   static ChatEvent stderr_line(std::string text) { return {Stderr{std::move(text)}}; }
   static ChatEvent state_change(ChatState state) { return {State{state}}; }
   static ChatEvent info_value(nlohmann::json info) { return {Info{std::move(info)}}; }
-  static ChatEvent exit(std::optional<std::int32_t> code) { return {Exit{code}}; }
+  static ChatEvent exit(std::optional<std::int32_t> code, std::optional<std::string> stopped_by = std::nullopt) {
+    return {Exit{code, std::move(stopped_by)}};
+  }
 
   bool is_message() const { return std::holds_alternative<Message>(value); }
 };

@@ -48,10 +48,14 @@ Result<ChatSessionInfo> stream_session_info(ChatRegistry& registry, std::uint32_
   return (*session)->shared->info;
 }
 
-Status stream_session_stop(ChatRegistry& registry, std::uint32_t id) {
+Status stream_session_stop(ChatRegistry& registry, std::uint32_t id, std::string_view stopped_by) {
   auto found = stream_session_get(registry, id);
   if (!found) return fail(found.error());
   ChatSession& session = **found;
+  {
+    std::lock_guard lock(session.shared->info_mutex);
+    if (session.shared->info.running && !session.shared->info.stopped_by) session.shared->info.stopped_by = std::string(stopped_by);
+  }
   if (session.codex) {
     std::lock_guard lock(session.codex->mutex);
     auto& codex = session.codex->state;
@@ -82,21 +86,23 @@ void chat_sessions_stop_all(ChatRegistry& registry) {
     std::lock_guard lock(registry.mutex);
     for (const auto& [id, session] : registry.sessions) ids.push_back(id);
   }
-  for (auto id : ids) (void)stream_session_stop(registry, id);
+  for (auto id : ids) (void)stream_session_stop(registry, id, "when ZUVOFORGE closed");
 }
 
 void stream_process_kill(AgentChild& process) { process.kill(); }
 
 void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
+  std::optional<std::string> stopped_by;
   {
     std::lock_guard lock(shared.info_mutex);
+    stopped_by = shared.info.stopped_by;
     shared.info.running = false;
     shared.info.exit_code.reset();
     shared.info.state = ChatState::Exited;
     shared.info.pid.reset();
   }
   stream_emit(shared, ChatEvent::state_change(ChatState::Exited), false);
-  stream_emit(shared, ChatEvent::exit(std::nullopt), true);
+  stream_emit(shared, ChatEvent::exit(std::nullopt, std::move(stopped_by)), true);
   if (auto on_exit = std::exchange(codex.on_exit, nullptr)) on_exit(std::nullopt);
 }
 

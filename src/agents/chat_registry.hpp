@@ -88,7 +88,8 @@ Result<ChatSessionInfo> stream_session_info(ChatRegistry& registry, std::uint32_
 // Stream-json: the agent's input closed and its session killed; its reader then ends the session
 // (exit code 137). Codex: the queue dropped with its saved images, the running turn killed, or
 // the session ended at once with no turn. Stopping twice, or an ended session, changes nothing.
-Status stream_session_stop(ChatRegistry& registry, std::uint32_t id);
+// `stopped_by` goes with the exit, so nobody reads the kill's exit code as a crash.
+Status stream_session_stop(ChatRegistry& registry, std::uint32_t id, std::string_view stopped_by = "by you");
 // Stops every registered session (the program's exit); errors are dropped.
 void chat_sessions_stop_all(ChatRegistry& registry);
 // Ends one process record: the agent's session and the descendants recorded before.

@@ -37,6 +37,7 @@ nlohmann::ordered_json to_json(const ChatSessionInfo& info) {
   out["lastInputMs"] = or_null(info.last_input_ms);
   out["profileId"] = or_null(info.profile_id);
   out["worktreeId"] = or_null(info.worktree_id);
+  out["stoppedBy"] = or_null(info.stopped_by);
   return out;
 }
 

@@ -29,6 +29,9 @@ struct ChatSessionInfo {
   std::uint64_t started_ms = 0;
   bool running = true;
   std::optional<std::int32_t> exit_code;
+  // Set when the session was stopped on purpose: who stopped it and why, as a phrase after
+  // "was stopped" ("by you", "by the mission when its task was done").
+  std::optional<std::string> stopped_by;
   ChatState state = ChatState::Starting;
   std::optional<std::string> conversation_id;
   std::optional<LaunchOutcome> launch_outcome;
@@ -39,7 +42,7 @@ struct ChatSessionInfo {
   std::optional<std::string> worktree_id;
 };
 
-// All 18 keys, always present (null for an absent value), in the record's fixed order.
+// All 19 keys, always present (null for an absent value), in the record's fixed order.
 nlohmann::ordered_json to_json(const ChatSessionInfo& info);
 
 }  // namespace zuvo::agents

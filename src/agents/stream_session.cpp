@@ -78,6 +78,7 @@ struct Reader {
     stdout_fd.reset();
     auto code = session->child->wait_exit();
     SessionShared& shared = *session->shared;
+    std::optional<std::string> stopped_by;
     {
       std::lock_guard lock(session->process_mutex);
       session->process.reset();
@@ -91,9 +92,10 @@ struct Reader {
       shared.info.running = false;
       shared.info.exit_code = code;
       shared.info.state = ChatState::Exited;
+      stopped_by = shared.info.stopped_by;
     }
     stream_emit(shared, ChatEvent::state_change(ChatState::Exited), false);
-    stream_emit(shared, ChatEvent::exit(code), true);
+    stream_emit(shared, ChatEvent::exit(code, std::move(stopped_by)), true);
     if (on_exit) on_exit(code);
   }
 };

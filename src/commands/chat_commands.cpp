@@ -109,6 +109,9 @@ Reply session_command(CommandContext& ctx) {
   return reply(Operation(*ctx.state().chats, id));
 }
 
+// The user's Stop.
+Status stop_by_user(ChatRegistry& registry, std::uint32_t id) { return stream_session_stop(registry, id, "by you"); }
+
 Reply agent_chat_set_model_command(CommandContext& ctx) {
   auto id = ctx.arg<std::uint32_t>("id");
   auto model = ctx.optional_arg<std::string>("model");
@@ -208,7 +211,7 @@ constexpr Binding kBindings[] = {
     {"agent_chat_set_model", agent_chat_set_model_command},
     {"agent_chat_set_mode", agent_chat_set_mode_command},
     {"agent_chat_set_effort", agent_chat_set_effort_command},
-    {"agent_chat_stop", session_command<stream_session_stop>},
+    {"agent_chat_stop", session_command<stop_by_user>},
     {"agent_chat_remove", agent_chat_remove_command},
     {"agent_chat_history", agent_chat_history_command},
     {"chat_file_save_text", chat_file_save_text_command},

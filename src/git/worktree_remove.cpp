@@ -1,5 +1,8 @@
 #include "git/worktree_remove.hpp"
 
+#include <cstdlib>
+
+#include "common/counted.hpp"
 #include "common/utf8.hpp"
 #include "git/nul_fields.hpp"
 #include "git/recorded_path.hpp"
@@ -60,7 +63,8 @@ Result<WorktreeRemoval> settle_branch(const Worktree& row, const fs::path& repo,
   }
   auto count = git_stdout(repo, {"rev-list", "--count", row.base_commit + ".." + row.branch}, trust);
   if (!count) return fail(count.error());
-  removal.branch_kept = row.branch + " has " + trim_text(*count) + " commit(s) of its own and is kept";
+  auto commits = std::strtoull(trim_text(*count).c_str(), nullptr, 10);
+  removal.branch_kept = row.branch + " has " + counted(commits, "commit") + " of its own and is kept";
   return removal;
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "common/counted.hpp"
 #include "composer/message_text.hpp"
 #include "composer/queue_store.hpp"
 #include "terminals/screen_reading.hpp"
@@ -221,7 +222,7 @@ void kestrix_verify_round(KestrixContext ctx, std::string target, KestrixConfig 
   }
   if (run.round >= run.config.max_rounds) {
     end_run(run, Phase::Failed,
-            "verification still fails after " + std::to_string(run.round) + " correction round(s)", ctx.now());
+            "verification still fails after " + counted(run.round, "correction round"), ctx.now());
     return;
   }
   ++run.round;

@@ -60,8 +60,8 @@ class AppMissionHost final : public vantor::MissionHost {
     return agents::chat_send_blocking(*s.chats, session_id, text, {}, {}, folders);
   }
 
-  void stop_chat(std::uint32_t session_id) override {
-    (void)agents::stream_session_stop(*state_->chats, session_id);
+  void stop_chat(std::uint32_t session_id, std::string_view stopped_by) override {
+    (void)agents::stream_session_stop(*state_->chats, session_id, stopped_by);
   }
 
   bool chat_info(std::uint32_t session_id) override {

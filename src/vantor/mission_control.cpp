@@ -112,7 +112,7 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
     }();
   }
   // Outside the missions lock: the engine's passes go on while the processes die.
-  for (auto session : sessions) host.stop_chat(session);
+  for (auto session : sessions) host.stop_chat(session, "by you, with its mission");
   for (const auto& key : checks) engine.verify_processes().stop(key);
   return outcome;
 }

@@ -51,7 +51,7 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
   if (auto planner = state.planners.find(mission.id); planner != state.planners.end()) {
     auto session = planner->second.session_id;
     state.planners.erase(planner);
-    host.stop_chat(session);
+    host.stop_chat(session, "by the mission when it ended");
   }
   auto database = host.db();
   std::vector<MissionTask> tasks;
@@ -63,7 +63,7 @@ Status mission_integrate_finish(EngineState& state, MissionHost& host, const mis
     if (auto agent = state.agents.find(task.id); agent != state.agents.end()) {
       auto session = agent->second.session_id;
       state.agents.erase(agent);
-      host.stop_chat(session);
+      host.stop_chat(session, task.state == TaskState::Done ? "by the mission when its task was done" : "by the mission when it ended");
     }
   }
 

@@ -49,8 +49,9 @@ class MissionHost {
   // Starts the agent as a headless chat session and announces it as "session-<id>".
   virtual Result<ChatStarted> start_chat(const ChatStart& start, LineHandler handler) = 0;
   virtual Status send_chat(std::uint32_t session_id, const std::string& text) = 0;
-  // Stops the session and every process it started; errors are dropped.
-  virtual void stop_chat(std::uint32_t session_id) = 0;
+  // Stops the session and every process it started; errors are dropped. `stopped_by` says why,
+  // as a phrase after "was stopped", so the exit is not read as a crash.
+  virtual void stop_chat(std::uint32_t session_id, std::string_view stopped_by) = 0;
   // Whether the session exists and still runs.
   virtual bool chat_info(std::uint32_t session_id) = 0;
 };

@@ -40,7 +40,7 @@ void release_planner(MissionEngine& engine, MissionHost& host, const std::string
   if (found == engine.tables().planners.end()) return;
   auto session = found->second.session_id;
   engine.tables().planners.erase(found);
-  host.stop_chat(session);
+  host.stop_chat(session, "by the mission once planning was over");
 }
 
 bool current(const EngineState& state, const std::string& mission_id, std::uint64_t generation) {

@@ -137,7 +137,7 @@ TEST(ChatCommands, ClaudeStartRecordAndList) {
   for (const auto& [key, value] : info.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "agentId", "title", "cwd", "program", "args", "pid", "startedMs",
                                              "running", "exitCode", "state", "conversationId", "launchOutcome", "info",
-                                             "lastOutputMs", "lastInputMs", "profileId", "worktreeId"}));
+                                             "lastOutputMs", "lastInputMs", "profileId", "worktreeId", "stoppedBy"}));
   auto args = info["args"].get<std::vector<std::string>>();
   ASSERT_GE(args.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 7),
@@ -191,7 +191,7 @@ TEST(ChatCommands, ClaudeStartRecordAndList) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(attached.value["meta"]["running"], false);
-  EXPECT_EQ(attached.value["replay"].back().dump(), R"({"event":"exit","code":137})");
+  EXPECT_EQ(attached.value["replay"].back().dump(), R"({"event":"exit","code":137,"stoppedBy":"by you"})");
   EXPECT_TRUE(world.app.run("agent_chat_remove", {{"id", id}}).ok);
   EXPECT_TRUE(world.app.run("agent_chat_remove", {{"id", id}}).ok);
   EXPECT_EQ(message(world.app.run("agent_chat_stop", {{"id", id}})), "terminal: no agent session " + std::to_string(id));

@@ -50,7 +50,7 @@ TEST(ChatRegistry, InfoIsWrittenInItsFixedOrderWithEveryKey) {
   EXPECT_EQ(to_json(info).dump(),
             R"({"id":4,"agentId":"codex","title":"","cwd":"","program":"","args":[],"pid":null,"startedMs":0,)"
             R"("running":true,"exitCode":null,"state":"starting","conversationId":null,"launchOutcome":"newWithHistory",)"
-            R"("info":{"a":18446744073709551615,"b":2.0},"lastOutputMs":null,"lastInputMs":null,"profileId":null,"worktreeId":null})");
+            R"("info":{"a":18446744073709551615,"b":2.0},"lastOutputMs":null,"lastInputMs":null,"profileId":null,"worktreeId":null,"stoppedBy":null})");
 }
 
 TEST(ChatRegistry, ReplayKeepsTheLast5000KeptEvents) {
@@ -118,8 +118,8 @@ TEST(ChatRegistry, StoppingAnIdleCodexSessionEndsItOnceAndDropsQueuedFiles) {
   ASSERT_TRUE(stream_session_stop(registry, 1));
   EXPECT_EQ(exits, 1);
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(events, (std::vector<std::string>{R"({"event":"state","state":"exited"})", R"({"event":"exit","code":null})"}));
-  EXPECT_EQ(dump(stream_attach_sink(*session->shared, nullptr)), std::vector<std::string>{R"({"event":"exit","code":null})"});
+  EXPECT_EQ(events, (std::vector<std::string>{R"({"event":"state","state":"exited"})", R"({"event":"exit","code":null,"stoppedBy":"by you"})"}));
+  EXPECT_EQ(dump(stream_attach_sink(*session->shared, nullptr)), std::vector<std::string>{R"({"event":"exit","code":null,"stoppedBy":"by you"})"});
 }
 
 struct HandleCase {

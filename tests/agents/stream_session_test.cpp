@@ -227,8 +227,10 @@ TEST(StreamSession, StopKillsTheAgentAndItsGrandchildOnce) {
   ASSERT_TRUE(wait_until([&] { return fs::exists(world.pidfile); }));
   pid_t grandchild = 0;
   std::ifstream(world.pidfile) >> grandchild;
-  ASSERT_TRUE(stream_session_stop(world.registry, 1));
-  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":137})")) << ::testing::PrintToString(events.lines());
+  ASSERT_TRUE(stream_session_stop(world.registry, 1, "by the mission when its task was done"));
+  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":137,"stoppedBy":"by the mission when its task was done"})"))
+      << ::testing::PrintToString(events.lines());
+  EXPECT_EQ(stream_session_info(world.registry, 1)->stopped_by, "by the mission when its task was done");
   EXPECT_TRUE(world.wait_exited(1));
   EXPECT_TRUE(process_gone(static_cast<pid_t>(*info->pid)));
   EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
@@ -263,7 +265,7 @@ TEST(StreamSession, StopDoesNotWaitBehindAWriteTheAgentNoLongerReads) {
   sender.join();
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().message().rfind("terminal: could not write to the agent: ", 0), 0u) << sent.error().message();
-  EXPECT_TRUE(events.wait_for(R"({"event":"exit","code":137})"));
+  EXPECT_TRUE(events.wait_for(R"({"event":"exit","code":137,"stoppedBy":"by you"})"));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(WorktreeTest, RemovalSettlesTheBranch) {
   must(path, "echo 1 > c1 && git add c1 && git commit -qm c1 && echo 2 > c2 && git add c2 && git commit -qm c2");
   auto kept = ok("worktree_remove", {{"id", committed["id"]}, {"force", false}});
   EXPECT_FALSE(kept["branchDeleted"]);
-  EXPECT_EQ(kept["branchKept"], committed["branch"].get<std::string>() + " has 2 commit(s) of its own and is kept");
+  EXPECT_EQ(kept["branchKept"], committed["branch"].get<std::string>() + " has 2 commits of its own and is kept");
   EXPECT_TRUE(branches().count(committed["branch"]));
   EXPECT_EQ(g.audit("worktree.remove").front()["detail"], "clean");
 

@@ -89,7 +89,7 @@ TEST(KestrixFlow, CorrectionGoesInFrontOfTheQueue) {
   ASSERT_TRUE(bench.start("pane", {"exit 1", 0, 10, Focus::General}));
   // No round left: the first failure ends the run, nothing is queued.
   ASSERT_TRUE(bench.tick_until("pane", [](const auto& run) { return !phase_active(run.phase); }));
-  EXPECT_EQ(bench.run("pane").note, "verification still fails after 0 correction round(s)");
+  EXPECT_EQ(bench.run("pane").note, "verification still fails after 0 correction rounds");
 
   std::function<void()> held;
   bench.ctx.start_round = [&](std::function<void()> body) { held = std::move(body); };

@@ -92,7 +92,9 @@ class AgentProcessHost final : public vantor::MissionHost {
     return agents::chat_send_blocking(registry_, session_id, text, {}, {}, folders);
   }
 
-  void stop_chat(std::uint32_t session_id) override { (void)agents::stream_session_stop(registry_, session_id); }
+  void stop_chat(std::uint32_t session_id, std::string_view stopped_by) override {
+    (void)agents::stream_session_stop(registry_, session_id, stopped_by);
+  }
 
   bool chat_info(std::uint32_t session_id) override {
     auto info = agents::stream_session_info(registry_, session_id);

@@ -49,9 +49,10 @@ class FakeMissionHost final : public vantor::MissionHost {
     return {};
   }
 
-  void stop_chat(std::uint32_t session_id) override {
+  void stop_chat(std::uint32_t session_id, std::string_view stopped_by) override {
     std::lock_guard lock(mutex_);
     stopped.push_back(session_id);
+    stopped_why[session_id] = std::string(stopped_by);
     running.erase(session_id);
   }
 
@@ -69,6 +70,7 @@ class FakeMissionHost final : public vantor::MissionHost {
   std::vector<Started> starts;
   std::vector<std::pair<std::uint32_t, std::string>> sent;
   std::vector<std::uint32_t> stopped;
+  std::map<std::uint32_t, std::string> stopped_why;
   std::set<std::uint32_t> running;
 
  private:

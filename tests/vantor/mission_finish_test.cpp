@@ -118,6 +118,9 @@ TEST_F(MissionFinishTest, MergedResultCheckedThenReported) {
   EXPECT_EQ(report.review_branch, review);
   EXPECT_TRUE(engine->tables().agents.empty());
   EXPECT_EQ(host->stopped.size(), 3u);
+  // The agents' exits say they were stopped on purpose, not that they crashed.
+  EXPECT_EQ(host->stopped_why['a'], "by the mission when its task was done");
+  EXPECT_EQ(host->stopped_why['c'], "by the mission when it ended");
   EXPECT_TRUE(engine->tables().busy_missions.empty());
   EXPECT_TRUE(engine->tables().merge_outcomes.empty());
 }

@@ -105,7 +105,7 @@ class ScriptedHost final : public MissionHost {
     return {};
   }
 
-  void stop_chat(std::uint32_t session_id) override {
+  void stop_chat(std::uint32_t session_id, std::string_view) override {
     if (auto agent = find(session_id)) stop_agent(*agent);
   }
 

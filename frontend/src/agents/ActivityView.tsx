@@ -1,4 +1,5 @@
 import { CircleX, GitBranch, Play, RotateCcw, Square, SquareSlash } from "lucide-react";
+import { endLabel } from "../sessions/sessionEnd";
 import type { KeyboardEvent } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
@@ -72,7 +73,7 @@ function AgentCard({ record, session, active, stream }: { record: AgentRecord; s
         <EngineDot agentId={record.engine} />
         <span className="zv-agent-card-title">{record.title}</span>
         <StatusIcon status={record.status} viaHooks={record.viaHooks} />
-        <span className="zv-agent-card-status">{labels.long}{exited && record.exitCode !== null ? ` (${record.exitCode})` : ""}</span>
+        <span className="zv-agent-card-status" title={exited && record.stoppedBy ? `Stopped ${record.stoppedBy}` : undefined}>{exited ? endLabel(record) : labels.long}</span>
         <span className="zv-row-actions" onClick={(e) => e.stopPropagation()}>
           {record.status === "working" && record.paneId && (
             <button type="button" className="zv-icon-btn" title="Interrupt (Esc)" aria-label="Interrupt" onClick={() => interrupt(record, session)}>

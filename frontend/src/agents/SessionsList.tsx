@@ -1,4 +1,5 @@
 import { Square, Trash2 } from "lucide-react";
+import { endLabel } from "../sessions/sessionEnd";
 import { dockApi, useDock } from "../dock/dock";
 import { errorMessage } from "../ipc/errors";
 import { AGENT_STATUS_LABELS, needsAttention, statusDescription } from "../sessions/agentStatus";
@@ -34,7 +35,7 @@ function activeSessionId(): number | null {
 }
 
 function StatusText({ session, record, stream }: { session: SessionView; record: AgentRecord | undefined; stream: boolean }) {
-  if (!session.running) return <span className="zv-session-status">Exited{session.exitCode !== null ? ` (${session.exitCode})` : ""}</span>;
+  if (!session.running) return <span className="zv-session-status" title={session.stoppedBy ? `Stopped ${session.stoppedBy}` : undefined}>{endLabel(session)}</span>;
   if (!record || record.status === "exited") return <span className="zv-session-status">Running</span>;
   const labels = AGENT_STATUS_LABELS[record.status];
   let tip = `${labels.long}: ${statusDescription(record.status, record.viaHooks)}`;

@@ -313,7 +313,7 @@ export default function ChatPane(props: PaneProps) {
         }} onImage={setViewer} onTerminal={() => void moveToTerminal()} />
         {stopped && (
           <div className="zv-chat-banner" role="status">
-            {view.error ?? `${agentName} has stopped${view.exitCode ? ` (exit code ${view.exitCode})` : ""}.`}
+            {view.error ?? (view.stoppedBy ? `${agentName} was stopped ${view.stoppedBy}.` : `${agentName} has stopped${view.exitCode ? ` (exit code ${view.exitCode})` : ""}.`)}
           </div>
         )}
       </div>

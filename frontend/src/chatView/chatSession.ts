@@ -13,6 +13,8 @@ export interface ChatView {
   state: ChatState;
   error: string | null;
   exitCode: number | null;
+  /** Set when the session was stopped on purpose: a phrase after "was stopped". */
+  stoppedBy: string | null;
   /** What the agent reported about itself: its commands, models, account. */
   info: unknown;
 }
@@ -41,6 +43,7 @@ interface SessionInfo {
   startedMs: number;
   state: string;
   exitCode: number | null;
+  stoppedBy?: string | null;
   running: boolean;
   info?: unknown;
 }
@@ -50,14 +53,14 @@ type WireEvent =
   | { event: "stderr"; text: string }
   | { event: "state"; state: string }
   | { event: "info"; info: unknown }
-  | { event: "exit"; code: number | null };
+  | { event: "exit"; code: number | null; stoppedBy?: string };
 
 const STATES: ChatState[] = ["starting", "idle", "working", "needsAnswer", "exited"];
 const STOP_CHECKS = 30;
 const STOP_CHECK_MS = 100;
 
 export class ChatSession {
-  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null, info: null });
+  readonly view: Store<ChatView> = createStore<ChatView>({ model: emptyChatModel(), state: "starting", error: null, exitCode: null, stoppedBy: null, info: null });
   id: number | null = null;
   private pending: ChatEventData[] = [];
   private times: number[] = [];
@@ -103,7 +106,7 @@ export class ChatSession {
       this.pending.push(...live);
       this.times.push(...liveTimes);
       this.setState(answer.meta.state);
-      if (!answer.meta.running) this.view.update({ state: "exited", exitCode: answer.meta.exitCode });
+      if (!answer.meta.running) this.view.update({ state: "exited", exitCode: answer.meta.exitCode, stoppedBy: answer.meta.stoppedBy ?? null });
       this.attaching = false;
       this.flush();
       return true;
@@ -136,7 +139,7 @@ export class ChatSession {
         break;
       case "exit":
         this.queue({ type: "zuvo_exited" });
-        this.view.update({ state: "exited", exitCode: event.code });
+        this.view.update({ state: "exited", exitCode: event.code, stoppedBy: event.stoppedBy ?? null });
         break;
       default:
         break;

@@ -1,4 +1,5 @@
 import { agentStatus, chatScreen, cutText, formatDuration, REPLY_LIMIT, type AgentStatus } from "./agentStatus";
+import { endPhrase } from "./sessionEnd";
 import type { ChatTurns } from "./chatTurns";
 import type { ComposerMessage, PaneState, ScreenState, SessionView } from "./types";
 
@@ -54,6 +55,7 @@ export interface AgentRecord {
   hold: string | null;
   kestr: { phase: string; round: number; config: unknown; note: string | null } | null;
   exitCode: number | null;
+  stoppedBy?: string | null;
   settled: boolean;
 }
 
@@ -146,6 +148,7 @@ export function trackRecord(prev: AgentRecord | undefined, input: TrackInput): {
     hold: composer?.hold ?? null,
     kestr: pane?.kestr ? { phase: pane.kestr.phase, round: pane.kestr.round, config: pane.kestr.config, note: pane.kestr.note } : null,
     exitCode: session.exitCode,
+    stoppedBy: session.stoppedBy ?? null,
     settled: (prev?.settled ?? false) || status !== "working",
   };
   const events: NewEvent[] = [];
@@ -165,7 +168,7 @@ export function trackRecord(prev: AgentRecord | undefined, input: TrackInput): {
   if (status !== prev.status && !settling) {
     if (status === "working") push("working", task ? `working on “${task}”` : "working");
     else if (status === "needs-you") push("needs-you", needsYouText(session));
-    else if (status === "exited") push("exited", session.exitCode !== null ? `exited with code ${session.exitCode}` : "exited");
+    else if (status === "exited") push("exited", endPhrase(session));
     else if (prev.status === "working" && quiet) push("finished", finishedText(session, formatDuration(now - prev.since), input.chat ?? null));
   }
   if (pane?.kestr && pane.kestr.phase !== prev.kestr?.phase) {

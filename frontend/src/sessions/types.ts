@@ -31,6 +31,8 @@ export interface TerminalInfo {
   startedMs: number;
   running: boolean;
   exitCode: number | null;
+  /** Set when the session was stopped on purpose: a phrase after "was stopped". */
+  stoppedBy?: string | null;
   endedMs: number | null;
   cols: number;
   rows: number;
@@ -57,6 +59,7 @@ export interface ChatSessionInfo {
   startedMs: number;
   running: boolean;
   exitCode: number | null;
+  stoppedBy?: string | null;
   state: ChatState;
   conversationId: string | null;
   launchOutcome?: LaunchOutcome | null;

@@ -30,6 +30,7 @@ export function chatToSession(chat: ChatSessionInfo): SessionView {
     startedMs: chat.startedMs,
     running: chat.running,
     exitCode: chat.exitCode ?? null,
+    stoppedBy: chat.stoppedBy ?? null,
     endedMs: null,
     cols: 0,
     rows: 0,

@@ -82,6 +82,7 @@ describe("agent timeline", () => {
     ["a dialog on a terminal screen", session(), "needs-you: is asking you something in its terminal"],
     ["a chat session asking", session({ transport: "chat", chatState: "needsAnswer" }), "needs-you: is waiting for your answer"],
     ["an exit with a code", session({ running: false, exitCode: 3 }), "exited: exited with code 3"],
+    ["a session stopped on purpose", session({ running: false, exitCode: 137, stoppedBy: "by the mission when its task was done" }), "exited: stopped by the mission when its task was done"],
     ["an exit without a code", session({ running: false }), "exited: exited"],
   ])("status change: %s", (_name, next, expected) => {
     const { events } = run([
