@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <thread>
 
 #include "lsp/lsp_test_support.hpp"
 
@@ -127,6 +128,25 @@ TEST(LspSessions, ServersThatBreakTheStreamAreEnded) {
                                {{"event", "log"}, {"data", "[zuvo] the server closed its output but kept running; it was stopped"}},
                                {{"event", "exit"}, {"code", 128 + SIGKILL}}}));
   EXPECT_EQ(message(h.send(1, "{}")), "not found: language server session 1");
+}
+
+TEST(LspSessions, AServerThatClosedItsInputIsRefusedInput) {
+  LspHarness h;
+  h.fake("rust-analyzer", "closes-input");
+  h.open_trusted();
+  auto session = h.started("rust", 1);
+  ASSERT_EQ(session, 1u);
+  ASSERT_FALSE(h.events->wait(1, [](const auto& e) { return !e.empty(); }).empty());
+  // The first write fails and stops the writer; sends from then on are refused.
+  commands::Reply reply;
+  for (int i = 0; i < 200; ++i) {
+    reply = h.send(session, "{}");
+    if (!reply.ok) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(message(reply), "Language server session 1 no longer accepts input.");
+  EXPECT_TRUE(h.stop(session).ok);
+  EXPECT_EQ(h.until_exit(1).back()["code"], 128 + SIGKILL);
 }
 
 TEST(LspSessions, ABacklogIsRefusedThenRecovers) {
