@@ -107,6 +107,13 @@ struct LspHarness {
     EXPECT_TRUE(reply.ok) << reply.value.dump();
     return reply.ok ? reply.value["session"].get<std::uint32_t>() : 0;
   }
+  // A trusted workspace and one session of the fake server as rust-analyzer, the catalogue's
+  // program without arguments.
+  std::uint32_t first_fake_session(const std::string& mode, const std::string& arg = "") {
+    fake("rust-analyzer", mode, arg);
+    open_trusted();
+    return started("rust", 1);
+  }
   commands::Reply send(std::uint32_t session, const std::string& message) {
     return app.run("lsp_send", {{"session", session}, {"message", message}});
   }

@@ -90,9 +90,7 @@ TEST(LspSessions, RelaysMessagesNumbersSessionsAndStops) {
 
 TEST(LspSessions, StandardErrorLinesAndACleanExit) {
   LspHarness h;
-  h.fake("rust-analyzer", "stderr");
-  h.open_trusted();
-  auto session = h.started("rust", 1);
+  auto session = h.first_fake_session("stderr");
   ASSERT_EQ(session, 1u);
   // Standard error may end after the exit: wait for both.
   auto events = h.events->wait(1, [](const auto& e) {
@@ -132,9 +130,7 @@ TEST(LspSessions, ServersThatBreakTheStreamAreEnded) {
 
 TEST(LspSessions, AServerThatClosedItsInputIsRefusedInput) {
   LspHarness h;
-  h.fake("rust-analyzer", "closes-input");
-  h.open_trusted();
-  auto session = h.started("rust", 1);
+  auto session = h.first_fake_session("closes-input");
   ASSERT_EQ(session, 1u);
   ASSERT_FALSE(h.events->wait(1, [](const auto& e) { return !e.empty(); }).empty());
   // The first write fails and stops the writer; sends from then on are refused.
@@ -152,9 +148,7 @@ TEST(LspSessions, AServerThatClosedItsInputIsRefusedInput) {
 TEST(LspSessions, ABacklogIsRefusedThenRecovers) {
   LspHarness h;
   auto marker = h.dir / "read-now";
-  h.fake("rust-analyzer", "stops-reading", marker.string());
-  h.open_trusted();
-  auto session = h.started("rust", 1);
+  auto session = h.first_fake_session("stops-reading", marker.string());
   ASSERT_EQ(session, 1u);
   const std::string chunk(1024 * 1024, 'm');
   int accepted = 0;
@@ -185,9 +179,7 @@ TEST(LspSessions, ABacklogIsRefusedThenRecovers) {
 TEST(LspSessions, ADetachedGrandchildHoldingThePipesDoesNotHoldTheStop) {
   LspHarness h;
   auto pid_file = h.dir / "grandchild.pid";
-  h.fake("rust-analyzer", "grandchild", pid_file.string());
-  h.open_trusted();
-  auto session = h.started("rust", 1);
+  auto session = h.first_fake_session("grandchild", pid_file.string());
   ASSERT_EQ(session, 1u);
   auto ready = h.events->wait(1, [](const auto& e) { return !e.empty(); });
   ASSERT_EQ(event_data(ready, "message"), std::vector<std::string>{R"({"ready":true})"});
