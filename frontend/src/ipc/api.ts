@@ -4,6 +4,7 @@ import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
 import type { ExtensionDetails, ExtensionUpdate, InstalledExtension, RegistryItem, RegistrySearchPage } from "./types";
+import type { LspEvent, LspServer, LspStarted } from "./types";
 import type { AgentBrowserAnswer, AgentBrowserPane } from "./agentBrowser";
 import type { Mission, MissionConfig, MissionListItem, MissionView, PlannedTask } from "./vantor";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
@@ -295,6 +296,13 @@ export const api = {
     exthostSecretSet: (a: { extensionId: string; key: string; value: string }) => call<unknown>("exthost_secret_set", a),
     exthostSecretDelete: (a: { extensionId: string; key: string }) => call<unknown>("exthost_secret_delete", a),
     exthostImage: (a: { path: string }) => call<unknown>("exthost_image", a),
+  },
+  lsp: {
+    servers: () => call<LspServer[]>("lsp_servers"),
+    start: (a: { serverId: string; root: string }, onEvent: (event: LspEvent) => void) =>
+      callWithChannel<LspStarted>("lsp_start", (ch) => ({ ...a, onEvent: ch }), new Channel<LspEvent>(onEvent)),
+    send: (a: { session: number; message: string }) => call<null>("lsp_send", a),
+    stop: (a: { session: number }) => call<null>("lsp_stop", a),
   },
   voice: {
     dictationInfo: () => call<unknown>("dictation_info"),
