@@ -1,5 +1,6 @@
 import { baseName, isInside } from "../base/pathKeys";
 import { clearOwnerProblems, setOwnerProblems } from "../documents/problems";
+import { errorMessage } from "../ipc/errors";
 import type { LspEvent, LspServer, LspStarted } from "../ipc/types";
 import type { Disposable, DocumentSource, MarkerSink, OpenDocument } from "./documents";
 import { fileUri, uriPath } from "./fileUri";
@@ -131,7 +132,7 @@ export class LanguageClient {
       this.setState("running", null);
     } catch (error) {
       if (this.stopping) return;
-      this.fail(error instanceof Error ? error.message : String(error));
+      this.fail(errorMessage(error));
     }
   }
 

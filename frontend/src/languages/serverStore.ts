@@ -88,6 +88,7 @@ export async function stopAll(): Promise<void> {
 export async function reset(root: string | null): Promise<void> {
   const mine = ++generation;
   await stopAll();
+  if (mine !== generation) return;
   languageServers.set({ root, servers: {} });
   if (root === null || !host) return;
   const h = host;
@@ -95,6 +96,7 @@ export async function reset(root: string | null): Promise<void> {
   try {
     servers = await h.servers();
   } catch (error) {
+    if (mine !== generation) return;
     h.log(STORE_CHANNEL, "Language Servers", `could not list language servers: ${errorMessage(error)}`);
     return;
   }

@@ -200,6 +200,18 @@ describe("ending", () => {
     expect(server.stopped).toEqual([1]);
   });
 
+  it("a start the back end refuses fails with the back end's words and registers nothing", async () => {
+    const server = new FakeServer();
+    const refusal = { kind: "Conflict", message: "This folder is in Restricted Mode, so language servers do not start. Trust the folder to start them (Workspace: Manage Trust)." };
+    server.start = () => Promise.reject(refusal);
+    const env = fakeHost(server);
+    const client = new LanguageClient(cpp, ROOT, env.host);
+    await client.start();
+    expect([client.state, client.message]).toEqual(["failed", refusal.message]);
+    expect(env.features).toEqual([]);
+    expect(server.stopped).toEqual([]);
+  });
+
   it("a stop before the session answers ends the session as soon as it exists", async () => {
     const server = new FakeServer();
     const env = fakeHost(server);
