@@ -1,3 +1,4 @@
+import type { Marker } from "./markers";
 import type { ContentChange } from "./protocol";
 
 // What a language client needs of the open documents: the code editor's file models in the program,
@@ -25,6 +26,6 @@ export interface DocumentSource {
 
 /** Where a client's markers go on open documents; the Problems list is fed separately. */
 export interface MarkerSink {
-  set(owner: string, path: string, markers: import("./markers").Marker[]): void;
+  set(owner: string, path: string, markers: Marker[]): void;
   clear(owner: string): void;
 }
