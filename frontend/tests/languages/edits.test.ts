@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { fileUri, uriPath } from "../../src/languages/fileUri";
 import { markdownOf } from "../../src/languages/providers";
+import { protocolChanges } from "../../src/languages/monacoDocuments";
 import { skippedOperationsWarning, textEditsOf } from "../../src/languages/workspaceEdit";
 
 // File URIs both ways, workspace edits cut to the root, and hover text.
@@ -63,5 +64,13 @@ describe("hover text", () => {
     ["nothing", null, ""],
   ])("%s", (_name, value, expected) => {
     expect(markdownOf(value as never)).toBe(expected);
+  });
+});
+
+describe("editor changes", () => {
+  it("sends a line-ending change as the whole text, since its ranges do not say it", () => {
+    const change = { range: { startLineNumber: 1, startColumn: 2, endLineNumber: 2, endColumn: 1 }, rangeOffset: 1, rangeLength: 1, text: "\r\n" };
+    expect(protocolChanges({ changes: [change], isEolChange: true }, () => "a\r\nb")).toEqual([{ text: "a\r\nb" }]);
+    expect(protocolChanges({ changes: [change], isEolChange: false }, () => "a\r\nb")).toEqual([{ range: { start: { line: 0, character: 1 }, end: { line: 1, character: 0 } }, rangeLength: 1, text: "\r\n" }]);
   });
 });
