@@ -4,6 +4,7 @@
 #include "app/voice_start.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "lsp/registry.hpp"
 #include "terminals/process_tree.hpp"
 #include "terminals/shutdown_kill.hpp"
 #include "tools/lifecycle.hpp"
@@ -31,6 +32,9 @@ void on_exit(const AppPtr& app) {
 
   // Headless agent sessions: each one's input closed and its session killed.
   agents::chat_sessions_stop_all(*state->chats);
+
+  // Language servers: each one's process tree ended; its output thread reports the exit.
+  lsp::lsp_stop_all(*state->language_servers);
 
   // Tool servers: every connection closed, and each stdio server's session ended before the exit.
   tools::servers_stop_all(state->tools);

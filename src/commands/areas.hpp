@@ -38,5 +38,6 @@ std::span<const Binding> voice_commands();
 std::span<const Binding> plugin_commands();
 std::span<const Binding> extension_commands();
 std::span<const Binding> update_commands();
+std::span<const Binding> lsp_commands();
 
 }  // namespace zuvo::commands

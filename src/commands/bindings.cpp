@@ -41,6 +41,7 @@ std::span<const Binding> all_bindings() {
              plugin_commands(),
              extension_commands(),
              update_commands(),
+             lsp_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

@@ -1,6 +1,7 @@
 // Workspace, recent projects, saved sessions, start-up information and folder trust.
 #include "state/app_state.hpp"
 #include "commands/areas.hpp"
+#include "lsp/registry.hpp"
 #include "media/media_registry.hpp"
 #include "workspace/recent.hpp"
 #include "workspace/sessions.hpp"
@@ -16,8 +17,11 @@ Reply workspace_open(CommandContext& ctx) {
   auto paths = ctx.arg<std::vector<std::string>>("paths");
   auto& state = ctx.state();
   auto opened = workspace::workspace_open(ctx.app(), state.workspace, *state.db, state.watcher_slot, paths);
-  // The workspace that was open is closed now: its media URLs stop serving.
-  if (opened) media::forget_workspace_media(state.media);
+  // The workspace that was open is closed now: its media URLs stop serving, its language servers end.
+  if (opened) {
+    media::forget_workspace_media(state.media);
+    lsp::lsp_stop_all(*state.language_servers);
+  }
   return reply(opened);
 }
 
@@ -25,6 +29,7 @@ Reply workspace_close(CommandContext& ctx) {
   auto& state = ctx.state();
   workspace::workspace_close(state.workspace, state.watcher_slot);
   media::forget_workspace_media(state.media);
+  lsp::lsp_stop_all(*state.language_servers);
   return Reply::success();
 }
 
@@ -77,7 +82,10 @@ Reply workspace_trust_get(CommandContext& ctx) {
 Reply workspace_trust_set(CommandContext& ctx) {
   auto trusted = ctx.arg<bool>("trusted");
   auto& state = ctx.state();
-  return reply(workspace::workspace_trust_set(state.workspace, *state.db, trusted));
+  auto status = workspace::workspace_trust_set(state.workspace, *state.db, trusted);
+  // Servers started while the folders were trusted do not outlive the restriction.
+  if (status && !trusted) lsp::lsp_stop_all(*state.language_servers);
+  return reply(status);
 }
 
 constexpr Binding kBindings[] = {

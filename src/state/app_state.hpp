@@ -26,6 +26,7 @@
 #include "github/sign_in_state.hpp"
 #include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
+#include "lsp/registry.hpp"
 #include "media/media_registry.hpp"
 #include "plugins/plugin_folders.hpp"
 #include "runtime/app_handle.hpp"
@@ -134,6 +135,8 @@ struct AppState {
   update::UpdateSlice updates;
   // The automatic check; started by setup, stopped at exit.
   update::UpdateLoop update_loop;
+  // The running language servers; numbered from `last_lsp_id`, stopped at exit.
+  std::shared_ptr<lsp::LspRegistry> language_servers = std::make_shared<lsp::LspRegistry>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

@@ -42,7 +42,7 @@ Result<TrustStatus> workspace_trust_status(const WorkspaceState& workspace, db::
 // Writes a decision for every root; nothing else.
 Status workspace_trust_record(db::Database& database, Roots roots, bool trusted);
 // The user's decision for the open workspace: recorded for every root, audited, and answered with
-// the status that follows. Language servers are stopped here on a restriction once they exist.
+// the status that follows. The command that calls it stops the language servers on a restriction.
 Result<TrustStatus> workspace_trust_set(const WorkspaceState& workspace, db::Database& database, bool trusted);
 
 }  // namespace zuvo::workspace

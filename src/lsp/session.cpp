@@ -1,0 +1,88 @@
+#include "lsp/session.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "lsp/framing.hpp"
+
+namespace zuvo::lsp {
+
+namespace {
+
+// How often a writer blocked on a full pipe looks whether its session was released.
+constexpr int kWritePollMs = 200;
+
+bool write_whole(const SessionInput& input, int fd, std::string_view rest) {
+  while (!rest.empty()) {
+    ssize_t wrote = ::write(fd, rest.data(), rest.size());
+    if (wrote > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(wrote));
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{.fd = fd, .events = POLLOUT, .revents = 0};
+      if (::poll(&writable, 1, kWritePollMs) < 0 && errno != EINTR) return false;
+      // A released session stops waiting for a server (or a descendant holding its input) that
+      // never reads.
+      if (!input.open) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LspSession::~LspSession() {
+  std::lock_guard lock(input_->mutex);
+  input_->open = false;
+  input_->ready.notify_all();
+}
+
+Status LspSession::send(std::string_view message) {
+  auto frame = frame_message(message);
+  auto size = frame.size();
+  auto waiting = input_->pending.fetch_add(size) + size;
+  if (waiting > kMaxWaiting) {
+    input_->pending.fetch_sub(size);
+    return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
+                                       " is not reading its input (" + std::to_string(kMaxWaiting >> 20) +
+                                       " MB are waiting). Restart it."));
+  }
+  std::lock_guard lock(input_->mutex);
+  if (!input_->writer_alive || !input_->open) {
+    input_->pending.fetch_sub(size);
+    return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
+                                       " no longer accepts input."));
+  }
+  input_->frames.push_back(std::move(frame));
+  input_->ready.notify_one();
+  return {};
+}
+
+void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd stdin_fd) {
+  while (true) {
+    std::string frame;
+    {
+      std::unique_lock lock(input->mutex);
+      input->ready.wait(lock, [&] { return !input->frames.empty() || !input->open; });
+      if (!input->open) break;
+      frame = std::move(input->frames.front());
+      input->frames.pop_front();
+    }
+    bool written = write_whole(*input, stdin_fd.get(), frame);
+    input->pending.fetch_sub(frame.size());
+    if (!written) break;
+  }
+  std::lock_guard lock(input->mutex);
+  input->writer_alive = false;
+  for (const auto& frame : input->frames) input->pending.fetch_sub(frame.size());
+  input->frames.clear();
+  // `stdin_fd` closes on return: the server sees the end of its input.
+}
+
+}  // namespace zuvo::lsp

@@ -1,0 +1,62 @@
+// One running language server: its process, and its input as a queue of frames that one writer
+// thread writes. Senders never block on the server; what waits is bounded in bytes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "common/command_error.hpp"
+#include "platform/owned_child.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace zuvo::lsp {
+
+inline constexpr std::size_t kMaxSend = 32u * 1024 * 1024;
+inline constexpr std::uint64_t kMaxWaiting = 64ull * 1024 * 1024;
+
+// The frames between senders and the writer thread; `pending` counts their bytes until written.
+struct SessionInput {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> frames;
+  std::atomic<bool> open{true};  // false once the session is released
+  bool writer_alive = true;  // false once the writer has stopped
+  std::atomic<std::uint64_t> pending{0};
+};
+
+class LspSession {
+ public:
+  LspSession(std::uint32_t number, std::shared_ptr<platform::OwnedChild> process)
+      : number_(number), process_(std::move(process)) {}
+  // The writer ends with the session: it closes the server's input once nobody can send.
+  ~LspSession();
+  LspSession(const LspSession&) = delete;
+  LspSession& operator=(const LspSession&) = delete;
+
+  std::uint32_t number() const { return number_; }
+  const std::shared_ptr<platform::OwnedChild>& process() const { return process_; }
+  const std::shared_ptr<SessionInput>& input() const { return input_; }
+
+  // Frames `message` and queues it. Conflict when the server has not read 64 MiB already, or when
+  // its writer has stopped.
+  Status send(std::string_view message);
+  // Ends the server's process tree at once.
+  void stop() { process_->kill(); }
+
+ private:
+  const std::uint32_t number_;
+  std::shared_ptr<platform::OwnedChild> process_;
+  std::shared_ptr<SessionInput> input_ = std::make_shared<SessionInput>();
+};
+
+// The writer thread's body: writes each frame whole to `stdin_fd` (non-blocking), then takes its
+// size off `pending`; stops when the session is released or a write fails, and closes the pipe.
+void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd stdin_fd);
+
+}  // namespace zuvo::lsp
