@@ -281,10 +281,6 @@ export const api = {
     extVscodeInstalled: () => call<[string, string][]>("ext_vscode_installed"),
   },
   exthost: {
-    lspServers: () => call<unknown>("lsp_servers"),
-    lspStart: (a: { serverId: string; root: string }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("lsp_start", (ch) => ({ ...a, onEvent: ch }), newChannel(onEvent)),
-    lspSend: (a: { session: Id; message: unknown }) => call<unknown>("lsp_send", a),
-    lspStop: (a: { session: Id }) => call<unknown>("lsp_stop", a),
     exthostNode: (a: { nodePath: string }) => call<unknown>("exthost_node", a),
     exthostPaths: () => call<unknown>("exthost_paths"),
     exthostStart: (a: { nodePath: string }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("exthost_start", (ch) => ({ ...a, onEvent: ch }), batchChannel(onEvent)),
