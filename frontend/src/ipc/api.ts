@@ -4,6 +4,7 @@ import { batchChannel, Channel } from "./channel";
 import { ensureSocket, invoke, invokeRaw } from "./transport";
 import type { Bookmark, ReplaceResult, SearchQuery, SearchResult } from "./types";
 import type { ExtensionDetails, ExtensionUpdate, InstalledExtension, RegistryItem, RegistrySearchPage } from "./types";
+import type { LspEvent, LspServer, LspStarted } from "./types";
 import type { AgentBrowserAnswer, AgentBrowserPane } from "./agentBrowser";
 import type { Mission, MissionConfig, MissionListItem, MissionView, PlannedTask } from "./vantor";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
@@ -280,10 +281,6 @@ export const api = {
     extVscodeInstalled: () => call<[string, string][]>("ext_vscode_installed"),
   },
   exthost: {
-    lspServers: () => call<unknown>("lsp_servers"),
-    lspStart: (a: { serverId: string; root: string }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("lsp_start", (ch) => ({ ...a, onEvent: ch }), newChannel(onEvent)),
-    lspSend: (a: { session: Id; message: unknown }) => call<unknown>("lsp_send", a),
-    lspStop: (a: { session: Id }) => call<unknown>("lsp_stop", a),
     exthostNode: (a: { nodePath: string }) => call<unknown>("exthost_node", a),
     exthostPaths: () => call<unknown>("exthost_paths"),
     exthostStart: (a: { nodePath: string }, onEvent: (event: unknown) => void) => callWithChannel<unknown>("exthost_start", (ch) => ({ ...a, onEvent: ch }), batchChannel(onEvent)),
@@ -295,6 +292,13 @@ export const api = {
     exthostSecretSet: (a: { extensionId: string; key: string; value: string }) => call<unknown>("exthost_secret_set", a),
     exthostSecretDelete: (a: { extensionId: string; key: string }) => call<unknown>("exthost_secret_delete", a),
     exthostImage: (a: { path: string }) => call<unknown>("exthost_image", a),
+  },
+  lsp: {
+    servers: () => call<LspServer[]>("lsp_servers"),
+    start: (a: { serverId: string; root: string }, onEvent: (event: LspEvent) => void) =>
+      callWithChannel<LspStarted>("lsp_start", (ch) => ({ ...a, onEvent: ch }), new Channel<LspEvent>(onEvent)),
+    send: (a: { session: number; message: string }) => call<null>("lsp_send", a),
+    stop: (a: { session: number }) => call<null>("lsp_stop", a),
   },
   voice: {
     dictationInfo: () => call<unknown>("dictation_info"),

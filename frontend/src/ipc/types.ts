@@ -324,3 +324,21 @@ export interface ExtensionUpdate {
   current: string;
   latest: string;
 }
+
+/** A language server of the back end's catalogue, with the program found for it (null: not installed). */
+export interface LspServer {
+  id: string;
+  name: string;
+  languages: string[];
+  command: string | null;
+  args: string[];
+  installHint: string;
+}
+
+export interface LspStarted {
+  session: number;
+  command: string;
+}
+
+/** One event of a language-server session's channel. */
+export type LspEvent = { event: "message"; data: string } | { event: "log"; data: string } | { event: "exit"; code: number | null };

@@ -48,6 +48,7 @@ import { startToolServers } from "../mcp/mcpStore";
 import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
 import { installPlugins, startPlugins } from "../plugins/install";
+import { installLanguageServers } from "../languages/install";
 
 installDocumentViews();
 installToolPanes();
@@ -117,6 +118,7 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => (ready ? startAgentBrowser() : undefined), [ready]);
   useEffect(() => (ready ? startPlugins() : undefined), [ready]);
   useEffect(() => (ready ? startExtensionContributions() : undefined), [ready]);
+  useEffect(() => (ready ? installLanguageServers() : undefined), [ready]);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);
