@@ -20,6 +20,8 @@ export interface CompiledPattern {
   code?: number;
   message?: number;
   loop: boolean;
+  /** The fields above that are set, with their group indexes, in one list to walk per match. */
+  captures: [PatternField, number][];
 }
 
 export interface ResolvedMatcher {
@@ -42,10 +44,23 @@ export const EMPTY_CATALOG: MatcherCatalog = { matchers: new Map(), patterns: ne
 /** How many `base` links a matcher may follow. */
 export const MAX_BASE_LEVELS = 5;
 
-const FIELDS = ["file", "location", "line", "column", "endLine", "endColumn", "severity", "code", "message"] as const;
+export const FIELDS = ["file", "location", "line", "column", "endLine", "endColumn", "severity", "code", "message"] as const;
+export type PatternField = (typeof FIELDS)[number];
+
+// Output repeats a handful of words: each is read once.
+const severityWords = new Map<string, ProblemSeverity | null>();
 
 export function severityOf(word: string | undefined): ProblemSeverity | null {
   if (!word) return null;
+  let known = severityWords.get(word);
+  if (known === undefined) {
+    known = severityOfWord(word);
+    if (severityWords.size < 256) severityWords.set(word, known);
+  }
+  return known;
+}
+
+function severityOfWord(word: string): ProblemSeverity | null {
   const w = word.toLowerCase();
   if (w.includes("error") || w === "e") return "error";
   if (w.includes("warn") || w === "w") return "warning";
@@ -70,11 +85,12 @@ function compile(def: PatternDef, single: boolean): CompiledPattern {
   } catch {
     throw new MatcherFault("has a pattern that is not a valid regular expression");
   }
-  const p: CompiledPattern = { regexp, kind: def.kind === "file" ? "file" : "location", loop: def.loop === true };
+  const p: CompiledPattern = { regexp, kind: def.kind === "file" ? "file" : "location", loop: def.loop === true, captures: [] };
   for (const f of FIELDS) if (typeof def[f] === "number") p[f] = def[f];
   if (single && p.kind === "location" && FIELDS.every((f) => p[f] === undefined)) {
     Object.assign(p, { file: 1, line: 2, column: 3, message: 4 });
   }
+  p.captures = FIELDS.filter((f) => p[f] !== undefined).map((f) => [f, p[f]!]);
   return p;
 }
 

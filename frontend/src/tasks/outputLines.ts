@@ -17,7 +17,7 @@ export class LineSplitter {
   constructor(private readonly line: (text: string) => void) {}
 
   push(data: string): void {
-    const text = this.partial + data;
+    const text = this.partial ? this.partial + data : data;
     let start = 0;
     for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", start)) {
       this.line(cleanLine(text.slice(start, nl)));

@@ -1,4 +1,4 @@
-import { severityOf, type CompiledPattern, type ProblemSeverity, type ResolvedMatcher } from "./matchers";
+import { severityOf, type CompiledPattern, type PatternField, type ProblemSeverity, type ResolvedMatcher } from "./matchers";
 
 // Runs a task's matchers over its output one line at a time: single patterns, multi-line patterns
 // with a looping last line, and the begin and end lines of background tasks.
@@ -23,19 +23,28 @@ export interface ScanEvents {
   ended(): void;
 }
 
-type Fields = Partial<Record<"file" | "location" | "line" | "column" | "endLine" | "endColumn" | "severity" | "code" | "message", string>>;
+type Fields = Record<PatternField, string | undefined>;
+
+// Every field present from the start, so the objects keep one shape on the hot path.
+const noFields = (): Fields => ({
+  file: undefined, location: undefined, line: undefined, column: undefined, endLine: undefined,
+  endColumn: undefined, severity: undefined, code: undefined, message: undefined,
+});
 
 /** A reported file name on this machine: absolute names kept (unless "relative"), others joined to the base with "/". */
 export function problemPath(name: string, location: ResolvedMatcher["fileLocation"]): string {
   if (name.startsWith("/") && location.kind !== "relative") return name;
-  const rest = name.replace(/^(?:\.\/)+/, "").replace(/^\/+/, "");
-  return `${location.base.replace(/\/+$/, "")}/${rest}`;
+  let start = 0;
+  while (name.startsWith("./", start)) start += 2;
+  while (name.startsWith("/", start)) start += 1;
+  let end = location.base.length;
+  while (end > 0 && location.base[end - 1] === "/") end -= 1;
+  return `${location.base.slice(0, end)}/${name.slice(start)}`;
 }
 
 function capture(pattern: CompiledPattern, m: RegExpExecArray, into: Fields): void {
-  for (const field of ["file", "location", "line", "column", "endLine", "endColumn", "severity", "code", "message"] as const) {
-    const index = pattern[field];
-    if (index !== undefined && m[index] !== undefined) into[field] = m[index];
+  for (const [field, index] of pattern.captures) {
+    if (m[index] !== undefined) into[field] = m[index];
   }
 }
 
@@ -56,24 +65,29 @@ function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], f: F
     if (f.endLine !== undefined) endLine = Number.parseInt(f.endLine, 10);
     if (f.endColumn !== undefined) endColumn = Number.parseInt(f.endColumn, 10);
   }
-  if (kind === "file" || !Number.isFinite(line)) [line, column] = [1, 1];
-  return {
+  if (kind === "file" || !Number.isFinite(line)) {
+    line = 1;
+    column = 1;
+  }
+  const found: FoundProblem = {
     path: problemPath(f.file, matcher.fileLocation),
     line: atLeastOne(line),
     column: atLeastOne(column),
-    ...(endLine !== undefined && Number.isFinite(endLine) ? { endLine: atLeastOne(endLine) } : {}),
-    ...(endColumn !== undefined && Number.isFinite(endColumn) ? { endColumn: atLeastOne(endColumn) } : {}),
     severity: severityOf(f.severity) ?? matcher.severity,
     message: f.message,
-    ...(f.code ? { code: f.code } : {}),
     source: matcher.source ?? matcher.owner,
   };
+  if (endLine !== undefined && Number.isFinite(endLine)) found.endLine = atLeastOne(endLine);
+  if (endColumn !== undefined && Number.isFinite(endColumn)) found.endColumn = atLeastOne(endColumn);
+  if (f.code) found.code = f.code;
+  return found;
 }
 
 class MatcherRun {
   /** The index of the pattern the next line must match; 0 when no match is under way. */
   private next = 0;
-  private fields: Fields = {};
+  /** What the earlier lines of a multi-line match captured; null while none is under way. */
+  private fields: Fields | null = null;
   private looping = false;
 
   constructor(readonly matcher: ResolvedMatcher, private readonly events: ScanEvents) {}
@@ -104,7 +118,7 @@ class MatcherRun {
     }
     const m = patterns[0].regexp.exec(line);
     if (m) {
-      this.fields = {};
+      this.fields = null;
       this.next = 0;
       this.advance(patterns[0], m);
     }
@@ -113,13 +127,14 @@ class MatcherRun {
   private advance(pattern: CompiledPattern, m: RegExpExecArray): void {
     const patterns = this.matcher.patterns;
     if (this.next === patterns.length - 1) return this.emit(pattern, m, pattern.loop);
+    this.fields ??= noFields();
     capture(pattern, m, this.fields);
     this.next += 1;
   }
 
   /** The last pattern matched: a problem, and with a loop the earlier lines' fields stay for the next one. */
   private emit(pattern: CompiledPattern, m: RegExpExecArray, loop: boolean): void {
-    const fields = { ...this.fields };
+    const fields = this.fields ? Object.assign(noFields(), this.fields) : noFields();
     capture(pattern, m, fields);
     const found = problemOf(this.matcher, this.matcher.patterns[0].kind, fields);
     if (found) this.events.problem(found);
@@ -130,7 +145,7 @@ class MatcherRun {
   private reset(): void {
     this.next = 0;
     this.looping = false;
-    this.fields = {};
+    this.fields = null;
   }
 }
 
