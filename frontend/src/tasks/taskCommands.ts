@@ -9,8 +9,10 @@ import { firstRoot } from "../workspace/workspaceStore";
 import { buildCommandLine } from "./commandLine";
 import { runningRuns, type TaskRun } from "./runsStore";
 import { allTasks, restartRun, revealRun, runTaskFromUi, terminateRun } from "./tasksService";
-import type { TaskSpec } from "./taskSpec";
 import { TASKS_TEMPLATE } from "./template";
+import { withDefaultBuildTask } from "./defaultBuildTask";
+import { isRecord, type TaskSpec } from "./taskSpec";
+import { parseJsonc } from "../base/jsonc";
 import { tasksJsonPath } from "./workspaceTasks";
 
 // The Tasks commands of the palette and the Terminal menu.
@@ -106,8 +108,38 @@ export async function configureTasks(): Promise<void> {
   openFile(path);
 }
 
+async function configureDefaultBuildTask(root: string): Promise<void> {
+  const { tasks } = await allTasks();
+  const offered = tasks.filter((t) => !t.hide && t.execution.kind !== "custom");
+  const chosen = await pick(offered.map((t) => ({ id: t.key, label: t.label, detail: taskDetail(t, false) })), "Select the task to be used as the default build task", { title: "Configure Default Build Task" });
+  const task = chosen && offered.find((t) => t.key === chosen.id);
+  if (!task) return;
+  const path = tasksJsonPath(root);
+  let doc: Record<string, unknown> = { version: "2.0.0", tasks: [] };
+  let mtime: number | null = null;
+  try {
+    const file = await api.workspace.fsReadText({ path });
+    mtime = file.mtimeMs;
+    const parsed = parseJsonc(file.content);
+    if (!isRecord(parsed)) throw new SyntaxError("it does not hold an object");
+    doc = parsed;
+  } catch (error) {
+    if (!isErrorKind(error, "NotFound")) return void notify("error", `tasks.json is not valid JSON: ${errorMessage(error)}`);
+  }
+  try {
+    if (mtime === null) await api.workspace.fsCreateDir({ path: path.slice(0, path.lastIndexOf("/")) }).catch((e) => {
+      if (!isErrorKind(e, "AlreadyExists")) throw e;
+    });
+    const content = `${JSON.stringify(withDefaultBuildTask(doc, task), null, "\t")}\n`;
+    await api.workspace.fsWriteText({ path, content, encoding: "utf8", expectedMtimeMs: mtime });
+  } catch (error) {
+    return void notify("error", `tasks.json could not be written: ${errorMessage(error)}`);
+  }
+  openFile(path);
+}
+
 export function taskCommands(): WorkbenchCommand[] {
-  const tasks = (id: string, title: string, run: () => unknown): WorkbenchCommand => ({ id, title, category: "Tasks", run: withFolder(run) });
+  const tasks = (id: string, title: string, run: (root: string) => unknown): WorkbenchCommand => ({ id, title, category: "Tasks", run: withFolder(run) });
   return [
     tasks("workbench.action.tasks.runTask", "Run Task", runTaskPicker),
     tasks("workbench.action.tasks.build", "Run Build Task", () => runGroupTask("build")),
@@ -125,5 +157,6 @@ export function taskCommands(): WorkbenchCommand[] {
       if (run) await terminateRun(run.id);
     }),
     tasks(CONFIGURE_TASKS, "Configure Tasks", configureTasks),
+    tasks("workbench.action.tasks.configureDefaultBuildTask", "Configure Default Build Task", configureDefaultBuildTask),
   ];
 }
