@@ -1,4 +1,4 @@
-import type { ShellWord } from "./taskSpec";
+import type { ShellWord } from "./task";
 
 // The one line a shell task hands its shell: the shell kind comes from the program's file name,
 // and each word is quoted in that shell's own way only when it needs it.

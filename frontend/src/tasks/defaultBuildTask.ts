@@ -1,4 +1,4 @@
-import { isRecord, type TaskSpec } from "./taskSpec";
+import { isRecord, type Task } from "./task";
 import { npmLabel } from "./tasksJson";
 
 // Configure Default Build Task's change to tasks.json: the chosen task becomes the default of the
@@ -13,7 +13,7 @@ function labelOf(t: Record<string, unknown>): string | undefined {
 const DEFAULT_BUILD = { kind: "build", isDefault: true };
 
 /** The tasks.json object with `chosen` as the default build task; an npm task not in it is added. */
-export function withDefaultBuildTask(doc: Record<string, unknown>, chosen: TaskSpec): Record<string, unknown> {
+export function withDefaultBuildTask(doc: Record<string, unknown>, chosen: Task): Record<string, unknown> {
   const tasks = (Array.isArray(doc.tasks) ? doc.tasks : []).map((t) => {
     if (!isRecord(t)) return t;
     const isChosen = labelOf(t) === chosen.label;

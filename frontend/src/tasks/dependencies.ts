@@ -1,14 +1,14 @@
-import type { TaskSpec } from "./taskSpec";
+import type { Task } from "./task";
 
 // Checks a task's dependency tree before anything of it runs: a cycle or a missing label refuses
 // the whole request with a reason that names the tasks involved.
 
-export function taskByLabel(all: readonly TaskSpec[], label: string): TaskSpec | undefined {
+export function taskByLabel(all: readonly Task[], label: string): Task | undefined {
   return all.find((t) => t.label === label);
 }
 
 /** Why the tree below `label` cannot run, or null when every label resolves and nothing loops. */
-export function dependencyFault(all: readonly TaskSpec[], label: string): string | null {
+export function dependencyFault(all: readonly Task[], label: string): string | null {
   if (!taskByLabel(all, label)) return `there is no task "${label}"`;
   const path: string[] = [];
   const done = new Set<string>();

@@ -1,4 +1,4 @@
-import type { TaskInput } from "./taskSpec";
+import type { TaskInput } from "./task";
 
 // Asking the user for a "${input:id}" of tasks.json or launch.json.
 

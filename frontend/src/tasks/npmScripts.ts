@@ -1,4 +1,4 @@
-import { DEFAULT_PRESENTATION, isRecord, type TaskGroup, type TaskSpec } from "./taskSpec";
+import { DEFAULT_PRESENTATION, isRecord, type TaskGroup, type Task } from "./task";
 import { npmLabel } from "./tasksJson";
 
 // The scripts of a package.json as tasks run by `npm run`, grouped by their names.
@@ -13,9 +13,9 @@ function groupOfScript(name: string): TaskGroup | null {
  * One task per string script; `defined` holds "<path>\n<script>" of the npm tasks that tasks.json
  * already defines, which are skipped. A package.json that is not an object gives none.
  */
-export function npmScriptTasks(packageJson: unknown, path: string, defined: ReadonlySet<string>): TaskSpec[] {
+export function npmScriptTasks(packageJson: unknown, path: string, defined: ReadonlySet<string>): Task[] {
   if (!isRecord(packageJson) || !isRecord(packageJson.scripts)) return [];
-  const tasks: TaskSpec[] = [];
+  const tasks: Task[] = [];
   for (const [script, text] of Object.entries(packageJson.scripts)) {
     if (typeof text !== "string" || defined.has(`${path}\n${script}`)) continue;
     tasks.push({
@@ -40,7 +40,7 @@ export function npmScriptTasks(packageJson: unknown, path: string, defined: Read
 }
 
 /** The "<path>\n<script>" keys of the npm tasks of a task list. */
-export function definedNpmScripts(tasks: readonly TaskSpec[]): Set<string> {
+export function definedNpmScripts(tasks: readonly Task[]): Set<string> {
   const keys = new Set<string>();
   for (const t of tasks) {
     if (t.type !== "npm" || typeof t.definition.script !== "string") continue;

@@ -1,6 +1,6 @@
 import { cannotRunText, dependencyFault, taskByLabel } from "./dependencies";
 import { CancelledError, type VariableCache } from "./variables";
-import type { TaskSpec } from "./taskSpec";
+import type { Task } from "./task";
 
 // Runs a task after its dependencies, in sequence or together, each at most once per request and
 // never a second time while it still runs. How one task starts is the starter's business.
@@ -16,7 +16,7 @@ export interface StartedTask {
 export class TaskStartError extends Error {}
 
 export interface TaskStarter {
-  start(task: TaskSpec, cache: VariableCache): Promise<StartedTask>;
+  start(task: Task, cache: VariableCache): Promise<StartedTask>;
 }
 
 export interface RunnerHost {
@@ -48,7 +48,7 @@ export class TaskRunner {
 
   constructor(private readonly starter: TaskStarter, private readonly host: RunnerHost) {}
 
-  async runTask(task: TaskSpec, all: readonly TaskSpec[], options: RunOptions = {}): Promise<Outcome> {
+  async runTask(task: Task, all: readonly Task[], options: RunOptions = {}): Promise<Outcome> {
     const refuse = (error: string): Outcome => {
       if (!options.quiet) this.host.notify("error", error);
       return failed(error);
@@ -67,7 +67,7 @@ export class TaskRunner {
     return outcome;
   }
 
-  private runOnce(task: TaskSpec, all: readonly TaskSpec[], request: Map<string, Promise<Outcome>>, cache: VariableCache, options: RunOptions): Promise<Outcome> {
+  private runOnce(task: Task, all: readonly Task[], request: Map<string, Promise<Outcome>>, cache: VariableCache, options: RunOptions): Promise<Outcome> {
     let pending = request.get(task.label);
     if (!pending) {
       pending = this.runWithDependencies(task, all, request, cache, options);
@@ -76,7 +76,7 @@ export class TaskRunner {
     return pending;
   }
 
-  private async runWithDependencies(task: TaskSpec, all: readonly TaskSpec[], request: Map<string, Promise<Outcome>>, cache: VariableCache, options: RunOptions): Promise<Outcome> {
+  private async runWithDependencies(task: Task, all: readonly Task[], request: Map<string, Promise<Outcome>>, cache: VariableCache, options: RunOptions): Promise<Outcome> {
     const deps = task.dependsOn.map((label) => taskByLabel(all, label)!);
     const depOptions = { quiet: true };
     let depFailure: Outcome | undefined;
@@ -97,7 +97,7 @@ export class TaskRunner {
     return this.start(task, cache, options);
   }
 
-  private async start(task: TaskSpec, cache: VariableCache, options: RunOptions): Promise<Outcome> {
+  private async start(task: Task, cache: VariableCache, options: RunOptions): Promise<Outcome> {
     const running = this.live.get(task.key);
     if (running) return this.settle(task, running);
     if (task.execution.kind === "none") return failed(`no installed extension provides tasks of type "${task.type}"`);
@@ -118,7 +118,7 @@ export class TaskRunner {
   }
 
   /** A background task counts once ready; any other once it ended, by its exit code. */
-  private async settle(task: TaskSpec, started: StartedTask): Promise<Outcome> {
+  private async settle(task: Task, started: StartedTask): Promise<Outcome> {
     const ended = started.ended.then((code): Outcome =>
       code === 0 ? { ok: true, runId: started.runId, exitCode: 0 } : failed(`the task "${task.label}" ended with exit code ${code ?? "unknown"}`, code ?? -1),
     );

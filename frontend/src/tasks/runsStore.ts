@@ -1,5 +1,5 @@
 import { createStore, useStore } from "../store/store";
-import type { PanelKind } from "./taskSpec";
+import type { PanelKind } from "./task";
 
 // Every running task and the newest ended ones, for the status item, the pickers and terminal reuse.
 

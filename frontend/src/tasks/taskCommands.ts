@@ -11,7 +11,7 @@ import { runningRuns, type TaskRun } from "./runsStore";
 import { allTasks, restartRun, revealRun, runTaskFromUi, terminateRun } from "./tasksService";
 import { TASKS_TEMPLATE } from "./template";
 import { withDefaultBuildTask } from "./defaultBuildTask";
-import { isRecord, type TaskSpec } from "./taskSpec";
+import { isRecord, type Task } from "./task";
 import { parseJsonc } from "../base/jsonc";
 import { tasksJsonPath } from "./workspaceTasks";
 
@@ -22,7 +22,7 @@ export const NO_RUNNING_TEXT = "There are no running tasks.";
 const CONFIGURE_TASKS = "workbench.action.tasks.configureTaskRunner";
 
 /** "<source>[ · running] · <detail, else the command line, else its dependencies, else its type>". */
-export function taskDetail(task: TaskSpec, running: boolean): string {
+export function taskDetail(task: Task, running: boolean): string {
   const ex = task.execution;
   const what = task.detail
     ?? (ex.kind === "shell" ? buildCommandLine("posix", ex.command, ex.args) : ex.kind === "process" ? [ex.command, ...ex.args].join(" ") : null)
@@ -62,7 +62,7 @@ async function runGroupTask(group: "build" | "test"): Promise<void> {
   const { tasks } = await allTasks();
   const inGroup = tasks.filter((t) => t.group?.kind === group);
   const defaults = inGroup.filter((t) => t.group?.isDefault);
-  let task: TaskSpec | undefined = defaults.find((t) => t.source === "Workspace") ?? defaults[0] ?? (inGroup.length === 1 ? inGroup[0] : undefined);
+  let task: Task | undefined = defaults.find((t) => t.source === "Workspace") ?? defaults[0] ?? (inGroup.length === 1 ? inGroup[0] : undefined);
   if (!task && inGroup.length === 0) {
     return offerConfigure(`No ${group} task to run found`, group === "build" ? "Configure Build Task…" : "Configure Tasks…", CONFIGURE_TASKS);
   }

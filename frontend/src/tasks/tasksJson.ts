@@ -1,8 +1,8 @@
 import { parseJsonc } from "../base/jsonc";
 import {
   DEFAULT_PRESENTATION, isRecord, textOf,
-  type Execution, type Presentation, type ShellOptions, type ShellWord, type TaskGroup, type TaskInput, type TaskList, type TaskSpec,
-} from "./taskSpec";
+  type Execution, type Presentation, type ShellOptions, type ShellWord, type TaskGroup, type TaskInput, type TaskList, type Task,
+} from "./task";
 
 // tasks.json as editors write it (comments and trailing commas allowed). On Linux the `linux` part of
 // the file and of each task is merged in; every per-system part is dropped from the definition.
@@ -123,7 +123,7 @@ export function parseTasksJson(text: string): TaskList {
   }
   const top = forLinux(doc);
   const topOptions = isRecord(top.options) ? top.options : {};
-  const tasks: TaskSpec[] = [];
+  const tasks: Task[] = [];
   const seen = new Set<string>();
   const rawTasks = Array.isArray(top.tasks) ? top.tasks : [];
   rawTasks.forEach((raw, index) => {

@@ -5,7 +5,7 @@ import { notify } from "../ui/notify";
 import { TaskRunner, type Outcome, type RunOptions } from "./runner";
 import { findRun, liveRun, tasksStore, type TaskRun } from "./runsStore";
 import { createTerminalStarter, revealRun, terminateRun } from "./terminalStarter";
-import type { TaskInput, TaskList, TaskSpec } from "./taskSpec";
+import type { TaskInput, TaskList, Task } from "./task";
 import { workspaceTasks } from "./workspaceTasks";
 
 // The workbench's tasks: the folder's list as last read, and the one runner every command uses.
@@ -27,12 +27,12 @@ export async function allTasks(): Promise<TaskList> {
   return list;
 }
 
-export function runTask(task: TaskSpec, all: readonly TaskSpec[], options: RunOptions = {}): Promise<Outcome> {
+export function runTask(task: Task, all: readonly Task[], options: RunOptions = {}): Promise<Outcome> {
   return runner.runTask(task, all, options);
 }
 
 /** From a picker or a command: a task already running asks what to do with it. */
-export async function runTaskFromUi(task: TaskSpec, all: readonly TaskSpec[]): Promise<void> {
+export async function runTaskFromUi(task: Task, all: readonly Task[]): Promise<void> {
   const running = liveRun(task.key);
   if (!running) {
     await runTask(task, all);
@@ -52,7 +52,7 @@ export async function runTaskFromUi(task: TaskSpec, all: readonly TaskSpec[]): P
 }
 
 /** Ends a run and starts its task again once the terminal has ended. */
-export async function restartRun(runId: string, all: readonly TaskSpec[]): Promise<void> {
+export async function restartRun(runId: string, all: readonly Task[]): Promise<void> {
   const run = findRun(runId);
   const task = run && all.find((t) => t.key === run.key);
   if (!run || !task) return;

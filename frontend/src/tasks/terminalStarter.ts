@@ -13,7 +13,7 @@ import { ProblemScanner } from "./problemScanner";
 import { RunProblems } from "./runProblems";
 import { TaskStartError, type StartedTask, type TaskStarter } from "./runner";
 import { addRun, findRun, nextRunId, tasksStore, updateRun, type TaskRun } from "./runsStore";
-import type { ShellWord, TaskInput, TaskSpec } from "./taskSpec";
+import type { ShellWord, TaskInput, Task } from "./task";
 import { resolveDeep, resolveVariables, type VariableCache, type VariableContext } from "./variables";
 import { liveVariableContext } from "./variableContext";
 
@@ -28,7 +28,7 @@ interface TerminalInfoLike {
   startedMs: number;
 }
 
-async function shellProgram(task: TaskSpec, ctx: VariableContext, cache: VariableCache): Promise<string> {
+async function shellProgram(task: Task, ctx: VariableContext, cache: VariableCache): Promise<string> {
   const own = task.execution.kind === "shell" ? task.execution.shell?.executable : undefined;
   if (own) return resolveVariables(own, ctx, cache);
   const chosen = setting<string>("terminal.shell");
@@ -42,7 +42,7 @@ async function resolvedWord(word: ShellWord, ctx: VariableContext, cache: Variab
 }
 
 /** The program and its arguments the terminal runs for the task. */
-async function programOf(task: TaskSpec, ctx: VariableContext, cache: VariableCache): Promise<{ program: string; args: string[] }> {
+async function programOf(task: Task, ctx: VariableContext, cache: VariableCache): Promise<{ program: string; args: string[] }> {
   const ex = task.execution;
   if (ex.kind === "process") {
     return { program: await resolveVariables(ex.command, ctx, cache), args: await resolveDeep(ex.args, ctx, cache) };
@@ -57,7 +57,7 @@ async function programOf(task: TaskSpec, ctx: VariableContext, cache: VariableCa
   return { program, args: [...shellArgs, buildCommandLine(kind, command, args)] };
 }
 
-async function matchersOf(task: TaskSpec, ctx: VariableContext, cache: VariableCache): Promise<ResolvedMatcher[]> {
+async function matchersOf(task: Task, ctx: VariableContext, cache: VariableCache): Promise<ResolvedMatcher[]> {
   const out: ResolvedMatcher[] = [];
   for (const ref of task.problemMatchers) {
     const r = resolveMatcher(ref, contributedMatchers());
@@ -76,7 +76,7 @@ function closePane(paneId: string | null): void {
 }
 
 /** Terminals of ended runs that this run takes the place of, by the task's panel kind. */
-function reuseTerminals(task: TaskSpec): void {
+function reuseTerminals(task: Task): void {
   const { panel } = task.presentation;
   if (panel === "new") return;
   for (const run of tasksStore.get().runs) {

@@ -5,7 +5,7 @@ import { setting } from "../settings/useSettings";
 import { pick, prompt } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
 import { askInput, type InputAsker } from "./inputs";
-import type { TaskInput } from "./taskSpec";
+import type { TaskInput } from "./task";
 import type { VariableContext } from "./variables";
 
 // The workbench's side of the variables: taken when a run starts, asking the user through the

@@ -1,4 +1,4 @@
-import { isRecord } from "./taskSpec";
+import { isRecord } from "./task";
 
 // "${name}" variables in task and launch configurations. The context is taken once when a run
 // starts; inputs and commands are asked once per run through the cache the caller keeps.

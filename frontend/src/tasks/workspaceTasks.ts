@@ -2,7 +2,7 @@ import { api } from "../ipc/api";
 import { errorMessage, isErrorKind } from "../ipc/errors";
 import { definedNpmScripts, npmScriptTasks } from "./npmScripts";
 import { parseTasksJson } from "./tasksJson";
-import type { TaskList } from "./taskSpec";
+import type { TaskList } from "./task";
 
 // The tasks of the open folder: its .vscode/tasks.json, then the scripts of its package.json.
 

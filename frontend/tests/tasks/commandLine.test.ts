@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "../../src/tasks/commandLine";
-import type { ShellWord } from "../../src/tasks/taskSpec";
+import type { ShellWord } from "../../src/tasks/task";
 
 describe("command lines", () => {
   it.each([

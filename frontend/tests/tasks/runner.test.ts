@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { NO_FOLDER_TEXT, RESTRICTED_TEXT, TaskRunner, TaskStartError, type StartedTask, type TaskStarter } from "../../src/tasks/runner";
 import { parseTasksJson } from "../../src/tasks/tasksJson";
 import { CancelledError } from "../../src/tasks/variables";
-import type { TaskSpec } from "../../src/tasks/taskSpec";
+import type { Task } from "../../src/tasks/task";
 
 // A starter whose tasks end (or become ready) when the test says so, recording what happened when.
 class FakeStarter implements TaskStarter {
@@ -12,7 +12,7 @@ class FakeStarter implements TaskStarter {
   failWith = new Map<string, Error>();
   private n = 0;
 
-  async start(task: TaskSpec): Promise<StartedTask> {
+  async start(task: Task): Promise<StartedTask> {
     const fault = this.failWith.get(task.label);
     if (fault) throw fault;
     this.log.push(`start ${task.label}`);

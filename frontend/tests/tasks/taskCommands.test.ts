@@ -42,9 +42,9 @@ describe("task rows of the pickers", () => {
     [{ label: "a", type: "process", command: "/bin/ls", args: ["-l"] }, false, "Workspace · /bin/ls -l"],
     [{ label: "a", dependsOn: ["b", "c"] }, false, "Workspace · runs b, c"],
     [{ label: "a", type: "cmake" }, false, "Workspace · cmake"],
-  ])("%j", (task, running, detail) => {
-    const [spec] = parseTasksJson(JSON.stringify({ version: "2.0.0", tasks: [task] })).tasks;
-    expect(taskDetail(spec, running)).toBe(detail);
+  ])("%j", (written, running, detail) => {
+    const [task] = parseTasksJson(JSON.stringify({ version: "2.0.0", tasks: [written] })).tasks;
+    expect(taskDetail(task, running)).toBe(detail);
   });
 });
 

@@ -35,7 +35,7 @@ export interface TaskGroup {
   isDefault: boolean;
 }
 
-export interface TaskSpec {
+export interface Task {
   key: string;
   label: string;
   source: string;
@@ -74,7 +74,7 @@ export interface TaskInput {
 }
 
 export interface TaskList {
-  tasks: TaskSpec[];
+  tasks: Task[];
   inputs: TaskInput[];
   problems: string[];
 }
