@@ -1,5 +1,5 @@
 import { createStore, useStore } from "../store/store";
-import type { PanelKind } from "./task";
+import type { PanelKind, Task } from "./task";
 
 // Every running task and the newest ended ones, for the status item, the pickers and terminal reuse.
 
@@ -63,4 +63,14 @@ export function liveRun(key: string): TaskRun | undefined {
 
 export function findRun(id: string): TaskRun | undefined {
   return tasksStore.get().runs.find((r) => r.id === id);
+}
+
+/**
+ * Ended runs whose terminals a new run of `task` takes the place of: "shared" replaces the ended
+ * shared ones, "dedicated" the task's own, "new" none.
+ */
+export function replacedRuns(runs: readonly TaskRun[], task: Pick<Task, "key" | "presentation">): TaskRun[] {
+  const { panel } = task.presentation;
+  return runs.filter((run) => run.endedMs !== null && run.paneId !== null
+    && ((panel === "shared" && run.panel === "shared") || (panel === "dedicated" && run.key === task.key)));
 }

@@ -12,7 +12,7 @@ import { CURSOR_ANSWER, CURSOR_QUERY, LineSplitter } from "./outputLines";
 import { ProblemScanner } from "./problemScanner";
 import { RunProblems } from "./runProblems";
 import { TaskStartError, type StartedTask, type TaskStarter } from "./runner";
-import { addRun, findRun, nextRunId, tasksStore, updateRun, type TaskRun } from "./runsStore";
+import { addRun, findRun, nextRunId, replacedRuns, tasksStore, updateRun, type TaskRun } from "./runsStore";
 import type { ShellWord, TaskInput, Task } from "./task";
 import { resolveDeep, resolveVariables, type VariableCache, type VariableContext } from "./variables";
 import { liveVariableContext } from "./variableContext";
@@ -75,16 +75,10 @@ function closePane(paneId: string | null): void {
   if (paneId) dockApi()?.getPanel(paneId)?.api.close();
 }
 
-/** Terminals of ended runs that this run takes the place of, by the task's panel kind. */
 function reuseTerminals(task: Task): void {
-  const { panel } = task.presentation;
-  if (panel === "new") return;
-  for (const run of tasksStore.get().runs) {
-    if (run.endedMs === null || run.paneId === null) continue;
-    if ((panel === "shared" && run.panel === "shared") || (panel === "dedicated" && run.key === task.key)) {
-      closePane(run.paneId);
-      updateRun(run.id, { paneId: null });
-    }
+  for (const run of replacedRuns(tasksStore.get().runs, task)) {
+    closePane(run.paneId);
+    updateRun(run.id, { paneId: null });
   }
 }
 

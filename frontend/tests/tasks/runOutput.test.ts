@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LineSplitter, cleanLine } from "../../src/tasks/outputLines";
 import { PUBLISH_DELAY_MS, RunProblems } from "../../src/tasks/runProblems";
-import { KEPT_ENDED_RUNS, addRun, liveRun, tasksStore, updateRun, type TaskRun } from "../../src/tasks/runsStore";
+import { KEPT_ENDED_RUNS, addRun, liveRun, replacedRuns, tasksStore, updateRun, type TaskRun } from "../../src/tasks/runsStore";
+import { DEFAULT_PRESENTATION, type PanelKind } from "../../src/tasks/task";
 import type { Problem } from "../../src/documents/problems";
 
 describe("task output lines", () => {
@@ -72,5 +73,23 @@ describe("the runs store", () => {
     updateRun("r0", { endedMs: 100, exitCode: 0 });
     expect(liveRun("k0")).toBeUndefined();
     expect(tasksStore.get().runs).toHaveLength(KEPT_ENDED_RUNS);
+  });
+});
+
+describe("terminal reuse", () => {
+  const run = (id: string, key: string, panel: PanelKind, ended: boolean, paneId: string | null = `pane-${id}`): TaskRun => ({
+    id, key, label: key, sessionId: 1, ptyId: null, paneId, startedMs: 0, endedMs: ended ? 1 : null,
+    exitCode: 0, isBackground: false, panel, busy: false, problems: 0,
+  });
+  const runs = [
+    run("1", "a", "shared", true), run("2", "b", "shared", true), run("3", "b", "shared", false),
+    run("4", "a", "dedicated", true), run("5", "b", "dedicated", true), run("6", "a", "new", true), run("7", "a", "shared", true, null),
+  ];
+  it.each<[PanelKind, string[]]>([
+    ["shared", ["1", "2"]],
+    ["dedicated", ["1", "4", "6"]],
+    ["new", []],
+  ])("a %s task replaces the terminals of %j", (panel, ids) => {
+    expect(replacedRuns(runs, { key: "a", presentation: { ...DEFAULT_PRESENTATION, panel } }).map((r) => r.id)).toEqual(ids);
   });
 });
