@@ -126,7 +126,10 @@ export class TaskRunner {
     return Promise.race([started.ready.then((): Outcome => ({ ok: true, runId: started.runId })), ended]);
   }
 
-  isLive(key: string): boolean {
-    return this.live.has(key);
+  /** Settles once the task's running run has ended and been forgotten, so it can start anew. */
+  async finished(key: string): Promise<void> {
+    const running = this.live.get(key);
+    // Reactions run in the order they were added: the runner's own forgetting comes first.
+    if (running) await running.ended.then(() => undefined);
   }
 }

@@ -3,7 +3,7 @@ import { firstRoot } from "../workspace/workspaceStore";
 import { choose } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { TaskRunner, type Outcome, type RunOptions } from "./runner";
-import { findRun, liveRun, tasksStore, type TaskRun } from "./runsStore";
+import { findRun, liveRun, type TaskRun } from "./runsStore";
 import { createTerminalStarter, revealRun, terminateRun } from "./terminalStarter";
 import type { TaskInput, TaskList, Task } from "./task";
 import { workspaceTasks } from "./workspaceTasks";
@@ -58,23 +58,9 @@ export async function restartRun(runId: string, all: readonly Task[]): Promise<v
   if (!run || !task) return;
   if (run.endedMs === null) {
     await terminateRun(runId);
-    await runEnded(runId);
+    await runner.finished(task.key);
   }
   await runTask(task, all);
-}
-
-function runEnded(runId: string): Promise<void> {
-  return new Promise((resolve) => {
-    const check = () => {
-      const run = findRun(runId);
-      if (!run || run.endedMs !== null) {
-        unsubscribe();
-        resolve();
-      }
-    };
-    const unsubscribe = tasksStore.subscribe(check);
-    check();
-  });
 }
 
 export { terminateRun, revealRun };

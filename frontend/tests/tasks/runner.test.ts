@@ -99,6 +99,21 @@ describe("running tasks", () => {
     expect((await second).ok).toBe(true);
   });
 
+  it("starts a task anew once its running run has ended and been forgotten", async () => {
+    const { starter, runner, run } = setup([{ label: "serve", command: "s" }]);
+    const first = run("serve");
+    await settle();
+    const finished = runner.finished("workspace:serve");
+    starter.end("serve", 137);
+    await finished;
+    const second = run("serve");
+    await settle();
+    expect(starter.log).toEqual(["start serve", "end serve", "start serve"]);
+    expect((await first).exitCode).toBe(137);
+    starter.end("serve");
+    expect((await second).ok).toBe(true);
+  });
+
   it("releases a background task's dependant once it is ready, while it keeps running", async () => {
     const { starter, run } = setup([{ label: "watch", command: "tsc -w", isBackground: true }, { label: "serve", command: "s", dependsOn: "watch" }]);
     const outcome = run("serve");
