@@ -10,6 +10,8 @@ export interface TaskRun {
   key: string;
   label: string;
   sessionId: number | null;
+  /** When that session started: a pane attaches only to the session with both. */
+  sessionStartedMs: number | null;
   ptyId: string | null;
   /** The panel pane that shows the run's terminal, once one is open. */
   paneId: string | null;

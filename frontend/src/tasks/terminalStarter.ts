@@ -89,17 +89,13 @@ export function revealRun(run: TaskRun): void {
     return;
   }
   if (run.sessionId === null) return;
-  const started = findRunStart.get(run.id) ?? null;
-  const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: started, launch: false, title: `Task - ${run.label}` });
+  const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
   const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel");
   if (pane) {
     updateRun(run.id, { paneId: pane.id });
     revealPane(pane.id);
   }
 }
-
-// The terminal session's own start time, which a pane needs to attach to it.
-const findRunStart = new Map<string, number>();
 
 export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskStarter {
   return {
@@ -176,16 +172,14 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         throw new TaskStartError(`the task "${task.label}" could not start: ${errorMessage(error)}`);
       }
       sessionId = info.id;
-      findRunStart.set(runId, info.startedMs);
       if (queryBeforeId) void api.terminals.terminalWrite({ id: info.id, data: CURSOR_ANSWER }).catch(() => undefined);
       addRun({
-        id: runId, key: task.key, label: task.label, sessionId: info.id, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
+        id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
         exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
       });
       if (task.presentation.reveal === "always") revealRun(findRun(runId)!);
       if (!background || background.ends === null) markReady();
       if (exitBeforeId !== undefined) finish(exitBeforeId);
-      void ended.then(() => findRunStart.delete(runId));
       return { runId, ready, ended } satisfies StartedTask;
     },
   };

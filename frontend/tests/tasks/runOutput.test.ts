@@ -56,7 +56,7 @@ describe("a run's problems", () => {
 
 describe("the runs store", () => {
   const run = (n: number, ended: boolean): TaskRun => ({
-    id: `r${n}`, key: `k${n}`, label: `t${n}`, sessionId: n, ptyId: null, paneId: null, startedMs: n, endedMs: ended ? n : null,
+    id: `r${n}`, key: `k${n}`, label: `t${n}`, sessionId: n, sessionStartedMs: n, ptyId: null, paneId: null, startedMs: n, endedMs: ended ? n : null,
     exitCode: null, isBackground: false, panel: "shared", busy: false, problems: 0,
   });
 
@@ -78,7 +78,7 @@ describe("the runs store", () => {
 
 describe("terminal reuse", () => {
   const run = (id: string, key: string, panel: PanelKind, ended: boolean, paneId: string | null = `pane-${id}`): TaskRun => ({
-    id, key, label: key, sessionId: 1, ptyId: null, paneId, startedMs: 0, endedMs: ended ? 1 : null,
+    id, key, label: key, sessionId: 1, sessionStartedMs: 1, ptyId: null, paneId, startedMs: 0, endedMs: ended ? 1 : null,
     exitCode: 0, isBackground: false, panel, busy: false, problems: 0,
   });
   const runs = [
