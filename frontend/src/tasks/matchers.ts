@@ -20,8 +20,8 @@ export interface CompiledPattern {
   code?: number;
   message?: number;
   loop: boolean;
-  /** The fields above that are set, with their group indexes, in one list to walk per match. */
-  captures: [PatternField, number][];
+  /** The fields above that are set, as [index in FIELDS, group index], in one list to walk per match. */
+  captures: [number, number][];
 }
 
 export interface ResolvedMatcher {
@@ -90,7 +90,7 @@ function compile(def: PatternDef, single: boolean): CompiledPattern {
   if (single && p.kind === "location" && FIELDS.every((f) => p[f] === undefined)) {
     Object.assign(p, { file: 1, line: 2, column: 3, message: 4 });
   }
-  p.captures = FIELDS.filter((f) => p[f] !== undefined).map((f) => [f, p[f]!]);
+  p.captures = FIELDS.flatMap((f, i) => (p[f] !== undefined ? [[i, p[f]!] as [number, number]] : []));
   return p;
 }
 

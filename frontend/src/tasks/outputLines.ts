@@ -11,25 +11,39 @@ export function cleanLine(raw: string): string {
   return overwritten.replace(ESCAPES, "").replace(CONTROLS, "");
 }
 
+// What makes a chunk need cleaning: a control character other than a line feed, or a carriage
+// return that does not end a line. Most output has none, and its lines are passed on as they are.
+const NEEDS_CLEANING = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]|\r(?!\n)/;
+
 export class LineSplitter {
   private partial = "";
+  /** Whether the unfinished line holds something to clean. */
+  private partialDirty = false;
 
   constructor(private readonly line: (text: string) => void) {}
 
   push(data: string): void {
+    const chunkDirty = NEEDS_CLEANING.test(data);
     const text = this.partial ? this.partial + data : data;
+    let dirty = this.partialDirty || chunkDirty;
     let start = 0;
     for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", start)) {
-      this.line(cleanLine(text.slice(start, nl)));
+      // The carriage return of "\r\n" is left out here rather than cut off a copy later.
+      const end = nl > start && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
+      const raw = text.slice(start, end);
+      this.line(dirty ? cleanLine(raw) : raw);
+      dirty = chunkDirty;
       start = nl + 1;
     }
     this.partial = text.slice(start);
+    this.partialDirty = dirty;
   }
 
   /** The last line, which ended without a line feed. */
   end(): void {
     if (this.partial) this.line(cleanLine(this.partial));
     this.partial = "";
+    this.partialDirty = false;
   }
 }
 

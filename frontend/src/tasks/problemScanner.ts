@@ -1,4 +1,4 @@
-import { severityOf, type CompiledPattern, type PatternField, type ProblemSeverity, type ResolvedMatcher } from "./matchers";
+import { FIELDS, severityOf, type CompiledPattern, type ProblemSeverity, type ResolvedMatcher } from "./matchers";
 
 // Runs a task's matchers over its output one line at a time: single patterns, multi-line patterns
 // with a looping last line, and the begin and end lines of background tasks.
@@ -23,13 +23,11 @@ export interface ScanEvents {
   ended(): void;
 }
 
-type Fields = Record<PatternField, string | undefined>;
+// One match's texts by field, at the field's place in FIELDS: an array, so the hot path stores by number.
+type Fields = (string | undefined)[];
+const [FILE, LOCATION, LINE, COLUMN, END_LINE, END_COLUMN, SEVERITY, CODE, MESSAGE] = FIELDS.map((_, i) => i);
 
-// Every field present from the start, so the objects keep one shape on the hot path.
-const noFields = (): Fields => ({
-  file: undefined, location: undefined, line: undefined, column: undefined, endLine: undefined,
-  endColumn: undefined, severity: undefined, code: undefined, message: undefined,
-});
+const noFields = (): Fields => new Array<string | undefined>(FIELDS.length).fill(undefined);
 
 /** A reported file name on this machine: absolute names kept (unless "relative"), others joined to the base with "/". */
 export function problemPath(name: string, location: ResolvedMatcher["fileLocation"]): string {
@@ -43,43 +41,47 @@ export function problemPath(name: string, location: ResolvedMatcher["fileLocatio
 }
 
 function capture(pattern: CompiledPattern, m: RegExpExecArray, into: Fields): void {
-  for (const [field, index] of pattern.captures) {
-    if (m[index] !== undefined) into[field] = m[index];
+  for (const [field, group] of pattern.captures) {
+    if (m[group] !== undefined) into[field] = m[group];
   }
 }
 
 const atLeastOne = (n: number): number => (Number.isFinite(n) && n >= 1 ? n : 1);
 
-function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], f: Fields): FoundProblem | null {
-  if (!f.file || f.message === undefined) return null;
-  let line = f.line !== undefined ? Number.parseInt(f.line, 10) : NaN;
-  let column = f.column !== undefined ? Number.parseInt(f.column, 10) : NaN;
+function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], f: Fields, pathOf: (name: string) => string): FoundProblem | null {
+  const file = f[FILE];
+  const message = f[MESSAGE];
+  if (!file || message === undefined) return null;
+  let line = f[LINE] !== undefined ? Number.parseInt(f[LINE], 10) : NaN;
+  let column = f[COLUMN] !== undefined ? Number.parseInt(f[COLUMN], 10) : NaN;
   let endLine: number | undefined;
   let endColumn: number | undefined;
-  if (f.location !== undefined) {
-    const parts = f.location.split(",").map((s) => Number.parseInt(s, 10));
+  const location = f[LOCATION];
+  if (location !== undefined) {
+    const parts = location.split(",").map((s) => Number.parseInt(s, 10));
     line = parts[0];
     if (parts.length >= 2) column = parts[1];
     if (parts.length === 4) [endLine, endColumn] = [parts[2], parts[3]];
   } else {
-    if (f.endLine !== undefined) endLine = Number.parseInt(f.endLine, 10);
-    if (f.endColumn !== undefined) endColumn = Number.parseInt(f.endColumn, 10);
+    if (f[END_LINE] !== undefined) endLine = Number.parseInt(f[END_LINE], 10);
+    if (f[END_COLUMN] !== undefined) endColumn = Number.parseInt(f[END_COLUMN], 10);
   }
   if (kind === "file" || !Number.isFinite(line)) {
     line = 1;
     column = 1;
   }
   const found: FoundProblem = {
-    path: problemPath(f.file, matcher.fileLocation),
+    path: pathOf(file),
     line: atLeastOne(line),
     column: atLeastOne(column),
-    severity: severityOf(f.severity) ?? matcher.severity,
-    message: f.message,
+    severity: severityOf(f[SEVERITY]) ?? matcher.severity,
+    message,
     source: matcher.source ?? matcher.owner,
   };
   if (endLine !== undefined && Number.isFinite(endLine)) found.endLine = atLeastOne(endLine);
   if (endColumn !== undefined && Number.isFinite(endColumn)) found.endColumn = atLeastOne(endColumn);
-  if (f.code) found.code = f.code;
+  const code = f[CODE];
+  if (code) found.code = code;
   return found;
 }
 
@@ -89,8 +91,21 @@ class MatcherRun {
   /** What the earlier lines of a multi-line match captured; null while none is under way. */
   private fields: Fields | null = null;
   private looping = false;
+  /** Where one match's fields are gathered: read at once into its problem, so it is used again. */
+  private readonly scratch: Fields = noFields();
+  // A compiler names the same file many times in a row.
+  private lastName = "";
+  private lastPath = "";
 
   constructor(readonly matcher: ResolvedMatcher, private readonly events: ScanEvents) {}
+
+  private readonly pathOf = (name: string): string => {
+    if (name !== this.lastName) {
+      this.lastName = name;
+      this.lastPath = problemPath(name, this.matcher.fileLocation);
+    }
+    return this.lastPath;
+  };
 
   feed(line: string): void {
     const bg = this.matcher.background;
@@ -134,9 +149,10 @@ class MatcherRun {
 
   /** The last pattern matched: a problem, and with a loop the earlier lines' fields stay for the next one. */
   private emit(pattern: CompiledPattern, m: RegExpExecArray, loop: boolean): void {
-    const fields = this.fields ? Object.assign(noFields(), this.fields) : noFields();
+    const fields = this.scratch;
+    for (let i = 0; i < fields.length; i++) fields[i] = this.fields ? this.fields[i] : undefined;
     capture(pattern, m, fields);
-    const found = problemOf(this.matcher, this.matcher.patterns[0].kind, fields);
+    const found = problemOf(this.matcher, this.matcher.patterns[0].kind, fields, this.pathOf);
     if (found) this.events.problem(found);
     if (loop && this.matcher.patterns.length > 1) this.looping = true;
     else this.reset();

@@ -17,6 +17,17 @@ describe("task output lines", () => {
     expect(lines).toEqual(["a.c:1:1: error: x", "second", "tail"]);
   });
 
+  it("cleans a line whose escape or overwrite began in an earlier chunk", () => {
+    const lines: string[] = [];
+    const s = new LineSplitter((l) => lines.push(l));
+    s.push("clean\nhalf \x1b[3");
+    s.push("1mred\nplain\n");
+    s.push("50%\r");
+    s.push("100%\nlast\r");
+    s.push("\n");
+    expect(lines).toEqual(["clean", "half red", "plain", "100%", "last"]);
+  });
+
   it.each([
     ["\x1b[01m\x1b[Kmain.c:3:10:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K bad", "main.c:3:10: error: bad"],
     ["progress 10%\rprogress 100%\r", "progress 100%"],
