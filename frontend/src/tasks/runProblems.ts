@@ -12,6 +12,8 @@ export interface ProblemSink {
 
 export class RunProblems {
   private readonly byPath = new Map<string, Problem[]>();
+  /** Path, line, column and message of every problem kept: a repeat is dropped without a search. */
+  private readonly seen = new Set<string>();
   /** Files published earlier that now have nothing: published as empty lists once. */
   private readonly emptied = new Set<string>();
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -23,8 +25,10 @@ export class RunProblems {
   ) {}
 
   add(found: FoundProblem): void {
+    const seen = `${found.path}\n${found.line}\n${found.column}\n${found.message}`;
+    if (this.seen.has(seen)) return;
+    this.seen.add(seen);
     const list = this.byPath.get(found.path) ?? [];
-    if (list.some((p) => p.message === found.message && p.line === found.line && p.column === found.column)) return;
     const severity = found.severity === "error" || found.severity === "warning" ? found.severity : "other";
     list.push({ path: found.path, severity, message: found.message, line: found.line, column: found.column, source: found.source });
     this.byPath.set(found.path, list);
@@ -36,6 +40,7 @@ export class RunProblems {
   clear(): void {
     for (const path of this.byPath.keys()) this.emptied.add(path);
     this.byPath.clear();
+    this.seen.clear();
     this.schedule();
   }
 

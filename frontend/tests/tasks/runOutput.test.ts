@@ -60,8 +60,9 @@ describe("a run's problems", () => {
     published.length = 0;
     problems.clear();
     problems.add({ ...found, message: "new" });
+    problems.add(found);
     vi.advanceTimersByTime(PUBLISH_DELAY_MS);
-    expect(published.map(([, p, l]) => [p, l.map((x) => x.message)])).toEqual([["/ws/b.c", []], ["/ws/a.c", ["new"]]]);
+    expect(published.map(([, p, l]) => [p, l.map((x) => x.message)])).toEqual([["/ws/b.c", []], ["/ws/a.c", ["new", "bad"]]]);
   });
 });
 
