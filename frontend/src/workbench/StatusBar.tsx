@@ -6,6 +6,7 @@ import { manageTrust, useTrust } from "../workspace/trust";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { DictationStatusItem } from "../voice/DictationStatusItem";
 import { UpdateStatusItem } from "../updates/UpdateStatusItem";
+import { TasksStatusItem } from "../tasks/TasksStatusItem";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -21,6 +22,7 @@ export function StatusBar() {
       )}
       <ProblemsItem />
       <SessionsItem />
+      <TasksStatusItem />
       <span className="zv-status-spacer" />
       <EditorItems />
       <MachineLoadItem />

@@ -7,12 +7,14 @@ import { settingsPage } from "../settingsEditor/settingsPageStore";
 import { zoomIn, zoomOut } from "./zoom";
 import { once } from "../base/once";
 import { updateCommands } from "../updates/updateCommands";
+import { installTasks } from "../tasks/install";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
 
 export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
+  installTasks();
   commands.register(updateCommands());
   let last = settingsStore.get().keybindings;
   commands.setOverrides(last);

@@ -1,0 +1,193 @@
+import { clearOwnerProblems, setOwnerProblems } from "../documents/problems";
+import { dockApi, openPane, revealPane } from "../dock/dock";
+import { api } from "../ipc/api";
+import { errorMessage } from "../ipc/errors";
+import { newSessionParams } from "../sessions/paneParams";
+import { setting } from "../settings/useSettings";
+import { notify } from "../ui/notify";
+import { buildCommandLine, defaultShellArgs, shellKindOf } from "./commandLine";
+import { contributedMatchers } from "./contributedMatchers";
+import { matcherWarning, resolveMatcher, type ResolvedMatcher } from "./matchers";
+import { CURSOR_ANSWER, CURSOR_QUERY, LineSplitter } from "./outputLines";
+import { ProblemScanner } from "./problemScanner";
+import { RunProblems } from "./runProblems";
+import { TaskStartError, type StartedTask, type TaskStarter } from "./runner";
+import { addRun, findRun, nextRunId, replacedRuns, tasksStore, updateRun, type TaskRun } from "./runsStore";
+import type { ShellWord, TaskInput, Task } from "./task";
+import { resolveDeep, resolveVariables, type VariableCache, type VariableContext } from "./variables";
+import { liveVariableContext } from "./variableContext";
+
+// Starts one task in a terminal of the bottom panel: its program and line resolved, its output fed
+// to its matchers, its run recorded until the terminal ends.
+
+const TASK_COLS = 160;
+const TASK_ROWS = 30;
+
+interface TerminalInfoLike {
+  id: number;
+  startedMs: number;
+}
+
+async function shellProgram(task: Task, ctx: VariableContext, cache: VariableCache): Promise<string> {
+  const own = task.execution.kind === "shell" ? task.execution.shell?.executable : undefined;
+  if (own) return resolveVariables(own, ctx, cache);
+  const chosen = setting<string>("terminal.shell");
+  if (typeof chosen === "string" && chosen.trim()) return chosen;
+  const [program] = (await api.terminals.terminalDefaultShell()) as [string, string[]];
+  return program;
+}
+
+async function resolvedWord(word: ShellWord, ctx: VariableContext, cache: VariableCache): Promise<ShellWord> {
+  return typeof word === "string" ? resolveVariables(word, ctx, cache) : { ...word, value: await resolveVariables(word.value, ctx, cache) };
+}
+
+/** The program and its arguments the terminal runs for the task. */
+async function programOf(task: Task, ctx: VariableContext, cache: VariableCache): Promise<{ program: string; args: string[] }> {
+  const ex = task.execution;
+  if (ex.kind === "process") {
+    return { program: await resolveVariables(ex.command, ctx, cache), args: await resolveDeep(ex.args, ctx, cache) };
+  }
+  if (ex.kind !== "shell") throw new TaskStartError(`the task "${task.label}" has nothing to run`);
+  const program = await shellProgram(task, ctx, cache);
+  const kind = shellKindOf(program);
+  const command = await resolvedWord(ex.command, ctx, cache);
+  const args: ShellWord[] = [];
+  for (const a of ex.args) args.push(await resolvedWord(a, ctx, cache));
+  const shellArgs = ex.shell?.args ?? defaultShellArgs(kind);
+  return { program, args: [...shellArgs, buildCommandLine(kind, command, args)] };
+}
+
+async function matchersOf(task: Task, ctx: VariableContext, cache: VariableCache): Promise<ResolvedMatcher[]> {
+  const out: ResolvedMatcher[] = [];
+  for (const ref of task.problemMatchers) {
+    const r = resolveMatcher(ref, contributedMatchers());
+    if ("fault" in r) {
+      notify("warning", matcherWarning(task.label, r.fault));
+      continue;
+    }
+    const base = await resolveVariables(r.matcher.fileLocation.base, ctx, cache);
+    out.push({ ...r.matcher, fileLocation: { ...r.matcher.fileLocation, base } });
+  }
+  return out;
+}
+
+function closePane(paneId: string | null): void {
+  if (paneId) dockApi()?.getPanel(paneId)?.api.close();
+}
+
+function reuseTerminals(task: Task): void {
+  for (const run of replacedRuns(tasksStore.get().runs, task)) {
+    closePane(run.paneId);
+    updateRun(run.id, { paneId: null });
+  }
+}
+
+/** Shows the run's terminal in the panel, opening a pane for it when none shows it. */
+export function revealRun(run: TaskRun): void {
+  if (run.paneId && dockApi()?.getPanel(run.paneId)) {
+    revealPane(run.paneId);
+    return;
+  }
+  if (run.sessionId === null) return;
+  const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
+  const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel");
+  if (pane) {
+    updateRun(run.id, { paneId: pane.id });
+    revealPane(pane.id);
+  }
+}
+
+export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskStarter {
+  return {
+    async start(task, cache) {
+      const ctx = liveVariableContext(inputs());
+      const matchers = await matchersOf(task, ctx, cache);
+      if (task.execution.kind === "custom") throw new TaskStartError("the extension host is not running");
+      const cwd = await resolveVariables(task.options.cwd ?? "${workspaceFolder}", ctx, cache);
+      const env = await resolveDeep(task.options.env, ctx, cache);
+      const { program, args } = await programOf(task, ctx, cache);
+      reuseTerminals(task);
+
+      const runId = nextRunId();
+      const owner = `task:${task.key}`;
+      clearOwnerProblems(owner);
+      const problems = new RunProblems(owner, { set: setOwnerProblems }, (n) => updateRun(runId, { problems: n }));
+      const background = matchers.find((m) => m.background !== null)?.background ?? null;
+      let markReady!: () => void;
+      const ready = new Promise<void>((r) => (markReady = r));
+      let markEnded!: (code: number | null) => void;
+      const ended = new Promise<number | null>((r) => (markEnded = r));
+      const scanner = new ProblemScanner(matchers, {
+        problem: (p) => problems.add(p),
+        began: () => {
+          problems.clear();
+          updateRun(runId, { busy: true });
+        },
+        ended: () => {
+          problems.flush();
+          updateRun(runId, { busy: false });
+          markReady();
+        },
+      });
+      const lines = new LineSplitter((line) => scanner.feed(line));
+      let sessionId: number | null = null;
+      let cursorAnswered = false;
+      let queryBeforeId = false;
+      let exitBeforeId: number | null | undefined;
+
+      const finish = (code: number | null) => {
+        lines.end();
+        problems.flush();
+        problems.dispose();
+        updateRun(runId, { endedMs: Date.now(), exitCode: code, busy: false });
+        markReady();
+        markEnded(code);
+        const run = findRun(runId);
+        if (task.presentation.close) closePane(run?.paneId ?? null);
+        else if (task.presentation.reveal === "silent" && code !== 0 && run) revealRun(run);
+      };
+      const onEvent = (raw: unknown) => {
+        const event = raw as { event: string; data?: string; code?: number | null };
+        if ((event.event === "data" || event.event === "replay") && event.data) {
+          if (!cursorAnswered && event.data.includes(CURSOR_QUERY)) {
+            cursorAnswered = true;
+            if (sessionId !== null) void api.terminals.terminalWrite({ id: sessionId, data: CURSOR_ANSWER }).catch(() => undefined);
+            else queryBeforeId = true;
+          }
+          lines.push(event.data);
+        } else if (event.event === "exit") {
+          if (sessionId === null) exitBeforeId = event.code ?? null;
+          else finish(event.code ?? null);
+        }
+      };
+
+      let info: TerminalInfoLike;
+      try {
+        info = (await api.terminals.terminalSpawn(
+          { shell: program, args, cwd, cols: TASK_COLS, rows: TASK_ROWS, env: Object.keys(env).length > 0 ? env : null, title: `Task - ${task.label}`, observe: true },
+          onEvent,
+        )) as TerminalInfoLike;
+      } catch (error) {
+        problems.dispose();
+        throw new TaskStartError(`the task "${task.label}" could not start: ${errorMessage(error)}`);
+      }
+      sessionId = info.id;
+      if (queryBeforeId) void api.terminals.terminalWrite({ id: info.id, data: CURSOR_ANSWER }).catch(() => undefined);
+      addRun({
+        id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
+        exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
+      });
+      if (task.presentation.reveal === "always") revealRun(findRun(runId)!);
+      if (!background || background.ends === null) markReady();
+      if (exitBeforeId !== undefined) finish(exitBeforeId);
+      return { runId, ready, ended } satisfies StartedTask;
+    },
+  };
+}
+
+/** Ends a run's terminal; the run ends when its exit arrives. */
+export async function terminateRun(runId: string): Promise<void> {
+  const run = findRun(runId);
+  if (!run || run.endedMs !== null || run.sessionId === null) return;
+  await api.terminals.terminalKill({ id: run.sessionId });
+}
