@@ -1,6 +1,6 @@
 // Output goes into the terminals once per animation frame: what arrives for a pane within one frame
 // is joined into one write, so each emulator parses and draws once per frame however many small
-// pieces its program sent, and one callback per frame serves every pane of the page. A page that
+// writes its program made, and one callback per frame serves every pane of the page. A page that
 // gets no frames (a hidden tab, a background window) is flushed by a timer instead, so the
 // emulators keep parsing and show the exact screen when they are drawn again.
 
