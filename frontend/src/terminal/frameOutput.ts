@@ -3,15 +3,24 @@
 // writes its program made, and one callback per frame serves every pane of the page. A page that
 // gets no frames (a hidden tab, a background window) is flushed by a timer instead, so the
 // emulators keep parsing and show the exact screen when they are drawn again.
+//
+// Many busy panes share the frame: how many get their output in one frame follows how long frames
+// take. A frame that comes late halves the share, a quick one lets one more pane in; the panes left over keep
+// their output (joined with what comes next) and go first in the next frame.
 
 export const NO_FRAME_FLUSH_MS = 100;
+export const SLOW_FRAME_MS = 24;
+export const QUICK_FRAME_MS = 18;
+export const MIN_PANES_PER_FRAME = 2;
 
 export interface FrameClock {
   /** Runs `run` once at the next frame; the answer cancels it. */
   next(run: () => void): () => void;
+  now(): number;
 }
 
 export const browserFrames: FrameClock = {
+  now: () => performance.now(),
   next(run) {
     let frame = 0;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -42,7 +51,7 @@ export class FrameOutputs {
     return new PaneOutput(write, {
       want: (output) => {
         this.waiting.add(output);
-        this.cancel ??= this.clock.next(() => this.flush());
+        this.schedule();
       },
       drop: (output) => {
         this.waiting.delete(output);
@@ -61,11 +70,29 @@ export class FrameOutputs {
     this.cancel = null;
   }
 
+  private share = Infinity;
+  private requestedAt = 0;
+
+  /** How many panes with output the next frame takes. */
+  get panesPerFrame(): number {
+    return this.share;
+  }
+
+  private schedule(): void {
+    if (this.cancel) return;
+    this.requestedAt = this.clock.now();
+    this.cancel = this.clock.next(() => this.flush());
+  }
+
   private flush(): void {
     this.cancel = null;
-    const outputs = [...this.waiting];
-    this.waiting.clear();
+    // A frame asked for and long in coming tells that frames are slow.
+    const late = this.clock.now() - this.requestedAt;
+    if (late > SLOW_FRAME_MS) this.share = Math.max(MIN_PANES_PER_FRAME, Math.floor(Math.min(this.share, this.waiting.size) / 2));
+    else if (late < QUICK_FRAME_MS && Number.isFinite(this.share)) this.share += 1;
+    const outputs = [...this.waiting].slice(0, this.share);
     for (const output of outputs) output.flush();
+    if (this.waiting.size > 0) this.schedule();
   }
 }
 

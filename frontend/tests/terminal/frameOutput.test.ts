@@ -1,10 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { FrameOutputs, type FrameClock } from "../../src/terminal/frameOutput";
+import { FrameOutputs, MIN_PANES_PER_FRAME, type FrameClock } from "../../src/terminal/frameOutput";
 
 // A frame clock that runs its callback only when the test says a frame has come.
 class ManualFrames implements FrameClock {
   private queued: (() => void)[] = [];
   requested = 0;
+  time = 0;
+  now() {
+    return this.time;
+  }
   next(run: () => void) {
     this.requested += 1;
     this.queued.push(run);
@@ -12,7 +16,8 @@ class ManualFrames implements FrameClock {
       this.queued = this.queued.filter((r) => r !== run);
     };
   }
-  frame() {
+  frame(ms = 16) {
+    this.time += ms;
     const runs = this.queued;
     this.queued = [];
     for (const run of runs) run();
@@ -94,5 +99,33 @@ describe("terminal output per frame", () => {
     b.dispose();
     expect(outputs.pending).toBe(0);
     expect(frames.waiting).toBe(0);
+  });
+
+  it("under slow frames fewer panes take their output per frame, in turn, and nothing is lost", () => {
+    const { frames, outputs, writes, open } = setup();
+    const panes = Array.from({ length: 12 }, (_, i) => open(`p${i}`));
+    const sent = new Map<string, string>();
+    const push = (round: number) =>
+      panes.forEach((p, i) => {
+        p.push(`${round};`);
+        sent.set(`p${i}`, (sent.get(`p${i}`) ?? "") + `${round};`);
+      });
+    push(0);
+    frames.frame();
+    expect(writes).toHaveLength(12);
+    // Frames that take 50 ms: each one takes half the panes of the one before, down to the floor.
+    push(1);
+    frames.frame(50);
+    push(2);
+    frames.frame(50);
+    expect(outputs.panesPerFrame).toBeLessThan(12);
+    for (let i = 0; i < 6; i++) frames.frame(50);
+    expect(outputs.panesPerFrame).toBe(MIN_PANES_PER_FRAME);
+    // Quick frames let more in again, and every pane's output arrives whole and in order.
+    for (let i = 0; i < 20 && outputs.pending > 0; i++) frames.frame(10);
+    expect(outputs.pending).toBe(0);
+    const got = new Map<string, string>();
+    for (const w of writes) got.set(w.pane, (got.get(w.pane) ?? "") + w.data);
+    expect(got).toEqual(sent);
   });
 });
