@@ -2,9 +2,11 @@
 //   BareRead      200 MB from `cat` read straight from a pty (the limit)
 //   SessionRead   the same through a terminal session to a channel consumer
 //   KeyToEcho     terminal_write of one key until its echo reaches the channel
+//   BareEcho      one key written to a pty running `cat` until its echo is read back (the limit)
 // Run: scripts/build bench && build/bench/terminal_bench
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -133,6 +135,27 @@ void KeyToEcho(benchmark::State& state) {
   terminals::terminal_remove(registry, info->id, {});
 }
 BENCHMARK(KeyToEcho)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+
+void BareEcho(benchmark::State& state) {
+  auto pty = platform::open_pty(24, 80);
+  platform::SpawnRequest request{"cat", "/bin/cat", {}, "/tmp", {"PATH=/usr/bin:/bin"}, pty->slave.get()};
+  auto pid = platform::spawn_in_pty(request);
+  pty->slave.reset();
+  char buffer[256];
+  for (auto _ : state) {
+    [[maybe_unused]] auto wrote = ::write(pty->master.get(), "k", 1);
+    // The line discipline echoes the key, then `cat` prints the line once it ends; the echo is enough.
+    for (bool echoed = false; !echoed;) {
+      pollfd fd{pty->master.get(), POLLIN, 0};
+      ::poll(&fd, 1, -1);
+      ssize_t got = ::read(pty->master.get(), buffer, sizeof buffer);
+      echoed = got > 0 && std::string_view(buffer, static_cast<std::size_t>(got)).find('k') != std::string_view::npos;
+    }
+  }
+  ::kill(*pid, SIGKILL);
+  platform::reap_child(*pid);
+}
+BENCHMARK(BareEcho)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 
 }  // namespace
 

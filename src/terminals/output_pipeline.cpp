@@ -103,35 +103,6 @@ void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::sha
 
 namespace {
 
-struct Batch {
-  std::string text;
-  bool ended = false;
-};
-
-// The first chunk without limit, then more up to the size limit. After a quiet spell (nothing sent
-// for the batch window) only what is already queued joins it, so a lone echo goes out at once.
-// Otherwise the batch grows while output keeps coming: each next chunk must follow within the idle
-// gap, and the batch closes at the window's end, so a flood goes out in few large batches.
-std::optional<Batch> gather(BoundedQueue<std::string>& chunks, std::chrono::steady_clock::time_point last_sent) {
-  Batch batch;
-  if (chunks.receive(batch.text) == BoundedQueue<std::string>::Status::Closed) return std::nullopt;
-  auto now = std::chrono::steady_clock::now();
-  const bool quiet = now - last_sent >= kBatchWindow;
-  const auto window_end = now + kBatchWindow;
-  std::string chunk;
-  while (batch.text.size() < kBatchLimit) {
-    auto deadline = quiet ? now : std::min(window_end, std::chrono::steady_clock::now() + kBatchIdleGap);
-    auto status = chunks.receive(chunk, deadline);
-    if (status == BoundedQueue<std::string>::Status::Timeout) break;
-    if (status == BoundedQueue<std::string>::Status::Closed) {
-      batch.ended = true;
-      break;
-    }
-    batch.text.append(chunk);
-  }
-  return batch;
-}
-
 void stamp_output(TerminalSession& session) {
   auto now = static_cast<std::uint64_t>(now_ms());
   std::lock_guard lock(session.info_lock);
@@ -171,10 +142,12 @@ void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCal
 void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
                        std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback) {
   std::string held_tail;
-  auto last_sent = std::chrono::steady_clock::now() - kBatchWindow;
+  OutputPace pace;
+  QueueSource source{pipes->chunks};
   for (;;) {
-    auto batch = gather(pipes->chunks, last_sent);
+    auto batch = gather_batch(source, pace);
     if (!batch) break;
+    pace.sent(source.now(), batch->text.size());
     stamp_output(*session);
     std::string replies;
     {
@@ -193,7 +166,6 @@ void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr
       if (output.observer) send_terminal_event(*output.observer, TerminalEvent::output(batch->text));
       if (output.attached) send_terminal_event(*output.attached, TerminalEvent::output(std::move(batch->text)));
     }
-    last_sent = std::chrono::steady_clock::now();
     if (!replies.empty()) (void)master->write_all(replies, std::chrono::milliseconds(100));
     if (batch->ended) break;
   }

@@ -14,6 +14,7 @@
 
 #include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
+#include "terminals/batch_gather.hpp"
 #include "terminals/bounded_queue.hpp"
 #include "terminals/registry.hpp"
 #include "terminals/terminal_event.hpp"
@@ -22,10 +23,6 @@ namespace zuvo::terminals {
 
 inline constexpr std::size_t kReadBuffer = 16384;
 inline constexpr std::size_t kChunkCapacity = 1024;
-inline constexpr std::chrono::milliseconds kBatchWindow{8};
-// Output that pauses this long counts as having stopped coming, and its batch goes out.
-inline constexpr std::chrono::microseconds kBatchIdleGap{500};
-inline constexpr std::size_t kBatchLimit = 65536;
 inline constexpr std::uint64_t kOwnOutputGapMs = 401;
 inline constexpr std::chrono::seconds kExitCodeWait{5};
 

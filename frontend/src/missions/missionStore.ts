@@ -1,12 +1,13 @@
 import { errorMessage } from "../ipc/errors";
 import { listen } from "../ipc/events";
+import { onSocketReconnect } from "../ipc/transport";
 import { api } from "../ipc/api";
 import type { MissionListItem, MissionView } from "../ipc/vantor";
 import { createStore, useStore } from "../store/store";
-import { isWorking } from "./missionText";
 
 // The missions of the open folder and the views of the missions shown, reloaded on every
-// "vantor-changed" and polled while a mission is at work.
+// "vantor-changed" (the mission engine sends one for each mission it changes, the commands for
+// theirs) and after the event socket reconnects, since events sent meanwhile are lost.
 
 export interface MissionsState {
   missions: MissionListItem[] | null;
@@ -15,8 +16,6 @@ export interface MissionsState {
 }
 
 export const missionsStore = createStore<MissionsState>({ missions: null, views: {}, errors: {} });
-
-export const POLL_MS = 3000;
 
 let listSequence = 0;
 const viewSequence = new Map<string, number>();
@@ -56,13 +55,9 @@ function without<T>(map: Record<string, T>, id: string): Record<string, T> {
   return rest;
 }
 
-/** One round of the poll: the list while a listed mission works, and each loaded view that works. */
-export function pollOnce(): Promise<unknown> {
-  const { missions, views } = missionsStore.get();
-  const jobs: Promise<void>[] = [];
-  if (missions?.some((m) => isWorking(m.mission.state))) jobs.push(load());
-  for (const [id, view] of Object.entries(views)) if (isWorking(view.mission.state)) jobs.push(loadView(id));
-  return Promise.all(jobs);
+/** After events may have been lost: the list, and every loaded view. */
+export function reloadAll(): Promise<unknown> {
+  return Promise.all([load(), ...Object.keys(missionsStore.get().views).map((id) => loadView(id))]);
 }
 
 /** What "vantor-changed" with a mission id does: the list, and that mission's view when loaded. */
@@ -79,7 +74,7 @@ function watch(): void {
   if (watching) return;
   watching = true;
   void listen<unknown>("vantor-changed", (id) => void onMissionChanged(id));
-  setInterval(() => void pollOnce(), POLL_MS);
+  onSocketReconnect(() => void reloadAll());
   void load();
 }
 

@@ -85,8 +85,10 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const agent = useSessions((s) => s.agents?.find((a) => a.id === params.agentId) ?? null);
   const record = useAgentActivity((s) => (sessionId === null ? undefined : s.agents[sessionId]));
   const paneState = useAgentActivity((s) => s.panes[id]);
-  const sessions = useSessions((s) => s.sessions);
-  const records = useAgentActivity((s) => s.agents);
+  // Only the composer lists the other agents: a shell pane does not redraw when any session changes.
+  const withComposer = params.kind === "agent" && sessionId !== null && params.composer !== false;
+  const sessions = useSessions((s) => (withComposer ? s.sessions : NO_SESSIONS));
+  const records = useAgentActivity((s) => (withComposer ? s.agents : NO_RECORDS));
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
   const enterToSend = useSettings((s) => s.effective["composer.enterToSend"] !== false);
   const now = useNow(1000);
@@ -175,7 +177,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   }, [hookConversation, agent?.resumeById, params.conversationId, id]);
 
   const isAgent = params.kind === "agent";
-  const composerShown = isAgent && sessionId !== null && params.composer !== false;
+  const composerShown = withComposer;
   const cover = useInputBoxCover(pane, composerShown && params.agentId === "claude", body);
   coverRef.current = cover.covered;
   const canResumeById = isAgent && !!agent?.resumeById && !!params.conversationId;
@@ -364,3 +366,5 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
 }
 
 const placeholderPhase = createStore<{ phase: Phase }>({ phase: { kind: "starting" } });
+const NO_SESSIONS: ReturnType<typeof useSessions.get>["sessions"] = [];
+const NO_RECORDS: ReturnType<typeof useAgentActivity.get>["agents"] = {};

@@ -3,9 +3,11 @@ import { loadXterm } from "../components/loaders";
 import { api } from "../ipc/api";
 import { setting } from "../settings/useSettings";
 import { openTerminalLink, terminalLinks } from "./terminalLinks";
+import { webglContexts, type ContextBudget } from "./webglBudget";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
-// the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one).
+// the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
+// page's WebGL contexts are all in use).
 
 export type RendererKind = "webgl" | "dom";
 type Xterm = Awaited<ReturnType<typeof loadXterm>>;
@@ -51,7 +53,8 @@ export interface Emulator {
   dispose(): void;
 }
 
-export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean } = {}): Promise<Emulator> {
+export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean; contexts?: ContextBudget } = {}): Promise<Emulator> {
+  const contexts = options.contexts ?? webglContexts;
   const x = await loadXterm();
   const links = terminalLinks(container);
   const term = new x.Terminal({
@@ -76,21 +79,40 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.open(container);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
+  let disposed = false;
   const useDom = () => {
-    webgl?.dispose();
-    webgl = null;
-    container.dataset.renderer = "dom";
+    if (webgl) {
+      const addon = webgl;
+      webgl = null;
+      contexts.give();
+      try {
+        addon.dispose();
+      } catch {
+        // A lost context may fail to tidy up; the DOM renderer takes over all the same.
+      }
+    }
+    if (!disposed) container.dataset.renderer = "dom";
   };
   const setRenderer = (kind: RendererKind) => {
+    if (disposed) return;
     if (kind === "dom") return useDom();
     if (webgl) return;
+    if (!contexts.take()) return useDom();
+    let addon: InstanceType<Xterm["WebglAddon"]> | null = null;
     try {
-      const addon = new x.WebglAddon();
+      addon = new x.WebglAddon();
       addon.onContextLoss(() => useDom());
       term.loadAddon(addon);
       webgl = addon;
       container.dataset.renderer = "webgl";
     } catch {
+      // No context could be made: the budget's place goes back and the DOM renderer draws.
+      contexts.give();
+      try {
+        addon?.dispose();
+      } catch {
+        // Nothing was made to release.
+      }
       useDom();
     }
   };
@@ -101,7 +123,8 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
     search,
     setRenderer,
     dispose: () => {
-      webgl?.dispose();
+      useDom();
+      disposed = true;
       term.dispose();
     },
   };

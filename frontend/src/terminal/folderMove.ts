@@ -55,6 +55,8 @@ export async function folderMessage(pane: PaneTerminal, text: string, conversati
   // Teammate panes keep their title.
   if (!params.profileId) setPaneTitle(pane.paneId, `${name} · ${folderName}`);
   updateParams(pane.paneId, { cwd: folder, conversationId: null, task: match.rest || null, resume: false });
+  // What the old session printed goes in before the reset, not after it.
+  pane.output.flush();
   pane.emulator?.term.reset();
   const running = pane.sessionId !== null && pane.phase.get().phase.kind === "live";
   if (running) {

@@ -10,6 +10,8 @@ import { withRememberedLaunch } from "./launchSettings";
 import { readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";
 import { EmulatorFeed } from "./emulatorFeed";
+import { terminalFrames } from "./frameOutput";
+import { terminalFits, type Fittable } from "./fitPass";
 import { OrderedWrites } from "./orderedWrites";
 import { mapSession, unmapSession } from "./sessionPaneMap";
 
@@ -64,6 +66,8 @@ export class PaneTerminal {
     if (this.disposed || !this.emulator) return done();
     this.emulator.term.write(data, done);
   });
+  /** Output joins the emulator once per frame; keys never wait for it. */
+  readonly output = terminalFrames.open((data, done) => this.feed.push(data, done));
   private sizeWanted = false;
   private sizing = false;
   private launching = false;
@@ -71,8 +75,14 @@ export class PaneTerminal {
   private earlyExit: { code: number | null } | null = null;
   private pendingRelaunch: { resume: boolean } | null = null;
   private replacedSession: number | null = null;
-  private resizeObserver: ResizeObserver | null = null;
-  private fitFrame = 0;
+  private unwatchSize: (() => void) | null = null;
+  private readonly fittable: Fittable = {
+    propose: () => (this.container.clientWidth === 0 || this.container.clientHeight === 0 ? undefined : this.emulator?.fit.proposeDimensions()),
+    current: () => ({ cols: this.emulator?.term.cols ?? 0, rows: this.emulator?.term.rows ?? 0 }),
+    resize: (cols, rows) => {
+      if (!this.disposed) this.emulator?.term.resize(cols, rows);
+    },
+  };
 
   constructor(
     readonly paneId: string,
@@ -101,19 +111,13 @@ export class PaneTerminal {
     term.onResize(({ cols, rows }) => this.resized(cols, rows));
     this.container.dataset.cols = String(term.cols);
     this.container.dataset.rows = String(term.rows);
-    this.resizeObserver = new ResizeObserver(() => this.scheduleFit());
-    this.resizeObserver.observe(this.container);
+    this.unwatchSize = terminalFits.watch(this.container, this.fittable);
     ready?.();
     if (params.sessionId != null) await this.attach(params.sessionId, params.sessionStartedMs ?? null);
     else if (params.launch) {
       updateParams(this.paneId, await withRememberedLaunch(params as unknown as Record<string, unknown>));
       await this.launch(this.params().resume, false);
     } else this.setPhase({ kind: "disconnected" });
-  }
-
-  private scheduleFit(): void {
-    cancelAnimationFrame(this.fitFrame);
-    this.fitFrame = requestAnimationFrame(() => this.fitNow());
   }
 
   private fitNow(): void {
@@ -146,11 +150,11 @@ export class PaneTerminal {
     const event = raw as TerminalEvent;
     if (event.event === "replay") {
       this.pendingReplays += 1;
-      this.feed.push(event.data, () => {
+      this.output.push(event.data, () => {
         this.pendingReplays -= 1;
       });
     } else if (event.event === "data") {
-      this.feed.push(event.data);
+      this.output.push(event.data);
     } else if (event.event === "exit") {
       if (this.sessionId === null) {
         this.earlyExit = { code: event.code };
@@ -393,8 +397,8 @@ export class PaneTerminal {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    cancelAnimationFrame(this.fitFrame);
-    this.resizeObserver?.disconnect();
+    this.output.dispose();
+    this.unwatchSize?.();
     if (this.sessionId !== null) {
       unmapSession(this.sessionId, this.paneId);
       if (this.owns) void api.terminals.terminalDetach({ id: this.sessionId }).catch(() => undefined);

@@ -4,6 +4,7 @@ const ipc = vi.hoisted(() => ({
   answers: new Map<string, (args: Record<string, unknown>) => unknown>(),
   calls: [] as [string, Record<string, unknown>][],
   handlers: new Map<string, (payload: unknown) => void>(),
+  reconnected: [] as (() => void)[],
 }));
 vi.mock("../../src/ipc/transport", async (original) => ({
   ...(await original<typeof import("../../src/ipc/transport")>()),
@@ -12,6 +13,10 @@ vi.mock("../../src/ipc/transport", async (original) => ({
     const answer = ipc.answers.get(command);
     if (!answer) throw { kind: "Internal", message: `no answer for ${command}` };
     return answer(args);
+  },
+  onSocketReconnect: (hook: () => void) => {
+    ipc.reconnected.push(hook);
+    return () => undefined;
   },
 }));
 vi.mock("../../src/ipc/events", () => ({
@@ -22,7 +27,7 @@ vi.mock("../../src/ipc/events", () => ({
 }));
 
 import type { MissionListItem, MissionState, MissionView } from "../../src/ipc/vantor";
-import { missionsStore, onMissionChanged, pollOnce, resetMissionsForTests, useMissions } from "../../src/missions/missionStore";
+import { missionsStore, onMissionChanged, resetMissionsForTests, useMissions } from "../../src/missions/missionStore";
 
 function item(id: string, state: MissionState): MissionListItem {
   return { mission: { id, state } as MissionListItem["mission"], counts: { total: 0, done: 0, busy: 0, stopped: 0 } };
@@ -39,6 +44,7 @@ beforeEach(() => {
   ipc.answers.clear();
   ipc.calls.length = 0;
   ipc.handlers.clear();
+  ipc.reconnected.length = 0;
 });
 
 afterEach(() => vi.useRealTimers());
@@ -99,33 +105,28 @@ describe("useMissions", () => {
     }
   });
 
-  it("subscribes to vantor-changed once and polls only while a mission works", async () => {
+  it("subscribes once; working missions reload on their events, not on a timer, and everything after a reconnect", async () => {
     vi.useFakeTimers();
-    ipc.answers.set("vantor_list", () => [item("vm1", "done")]);
+    ipc.answers.set("vantor_list", () => [item("vm1", "done"), item("vm2", "running")]);
     ipc.answers.set("vantor_view", ({ id }) => view(id as string, id === "vm2" ? "running" : "done"));
     useMissions.watch();
     useMissions.watch();
     expect([...ipc.handlers.keys()]).toEqual(["vantor-changed"]);
+    expect(ipc.reconnected).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(0);
     await useMissions.loadView("vm1");
-    ipc.calls.length = 0;
-    await vi.advanceTimersByTimeAsync(3000);
-    expect(commands()).toEqual([]);
-
-    ipc.handlers.get("vantor-changed")!("vm1");
-    await vi.advanceTimersByTimeAsync(0);
-    expect(commands()).toEqual(["vantor_list", "vantor_view vm1"]);
-
-    ipc.answers.set("vantor_list", () => [item("vm1", "done"), item("vm2", "planning")]);
-    await useMissions.load();
     await useMissions.loadView("vm2");
     ipc.calls.length = 0;
-    await vi.advanceTimersByTimeAsync(3000);
-    expect(commands()).toEqual(["vantor_list", "vantor_view vm2"]);
-  });
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(commands()).toEqual([]);
 
-  it("polls nothing before the list arrived", async () => {
-    await pollOnce();
-    expect(ipc.calls).toEqual([]);
+    ipc.handlers.get("vantor-changed")!("vm2");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commands()).toEqual(["vantor_list", "vantor_view vm2"]);
+
+    ipc.calls.length = 0;
+    ipc.reconnected[0]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commands()).toEqual(["vantor_list", "vantor_view vm1", "vantor_view vm2"]);
   });
 });

@@ -30,6 +30,7 @@ vi.mock("../../src/ipc/api", () => ({
 
 (globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
   observe() {}
+  unobserve() {}
   disconnect() {}
 };
 

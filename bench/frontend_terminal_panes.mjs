@@ -1,0 +1,203 @@
+// Many terminal panes at once in the page: N shell panes laid out side by side, all visible, each
+// running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
+// per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
+// (median), the web process's resident memory per pane, and how long opening the N panes took.
+// A last pass opens and closes panes in rounds and compares the page's heap after each round.
+// Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
+//   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const here = import.meta.dirname;
+const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const renderer = process.argv[2] ?? "webgl";
+const counts = (process.argv[3] ?? "20,50").split(",").map(Number);
+const loads = (process.argv[4] ?? "idle,agent,flood").split(",");
+const WINDOW_MS = 5000;
+const ROUND_TRIPS = 25;
+const CHURN_ROUNDS = 4;
+const CHURN_PANES = 10;
+
+const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+if (probe.skip || !(await servesWorkbench(probe.bridge))) {
+  console.log(`terminal panes timing skipped: ${probe.skip ?? "the program does not serve the workbench page"}`);
+  await probe.stop?.();
+  process.exit(0);
+}
+await probe.stop();
+
+// A "bash" without start-up files, and the producers the panes run.
+const bin = tempDir("zuvo-bench-bin-");
+writeFileSync(join(bin, "bash"), '#!/bin/sh\nexec /bin/bash --norc --noprofile "$@"\n', { mode: 0o755 });
+const agentLike = join(bin, "agent.py");
+writeFileSync(
+  agentLike,
+  [
+    "import sys, time, random",
+    "words = 'reading file src/main.cpp checking the tests running build step analysing output'.split()",
+    "n = 0",
+    "while True:",
+    "    n += 1",
+    "    line = ' '.join(random.choice(words) for _ in range(8))",
+    "    sys.stdout.write(f'\\x1b[2m{n:6}\\x1b[0m \\x1b[36m●\\x1b[0m {line}\\r\\n')",
+    "    sys.stdout.flush()",
+    "    time.sleep(0.02)",
+  ].join("\n"),
+);
+const producers = { idle: null, agent: `exec python3 -u ${agentLike}`, flood: "yes | head -c 50M" };
+const env = { ZUVO_TERMINAL_RENDERER: renderer, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-bench-home-"), PS1: "$ " };
+
+// Resident memory of the page's renderer: the largest renderer process that this bench started.
+function rendererRss() {
+  const parent = new Map();
+  const renderers = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      if (readFileSync(`/proc/${name}/cmdline`, "utf8").includes("--type=renderer")) renderers.push(Number(name));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const mine = (pid) => {
+    for (let p = pid; p > 1; p = parent.get(p) ?? 0) if (p === process.pid) return true;
+    return false;
+  };
+  let most = 0;
+  for (const pid of renderers.filter(mine)) {
+    try {
+      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+      most = Math.max(most, kb);
+    } catch {
+      // gone
+    }
+  }
+  return most / 1024;
+}
+
+/** Opens `count` shell panes, each splitting the largest group, running `task`; resolves when all are live. */
+async function openPanes(page, count, task, prefix) {
+  const started = Date.now();
+  await page.evaluate(
+    ({ count, task, prefix }) => {
+      const dock = window.__zuvoDock;
+      for (let i = 0; i < count; i++) {
+        const groups = dock.groups.filter((g) => g.api.location.type === "grid" && g.id !== "zv-panel");
+        const largest = groups.sort((a, b) => b.api.width * b.api.height - a.api.width * a.api.height)[0];
+        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task };
+        const base = { id: `${prefix}-${i}`, component: "session", params, title: `T${i}`, renderer: "onlyWhenVisible" };
+        const direction = largest && largest.api.width > largest.api.height * 1.6 ? "right" : "below";
+        dock.addPanel(largest ? { ...base, position: { referenceGroup: largest, direction } } : base);
+      }
+    },
+    { count, task, prefix },
+  );
+  await page.waitForFunction((count) => document.querySelectorAll(".zv-session-pane[data-phase=live]").length >= count, count, { timeout: 120_000, polling: 50 });
+  return Date.now() - started;
+}
+
+async function closePanes(page, prefix) {
+  await page.evaluate((prefix) => {
+    const dock = window.__zuvoDock;
+    for (const panel of [...dock.panels]) if (panel.id.startsWith(prefix)) panel.api.close();
+  }, prefix);
+  await page.waitForFunction(() => document.querySelectorAll(".zv-session-pane").length === 0, null, { timeout: 60_000 });
+}
+
+/** Frames for WINDOW_MS, and terminal_write round trips spread over the same time. */
+async function measure(page, key) {
+  return page.evaluate(
+    async ({ key, windowMs, trips }) => {
+      const ids = [...document.querySelectorAll(".zv-session-pane")].map((p) => Number(p.dataset.sessionId)).filter((n) => n > 0);
+      const frames = [];
+      let running = true;
+      const loop = (t) => {
+        frames.push(t);
+        if (running) requestAnimationFrame(loop);
+      };
+      requestAnimationFrame(loop);
+      const trips_ = [];
+      const start = performance.now();
+      for (let i = 0; i < trips; i++) {
+        await new Promise((r) => setTimeout(r, windowMs / trips));
+        const t0 = performance.now();
+        const r = await fetch("/ipc/terminal_write", { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: JSON.stringify({ id: ids[i % ids.length], data: "" }) });
+        await r.json();
+        trips_.push(performance.now() - t0);
+      }
+      const rest = windowMs - (performance.now() - start);
+      if (rest > 0) await new Promise((r) => setTimeout(r, rest));
+      running = false;
+      const elapsed = performance.now() - start;
+      const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+      return { frames: frames.length, elapsed, gaps, trips: trips_ };
+    },
+    { key, windowMs: WINDOW_MS, trips: ROUND_TRIPS },
+  );
+}
+
+const pct = (list, p) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] ?? NaN;
+};
+const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : "n/a");
+
+const browser = await launchBrowser();
+const rows = [];
+for (const count of counts) {
+  for (const load of loads) {
+    const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
+    const { page, context } = await openWorkbench(browser, program.bridge);
+    await page.waitForSelector("[data-shell=ready]");
+    await new Promise((r) => setTimeout(r, 1000));
+    const baseRss = rendererRss();
+    const openMs = await openPanes(page, count, producers[load], "bench");
+    const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
+    await new Promise((r) => setTimeout(r, 1500));
+    const m = await measure(page, program.bridge.key);
+    const rss = rendererRss();
+    rows.push({
+      count,
+      load,
+      drawn,
+      openMs,
+      fps: (m.frames * 1000) / m.elapsed,
+      p50: pct(m.gaps, 0.5),
+      p95: pct(m.gaps, 0.95),
+      trip: pct(m.trips, 0.5),
+      rss,
+      perPane: (rss - baseRss) / count,
+    });
+    const r = rows.at(-1);
+    console.log(
+      `${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+    );
+    await context.close();
+    await program.stop();
+  }
+}
+
+// Opening and closing panes in rounds: the page's heap after a collection, round by round.
+{
+  const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
+  const { page, context } = await openWorkbench(browser, program.bridge);
+  await page.waitForSelector("[data-shell=ready]");
+  const cdp = await context.newCDPSession(page);
+  const heap = async () => {
+    await cdp.send("HeapProfiler.collectGarbage");
+    return (await cdp.send("Runtime.getHeapUsage")).usedSize / 1024 / 1024;
+  };
+  const heaps = [await heap()];
+  for (let round = 0; round < CHURN_ROUNDS; round++) {
+    await openPanes(page, CHURN_PANES, producers.agent, `churn${round}`);
+    await new Promise((r) => setTimeout(r, 500));
+    await closePanes(page, `churn${round}`);
+    heaps.push(await heap());
+  }
+  console.log(`open and close ${CHURN_PANES} agent-like panes, ${CHURN_ROUNDS} rounds: JS heap after each round ${heaps.map(f).join(", ")} MiB`);
+  await context.close();
+  await program.stop();
+}
+await browser.close();

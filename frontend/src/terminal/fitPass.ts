@@ -1,0 +1,71 @@
+// Fitting terminals to their containers, for every pane of the page in one pass per frame: one
+// observer watches all containers, and a pass first measures every pane that changed size, then
+// resizes them. Measuring and resizing pane by pane would lay the page out again for each pane.
+
+export interface Fittable {
+  /** The size in cells the container has room for, read without changing anything. */
+  propose(): { cols: number; rows: number } | undefined;
+  current(): { cols: number; rows: number };
+  resize(cols: number, rows: number): void;
+}
+
+type Frame = (run: () => void) => () => void;
+
+const nextFrame: Frame = (run) => {
+  const frame = requestAnimationFrame(run);
+  return () => cancelAnimationFrame(frame);
+};
+
+export class FitPass {
+  private readonly byElement = new Map<Element, Fittable>();
+  private readonly due = new Set<Fittable>();
+  private observer: ResizeObserver | null = null;
+  private cancel: (() => void) | null = null;
+
+  constructor(private readonly frame: Frame = nextFrame) {}
+
+  /** Refits `pane` whenever `container` changes size; the answer stops it. */
+  watch(container: Element, pane: Fittable): () => void {
+    this.observer ??= new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const watched = this.byElement.get(entry.target);
+        if (watched) this.schedule(watched);
+      }
+    });
+    this.byElement.set(container, pane);
+    this.observer.observe(container);
+    return () => {
+      this.observer?.unobserve(container);
+      this.byElement.delete(container);
+      this.due.delete(pane);
+    };
+  }
+
+  /** Fits `pane` in the next pass. */
+  schedule(pane: Fittable): void {
+    this.due.add(pane);
+    this.cancel ??= this.frame(() => this.run());
+  }
+
+  /** Measures every pane due, then resizes those whose size in cells changed. */
+  run(): void {
+    this.cancel = null;
+    const panes = [...this.due];
+    this.due.clear();
+    const sizes = panes.map((pane) => {
+      try {
+        return pane.propose();
+      } catch {
+        return undefined; // a pane being torn down has no size
+      }
+    });
+    panes.forEach((pane, i) => {
+      const size = sizes[i];
+      if (!size || !Number.isFinite(size.cols) || !Number.isFinite(size.rows)) return;
+      const now = pane.current();
+      if (now.cols !== size.cols || now.rows !== size.rows) pane.resize(size.cols, size.rows);
+    });
+  }
+}
+
+export const terminalFits = new FitPass();

@@ -1,0 +1,103 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+// The emulator's renderer against stand-ins for xterm.js and its WebGL add-on: a context that cannot
+// be made, one that is lost, and the cap on live contexts.
+
+const gl = vi.hoisted(() => ({ failNext: false, live: [] as { lose(): void; disposed: boolean }[] }));
+
+vi.mock("../../src/components/loaders", () => {
+  class Addon {
+    activate() {}
+    dispose() {}
+  }
+  class WebglAddon {
+    disposed = false;
+    private lost: (() => void)[] = [];
+    onContextLoss(f: () => void) {
+      this.lost.push(f);
+    }
+    activate() {
+      if (gl.failNext) {
+        gl.failNext = false;
+        throw new Error("no WebGL context");
+      }
+      gl.live.push(this);
+    }
+    lose() {
+      for (const f of this.lost) f();
+    }
+    dispose() {
+      this.disposed = true;
+      gl.live = gl.live.filter((a) => a !== this);
+    }
+  }
+  class Terminal {
+    disposed = false;
+    unicode = { activeVersion: "" };
+    constructor(readonly options: unknown) {}
+    loadAddon(addon: { activate(t: unknown): void }) {
+      addon.activate(this);
+    }
+    open() {}
+    dispose() {
+      this.disposed = true;
+    }
+  }
+  const xterm = { Terminal, FitAddon: Addon, SearchAddon: Addon, Unicode11Addon: Addon, WebLinksAddon: Addon, WebglAddon };
+  return { loadXterm: async () => xterm };
+});
+vi.mock("../../src/ipc/api", () => ({ api: { workspace: { appStartupInfo: async () => ({ terminalRenderer: null }) } } }));
+vi.mock("../../src/settings/useSettings", () => ({ setting: () => undefined }));
+
+const { createEmulator } = await import("../../src/terminal/emulator");
+const { ContextBudget } = await import("../../src/terminal/webglBudget");
+
+beforeEach(() => {
+  gl.failNext = false;
+  gl.live = [];
+});
+
+describe("the terminal renderer", () => {
+  it("draws with WebGL and gives its context back when the pane closes", async () => {
+    const contexts = new ContextBudget(4);
+    const host = document.createElement("div");
+    const emulator = await createEmulator(host, { contexts });
+    expect(host.dataset.renderer).toBe("webgl");
+    expect(contexts.inUse).toBe(1);
+    emulator.dispose();
+    expect(contexts.inUse).toBe(0);
+    expect(gl.live).toHaveLength(0);
+    expect((emulator.term as unknown as { disposed: boolean }).disposed).toBe(true);
+  });
+
+  it("falls back to the DOM renderer when no context can be made, or the context is lost", async () => {
+    const contexts = new ContextBudget(4);
+    gl.failNext = true;
+    const failed = document.createElement("div");
+    await createEmulator(failed, { contexts });
+    expect(failed.dataset.renderer).toBe("dom");
+    expect(contexts.inUse).toBe(0);
+
+    const lost = document.createElement("div");
+    await createEmulator(lost, { contexts });
+    expect(lost.dataset.renderer).toBe("webgl");
+    gl.live[0].lose();
+    expect(lost.dataset.renderer).toBe("dom");
+    expect(contexts.inUse).toBe(0);
+    expect(gl.live).toHaveLength(0);
+  });
+
+  it("panes beyond the cap draw with the DOM renderer and take a context once one is free", async () => {
+    const contexts = new ContextBudget(2);
+    const hosts = [0, 1, 2].map(() => document.createElement("div"));
+    const emulators = [];
+    for (const host of hosts) emulators.push(await createEmulator(host, { contexts }));
+    expect(hosts.map((h) => h.dataset.renderer)).toEqual(["webgl", "webgl", "dom"]);
+    emulators[0].dispose();
+    emulators[2].setRenderer("webgl");
+    expect(hosts[2].dataset.renderer).toBe("webgl");
+    expect(contexts.inUse).toBe(2);
+    emulators[1].setRenderer("dom");
+    expect(contexts.inUse).toBe(1);
+  });
+});
