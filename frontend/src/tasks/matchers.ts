@@ -7,18 +7,9 @@ import { isRecord } from "./task";
 export type ProblemSeverity = "error" | "warning" | "info" | "hint";
 export type LocationKind = "absolute" | "relative" | "autoDetect" | "search";
 
-export interface CompiledPattern {
+export interface CompiledPattern extends Omit<PatternDef, "regexp" | "kind" | "loop"> {
   regexp: RegExp;
   kind: "location" | "file";
-  file?: number;
-  location?: number;
-  line?: number;
-  column?: number;
-  endLine?: number;
-  endColumn?: number;
-  severity?: number;
-  code?: number;
-  message?: number;
   loop: boolean;
   /** The fields above that are set, as [index in FIELDS, group index], in one list to walk per match. */
   captures: [number, number][];
