@@ -187,7 +187,9 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
   const auto seed = testing::sweep_seed();
   SCOPED_TRACE(testing::seed_note(seed));
   Random random(seed);
-  // ZUVO_FUZZ_ROUNDS lengthens the long mode, to see whether the memory levels off.
+  // ZUVO_FUZZ_ROUNDS lengthens the long mode, to see whether the memory levels off (with
+  // ASAN_OPTIONS=quarantine_size_mb=0, or ZUVO_TEST_PROGRAM naming a release build, freed memory is
+  // not held back by the address sanitizer).
   const char* asked = std::getenv("ZUVO_FUZZ_ROUNDS");
   const int rounds = testing::long_sweeps() && asked ? std::max(1, std::atoi(asked)) : testing::sweep_count(2, 40);
   ProgramUnderTest program;
@@ -237,7 +239,8 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
     EXPECT_FALSE(marker_set(program)) << "a command ran without the key";
     const auto rss = testing::rss_kib(program.pid());
     rss_peak = std::max(rss_peak, rss);
-    if (testing::long_sweeps()) std::cout << "loopback fuzz round " << round + 1 << ": RSS " << rss << " KiB\n";
+    // Flushed, so a long run written to a file shows its curve while it runs.
+    if (testing::long_sweeps()) std::cout << "loopback fuzz round " << round + 1 << ": RSS " << rss << " KiB" << std::endl;
   }
 
   // Idle connections past each server's cap are closed, and a good request still gets through.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,13 @@ extern char** environ;
 
 namespace zuvo::testing {
 
+// The program the tests start: this build's, or the one ZUVO_TEST_PROGRAM names (a release build,
+// to see the program's own memory without the sanitizers' quarantine).
+inline std::string program_path() {
+  const char* other = std::getenv("ZUVO_TEST_PROGRAM");
+  return other && *other ? other : ZUVO_BINARY_PATH;
+}
+
 // `zuvoforge --headless [args]` on a data folder; its standard error goes to a file. Killed and
 // reaped at the end whatever happens.
 class Program {
@@ -36,7 +44,7 @@ class Program {
       if (!entry.starts_with("ZUVO_DATA_DIR=") && !entry.starts_with("ZUVO_OPEN_PATH=")) env.emplace_back(entry);
     }
     env.push_back("ZUVO_DATA_DIR=" + data_dir.string());
-    args.insert(args.begin(), {ZUVO_BINARY_PATH, "--headless"});
+    args.insert(args.begin(), {program_path(), "--headless"});
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     for (auto& e : env) envp.push_back(e.data());

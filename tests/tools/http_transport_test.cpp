@@ -107,7 +107,7 @@ TEST(HttpTransport, SessionsStreamsAndTheirFaults) {
     return std::find(logs.begin(), logs.end(), "ended: the server ended the session (404)") != logs.end();
   }));
   auto log = peer->log();
-  EXPECT_NE(log.find("POST /session session=- version=- agent=ZUVOFORGE/0.17.2"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /session session=- version=- agent=ZUVOFORGE/" ZUVO_VERSION), std::string::npos) << log;
   EXPECT_NE(log.find("POST /session session=s-1 version=2025-06-18"), std::string::npos) << log;
 
   for (const char* path : {"/session-long", "/session-space"}) {
@@ -158,7 +158,8 @@ TEST(HttpTransport, StoppingEndsInFlightPosts) {
   auto call = std::async(std::launch::async, [client] {
     return tools_call(*client, "hang", nlohmann::json::object(), std::chrono::seconds(30));
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Closed once the call is in flight, its answer held open by the server.
+  ASSERT_TRUE(wait_until([&] { return peer->log().find("hanging") != std::string::npos; }));
   client->transport().close();
   // Ended by the close: the call's own 30 s limit would answer with a time-out instead.
   auto outcome = call.get();
