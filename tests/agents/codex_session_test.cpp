@@ -160,7 +160,7 @@ TEST(CodexSession, StopDropsTheQueueAndEndsOnceTheTurnEnds) {
   std::ifstream(world.pidfile) >> grandchild;
   ASSERT_TRUE(stream_session_stop(world.registry, 1));
   EXPECT_FALSE(fs::exists(queued));
-  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":null})"));
+  ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":null,"stoppedBy":"by you"})"));
   EXPECT_TRUE(world.wait_exited(1));
   EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
   EXPECT_EQ(stream_session_send(world.registry, 1, "more", {}).error().message(), "terminal: the agent is not running");
