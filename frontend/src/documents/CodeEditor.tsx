@@ -6,7 +6,7 @@ import { activeEditorStore, type FocusedCodeEditor } from "../editor/activeEdito
 import { baseName, pathKey } from "../base/pathKeys";
 import { RevealButton } from "../panes/RevealButton";
 import { PaneLoading } from "../ui/PaneLoading";
-import { keepKeysWhileLoading, TypeAhead } from "./typeAhead";
+import { keepKeysFor, takeKeptKeys } from "./typeAhead";
 import { settingsStore } from "../settings/useSettings";
 import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
@@ -88,14 +88,15 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
   const [failure, setFailure] = useState<OpenError | null>(null);
   const [doc, setDoc] = useState<Doc | undefined>(undefined);
   const waiting = useRef<HTMLDivElement>(null);
-  const typeAhead = useRef(new TypeAhead());
   const loading = (loadingDoc || !ready) && !failure;
 
-  // While loading, keys that land nowhere are kept for the editor.
+  // While loading, keys that land nowhere are kept for the editor (opening the file may have
+  // started keeping them already).
   useEffect(() => {
-    if (!loading || !waiting.current) return;
-    return keepKeysWhileLoading(typeAhead.current, waiting.current, () => dockApi()?.activePanel?.id === paneId);
-  }, [loading, paneId]);
+    if (loading) keepKeysFor(paneId, () => dockApi()?.activePanel?.id === paneId);
+    else if (failure) takeKeptKeys(paneId);
+  }, [loading, failure, paneId]);
+  useEffect(() => () => void takeKeptKeys(paneId), [paneId]);
 
   useEffect(() => {
     let disposed = false;
@@ -182,8 +183,8 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         const keyboardHere = !document.activeElement || document.activeElement === document.body || waiting.current?.contains(document.activeElement);
         if (reveal) applyReveal(editor, reveal);
         else if (dockApi()?.activePanel?.id === paneId && keyboardHere) editor.focus();
-        const typed = typeAhead.current.take();
-        if (typed && keyboardHere) {
+        const typed = takeKeptKeys(paneId);
+        if (typed) {
           editor.focus();
           editor.trigger("keyboard", "type", { text: typed });
         }
@@ -202,7 +203,7 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
   }, [ready, path, paneId]);
 
   return (
-    <div className="zv-code-editor" ref={waiting} tabIndex={-1}>
+    <div className="zv-code-editor" ref={waiting} tabIndex={-1} data-keys-for={paneId}>
       <ConflictBar path={path} doc={doc} />
       <div className="zv-code-editor-host" ref={host} style={{ visibility: failure ? "hidden" : "visible" }} />
       {/* The first editor also waits for the editor itself to load. */}

@@ -5,6 +5,7 @@ import { requestReveal, type RevealPlace } from "./editorRegistry";
 import { releaseDocs } from "./paneDocs";
 import { isPdf, mediaKind } from "../base/mediaKinds";
 import { getDoc, isDirty, readAhead } from "./registry";
+import { keepKeysFor } from "./typeAhead";
 
 // Opening files into editor panes: an existing pane is brought forward, a preview pane is reused
 // while its document is clean, and new panes join the editors as tabs.
@@ -64,6 +65,9 @@ export function openFile(path: string, options: OpenFileOptions = {}): string | 
     }
     paneId = openPane("editor", { path, preview }, title, placement)?.id ?? null;
   }
+  // A pane that still has to load the file keeps what is typed meanwhile for it.
+  const opened = paneId;
+  if (opened && !existing && !options.reveal && !isPdf(path) && !mediaKind(path)) keepKeysFor(opened, () => dockApi()?.activePanel?.id === opened);
   if (paneId && options.reveal) requestReveal(paneId, path, options.reveal);
   return paneId;
 }

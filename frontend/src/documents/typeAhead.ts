@@ -1,3 +1,5 @@
+import { uiStore } from "../ui/useUi";
+
 // Keys typed into an editor pane before its editor can take them (the editor's code or the file is
 // still loading). They are kept as text and typed into the document once it is shown, so nothing
 // typed right after opening a file is lost.
@@ -24,16 +26,49 @@ export class TypeAhead {
   }
 }
 
+interface Keeping {
+  ahead: TypeAhead;
+  stop(): void;
+}
+
+// Panes whose editor is on the way, with the keys kept for them.
+const keeping = new Map<string, Keeping>();
+const KEEP_AT_MOST_MS = 10_000;
+
 /**
- * While `ahead` waits, keys that would land nowhere (on the page itself, or on the waiting pane)
- * are kept, as long as the pane is the one in front. Returns the function that stops listening.
+ * From now until its editor takes them (at most ten seconds), keys that would land nowhere are kept
+ * for the pane `paneId` while it is in front: keys on the page itself, on the waiting pane, or on
+ * the palette that is closing after the pick that opened the file.
  */
-export function keepKeysWhileLoading(ahead: TypeAhead, pane: HTMLElement, inFront: () => boolean): () => void {
+export function keepKeysFor(paneId: string, inFront: () => boolean): void {
+  if (keeping.has(paneId)) return;
+  const ahead = new TypeAhead();
   const onKey = (e: KeyboardEvent) => {
     const active = document.activeElement;
-    const nowhere = !active || active === document.body || active === pane;
+    const target = e.target instanceof Element ? e.target : null;
+    const nowhere =
+      !active ||
+      active === document.body ||
+      active.closest("[data-keys-for]")?.getAttribute("data-keys-for") === paneId ||
+      (!uiStore.get().palette && !!target?.closest(".zv-palette"));
     if (nowhere && inFront()) ahead.keep(e);
   };
   document.addEventListener("keydown", onKey, true);
-  return () => document.removeEventListener("keydown", onKey, true);
+  const timer = setTimeout(() => void takeKeptKeys(paneId), KEEP_AT_MOST_MS);
+  keeping.set(paneId, {
+    ahead,
+    stop: () => {
+      document.removeEventListener("keydown", onKey, true);
+      clearTimeout(timer);
+    },
+  });
+}
+
+/** The keys kept for the pane; it stops keeping them. */
+export function takeKeptKeys(paneId: string): string {
+  const kept = keeping.get(paneId);
+  if (!kept) return "";
+  keeping.delete(paneId);
+  kept.stop();
+  return kept.ahead.take();
 }
