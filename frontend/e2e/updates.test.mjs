@@ -175,10 +175,18 @@ describe("updates", () => {
         const progressSeen = until(async () => /Updating \d+%/.test(await statusBar(page).innerText()), "Updating n% in the status bar", 30_000);
         await runFromPalette(page, "Check for Updates…");
         await progressSeen;
+        await statusBar(page).screenshot({ path: screenshotPath("zuvo-updates-status-bar-updating.png") });
         const item = page.getByRole("button", { name: `Restart to update to ${NEW_VERSION}` });
         await item.waitFor({ timeout: 30_000 });
         await readyToasts(page).first().waitFor();
         await statusBar(page).screenshot({ path: screenshotPath("zuvo-updates-status-bar.png") });
+        // In a narrow window the item still shows whole, inside the status bar.
+        await page.setViewportSize({ width: 900, height: 600 });
+        const box = await item.boundingBox();
+        assert.ok(box && box.x >= 0 && box.x + box.width <= 900, `the item lies within a 900 px window: ${JSON.stringify(box)}`);
+        assert.equal(await page.locator(".zv-status-load").isVisible(), false, "the machine load gives way in a narrow window");
+        await statusBar(page).screenshot({ path: screenshotPath("zuvo-updates-status-bar-900.png") });
+        await page.setViewportSize({ width: 1400, height: 860 });
         assert.equal(server.requests().filter((r) => r.path === "/release.zip").length, 1);
 
         // A second check finds the release ready: no request, no second notice.

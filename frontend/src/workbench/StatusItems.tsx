@@ -41,7 +41,7 @@ export function MachineLoadItem() {
   return (
     <span ref={ref} className="zv-status-item zv-status-static zv-status-load" hidden={!wide || text === null}
       title="Machine CPU · memory in use · ZUVO's own memory (per agent: Agent Activity → Resources)">
-      <Cpu size={13} /> {text}
+      <Cpu size={13} /> <span className="zv-status-load-text">{text}</span>
     </span>
   );
 }
