@@ -409,7 +409,7 @@ describe("chat", () => {
       await page.keyboard.press("Escape");
     });
   });
-  it("takes pages of a PDF and the whole PDF from the PDF viewer into the chat's next message", async (t) => {
+  it("takes pages of a PDF and the whole PDF from the PDF viewer and the palette into the chat's next message", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const { env, log, folder } = chatEnv();
     const pdfPath = join(folder, "doc.pdf");
@@ -425,7 +425,9 @@ describe("chat", () => {
         return viewer;
       };
 
-      await (await openPdf()).getByRole("button", { name: "Send Pages…" }).click();
+      // From the palette while the PDF's pane is in front, as the header's buttons do below.
+      await openPdf();
+      await runFromPalette(page, "Send PDF Pages to Agent…");
       const dialog = page.getByRole("dialog");
       await dialog.getByText("Pages of doc.pdf (1–3) to send as images, at most 8: for example 2-4, 7.").waitFor();
       await dialog.getByRole("textbox").fill("3-1");
@@ -451,7 +453,8 @@ describe("chat", () => {
       await page.getByText("The pages were not attached: At most 8 images go with one message.").waitFor({ timeout: 10_000 });
       assert.equal(await pages.count(), 8);
 
-      await (await openPdf()).getByRole("button", { name: "Send to Agent" }).click();
+      await openPdf();
+      await runFromPalette(page, "Send PDF to Agent");
       await chat.locator(".zv-chat-chip[data-attachment=file] .zv-chat-chip-detail", { hasText: "3 pages" }).waitFor({ timeout: 15_000 });
       await page.screenshot({ path: screenshotPath("chat-pdf-pages.png") });
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -37,11 +38,12 @@ struct Held {
   std::shared_ptr<window::WindowState> window;
   std::shared_ptr<terminals::TerminalRegistry> terminals;
   db::SharedDatabase database;
+  std::function<std::size_t()> running_chats;
 };
 
 std::optional<Held> hold(const BackgroundContext& context) {
-  Held held{context.app.lock(), context.background.lock(), context.window.lock(), context.terminals.lock(),
-            context.database.lock()};
+  Held held{context.app.lock(),        context.background.lock(), context.window.lock(),
+            context.terminals.lock(),  context.database.lock(),   context.running_chats};
   if (!held.app || !held.background || !held.window || !held.terminals) return std::nullopt;
   return held;
 }
@@ -65,11 +67,15 @@ TrayIcon::Actions tray_actions(const BackgroundContext& context) {
   };
 }
 
+std::string current_tooltip(const Held& held) {
+  return tray_tooltip(running_counts(*held.terminals, held.running_chats ? held.running_chats() : 0));
+}
+
 // One pass of the refresh: false once the program has left the background.
 bool refresh_tooltip(const Held& held) {
   auto& background = held.background;
   if (!background->active) return false;
-  std::string text = tray_tooltip(running_counts(*held.terminals));
+  std::string text = current_tooltip(held);
   std::lock_guard lock(background->tooltip_lock);
   if (text == background->last_tooltip || !background->icon_exists) return true;
   background->last_tooltip = text;
@@ -97,8 +103,8 @@ void refresh_loop(BackgroundContext context) {
 
 }  // namespace
 
-RunningCounts running_counts(terminals::TerminalRegistry& registry) {
-  RunningCounts counts;
+RunningCounts running_counts(terminals::TerminalRegistry& registry, std::size_t running_chats) {
+  RunningCounts counts{.agents = running_chats};
   for (const auto& info : terminals::terminal_list(registry)) {
     if (!info.running) continue;
     ++(info.agent ? counts.agents : counts.terminals);
@@ -116,7 +122,7 @@ Status to_background(const BackgroundContext& context) {
     window::save_window_bounds(window, held.database);
     if (!background.icon) {
       if (!tray_host_available()) return std::unexpected(refused("no system tray is available to hold its icon"));
-      std::string text = tray_tooltip(running_counts(*held.terminals));
+      std::string text = current_tooltip(held);
       background.icon = TrayIcon::create(text, tray_actions(context));
       background.icon_exists = true;
       std::lock_guard lock(background.tooltip_lock);

@@ -2,6 +2,8 @@
 // the window and icon work to the main thread; `leave_background` returns at once.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "background/background_state.hpp"
@@ -15,14 +17,17 @@
 namespace zuvo::background {
 
 // What background mode works on: its own flags and icon, the window it hides and brings back, the
-// database the bounds are saved to and the terminals its tooltip counts. Weak, because the tray
-// icon's actions and the refresh thread hold it and must not keep the program's state alive.
+// database the bounds are saved to and the terminals and chat sessions its tooltip counts. Weak,
+// because the tray icon's actions and the refresh thread hold it and must not keep the program's
+// state alive.
 struct BackgroundContext {
   std::weak_ptr<App> app;
   std::weak_ptr<BackgroundState> background;
   std::weak_ptr<window::WindowState> window;
   std::weak_ptr<terminals::TerminalRegistry> terminals;
   std::weak_ptr<db::Database> database;
+  // The chat sessions that run now; the agents layer above owns them, so it hands in the count.
+  std::function<std::size_t()> running_chats;
 };
 
 // Saves the bounds, shows the icon, hides the main window and starts the refresh thread. Refused
@@ -33,8 +38,8 @@ bool in_background(const BackgroundState& state);
 // Clears the flag now; on the main thread the icon goes and the window comes back.
 void leave_background(const BackgroundContext& context);
 
-// What runs now, for the tooltip: running agent terminals count as agents, running shells as
-// terminals. (Chat sessions join the agents once they exist.)
-RunningCounts running_counts(terminals::TerminalRegistry& registry);
+// What runs now, for the tooltip: running agent terminals and chat sessions count as agents,
+// running shells as terminals.
+RunningCounts running_counts(terminals::TerminalRegistry& registry, std::size_t running_chats = 0);
 
 }  // namespace zuvo::background

@@ -166,8 +166,15 @@ inline kestrix::KestrixContext kestrix_context(AppState& state) {
 }
 
 inline background::BackgroundContext background_context(const AppPtr& app, const std::shared_ptr<AppState>& state) {
-  return {app, state_slice(state, &AppState::background), state_slice(state, &AppState::window), state->terminals,
-          state->db};
+  std::weak_ptr<agents::ChatRegistry> chats = state->chats;
+  auto running_chats = [chats]() -> std::size_t {
+    auto registry = chats.lock();
+    if (!registry) return 0;
+    auto sessions = agents::chat_sessions_list(*registry);
+    return static_cast<std::size_t>(std::ranges::count_if(sessions, [](const auto& s) { return s.running; }));
+  };
+  return {app,           state_slice(state, &AppState::background), state_slice(state, &AppState::window),
+          state->terminals, state->db, std::move(running_chats)};
 }
 
 }  // namespace zuvo

@@ -8,6 +8,7 @@
 
 #include "agent_test_support.hpp"
 #include "agents/chat_registry.hpp"
+#include "background/background_mode.hpp"
 #include "chat_test_support.hpp"
 #include "common/base64.hpp"
 #include "db/audit_log.hpp"
@@ -125,6 +126,24 @@ TEST(ChatCommands, EngineRefusals) {
     EXPECT_EQ(message(answer), text) << args.dump();
   }
   EXPECT_TRUE(chat_sessions_list(*world.state().chats).empty());
+}
+
+// The tray's tooltip counts a running chat session as an agent, and stops counting it once it ends.
+TEST(ChatCommands, TrayCountsRunningChatsAsAgents) {
+  ChatCommandWorld world;
+  world.trust(true);
+  auto tooltip = [&] {
+    auto context = background_context(world.app.app, world.app.state);
+    return background::tray_tooltip(background::running_counts(*world.state().terminals, context.running_chats()));
+  };
+  EXPECT_EQ(tooltip(), "ZUVOFORGE: nothing running");
+  auto started = world.start({});
+  ASSERT_TRUE(started.ok) << started.value.dump();
+  auto id = started.value["id"].get<std::uint32_t>();
+  EXPECT_EQ(tooltip(), "ZUVOFORGE: 1 agent running");
+  ASSERT_TRUE(world.app.run("agent_chat_stop", {{"id", id}}).ok);
+  ASSERT_TRUE(world.wait_state(id, ChatState::Exited));
+  EXPECT_EQ(tooltip(), "ZUVOFORGE: nothing running");
 }
 
 TEST(ChatCommands, ClaudeStartRecordAndList) {

@@ -2,11 +2,10 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { Minus, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { baseName } from "../../base/pathKeys";
-import { api } from "../../ipc/api";
 import { errorMessage } from "../../ipc/errors";
 import { RevealButton } from "../RevealButton";
 import { currentPage, formatPdfSize, zoomStep } from "./pdfFormat";
-import { openPdfBytes } from "./pageImage";
+import { openPdfFile } from "./pageImage";
 import { sendPdf, sendPdfPages } from "./pdfToAgent";
 import "../media/media.css";
 import "./pdf.css";
@@ -17,14 +16,6 @@ import { visibleText } from "../../base/visibleText";
 
 const NEAR_PX = 800;
 const PAGE_GAP = 12;
-
-async function openPdf(path: string): Promise<{ doc: PDFDocumentProxy; size: number }> {
-  const url = await api.workspace.mediaUrl({ path });
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`could not be read (${response.status})`);
-  const data = new Uint8Array(await response.arrayBuffer());
-  return { doc: await openPdfBytes(data), size: data.byteLength };
-}
 
 function PdfPage({ doc, index, width, ratio, stage, onRatio }: { doc: PDFDocumentProxy; index: number; width: number; ratio: number; stage: HTMLElement | null; onRatio: (i: number, r: number) => void }) {
   const box = useRef<HTMLDivElement>(null);
@@ -116,7 +107,7 @@ export function PdfViewer({ path }: { path: string }) {
     let opened: PDFDocumentProxy | null = null;
     setLoaded(null);
     setError(null);
-    openPdf(path).then(
+    openPdfFile(path).then(
       async (result) => {
         opened = result.doc;
         if (!live) return void result.doc.destroy();
@@ -208,7 +199,7 @@ export function PdfViewer({ path }: { path: string }) {
         {loaded && paneWidth >= 640 && (
           <button type="button" className="zv-btn" title="Send some pages to an agent, as images (at most 8)" onClick={(e) => {
             const box = e.currentTarget.getBoundingClientRect();
-            void sendPdfPages(loaded.doc, path, { x: box.left, y: box.bottom - 12 });
+            void sendPdfPages(async () => loaded.doc, path, { x: box.left, y: box.bottom - 12 });
           }}>
             Send Pages…
           </button>

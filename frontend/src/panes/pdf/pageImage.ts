@@ -1,5 +1,6 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { loadPdf } from "../../components/loaders";
+import { api } from "../../ipc/api";
 
 // PDF pages as pictures for an agent, and opening a document from its bytes with the reasons a
 // reader is told when it cannot be opened.
@@ -16,6 +17,15 @@ export async function openPdfBytes(data: Uint8Array): Promise<PDFDocumentProxy> 
   } catch (error) {
     throw new Error((error as { name?: string })?.name === "PasswordException" ? "is locked with a password" : "is not a PDF that can be read");
   }
+}
+
+/** A workspace file fetched through the media server and opened, with its size in bytes. */
+export async function openPdfFile(path: string): Promise<{ doc: PDFDocumentProxy; size: number }> {
+  const url = await api.workspace.mediaUrl({ path });
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`could not be read (${response.status})`);
+  const data = new Uint8Array(await response.arrayBuffer());
+  return { doc: await openPdfBytes(data), size: data.byteLength };
 }
 
 /** Page `n` (from 1) drawn on white, its longer side at most 1568 pixels; base64 of the encoded picture. */

@@ -18,9 +18,16 @@ const activate = (paneId: string) => dockApi()?.getPanel(paneId)?.api.setActive(
 /** The whole PDF: Claude Code reads it as a document, Codex gets its pages and text. */
 export const sendPdf = sendFileToAgent;
 
-export async function sendPdfPages(doc: PDFDocumentProxy, path: string, at: { x: number; y: number } | null): Promise<void> {
+/** Some pages as pictures; `open` gives the document once an agent is there to take them. */
+export async function sendPdfPages(open: () => Promise<PDFDocumentProxy>, path: string, at: { x: number; y: number } | null): Promise<void> {
   if (messageTargets().length === 0) return void notify("info", "Open an agent to send it pages.");
   const name = baseName(path);
+  let doc: PDFDocumentProxy;
+  try {
+    doc = await open();
+  } catch (error) {
+    return void notify("error", `${name} ${errorMessage(error)}.`);
+  }
   const pages = doc.numPages;
   const answer = await prompt("Send Pages to Agent", {
     value: "1",
