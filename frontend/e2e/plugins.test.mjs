@@ -245,6 +245,13 @@ async function viewAndRefreshSteps(page, program, { source, dataDir, project }) 
   await skill.waitFor();
   assert.match(await skill.innerText(), /This folder/);
   await page.screenshot({ path: screenshotPath("plugins-sections-trusted.png") });
+
+  // Disabled, its view leaves the activity bar at once.
+  const viewButton = page.getByRole("button", { name: "Toolbox (Acme Tools)" });
+  assert.equal(await viewButton.count(), 1);
+  await page.locator("section[data-section=Plugins] .zv-plugin-row", { hasText: "Acme Tools" }).getByRole("button", { name: "Manage" }).click();
+  await page.getByRole("menuitem", { name: "Disable", exact: true }).click();
+  await viewButton.waitFor({ state: "detached" });
 }
 
 describe("plugins", () => {
