@@ -142,18 +142,17 @@ async function steps(page, program, { folder, home, probe }) {
   assert.deepEqual(probe.seen, [], "the rethemed page made no request either");
 
   // callTool goes through the permission rules: the plugin's call asks, and its result is the toast.
-  if (existsSync(EVERYTHING)) {
-    const input = { id: null, name: "Everything", transport: "stdio", command: EVERYTHING, args: ["stdio"], cwd: null, url: null, timeoutMs: 60_000, env: [], headers: [], enabled: null };
-    const saved = await callCommand(program.bridge, "mcp_server_save", { input });
-    assert.equal(saved.status, 200, JSON.stringify(saved.body));
-    await callCommand(program.bridge, "mcp_server_start", { id: "everything" });
-    await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.some((s) => s.status === "running"), "server-everything to run", 30_000);
-    await runFromPalette(page, "Acme: Echo");
-    const approval = page.getByRole("dialog", { name: "Tool call approval" });
-    await until(async () => (await approval.innerText()).includes('"message": "from acme"'), "the plugin's tool call question");
-    await approval.getByRole("button", { name: "Allow" }).click();
-    await toast(page, "Echo: Echo: from acme");
-  }
+  assert.ok(existsSync(EVERYTHING), "scripts/setup installs server-everything into tests/fixtures/mcp");
+  const input = { id: null, name: "Everything", transport: "stdio", command: EVERYTHING, args: ["stdio"], cwd: null, url: null, timeoutMs: 60_000, env: [], headers: [], enabled: null };
+  const saved = await callCommand(program.bridge, "mcp_server_save", { input });
+  assert.equal(saved.status, 200, JSON.stringify(saved.body));
+  await callCommand(program.bridge, "mcp_server_start", { id: "everything" });
+  await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.some((s) => s.status === "running"), "server-everything to run", 30_000);
+  await runFromPalette(page, "Acme: Echo");
+  const approval = page.getByRole("dialog", { name: "Tool call approval" });
+  await until(async () => (await approval.innerText()).includes('"message": "from acme"'), "the plugin's tool call question");
+  await approval.getByRole("button", { name: "Allow" }).click();
+  await toast(page, "Echo: Echo: from acme");
 
   // runInTerminal asks first, then runs; without a folder open, in the user's home.
   await runFromPalette(page, "Acme: Run Answer");
