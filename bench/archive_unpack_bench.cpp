@@ -13,18 +13,12 @@
 
 #include "archive/unpack_zip.hpp"
 #include "../tests/archive/zip_builder.hpp"
+#include "bench_folder.hpp"
 
 namespace {
 
 using namespace zuvo;
 namespace fs = std::filesystem;
-
-fs::path bench_folder() {
-  const char* chosen = std::getenv("ZUVO_BENCH_DIR");
-  auto folder = (chosen ? fs::path(chosen) : fs::temp_directory_path()) / ("archive_unpack_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  return folder;
-}
 
 // Text-like bytes: compressible as source files and icons are, not a run of one byte.
 std::string sample_bytes(std::size_t size, std::mt19937& random) {
@@ -35,7 +29,7 @@ std::string sample_bytes(std::size_t size, std::mt19937& random) {
 }
 
 struct Fixture {
-  fs::path folder = bench_folder();
+  fs::path folder = bench_folder("archive_unpack_bench");
   fs::path small_files = folder / "small-files.zip";
   fs::path large_files = folder / "large-files.zip";
   Fixture() {

@@ -19,22 +19,16 @@
 #include "db/audit_log.hpp"
 #include "db/database.hpp"
 #include "db/durable_writes.hpp"
+#include "bench_folder.hpp"
 
 namespace {
 
 using namespace zuvo;
 namespace fs = std::filesystem;
 
-fs::path bench_folder() {
-  const char* chosen = std::getenv("ZUVO_BENCH_DIR");
-  auto folder = (chosen ? fs::path(chosen) : fs::temp_directory_path()) / fmt::format("durability_bench_{}", ::getpid());
-  fs::create_directories(folder);
-  return folder;
-}
-
 // A fresh database per benchmark, removed with its side files afterwards.
 struct Store {
-  fs::path folder = bench_folder();
+  fs::path folder = bench_folder("durability_bench");
   std::unique_ptr<db::Connection> connection = std::make_unique<db::Connection>(db_open(folder / "zuvo.db").value());
   ~Store() {
     connection.reset();

@@ -1,7 +1,9 @@
 // End-to-end: a plugin installed from a folder through the workbench, its command, pane, terminal
 // action and details, disabled and enabled, then uninstalled; its page's CSS reaches no server.
+// A plugin's view runs its items, one in the plugin's own folder; the lists follow the workspace
+// and its trust.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, realpathSync, symlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
@@ -44,6 +46,38 @@ function writePlugin(folder, cssProbe) {
       '<body><h1>Acme page</h1><p class="probe">A <a href="https://example.org">link</a> in the info colour.</p><img src="icon.png" width="16" height="16" alt="icon"></body></html>',
   );
   writeFileSync(join(folder, "skills", "tidy", "SKILL.md"), "---\nname: tidy\ndescription: Tidies the files\n---\nSort the imports.\n");
+}
+
+// A plugin with a view: one item shows a toast, one runs a command in the plugin's own folder, one
+// names a command nobody has.
+function writeToolsPlugin(folder) {
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(
+    join(folder, "zuvoforge-plugin.json"),
+    JSON.stringify({
+      id: "acme.tools",
+      name: "Acme Tools",
+      version: "0.3.0",
+      contributes: {
+        commands: [
+          { id: "acme.tools.hi", title: "Say Hi", action: { type: "notify", message: "Hi from the view" } },
+          { id: "acme.tools.where", title: "Where Am I", action: { type: "runInTerminal", command: 'echo in-plugin-$((6*7)) "$(pwd -P)"', cwd: "plugin" } },
+        ],
+        views: [
+          {
+            id: "tools",
+            title: "Toolbox",
+            description: "Handy actions",
+            items: [
+              { label: "Say hi", command: "acme.tools.hi", description: "a toast" },
+              { label: "Where am I", command: "acme.tools.where" },
+              { label: "Nothing", command: "acme.nothing" },
+            ],
+          },
+        ],
+      },
+    }),
+  );
 }
 
 /** A loopback server that counts the requests it gets. */
@@ -108,18 +142,17 @@ async function steps(page, program, { folder, home, probe }) {
   assert.deepEqual(probe.seen, [], "the rethemed page made no request either");
 
   // callTool goes through the permission rules: the plugin's call asks, and its result is the toast.
-  if (existsSync(EVERYTHING)) {
-    const input = { id: null, name: "Everything", transport: "stdio", command: EVERYTHING, args: ["stdio"], cwd: null, url: null, timeoutMs: 60_000, env: [], headers: [], enabled: null };
-    const saved = await callCommand(program.bridge, "mcp_server_save", { input });
-    assert.equal(saved.status, 200, JSON.stringify(saved.body));
-    await callCommand(program.bridge, "mcp_server_start", { id: "everything" });
-    await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.some((s) => s.status === "running"), "server-everything to run", 30_000);
-    await runFromPalette(page, "Acme: Echo");
-    const approval = page.getByRole("dialog", { name: "Tool call approval" });
-    await until(async () => (await approval.innerText()).includes('"message": "from acme"'), "the plugin's tool call question");
-    await approval.getByRole("button", { name: "Allow" }).click();
-    await toast(page, "Echo: Echo: from acme");
-  }
+  assert.ok(existsSync(EVERYTHING), "scripts/setup installs server-everything into tests/fixtures/mcp");
+  const input = { id: null, name: "Everything", transport: "stdio", command: EVERYTHING, args: ["stdio"], cwd: null, url: null, timeoutMs: 60_000, env: [], headers: [], enabled: null };
+  const saved = await callCommand(program.bridge, "mcp_server_save", { input });
+  assert.equal(saved.status, 200, JSON.stringify(saved.body));
+  await callCommand(program.bridge, "mcp_server_start", { id: "everything" });
+  await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.some((s) => s.status === "running"), "server-everything to run", 30_000);
+  await runFromPalette(page, "Acme: Echo");
+  const approval = page.getByRole("dialog", { name: "Tool call approval" });
+  await until(async () => (await approval.innerText()).includes('"message": "from acme"'), "the plugin's tool call question");
+  await approval.getByRole("button", { name: "Allow" }).click();
+  await toast(page, "Echo: Echo: from acme");
 
   // runInTerminal asks first, then runs; without a folder open, in the user's home.
   await runFromPalette(page, "Acme: Run Answer");
@@ -159,6 +192,67 @@ async function steps(page, program, { folder, home, probe }) {
   assert.deepEqual((await callCommand(program.bridge, "plugins_list")).body, []);
 }
 
+/** The names listed in one section of the Extensions view. */
+const rowNames = (page, section) => page.locator(`section[data-section=${section}] .zv-plugin-row`).allInnerTexts();
+
+async function viewAndRefreshSteps(page, program, { source, dataDir, project }) {
+  let chosen = source;
+  await page.route((url) => decodeURIComponent(url.pathname).endsWith("/ipc/plugin:dialog|open"), (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(chosen) }),
+  );
+  await runFromPalette(page, "Install Plugin from Folder");
+  await toast(page, "Installed Acme Tools: 2 commands, 1 view.");
+
+  // Its view: a button in the activity bar, the items below the description in the side bar.
+  await page.getByRole("button", { name: "Toolbox (Acme Tools)" }).click();
+  const view = page.locator(".zv-plugin-view");
+  await view.getByRole("heading", { name: "Toolbox" }).waitFor();
+  assert.match(await view.innerText(), /Handy actions/);
+  const item = (label) => view.locator(".zv-plugin-view-item", { hasText: label });
+  assert.equal(await item("Nothing").getAttribute("title"), "acme.nothing is not available");
+  assert.ok(await item("Nothing").isDisabled(), "an item without its command is disabled");
+  await page.screenshot({ path: screenshotPath("plugins-view.png") });
+  await item("Say hi").click();
+  await toast(page, "Hi from the view");
+
+  // The item's runInTerminal asks, then runs in the plugin's own folder, not the user's home.
+  const installed = (await callCommand(program.bridge, "plugins_list")).body[0].path;
+  await item("Where am I").click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByText(`The plugin acme.tools (Where Am I) wants to run this in a new terminal, in ${installed}:`).waitFor();
+  await dialog.getByRole("button", { name: "Run" }).click();
+  const expected = `in-plugin-42 ${realpathSync(installed)}`;
+  let shown = "";
+  await until(async () => (shown = await page.locator(".zv-session-pane .xterm-rows").first().innerText()).includes(expected), "the command's output in the plugin's folder", 20_000).catch((error) => {
+    throw new Error(`${error.message}; the terminal shows: ${JSON.stringify(shown)}`);
+  });
+
+  // A plugin copied in behind the program's back shows once the workspace root changes; a
+  // workspace skill only once the folder is trusted.
+  const quiet = join(dataDir, "plugins", "acme.quiet");
+  mkdirSync(quiet);
+  writeFileSync(join(quiet, "zuvoforge-plugin.json"), JSON.stringify({ id: "acme.quiet", name: "Acme Quiet", version: "1.0.0" }));
+  await page.getByRole("button", { name: "Extensions", exact: true }).first().click();  // the terminal has the keys
+  await page.locator("section[data-section=Plugins] .zv-plugin-row", { hasText: "Acme Tools" }).waitFor();
+  assert.equal((await rowNames(page, "Plugins")).some((r) => r.includes("Acme Quiet")), false, "not listed before a refresh");
+  chosen = project;
+  await runFromPalette(page, "Workspace: Open Folder");
+  await page.locator("section[data-section=Plugins] .zv-plugin-row", { hasText: "Acme Quiet" }).waitFor();
+  assert.equal((await rowNames(page, "Skills")).some((r) => r.includes("deploy")), false, "an untrusted folder's skill is not listed");
+  await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+  const skill = page.locator("section[data-section=Skills] .zv-plugin-row", { hasText: "deploy" });
+  await skill.waitFor();
+  assert.match(await skill.innerText(), /This folder/);
+  await page.screenshot({ path: screenshotPath("plugins-sections-trusted.png") });
+
+  // Disabled, its view leaves the activity bar at once.
+  const viewButton = page.getByRole("button", { name: "Toolbox (Acme Tools)" });
+  assert.equal(await viewButton.count(), 1);
+  await page.locator("section[data-section=Plugins] .zv-plugin-row", { hasText: "Acme Tools" }).getByRole("button", { name: "Manage" }).click();
+  await page.getByRole("menuitem", { name: "Disable", exact: true }).click();
+  await viewButton.waitFor({ state: "detached" });
+}
+
 describe("plugins", () => {
   it("installs a plugin from a folder, runs its commands and page, disables it and uninstalls it", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
@@ -179,6 +273,25 @@ describe("plugins", () => {
     } finally {
       await probe.close();
     }
+  });
+
+  it("runs a plugin view's items, one in the plugin's folder, and refreshes the lists with the workspace and its trust", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const source = join(tempDir("zuvo-e2e-plugin-src-"), "acme.tools");
+    writeToolsPlugin(source);
+    const project = tempDir("zuvo-e2e-project-");
+    mkdirSync(join(project, ".zuvoforge", "skills", "deploy"), { recursive: true });
+    writeFileSync(join(project, ".zuvoforge", "skills", "deploy", "SKILL.md"), "---\nname: deploy\ndescription: Ships it\n---\nDeploy carefully.\n");
+    const dataDir = tempDir("zuvo-e2e-");
+    const env = { ZUVO_TERMINAL_RENDERER: "dom", SHELL: "/bin/bash", HOME: tempDir("zuvo-e2e-home-") };
+    await suite.withProgram({ dataDir, env }, async ({ page }, program) => {
+      try {
+        await viewAndRefreshSteps(page, program, { source, dataDir, project });
+      } catch (error) {
+        await page.screenshot({ path: screenshotPath("plugins-view-failure.png") }).catch(() => undefined);
+        throw error;
+      }
+    });
   });
 
   it("hands a skill typed as /<name> in a chat to the agent as its instructions after the message", async (t) => {

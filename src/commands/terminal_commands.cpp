@@ -2,6 +2,7 @@
 #include "commands/areas.hpp"
 #include "db/audit_log.hpp"
 #include "platform/program_lookup.hpp"
+#include "plugins/listing.hpp"
 #include "terminals/terminal_ops.hpp"
 #include "terminals/terminal_spawn.hpp"
 #include "workspace/paths.hpp"
@@ -16,6 +17,16 @@ AuditWrite audit_writer(AppState& state) {
   return [db = state.db](std::string_view action, const std::string& target, const std::string& detail) {
     if (db) audit_log_write(*db, action, target, detail);
   };
+}
+
+// A plugin's command runs in the plugin's own folder, which lies outside the workspace (and must
+// not fall back to the home folder when no workspace is open); any other folder follows the
+// workspace's rule.
+Result<std::filesystem::path> working_folder(AppState& state, const std::optional<std::string>& requested) {
+  if (requested) {
+    if (auto plugin = TRY(plugins::plugin_working_folder(state.plugin_folders->plugins_dir, *requested))) return *plugin;
+  }
+  return workspace::default_cwd(state.workspace, requested);
 }
 
 Reply terminal_spawn_command(CommandContext& ctx) {
@@ -39,7 +50,7 @@ Reply terminal_spawn_command(CommandContext& ctx) {
     }
   }
   auto& state = ctx.state();
-  auto cwd = TRY(workspace::default_cwd(state.workspace, cwd_arg));
+  auto cwd = TRY(working_folder(state, cwd_arg));
   request.shell = std::move(shell);
   request.args = std::move(args);
   request.title = std::move(title);

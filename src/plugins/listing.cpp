@@ -60,6 +60,18 @@ Result<std::filesystem::path> plugin_folder(const std::filesystem::path& plugins
   return folder;
 }
 
+Result<std::optional<std::filesystem::path>> plugin_working_folder(const std::filesystem::path& plugins_dir,
+                                                                   std::string_view requested) {
+  std::filesystem::path path(requested);
+  if (!path.has_filename()) path = path.parent_path();  // a trailing "/"
+  if (!path.is_absolute() || !plugins_dir.is_absolute() || !is_inside(path, plugins_dir)) return std::nullopt;
+  auto step = std::next(path.begin(), std::distance(plugins_dir.begin(), plugins_dir.end()));
+  if (step == path.end() || std::next(step) != path.end()) {
+    return fail(CommandError::invalid_input(quoted_text(requested) + " is not the folder of an installed plugin"));
+  }
+  return TRY(plugin_folder(plugins_dir, step->string()));
+}
+
 Result<std::filesystem::path> plugin_file(const std::filesystem::path& plugins_dir, std::string_view id,
                                           std::string_view relative) {
   auto folder = TRY(plugin_folder(plugins_dir, id));

@@ -32,6 +32,12 @@ std::vector<PluginRecord> load_plugins(const std::filesystem::path& plugins_dir)
 // The plugins folder joined with a valid id that names a folder there (not made canonical).
 Result<std::filesystem::path> plugin_folder(const std::filesystem::path& plugins_dir, std::string_view id);
 
+// The working folder a terminal asked for, when it is in the plugins folder: exactly an installed
+// plugin's own folder, or an error for anything else there (the plugins folder itself, a folder
+// inside a plugin, a `..` step, a dot-folder). None when `requested` is not in the plugins folder.
+Result<std::optional<std::filesystem::path>> plugin_working_folder(const std::filesystem::path& plugins_dir,
+                                                                   std::string_view requested);
+
 // The canonical path of an existing file inside the plugin's canonical folder.
 Result<std::filesystem::path> plugin_file(const std::filesystem::path& plugins_dir, std::string_view id,
                                           std::string_view relative);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "plugins/plugin_fixture.hpp"
 
 namespace zuvo::plugins {
@@ -104,6 +106,55 @@ TEST(PluginCommands, WorkspaceSkillsOnlyOnceTrusted) {
   EXPECT_TRUE(names().empty());
   ASSERT_TRUE(t.run("workspace_trust_set", {{"trusted", true}}).ok);
   EXPECT_EQ(names(), std::vector<std::string>{"workspace:deploy"});
+}
+
+// A plugin's runInTerminal asks for a terminal in the plugin's own folder, outside the workspace;
+// anything else in the plugins folder is refused rather than quietly replaced by another folder.
+TEST(PluginCommands, TerminalsStartInAPluginsOwnFolderAndNowhereElseInThePluginsFolder) {
+  Traced t;
+  const auto& plugins = t.folders.plugins_dir;
+  write_manifest(plugins / "acme.hello", manifest_json("acme.hello"));
+  fs::create_directories(plugins / "acme.hello/sub");
+  fs::create_directories(plugins / ".staging-1");
+  auto linked_target = t.dir / "dev/acme.linked";
+  write_manifest(linked_target, manifest_json("acme.linked"));
+  fs::create_symlink(linked_target, plugins / "acme.linked");
+  auto root = t.dir / "project";
+  fs::create_directories(root);
+  const auto home = std::string(std::getenv("HOME"));
+  const std::string p = plugins.string();
+
+  struct Case {
+    std::string cwd;
+    std::string without_workspace;  // the terminal's folder, or the error's message
+    std::string with_workspace;
+  };
+  const std::string not_plugin = " is not the folder of an installed plugin";
+  const Case cases[] = {
+      {p + "/acme.hello", p + "/acme.hello", p + "/acme.hello"},
+      {p + "/acme.hello/", p + "/acme.hello", p + "/acme.hello"},
+      {p + "/acme.linked", p + "/acme.linked", p + "/acme.linked"},
+      {p + "/acme.gone", "not found: plugin acme.gone", "not found: plugin acme.gone"},
+      {p, "invalid input: \"" + p + "\"" + not_plugin, "invalid input: \"" + p + "\"" + not_plugin},
+      {p + "/acme.hello/sub", "invalid input: \"" + p + "/acme.hello/sub\"" + not_plugin,
+       "invalid input: \"" + p + "/acme.hello/sub\"" + not_plugin},
+      {p + "/acme.hello/../../..", "invalid input: \"" + p + "/acme.hello/../../..\"" + not_plugin,
+       "invalid input: \"" + p + "/acme.hello/../../..\"" + not_plugin},
+      {p + "/.staging-1", "invalid input: \".staging-1\" is not a plugin id", "invalid input: \".staging-1\" is not a plugin id"},
+      // Outside the plugins folder the workspace's rule stands: home without one, refused outside it.
+      {(t.dir / "dev").string(), home, "path is outside the open workspace: " + (t.dir / "dev").string()},
+      {root.string(), home, root.string()},
+  };
+  auto folder_of = [&](const std::string& cwd) {
+    auto reply = t.run("terminal_spawn", {{"shell", "sh"}, {"args", {"-c", "exit 0"}}, {"cwd", cwd}, {"cols", 80},
+                                          {"rows", 24}, {"onEvent", "__CHANNEL__:3"}});
+    if (!reply.ok) return message(reply);
+    t.run("terminal_remove", {{"id", reply.value["id"]}});
+    return reply.value["cwd"].get<std::string>();
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder_of(c.cwd), c.without_workspace) << c.cwd;
+  t.fixture.open({root});
+  for (const auto& c : cases) EXPECT_EQ(folder_of(c.cwd), c.with_workspace) << c.cwd;
 }
 
 }  // namespace

@@ -42,7 +42,13 @@ async function callTool(plugin: Plugin, command: PluginCommandContribution, acti
   }
 }
 
+// The listing refuses any other cwd; a record that carries one anyway runs nowhere rather than in
+// a folder the plugin did not name.
 async function runInTerminal(plugin: Plugin, command: PluginCommandContribution, shell: string, cwd: "workspace" | "plugin" | null): Promise<void> {
+  if (cwd != null && cwd !== "workspace" && cwd !== "plugin") {
+    notify("error", `${command.title}: runInTerminal cwd is "workspace" or "plugin", not ${JSON.stringify(cwd)}.`);
+    return;
+  }
   const folder = cwd === "plugin" ? plugin.path : firstRoot();
   const where = folder ?? "your user folder";
   const name = plugin.manifest.name;

@@ -118,4 +118,19 @@ describe("plugin commands", () => {
     expect(opened).toEqual([{ cwd: folder, task: "make test", title: "Run it" }]);
     commands.unregister([OPEN_TERMINAL_COMMAND]);
   });
+
+  it.each([["a path out of the plugin's folder", "../.."], ["an absolute path", "/etc"], ["a differently cased word", "Plugin"]])(
+    "runInTerminal refuses %s as its cwd, before asking and without a terminal",
+    async (_name, cwd) => {
+      workspaceStore.update({ info: { roots: ["/w"] } as never });
+      const opened: unknown[] = [];
+      commands.register([{ id: OPEN_TERMINAL_COMMAND, title: "Open", run: (_t, request) => void opened.push(request) }]);
+      const { p, command } = single({ type: "runInTerminal", command: "make test", cwd: cwd as never });
+      await runPluginCommand(p, command);
+      expect(uiStore.get().dialog).toBeNull();
+      expect(opened).toEqual([]);
+      expect(toasts()).toEqual([["error", `Run it: runInTerminal cwd is "workspace" or "plugin", not "${cwd}".`]]);
+      commands.unregister([OPEN_TERMINAL_COMMAND]);
+    },
+  );
 });
