@@ -6,7 +6,7 @@ import { convertLanguageConfiguration } from "../../src/extensions/languageConfi
 import type { InstalledExtension } from "../../src/ipc/types";
 import { uiStore } from "../../src/ui/useUi";
 
-const source = (re: RegExp | undefined) => (re ? [re.source, re.flags] : undefined);
+const source = (re: RegExp | null | undefined) => (re ? [re.source, re.flags] : undefined);
 
 type Config = ReturnType<typeof convertLanguageConfiguration>["configuration"];
 
