@@ -71,7 +71,7 @@ function buildIconThemeVsix(dir) {
 /** A language for *.fx files with a grammar for its keywords and one snippet. */
 function buildLanguageVsix(dir) {
   const manifest = {
-    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "Fixture Language",
+    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "%displayName%", description: "%description%",
     contributes: {
       languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"] }],
       grammars: [{ language: "fixlang", scopeName: "source.fixlang", path: "./syntaxes/fixlang.tmLanguage.json" }],
@@ -82,6 +82,7 @@ function buildLanguageVsix(dir) {
   const snippets = { Greeting: { prefix: "greet", body: ["greet \"${1:world}\""], description: "Greets someone" } };
   return writeVsix(join(dir, `${NS}.fixlang-1.0.0.vsix`), {
     "package.json": JSON.stringify(manifest), "syntaxes/fixlang.tmLanguage.json": JSON.stringify(grammar), "snippets/fixlang.json": JSON.stringify(snippets),
+    "package.nls.json": JSON.stringify({ displayName: "Fixture Language", description: { message: "Words of the fixture language", comment: ["for translators"] } }),
   });
 }
 
@@ -362,6 +363,14 @@ describe("the extensions marketplace", () => {
       await extRow.getByText("Disabled").waitFor();
       await until(async () => (await language()) === "plaintext", "plain text again once disabled", 20_000);
       await until(async () => (await colours()) === 1, "one colour again", 20_000);
+
+      // Its name and description come from its package.nls.json, in the row and the details.
+      assert.match(await extRow.textContent(), /Fixture Language.*Words of the fixture language/);
+      await extRow.click();
+      const details = page.locator(".zv-ext-details");
+      await details.locator("h1", { hasText: "Fixture Language" }).waitFor();
+      await details.getByText("Words of the fixture language").first().waitFor();
+      await page.screenshot({ path: screenshotPath("extensions-details-nls.png") });
     });
   });
 });
