@@ -73,7 +73,7 @@ function buildLanguageVsix(dir) {
   const manifest = {
     name: "fixlang", publisher: NS, version: "1.0.0", displayName: "%displayName%", description: "%description%",
     contributes: {
-      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"] }],
+      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"], configuration: "./language-configuration.json" }],
       grammars: [{ language: "fixlang", scopeName: "source.fixlang", path: "./syntaxes/fixlang.tmLanguage.json" }],
       snippets: [{ language: "fixlang", path: "./snippets/fixlang.json" }],
     },
@@ -82,6 +82,7 @@ function buildLanguageVsix(dir) {
   const snippets = { Greeting: { prefix: "greet", body: ["greet \"${1:world}\""], description: "Greets someone" } };
   return writeVsix(join(dir, `${NS}.fixlang-1.0.0.vsix`), {
     "package.json": JSON.stringify(manifest), "syntaxes/fixlang.tmLanguage.json": JSON.stringify(grammar), "snippets/fixlang.json": JSON.stringify(snippets),
+    "language-configuration.json": '// editing rules\n{ "comments": { "lineComment": "%%" }, "brackets": [["(", ")"]] }',
     "package.nls.json": JSON.stringify({ displayName: "Fixture Language", description: { message: "Words of the fixture language", comment: ["for translators"] } }),
   });
 }
@@ -302,6 +303,13 @@ describe("the extensions marketplace", () => {
       const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
       await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
       await page.screenshot({ path: screenshotPath("extensions-language.png") });
+
+      // Its configuration's line comment is the one Toggle Line Comment writes.
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+Home");
+      await page.keyboard.press("Control+/");
+      await until(async () => (await pane.locator(".view-line").first().textContent()).replace(/\u00a0/g, " ").startsWith("%% let"), "the line commented with %%");
+      await page.keyboard.press("Control+z");
 
       await pane.locator(".view-lines").click();
       await page.keyboard.press("Control+End");
