@@ -12,36 +12,28 @@
 #include <vector>
 
 #include "archive/unpack_zip.hpp"
+#include "bench_files.hpp"
 #include "../tests/archive/zip_builder.hpp"
-#include "bench_folder.hpp"
 
 namespace {
 
 using namespace zuvo;
 namespace fs = std::filesystem;
 
-// Text-like bytes: compressible as source files and icons are, not a run of one byte.
-std::string sample_bytes(std::size_t size, std::mt19937& random) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz <>/=\"{}();\n0123456789";
-  std::string bytes(size, ' ');
-  for (auto& c : bytes) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
-  return bytes;
-}
-
 struct Fixture {
-  fs::path folder = bench_folder("archive_unpack_bench");
+  fs::path folder = bench::bench_folder("archive_unpack_bench");
   fs::path small_files = folder / "small-files.zip";
   fs::path large_files = folder / "large-files.zip";
   Fixture() {
     std::mt19937 random(7);
     std::vector<testing::ZipEntry> entries{{"extension/package.json", "{\"name\":\"icons\"}"}};
     for (int i = 0; i < 1200; ++i) {
-      entries.push_back({"extension/icons/icon-" + std::to_string(i) + ".svg", sample_bytes(1500 + i % 700, random)});
+      entries.push_back({"extension/icons/icon-" + std::to_string(i) + ".svg", bench::sample_bytes(1500 + i % 700, random)});
     }
     testing::build_zip(small_files, entries);
     entries = {{"extension/package.json", "{\"name\":\"server\"}"}};
     for (int i = 0; i < 4; ++i) {
-      entries.push_back({"extension/server/part-" + std::to_string(i) + ".bin", sample_bytes(25 << 20, random)});
+      entries.push_back({"extension/server/part-" + std::to_string(i) + ".bin", bench::sample_bytes(25 << 20, random)});
     }
     testing::build_zip(large_files, entries);
   }

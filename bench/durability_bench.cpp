@@ -19,7 +19,7 @@
 #include "db/audit_log.hpp"
 #include "db/database.hpp"
 #include "db/durable_writes.hpp"
-#include "bench_folder.hpp"
+#include "bench_files.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // A fresh database per benchmark, removed with its side files afterwards.
 struct Store {
-  fs::path folder = bench_folder("durability_bench");
+  fs::path folder = bench::bench_folder("durability_bench");
   std::unique_ptr<db::Connection> connection = std::make_unique<db::Connection>(db_open(folder / "zuvo.db").value());
   ~Store() {
     connection.reset();

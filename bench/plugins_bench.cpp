@@ -11,7 +11,7 @@
 
 #include "plugins/install.hpp"
 #include "plugins/skills.hpp"
-#include "bench_folder.hpp"
+#include "bench_files.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string skill_md(const std::string& name) {
 }
 
 struct Fixture {
-  fs::path folder = bench_folder("plugins_bench");
+  fs::path folder = bench::bench_folder("plugins_bench");
   fs::path source = folder / "source/bench.big";  // 5000 files with the manifest
   plugins::PluginFolders listed = plugins::PluginFolders::in_data_folder(folder / "listed");
 

@@ -71,9 +71,9 @@ function buildIconThemeVsix(dir) {
 /** A language for *.fx files with a grammar for its keywords and one snippet. */
 function buildLanguageVsix(dir) {
   const manifest = {
-    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "Fixture Language",
+    name: "fixlang", publisher: NS, version: "1.0.0", displayName: "%displayName%", description: "%description%",
     contributes: {
-      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"] }],
+      languages: [{ id: "fixlang", extensions: [".fx"], aliases: ["Fixture Language"], configuration: "./language-configuration.json" }],
       grammars: [{ language: "fixlang", scopeName: "source.fixlang", path: "./syntaxes/fixlang.tmLanguage.json" }],
       snippets: [{ language: "fixlang", path: "./snippets/fixlang.json" }],
     },
@@ -82,6 +82,8 @@ function buildLanguageVsix(dir) {
   const snippets = { Greeting: { prefix: "greet", body: ["greet \"${1:world}\""], description: "Greets someone" } };
   return writeVsix(join(dir, `${NS}.fixlang-1.0.0.vsix`), {
     "package.json": JSON.stringify(manifest), "syntaxes/fixlang.tmLanguage.json": JSON.stringify(grammar), "snippets/fixlang.json": JSON.stringify(snippets),
+    "language-configuration.json": '// editing rules\n{ "comments": { "lineComment": "%%" }, "brackets": [["(", ")"]] }',
+    "package.nls.json": JSON.stringify({ displayName: "Fixture Language", description: { message: "Words of the fixture language", comment: ["for translators"] } }),
   });
 }
 
@@ -114,10 +116,10 @@ function routes(api, vsix) {
 
 /**
  * Runs `body` with the program on a trusted folder of `files` (relative paths to contents; a path
- * ending in "/" is a folder) and the package of `build` installed from the fixture registry. The
- * Extensions view has read the installed list by then.
+ * ending in "/" is a folder) and the fixture registry serving the package of `build`. `install()`
+ * installs it and waits until the Extensions view lists it, answering its row there.
  */
-async function withInstalledInFolder(name, build, files, body) {
+async function withRegistryAndFolder(name, build, files, body) {
   const work = tempDir("zuvo-ext-e2e-");
   const vsix = build(work);
   const folder = join(work, "project");
@@ -134,18 +136,58 @@ async function withInstalledInFolder(name, build, files, body) {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
-      const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
-      assert.deepEqual(installed.body, [`${NS}.${name}`]);
-      await page.keyboard.press("Control+Shift+X");
-      const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`);
-      await extRow.waitFor();
-      await page.keyboard.press("Control+Shift+E");
-      await body({ page, folder, extRow });
+      const install = async () => {
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
+        assert.deepEqual(installed.body, [`${NS}.${name}`]);
+        await page.keyboard.press("Control+Shift+X");
+        const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`);
+        await extRow.waitFor();
+        await page.keyboard.press("Control+Shift+E");
+        return extRow;
+      };
+      await body({ page, folder, install });
     });
   } finally {
     fake.stop();
     rmSync(work, { recursive: true, force: true });
   }
+}
+
+/** As withRegistryAndFolder, with the package installed before `body` runs. */
+async function withInstalledInFolder(name, build, files, body) {
+  await withRegistryAndFolder(name, build, files, async ({ page, folder, install }) => body({ page, folder, extRow: await install() }));
+}
+
+/** Opens a file of the folder from the explorer and answers its editor pane once its lines show. */
+async function openFromExplorer(page, file) {
+  await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+  const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
+  await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
+  return pane;
+}
+
+/** The colour of the first token span of the pane whose text holds `text`. */
+const tokenColour = (pane, text) =>
+  pane.locator(".view-line span span").evaluateAll((spans, wanted) => {
+    const span = spans.find((s) => s.textContent.includes(wanted));
+    return span ? getComputedStyle(span).color : null;
+  }, text);
+
+/** Picks `label` in the colour theme picker of the command palette. */
+async function pickColorTheme(page, label) {
+  await page.keyboard.press("Control+Shift+P");
+  await page.getByRole("textbox", { name: "Palette input" }).type("Color Theme");
+  await page.locator(".zv-palette-list").getByRole("option", { name: /^Preferences: Color Theme|Color Theme/ }).first().waitFor();
+  await page.keyboard.press("Enter");
+  await page.locator(".zv-palette-list").getByRole("option", { name: label }).first().click();
+}
+
+/** A colour theme whose token colours come from a file it includes. */
+function buildTokenThemeVsix(dir) {
+  const manifest = { name: "ink", publisher: NS, version: "1.0.0", displayName: "Ink", contributes: { themes: [{ id: "ink", label: "Ink Theme", uiTheme: "vs-dark", path: "./themes/ink.json" }] } };
+  const base = { tokenColors: [{ scope: ["keyword", "storage"], settings: { foreground: "#ff00aa" } }, { scope: "string", settings: { foreground: "#00ee77" } }] };
+  const theme = { include: "./base.json", colors: { "editor.background": "#10141c" } };
+  return writeVsix(join(dir, `${NS}.ink-1.0.0.vsix`), { "package.json": JSON.stringify(manifest), "themes/ink.json": JSON.stringify(theme), "themes/base.json": JSON.stringify(base) });
 }
 
 describe("the extensions marketplace", () => {
@@ -257,12 +299,17 @@ describe("the extensions marketplace", () => {
     // Once the snippet is gone, the editor's word suggestions still answer "gre" with "greatness".
     await withInstalledInFolder("fixlang", buildLanguageVsix, { "main.fx": 'let name = "owl"\ngreatness\n' }, async ({ page, folder, extRow }) => {
       const file = join(folder, "main.fx");
-      await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
-      const pane = page.locator(`.zv-editor-pane[data-path="${file}"]`);
-      await pane.locator(".view-lines").waitFor({ timeout: 20_000 });
+      const pane = await openFromExplorer(page, file);
       const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
       await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
       await page.screenshot({ path: screenshotPath("extensions-language.png") });
+
+      // Its configuration's line comment is the one Toggle Line Comment writes.
+      await pane.locator(".view-lines").click();
+      await page.keyboard.press("Control+Home");
+      await page.keyboard.press("Control+/");
+      await until(async () => (await pane.locator(".view-line").first().textContent()).replace(/\u00a0/g, " ").startsWith("%% let"), "the line commented with %%");
+      await page.keyboard.press("Control+z");
 
       await pane.locator(".view-lines").click();
       await page.keyboard.press("Control+End");
@@ -283,6 +330,55 @@ describe("the extensions marketplace", () => {
       await page.keyboard.press("Control+Space");
       await page.locator(".suggest-widget .monaco-list-row", { hasText: "greatness" }).first().waitFor({ timeout: 10_000 });
       assert.equal(await page.locator(".suggest-widget .monaco-list-row", { hasText: "greet" }).count(), 0, "no snippet once disabled");
+    });
+  });
+
+  it("recolours the code of an open file with a colour theme's included token colours, and gives the built-in colours back", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withInstalledInFolder("ink", buildTokenThemeVsix, { "main.ts": 'const greeting = "owl";\n' }, async ({ page, folder }) => {
+      const pane = await openFromExplorer(page, join(folder, "main.ts"));
+      // The keyword in a colour of its own, once the editor's own tokenizer has run.
+      await until(async () => (await tokenColour(pane, "const")) !== (await tokenColour(pane, "greeting")), "the keyword as a token of its own", 20_000);
+      const before = await tokenColour(pane, "const");
+      assert.notEqual(before, "rgb(255, 0, 170)");
+
+      await pickColorTheme(page, /Ink Theme/);
+      await until(async () => (await tokenColour(pane, "const")) === "rgb(255, 0, 170)", "the theme's keyword colour in the editor", 20_000);
+      assert.equal(await tokenColour(pane, "owl"), "rgb(0, 238, 119)");
+      await page.screenshot({ path: screenshotPath("extensions-recoloured-editor.png") });
+
+      await pickColorTheme(page, /ZUVO Dark/);
+      await until(async () => (await tokenColour(pane, "const")) === before, "the built-in keyword colour again", 20_000);
+    });
+  });
+
+  it("gives an open plain-text file the language an extension adds, and plain text again once it is disabled", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withRegistryAndFolder("fixlang", buildLanguageVsix, { "main.fx": 'let name = "owl"\n' }, async ({ page, folder, install }) => {
+      const pane = await openFromExplorer(page, join(folder, "main.fx"));
+      const colours = () => pane.locator(".view-line span span").evaluateAll((spans) => new Set(spans.map((s) => getComputedStyle(s).color)).size);
+      const language = () => pane.evaluate((el) => el.querySelector("[data-mode-id]")?.getAttribute("data-mode-id"));
+      await until(async () => (await language()) === "plaintext", "the file as plain text before the extension");
+      assert.equal(await colours(), 1);
+
+      const extRow = await install();
+      await until(async () => (await language()) === "fixlang", "the open file in the extension's language", 20_000);
+      await until(async () => (await colours()) >= 3, "keyword, text and string in colours of their own", 20_000);
+
+      await page.keyboard.press("Control+Shift+X");
+      await extRow.getByRole("button", { name: "Manage" }).click();
+      await page.getByRole("menuitem", { name: "Disable" }).click();
+      await extRow.getByText("Disabled").waitFor();
+      await until(async () => (await language()) === "plaintext", "plain text again once disabled", 20_000);
+      await until(async () => (await colours()) === 1, "one colour again", 20_000);
+
+      // Its name and description come from its package.nls.json, in the row and the details.
+      assert.match(await extRow.textContent(), /Fixture Language.*Words of the fixture language/);
+      await extRow.click();
+      const details = page.locator(".zv-ext-details");
+      await details.locator("h1", { hasText: "Fixture Language" }).waitFor();
+      await details.getByText("Words of the fixture language").first().waitFor();
+      await page.screenshot({ path: screenshotPath("extensions-details-nls.png") });
     });
   });
 });

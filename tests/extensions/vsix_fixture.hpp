@@ -2,11 +2,7 @@
 // under a record that names its download and (optionally) its digest.
 #pragma once
 
-#include <openssl/sha.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,22 +10,9 @@
 
 #include "archive/zip_builder.hpp"
 #include "extensions/fake_registry.hpp"
+#include "support/sha256_file.hpp"
 
 namespace zuvo::testing {
-
-inline std::string sha256_hex_of_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
 
 struct FixtureExtension {
   std::string publisher;

@@ -1,9 +1,12 @@
+import type * as Monaco from "monaco-editor";
 import { createStore } from "../store/store";
 import type { GrammarExtension } from "./highlight/grammarSet";
 
 // What installed extensions give the code editor as data: languages, grammars and snippets. The
 // extensions fill it in at any time; the editor applies it once its chunk has loaded, and again on
 // every change.
+
+export type LanguageConfiguration = Monaco.languages.LanguageConfiguration;
 
 export interface ContributedLanguage {
   id: string;
@@ -13,6 +16,8 @@ export interface ContributedLanguage {
   filenamePatterns?: string[];
   firstLine?: string;
   mimetypes?: string[];
+  /** Its editing rules, once its configuration file has been read. */
+  configuration?: LanguageConfiguration;
 }
 
 export interface ContributedSnippet {

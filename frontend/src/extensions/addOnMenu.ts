@@ -1,4 +1,6 @@
+import { quickLaunch } from "../services/agentLauncher";
 import { runInstallCommand } from "../services/installCommand";
+import { openSettingsFiltered } from "../services/viewActions";
 import { api } from "../ipc/api";
 import { setDisabled } from "../settings/prefs";
 import { set as setSetting, setting } from "../settings/useSettings";
@@ -79,9 +81,18 @@ function toolMenu(addOn: AddOn, disabled: boolean): MenuItem[] {
       ...(command ? [{ label: "Copy Install Command", run: () => void copyText(command, "Install command") }] : []),
     ];
   }
+  const agentId = addOn.agentId;
+  const agentItems: MenuItem[] = agentId
+    ? [
+        { label: `New ${addOn.name} Agent`, disabled, run: () => void quickLaunch({ id: agentId, name: addOn.name }) },
+        { label: "Agent Settings", run: () => openSettingsFiltered("agents.") },
+        "separator",
+      ]
+    : [];
   return [
     { label: disabled ? "Enable" : "Disable", run: () => void setDisabled(addOn.id, !disabled) },
     "separator",
+    ...agentItems,
     { label: "Copy Path", disabled: !addOn.path, run: () => void copyText(addOn.path ?? "", "Path") },
   ];
 }

@@ -2,7 +2,7 @@ import { loadDisabled, extensionsStore } from "../settings/prefs";
 import { settingsStore } from "../settings/useSettings";
 import { applyThemeSettings, colorThemesOf, pickColorTheme } from "./colorThemes";
 import { applyEditorContributions } from "./editorContributions";
-import { applyIconThemeSetting, enabledIconThemes, pickIconTheme } from "./iconThemes";
+import { applyIconThemeSetting, enabledIconThemes, pickIconTheme, watchLanguagesForIcons } from "./iconThemes";
 import { registerThemeActions } from "./themeActions";
 import { enabledExtensions, onFirstInstall, refresh, vsixStore, type VsixState } from "./vsixStore";
 
@@ -46,7 +46,7 @@ export function startExtensionContributions(): () => void {
       void applyEditorContributions(enabled);
     }
   };
-  const stops = [settingsStore.subscribe(check), vsixStore.subscribe(check), extensionsStore.subscribe(check)];
+  const stops = [settingsStore.subscribe(check), vsixStore.subscribe(check), extensionsStore.subscribe(check), watchLanguagesForIcons()];
   registerThemeActions({
     hasColorThemes: (extId) => colorThemesOf(extId).length > 0,
     hasIconThemes: (extId) => iconThemesOf(extId).length > 0,

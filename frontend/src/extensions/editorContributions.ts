@@ -3,6 +3,8 @@ import { editorContributions, type ContributedLanguage, type ContributedSnippet 
 import { api } from "../ipc/api";
 import type { InstalledExtension } from "../ipc/types";
 import { resolveRelative } from "../theme/extensionTheme";
+import { notify } from "../ui/notify";
+import { convertLanguageConfiguration } from "./languageConfiguration";
 
 // The languages, grammars and snippets of the enabled extensions, handed to the code editor.
 
@@ -32,6 +34,60 @@ export function contributedLanguages(extensions: readonly InstalledExtension[]):
     }
   }
   return out;
+}
+
+/** The first configuration file named for each contributed language, by its mapped id. */
+export function languageConfigurationFiles(extensions: readonly InstalledExtension[]): { id: string; path: string; extension: InstalledExtension }[] {
+  const out: { id: string; path: string; extension: InstalledExtension }[] = [];
+  const seen = new Set<string>();
+  for (const e of extensions) {
+    const list = contributes(e).languages;
+    if (!Array.isArray(list)) continue;
+    for (const l of list as Record<string, unknown>[]) {
+      if (typeof l?.id !== "string" || !l.id || typeof l.configuration !== "string" || !l.configuration) continue;
+      const id = mapLanguage(l.id);
+      if (seen.has(id)) continue;
+      seen.add(id);
+      out.push({ id, path: resolveRelative("package.json", l.configuration), extension: e });
+    }
+  }
+  return out;
+}
+
+// Problems of a configuration file are told once per run, not on every round.
+const toldProblems = new Set<string>();
+
+function tellProblems(file: { path: string; extension: InstalledExtension }, problems: string[]): void {
+  const key = `${file.extension.id}@${file.extension.version}/${file.path}`;
+  if (problems.length === 0 || toldProblems.has(key)) return;
+  toldProblems.add(key);
+  notify("warning", `${file.extension.displayName || file.extension.id}: ${file.path}: ${problems.join("; ")}.`);
+}
+
+/** The languages with their configurations read; an unreadable file leaves its language without one. */
+async function withConfigurations(languages: ContributedLanguage[], extensions: readonly InstalledExtension[]): Promise<ContributedLanguage[]> {
+  const configured = new Map<string, ContributedLanguage["configuration"]>();
+  await Promise.all(
+    languageConfigurationFiles(extensions).map(async (file) => {
+      let text: string;
+      try {
+        text = String(await api.extensions.extReadText({ id: file.extension.id, path: file.path }));
+      } catch {
+        return;
+      }
+      let json: unknown;
+      try {
+        json = parseJsonc(text);
+      } catch (error) {
+        tellProblems(file, [`it is not valid JSON (${error instanceof Error ? error.message : String(error)}); its editing rules are not used`]);
+        return;
+      }
+      const { configuration, problems } = convertLanguageConfiguration(json);
+      tellProblems(file, problems);
+      configured.set(file.id, configuration);
+    }),
+  );
+  return languages.map((l) => (configured.has(l.id) ? { ...l, configuration: configured.get(l.id) } : l));
 }
 
 /** The snippets of one snippets file: entries with a body and a prefix, for `language` or their scope. */
@@ -77,6 +133,6 @@ export async function applyEditorContributions(extensions: readonly InstalledExt
   // Snippets of a disabled extension go at once; the new ones follow when their files are read.
   const enabledIds = new Set(extensions.map((e) => e.id));
   editorContributions.set({ languages, grammars, snippets: editorContributions.get().snippets.filter((s) => enabledIds.has(s.extensionId)) });
-  const snippets = (await Promise.all(extensions.map(snippetsOf))).flat();
-  if (mine === round) editorContributions.update({ snippets });
+  const [snippets, configured] = await Promise.all([Promise.all(extensions.map(snippetsOf)), withConfigurations(languages, extensions)]);
+  if (mine === round) editorContributions.update({ snippets: snippets.flat(), languages: configured });
 }

@@ -1,6 +1,8 @@
 import { createElement, type ReactNode } from "react";
 import { parseJsonc } from "../base/jsonc";
 import { api } from "../ipc/api";
+import { editorContributions } from "../editor/contributions";
+import { editorLanguages, knownLanguages, languageForFileName } from "../editor/languageOfFile";
 import type { InstalledExtension } from "../ipc/types";
 import { extensionsStore } from "../settings/prefs";
 import { set as setSetting, settingsStore } from "../settings/useSettings";
@@ -54,6 +56,32 @@ function redraw(): void {
   setThemedFileIcon(current ? drawIcon : null);
 }
 
+// File name to the editor's language, for the themes' `languageIds`; forgotten when languages come or go.
+const languageByName = new Map<string, string | null>();
+
+function languageOf(name: string): string | null {
+  let language = languageByName.get(name);
+  if (language === undefined) {
+    language = languageForFileName(knownLanguages(), name);
+    languageByName.set(name, language);
+  }
+  return language;
+}
+
+/** Redraws icons chosen by language when the editor's languages change; answers the stop. */
+export function watchLanguagesForIcons(): () => void {
+  let seen: unknown = null;
+  const changed = () => {
+    const now = editorLanguages.get().list ?? editorContributions.get().languages;
+    if (now === seen) return;
+    seen = now;
+    languageByName.clear();
+    if (current && Object.keys(current.maps.languageIds).length + Object.keys(current.light?.languageIds ?? {}).length > 0) redraw();
+  };
+  const stops = [editorLanguages.subscribe(changed), editorContributions.subscribe(changed)];
+  return () => stops.forEach((stop) => stop());
+}
+
 function imageOf(theme: LoadedIconTheme, path: string): string | null | undefined {
   const resolved = resolveRelative(theme.choice.path, path);
   if (!images.has(resolved)) {
@@ -100,7 +128,7 @@ function drawIcon(name: string, kind: "file" | "folder", expanded: boolean, size
   const theme = current;
   if (!theme) return null;
   const light = document.documentElement.getAttribute("data-theme") === "zuvo-light" ? theme.light : null;
-  const id = iconIdFor(theme.maps, light, name, kind, expanded);
+  const id = iconIdFor(theme.maps, light, name, kind, expanded, languageOf);
   const definition = id ? theme.definitions[id] : undefined;
   const box = size + 1;
   const style = { width: box, height: box, flex: "none", display: "inline-flex", alignItems: "center", justifyContent: "center" } as const;

@@ -4,6 +4,7 @@ import type { ExtensionUpdate, InstalledExtension, RegistryItem } from "../ipc/t
 import { extensionsStore, setDisabled } from "../settings/prefs";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
+import { hasNlsLabels, localizeExtension, parseNlsBundle, type NlsBundle } from "./nls";
 
 // The installed editor extensions, their updates and the user's VS Code list, with the install
 // and uninstall flows every view of them goes through.
@@ -53,9 +54,32 @@ export function onFirstInstall(handler: ((extension: InstalledExtension) => void
   afterFirstInstall = handler;
 }
 
+// The package.nls.json of each install read once (null: it has none or it does not parse).
+const bundles = new Map<string, NlsBundle | null>();
+
+async function bundleOf(extension: InstalledExtension): Promise<NlsBundle | null> {
+  const key = `${extension.dir}\0${extension.version}\0${extension.installedMs}`;
+  if (!bundles.has(key)) {
+    const text = await api.extensions.extReadText({ id: extension.id, path: "package.nls.json" }).then(String, () => null);
+    bundles.set(key, text === null ? null : parseNlsBundle(text));
+  }
+  return bundles.get(key) ?? null;
+}
+
+/** The records with their "%key%" labels in the words of their bundles. */
+async function withLabels(installed: InstalledExtension[]): Promise<InstalledExtension[]> {
+  return Promise.all(
+    installed.map(async (e) => {
+      if (!hasNlsLabels(e.manifest)) return e;
+      const bundle = await bundleOf(e);
+      return bundle ? localizeExtension(e, bundle) : e;
+    }),
+  );
+}
+
 /** Both lists at once; a list whose call fails keeps its previous value. */
 export async function refresh(): Promise<void> {
-  const [installed, vscode] = await Promise.allSettled([api.extensions.extInstalled(), api.extensions.extVscodeInstalled()]);
+  const [installed, vscode] = await Promise.allSettled([api.extensions.extInstalled().then(withLabels), api.extensions.extVscodeInstalled()]);
   vsixStore.update({
     ...(installed.status === "fulfilled" ? { installed: installed.value } : {}),
     ...(vscode.status === "fulfilled" ? { vscode: vscode.value } : {}),

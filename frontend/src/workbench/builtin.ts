@@ -9,7 +9,7 @@ import { terminalCommands } from "../terminal/terminalCommands";
 import { customizeActivityBar } from "./activityIcons";
 import { sideViewContent } from "../ui/sideViews";
 import { openAuditLog } from "../views/audit/openAuditLog";
-import { openKeyboardShortcuts, openSettings } from "../settingsEditor/settingsPageStore";
+import { openKeyboardShortcuts, openSettings, openSettingsAt } from "../settingsEditor/settingsPageStore";
 import { runOverrides } from "../settings/runOverrides";
 import { set, setting } from "../settings/useSettings";
 import { THEMES } from "../theme/themes";
@@ -134,7 +134,7 @@ export function builtinCommands(): WorkbenchCommand[] {
 
     { id: "workbench.action.toggleAutoSave", title: "Toggle Auto Save", category: "File", run: toggleAutoSave },
 
-    { id: "workbench.action.openSettings", title: "Open Settings", category: "Preferences", keybinding: "ctrl+,", run: openSettings },
+    { id: "workbench.action.openSettings", title: "Open Settings", category: "Preferences", keybinding: "ctrl+,", run: (_t, query) => (typeof query === "string" ? openSettingsAt(query) : openSettings()) },
     { id: "workbench.action.openGlobalKeybindings", title: "Open Keyboard Shortcuts", category: "Preferences", run: openKeyboardShortcuts },
     { id: "workbench.action.openAuditLog", title: "Open Audit Log", category: "Preferences", run: openAuditLog },
     { id: "workbench.action.selectTheme", title: "Color Theme", category: "Preferences", run: () => pickColorTheme() },

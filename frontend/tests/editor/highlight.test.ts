@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildGrammarSet } from "../../src/editor/highlight/grammarSet";
 import { colorMapRules, tokenClass } from "../../src/editor/highlight/tokenClass";
-import { normalizeColour, tokenRulesFrom } from "../../src/editor/highlight/tokenRules";
+import { normalizeColour, tokenColorsOf, tokenRulesFrom } from "../../src/editor/highlight/tokenRules";
 
 const meta = (fg: number, style: number, type: number) => (fg << 15) | (style << 11) | (type << 8) | 7;
 
@@ -24,6 +24,19 @@ describe("token classes", () => {
 });
 
 describe("token rules from an extension theme", () => {
+  it("keeps the token colours whose scope and settings are texts, and only their text settings", () => {
+    expect(tokenColorsOf([
+      { scope: "comment", settings: { foreground: "#abc", fontStyle: "italic", extra: 1 } },
+      { scope: ["string", "constant"], settings: { foreground: 12, background: "#000" } },
+      { scope: ["string", 3], settings: { foreground: "#fff" } },
+      { scope: "keyword", settings: null },
+      { settings: { foreground: "#123" } },
+    ])).toEqual([
+      { scope: "comment", settings: { foreground: "#abc", fontStyle: "italic" } },
+      { scope: ["string", "constant"], settings: { background: "#000" } },
+    ]);
+  });
+
   it("normalizes colours and maps scopes to the editor's classes", () => {
     expect([normalizeColour("#abc"), normalizeColour("#a1b2c3d4"), normalizeColour("red")]).toEqual(["AABBCC", "A1B2C3D4", undefined]);
     const rules = tokenRulesFrom([

@@ -3,7 +3,9 @@ import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../fixtures/fakeBridge";
 import { fontCharacter, iconIdFor, iconMaps } from "../../src/extensions/iconThemeLookup";
-import { applyIconThemeSetting, pickIconTheme } from "../../src/extensions/iconThemes";
+import { editorContributions } from "../../src/editor/contributions";
+import { editorLanguages } from "../../src/editor/languageOfFile";
+import { applyIconThemeSetting, pickIconTheme, watchLanguagesForIcons } from "../../src/extensions/iconThemes";
 import { refresh, resetVsix } from "../../src/extensions/vsixStore";
 import type { InstalledExtension } from "../../src/ipc/types";
 import { extensionsStore } from "../../src/settings/prefs";
@@ -17,13 +19,13 @@ const THEME = {
   iconDefinitions: {
     file: { iconPath: "./icons/file.svg" }, ts: { iconPath: "./icons/ts.svg" }, testTs: { iconPath: "./icons/test-ts.svg" },
     folder: { iconPath: "./icons/folder.svg" }, folderOpen: { iconPath: "./icons/folder-open.svg" }, src: { iconPath: "./icons/src.svg" },
-    srcOpen: { iconPath: "./icons/src-open.svg" }, readme: { fontCharacter: "\\e001", fontColor: "#ff0000" }, lightTs: { iconPath: "./icons/light-ts.svg" },
+    srcOpen: { iconPath: "./icons/src-open.svg" }, fx: { iconPath: "./icons/fx.svg" }, readme: { fontCharacter: "\\e001", fontColor: "#ff0000" }, lightTs: { iconPath: "./icons/light-ts.svg" },
   },
   file: "file", folder: "folder", folderExpanded: "folderOpen",
   fileExtensions: { ts: "ts", "TEST.ts": "testTs" },
   fileNames: { "README.md": "readme" },
   folderNames: { SRC: "src" }, folderNamesExpanded: { src: "srcOpen" },
-  languageIds: { typescript: "ts" },
+  languageIds: { typescript: "ts", fixlang: "fx", markdown: "fx" },
   fonts: [{ id: "icons font!", src: [{ path: "./font/icons.woff", format: "woff" }] }],
   light: { fileExtensions: { ts: "lightTs" } },
 };
@@ -114,6 +116,35 @@ describe("the file icon theme in use", () => {
     await applyIconThemeSetting();
     expect(themedFileIcon("a.test.ts", "file", false, 16)).toBeNull();
     expect(document.getElementById("zv-icon-fonts")).toBeNull();
+  });
+
+  it("maps a file by the editor's language after its name and extensions, and follows the languages as they change", async () => {
+    const stop = watchLanguagesForIcons();
+    settingsStore.update({ effective: { ...settingsStore.get().effective, "workbench.iconTheme": "icons.pack/pack" } });
+    await applyIconThemeSetting();
+    // The first draw asks for the image; the next one shows it.
+    const iconPath = async (name: string) => {
+      themedFileIcon(name, "file", false, 16);
+      await act(async () => new Promise((r) => setTimeout(r, 0)));
+      const box = document.createElement("div");
+      act(() => createRoot(box).render(<>{themedFileIcon(name, "file", false, 16)}</>));
+      return atob(box.querySelector("img")?.getAttribute("src")?.split(",")[1] ?? "");
+    };
+    try {
+      expect(await iconPath("main.fx")).toBe("dist/icons/file.svg");
+      editorContributions.update({ languages: [{ id: "fixlang", extensions: [".fx"] }, { id: "markdown", extensions: [".md"] }] });
+      expect(await iconPath("main.fx")).toBe("dist/icons/fx.svg");
+      // fileNames and fileExtensions come first.
+      expect(await iconPath("b.ts")).toBe("dist/icons/ts.svg");
+      expect(await iconPath("README.md")).toBe("");
+      // Once the editor has loaded, its own list decides.
+      editorLanguages.set({ list: [{ id: "typescript", extensions: [".mts"] }] });
+      expect([await iconPath("x.mts"), await iconPath("main.fx")]).toEqual(["dist/icons/ts.svg", "dist/icons/file.svg"]);
+    } finally {
+      stop();
+      editorLanguages.set({ list: null });
+      editorContributions.set({ languages: [], grammars: [], snippets: [] });
+    }
   });
 
   it("uses the built-in icons for a disabled extension's theme, and offers only themes with a path and an id", async () => {

@@ -12,6 +12,7 @@ import { dockStore, setDockApi } from "../../src/dock/dock";
 import { fileCommands } from "../../src/documents/fileCommands";
 import { registerSideView } from "../../src/ui/sideViews";
 import { workspaceStore } from "../../src/workspace/workspaceStore";
+import { settingsRequest } from "../../src/settingsEditor/settingsPageStore";
 
 // The default chords of the built-in commands that exist so far; the rest arrive with their views.
 const DEFAULT_CHORDS: Record<string, string> = {
@@ -38,6 +39,13 @@ describe("the built-in command table", () => {
   it("binds the default chords and nothing else", () => {
     const bound = Object.fromEntries(registry.list().filter((c) => c.keybinding).map((c) => [c.id, registry.effectiveChord(c.id)]));
     expect(bound).toEqual(DEFAULT_CHORDS);
+  });
+
+  it("opens the settings with the search another view asks for, else unfiltered", async () => {
+    await registry.runById("workbench.action.openSettings", undefined, "agents.");
+    expect(settingsRequest.get().query).toBe("agents.");
+    await registry.runById("workbench.action.openSettings");
+    expect(settingsRequest.get().query).toBeNull();
   });
 
   it("has unique ids, every listed one with a category", () => {

@@ -1,10 +1,15 @@
 import type * as Monaco from "monaco-editor";
-import { editorContributions, type ContributedSnippet } from "../contributions";
+import { editorContributions, type ContributedLanguage, type ContributedSnippet } from "../contributions";
+import { editorLanguages, languageForFileName } from "../languageOfFile";
 import { setGrammars } from "./textmate";
 
 // Applies the extensions' languages, grammars and snippets to the loaded editor: languages it does
-// not know yet are registered (once; they stay until the front end restarts), the grammar set is
-// rebuilt, and one completion provider per language offers that language's snippets.
+// not know yet are registered (once; the editor cannot unregister them) with their editing rules,
+// the grammar set is rebuilt, and one completion provider per language offers that language's
+// snippets. Open files follow: a plain-text file gets a language that now claims its name, and a
+// file of a language whose extension went away is plain text again.
+
+const PLAIN_TEXT = "plaintext";
 
 export function snippetSuggestions(
   monaco: typeof Monaco,
@@ -22,19 +27,59 @@ export function snippetSuggestions(
   }));
 }
 
-export function applyContributions(monaco: typeof Monaco): void {
+const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+/** Applies the contributions now and on every change; answers the stop. */
+export function applyContributions(monaco: typeof Monaco): () => void {
   let providers: Monaco.IDisposable[] = [];
   let lastLanguages: unknown = null;
+  // Languages registered here, and those of them no enabled extension contributes any more.
+  const ours = new Set<string>();
+  const configured = new Set<string>();
+  let withdrawn = new Set<string>();
+
+  const liveLanguages = () => monaco.languages.getLanguages().filter((l) => !withdrawn.has(l.id));
+  const fileLanguage = (model: Monaco.editor.ITextModel) => (model.uri.scheme === "file" ? languageForFileName(liveLanguages(), baseName(model.uri.path)) : null);
+
+  /** A model of a withdrawn language becomes plain text; a plain-text file takes the language its name maps to. */
+  const reassign = (model: Monaco.editor.ITextModel) => {
+    const current = model.getLanguageId();
+    if (withdrawn.has(current)) monaco.editor.setModelLanguage(model, fileLanguage(model) ?? PLAIN_TEXT);
+    else if (current === PLAIN_TEXT) {
+      const language = fileLanguage(model);
+      if (language && language !== PLAIN_TEXT) monaco.editor.setModelLanguage(model, language);
+    }
+  };
+
+  const registerLanguages = (languages: readonly ContributedLanguage[]) => {
+    const known = new Set(monaco.languages.getLanguages().map((l) => l.id));
+    for (const { configuration, ...language } of languages) {
+      if (!known.has(language.id)) {
+        monaco.languages.register(language);
+        known.add(language.id);
+        ours.add(language.id);
+      }
+      // A language the editor knew before keeps its own rules; ours take the first configuration read.
+      if (configuration && ours.has(language.id) && !configured.has(language.id)) {
+        configured.add(language.id);
+        monaco.languages.setLanguageConfiguration(language.id, configuration);
+      }
+    }
+    const contributed = new Set(languages.map((l) => l.id));
+    withdrawn = new Set([...ours].filter((id) => !contributed.has(id)));
+    editorLanguages.set({ list: liveLanguages() });
+    for (const model of monaco.editor.getModels()) reassign(model);
+  };
+
+  const created = monaco.editor.onDidCreateModel((model) => {
+    if (withdrawn.has(model.getLanguageId())) reassign(model);
+  });
+
   const apply = () => {
     const { languages, grammars, snippets } = editorContributions.get();
     if (languages !== lastLanguages) {
       lastLanguages = languages;
-      const known = new Set(monaco.languages.getLanguages().map((l) => l.id));
-      for (const language of languages) {
-        if (known.has(language.id)) continue;
-        monaco.languages.register(language);
-        known.add(language.id);
-      }
+      registerLanguages(languages);
     }
     setGrammars(grammars);
     for (const provider of providers) provider.dispose();
@@ -51,5 +96,10 @@ export function applyContributions(monaco: typeof Monaco): void {
     );
   };
   apply();
-  editorContributions.subscribe(apply);
+  const stop = editorContributions.subscribe(apply);
+  return () => {
+    stop();
+    created.dispose();
+    for (const provider of providers) provider.dispose();
+  };
 }

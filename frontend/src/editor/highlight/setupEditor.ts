@@ -1,9 +1,11 @@
 import type * as Monaco from "monaco-editor";
 import { settingsStore } from "../../settings/useSettings";
+import { onEditorTheme } from "../../theme/applyTheme";
+import { extensionThemeStore, type LoadedTheme } from "../../theme/extensionTheme";
 import { THEMES, type ThemeId } from "../../theme/themes";
 import { BUILTIN_LANGUAGES } from "./builtinGrammars";
 import { BUILTIN_EDITOR_THEMES } from "./editorThemes";
-import { applyBuiltinEditorTheme, attachMonaco, setGrammars } from "./textmate";
+import { applyBuiltinEditorTheme, applyExtensionEditorTheme, attachMonaco, setGrammars } from "./textmate";
 import { watchFindWidget } from "./findWidgetTabOrder";
 import { applyContributions } from "./applyContributions";
 
@@ -34,10 +36,15 @@ export function setupCodeEditor(monaco: typeof Monaco): void {
   }
   monaco.editor.onDidCreateEditor(watchFindWidget);
   attachMonaco(monaco);
-  applyBuiltinEditorTheme(builtinTheme());
   setGrammars([]);
   applyContributions(monaco);
-  // Until extension colour themes apply their own, the editor follows the built-in theme.
+  // An extension colour theme recolours the code too; without one the editor follows the built-in theme.
+  const followColorTheme = (theme: LoadedTheme | null) => {
+    if (theme) applyExtensionEditorTheme({ uiTheme: theme.choice.uiTheme, colors: theme.colors, tokenColors: theme.tokenColors });
+    else applyBuiltinEditorTheme(builtinTheme());
+  };
+  followColorTheme(extensionThemeStore.get().active);
+  onEditorTheme(followColorTheme);
   let last = builtinTheme();
   settingsStore.subscribe(() => {
     const next = builtinTheme();

@@ -11,7 +11,7 @@ import { baseOf, BUILTIN_EDITOR_THEMES, defaultColours, isHexColour, type Editor
 import { buildGrammarSet, type GrammarExtension, type GrammarSet } from "./grammarSet";
 import { colorMapRules, tokenClass } from "./tokenClass";
 import { builtinTokenColors, type TokenColor } from "./tokenPalette";
-import { tokenRulesFrom } from "./tokenRules";
+import { tokenColorsOf, tokenRulesFrom } from "./tokenRules";
 
 // TextMate grammars in the code editor: the grammar registry over the enabled grammars, the
 // tokenizers that carry their colours in as token classes, and the current editor theme.
@@ -78,9 +78,11 @@ export function applyBuiltinEditorTheme(theme: ThemeId): void {
   makeThemeCurrent(theme, BUILTIN_EDITOR_THEMES[theme] ?? BUILTIN_EDITOR_THEMES["zuvo-dark"], builtinTokenColors(theme));
 }
 
-export function applyExtensionEditorTheme(theme: { uiTheme: UiTheme; colors: Record<string, unknown>; tokenColors: TokenColor[] }): void {
+/** An extension colour theme: its colours for the editor's parts, its token colours for the code. */
+export function applyExtensionEditorTheme(theme: { uiTheme: UiTheme; colors: Record<string, unknown>; tokenColors: readonly { scope?: unknown; settings?: unknown }[] }): void {
   const colors = Object.fromEntries(Object.entries(theme.colors).filter((e): e is [string, string] => isHexColour(e[1])));
-  makeThemeCurrent("zuvo-ext", { base: baseOf(theme.uiTheme), inherit: true, rules: tokenRulesFrom(theme.tokenColors), colors }, theme.tokenColors);
+  const tokenColors = tokenColorsOf(theme.tokenColors);
+  makeThemeCurrent("zuvo-ext", { base: baseOf(theme.uiTheme), inherit: true, rules: tokenRulesFrom(tokenColors), colors }, tokenColors);
 }
 
 class TmState implements Monaco.languages.IState {

@@ -30,6 +30,23 @@ export function normalizeColour(value: unknown): string | undefined {
   return hex.toUpperCase();
 }
 
+const texts = (value: unknown): string | string[] | undefined =>
+  typeof value === "string" ? value : Array.isArray(value) && value.every((v) => typeof v === "string") ? value : undefined;
+
+/** A theme's token colours as written, kept where their scope and settings are texts. */
+export function tokenColorsOf(rules: readonly { scope?: unknown; settings?: unknown }[]): TokenColor[] {
+  const out: TokenColor[] = [];
+  for (const rule of rules) {
+    const scope = texts(rule.scope);
+    const raw = typeof rule.settings === "object" && rule.settings !== null ? (rule.settings as Record<string, unknown>) : null;
+    if (!scope || !raw) continue;
+    const settings: NonNullable<TokenColor["settings"]> = {};
+    for (const key of ["foreground", "background", "fontStyle"] as const) if (typeof raw[key] === "string") settings[key] = raw[key] as string;
+    out.push({ scope, settings });
+  }
+  return out;
+}
+
 export interface EditorRule {
   token: string;
   foreground?: string;
