@@ -1,5 +1,7 @@
 // Dictated text typed where the keyboard is; what cannot be typed goes to the clipboard with the
 // reason, so nothing said is lost.
+import type * as Monaco from "monaco-editor";
+import { focusedEditor } from "../documents/editorRegistry";
 import { notify } from "../ui/notify";
 import { withSmartSpace } from "./smartSpacing";
 
@@ -25,6 +27,26 @@ function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: st
   field.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
+// The code editor whose own input element has the keyboard.
+function editorWithFocus(focused: Element): Monaco.editor.IStandaloneCodeEditor | null {
+  const editor = focusedEditor();
+  return editor?.getDomNode()?.contains(focused) ? editor : null;
+}
+
+// At every selection, spaced against the text before it on its line, as one undoable step.
+function insertIntoEditor(editor: Monaco.editor.IStandaloneCodeEditor, text: string): void {
+  const model = editor.getModel();
+  const selections = editor.getSelections();
+  if (!model || !selections) return;
+  const edits = selections.map((range) => {
+    const before = model.getLineContent(range.startLineNumber).slice(0, range.startColumn - 1);
+    return { range, text: withSmartSpace(before, text), forceMoveMarkers: true };
+  });
+  editor.pushUndoStop();
+  editor.executeEdits("dictation", edits);
+  editor.pushUndoStop();
+}
+
 async function copyWithReason(text: string, reason: string): Promise<"clipboard"> {
   const shown = Array.from(text).length > SHOWN_CHARS ? Array.from(text).slice(0, SHOWN_CHARS).join("") + "…" : text;
   try {
@@ -36,12 +58,18 @@ async function copyWithReason(text: string, reason: string): Promise<"clipboard"
   return "clipboard";
 }
 
-export type InsertedWhere = "field" | "editable" | "clipboard";
+export type InsertedWhere = "editor" | "field" | "editable" | "clipboard";
 
 export async function insertDictatedText(text: string): Promise<InsertedWhere> {
   const focused = document.activeElement;
   if (!focused || focused === document.body) return copyWithReason(text, "Nothing has the keyboard");
   if (focused instanceof HTMLIFrameElement) return copyWithReason(text, "An extension's view has the keyboard");
+  const editor = editorWithFocus(focused);
+  if (editor) {
+    if (editor.getRawOptions().readOnly) return copyWithReason(text, "This editor is read-only");
+    insertIntoEditor(editor, text);
+    return "editor";
+  }
   if (takesText(focused)) {
     insertIntoField(focused, text);
     return "field";
