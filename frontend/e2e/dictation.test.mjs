@@ -1,7 +1,8 @@
 // End-to-end: dictation from the status bar's microphone with espeak-ng speech standing for the
 // microphone (ZUVO_DICTATION_WAV) and the fake transcription server: the key set through its flow,
 // the pill's level while listening, and the text typed where the keyboard is, an editor first and
-// then a chat composer, each with smart spacing.
+// then a chat composer, each with smart spacing; and a take that is a voice command sending the
+// composer's text to its agent.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
@@ -45,7 +46,7 @@ describe("dictation", () => {
     writeFileSync(notes, "Dear team\n");
     const stt = await startScriptedFake(
       "stt/fake_stt.py",
-      [{ json: { text: "hello from the microphone" } }, { json: { text: "fix the failing test" } }],
+      [{ json: { text: "hello from the microphone" } }, { json: { text: "fix the failing test" } }, { json: { text: "Send it." } }],
       "the fake transcription server",
       "replies",
     );
@@ -100,8 +101,14 @@ describe("dictation", () => {
         await until(async () => (await input.inputValue()) === "Please fix the failing test.", "the take typed into the composer");
         await page.screenshot({ path: screenshotPath("dictation-chat.png") });
 
+        // A take that is a voice command: "Send it." sends what the composer holds to the agent.
+        await dictate(page);
+        await page.locator(".zv-toast").getByText("Voice: Sent to Claude Code").waitFor();
+        await until(async () => (await input.inputValue()) === "", "the composer to be sent");
+        await page.locator(".zv-chat").getByText("Please fix the failing test.").first().waitFor();
+
         const posts = stt.requests();
-        assert.equal(posts.length, 2, "one transcription request per take");
+        assert.equal(posts.length, 3, "one transcription request per take");
         for (const post of posts) {
           const auth = post.headers.find(([name]) => name.toLowerCase() === "authorization");
           assert.equal(auth?.[1], "Bearer gsk_e2e_key");

@@ -17,13 +17,22 @@ function takesText(element: Element): element is HTMLInputElement | HTMLTextArea
 }
 
 // The browser's own insertion keeps the undo history; an input that refuses it gets the value set.
-function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: string): void {
+export function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: string): void {
   const start = field.selectionStart ?? field.value.length;
   const end = field.selectionEnd ?? start;
   const spaced = withSmartSpace(field.value.slice(0, start).split("\n").pop() ?? "", text);
   if (document.execCommand?.("insertText", false, spaced)) return;
   field.value = field.value.slice(0, start) + spaced + field.value.slice(end);
   field.selectionStart = field.selectionEnd = start + spaced.length;
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+// Empties a field as the user would, so its owner hears the change.
+export function clearField(field: HTMLInputElement | HTMLTextAreaElement): void {
+  field.focus();
+  field.select();
+  if (document.execCommand?.("delete")) return;
+  field.value = "";
   field.dispatchEvent(new Event("input", { bubbles: true }));
 }
 

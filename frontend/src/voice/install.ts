@@ -12,9 +12,10 @@ import { choose } from "../ui/dialogs";
 import { ui, uiStore } from "../ui/useUi";
 import { dictationStore } from "./dictationStore";
 import { applyDictationEvent, applyDictationLevel, type DictationEvent } from "./dictationState";
-import { insertDictatedText } from "./insertText";
+import { clearField, insertDictatedText, insertIntoField } from "./insertText";
+import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/voiceTargets";
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
-import { planAction, type VoiceAction, type VoiceContext } from "./planAction";
+import { planAction, type VoiceAction, type VoiceAgent, type VoiceContext } from "./planAction";
 import { pressKeyInPage } from "./pressKey";
 import { recognise } from "./recognise";
 import { answerUtterance, type Utterance } from "./utterance";
@@ -33,16 +34,41 @@ function dialogAnswers(): VoiceContext["dialog"] {
   return { yes, no: () => dialog.resolve(null) };
 }
 
+// An agent pane as planning sees it; text said for it goes in after what its composer holds.
+function voiceAgent(target: VoiceTarget): VoiceAgent {
+  const composer = target.composer;
+  const field = composer?.element;
+  return {
+    ...target,
+    input: composer && field ? {
+      draft: field.value,
+      ready: composer.ready,
+      insert: (text) => {
+        if (document.activeElement !== field) {
+          field.focus();
+          field.selectionStart = field.selectionEnd = field.value.length;
+        }
+        insertIntoField(field, text);
+      },
+      send: composer.send,
+      clear: () => clearField(field),
+      command: composer.command,
+    } : null,
+  };
+}
+
 function voiceContext(): VoiceContext {
   const active = document.activeElement;
+  const targets = readVoiceTargets().map(({ paneId, target }) => ({ paneId, agent: voiceAgent(target) }));
+  const recent = recentVoiceTarget();
   const speech = window.speechSynthesis as SpeechSynthesis | undefined;
   return {
     dialog: dialogAnswers(),
     palette: uiStore.get().palette ? { enter: () => pressKeyInPage("Enter"), close: () => ui.closePalette() } : null,
     typing: active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement || (active instanceof HTMLElement && active.isContentEditable),
     terminalFocused: active instanceof Element && active.closest(".xterm") !== null,
-    currentAgent: null,
-    agents: [],
+    currentAgent: targets.find((entry) => entry.paneId === recent)?.agent ?? null,
+    agents: targets.map((entry) => entry.agent),
     speaking: speech?.speaking ?? false,
     canSpeak: (speech?.getVoices().length ?? 0) > 0,
     speak: (text) => {
