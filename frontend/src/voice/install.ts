@@ -17,6 +17,7 @@ import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
 import { planAction, type VoiceAction, type VoiceAgent, type VoiceContext } from "./planAction";
 import { pressKeyInPage } from "./pressKey";
+import { speakableText } from "./speakable";
 import { recognise } from "./recognise";
 import { answerUtterance, type Utterance } from "./utterance";
 import { VOICE_HELP } from "./voiceHelp";
@@ -73,7 +74,7 @@ function voiceContext(): VoiceContext {
     canSpeak: (speech?.getVoices().length ?? 0) > 0,
     speak: (text) => {
       speech?.cancel();
-      speech?.speak(new SpeechSynthesisUtterance(text));
+      speech?.speak(new SpeechSynthesisUtterance(speakableText(text)));
     },
     stopSpeech: () => speech?.cancel(),
     pressKey: pressKeyInPage,
