@@ -16,6 +16,7 @@ import { clearField, insertDictatedText, insertIntoField } from "./insertText";
 import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/voiceTargets";
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
 import { planAction, type VoiceAction, type VoiceAgent, type VoiceContext } from "./planAction";
+import { pickMicrophone } from "./microphone";
 import { pressKeyInPage } from "./pressKey";
 import { speakableText } from "./speakable";
 import { recognise } from "./recognise";
@@ -168,6 +169,7 @@ export const installDictation = once((): void => {
       when: () => dictationStore.get().info?.hasKey === true, run: removeDictationKey },
     { id: "zuvo.dictation.importTazuli", title: "Use Tazuli's Key and Dictionary", category: "Voice",
       when: () => dictationStore.get().info?.tazuliHasKey === true, run: importTazuli },
+    { id: "zuvo.dictation.microphone", title: "Select Microphone…", category: "Voice", run: pickMicrophone },
     { id: "zuvo.dictation.dictionary", title: "Edit Dictation Dictionary", category: "Voice", run: openDictionary },
   ]);
 });
