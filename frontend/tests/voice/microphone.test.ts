@@ -20,7 +20,7 @@ import { uiStore } from "../../src/ui/useUi";
 import { pickMicrophone } from "../../src/voice/microphone";
 
 function withSetting(value: string | undefined): void {
-  const user = value === undefined ? {} : { "voice.dictation.microphone": value };
+  const user: Record<string, string> = value === undefined ? {} : { "voice.dictation.microphone": value };
   settingsStore.set({ ...settingsStore.get(), user, effective: user });
 }
 
