@@ -166,6 +166,7 @@ TEST_F(SpeechCaptureTest, SpeechFromTheMicrophoneReachesTheServerAsItsOwnEnvelop
   ASSERT_GT(heard_envelope.size(), spoken_envelope.size() * 4 / 5);
   double match = best_match(spoken_envelope, heard_envelope);
   RecordProperty("envelope_correlation", std::to_string(match));
+  RecordProperty("heard_seconds", std::to_string(static_cast<double>(heard->samples.size()) / heard->sample_rate));
   EXPECT_GE(match, 0.8);
 }
 
