@@ -16,6 +16,7 @@ namespace zuvo::dictation {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fifth_of;
 using Clock = std::chrono::steady_clock;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
@@ -25,12 +26,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     std::this_thread::sleep_for(10ms);
   }
   return true;
-}
-
-std::vector<std::uint32_t> fifth_of(const std::vector<std::uint32_t>& volume) {
-  std::vector<std::uint32_t> out;
-  for (auto channel : volume) out.push_back(pa_sw_volume_from_linear(pa_sw_volume_to_linear(channel) * 0.2));
-  return out;
 }
 
 class DuckAtExitTest : public ::testing::Test {

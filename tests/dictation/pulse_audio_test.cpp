@@ -25,6 +25,7 @@ namespace zuvo::dictation {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fifth_of;
 
 constexpr const char* kSources = R"(load-module module-null-sink sink_name=speaker sink_properties=device.description=Speaker
 load-module module-sine-source source_name=tone rate=48000 frequency=440
@@ -175,12 +176,6 @@ TEST(PulseMicrophone, NoSourceOrNoServerIsNoMicrophone) {
   auto lines = log_lines(*log);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("mic: did NOT open (Headset): no microphone (no sound server: ")) << lines.back();
-}
-
-std::vector<std::uint32_t> fifth_of(const std::vector<std::uint32_t>& volume) {
-  std::vector<std::uint32_t> out;
-  for (auto channel : volume) out.push_back(pa_sw_volume_from_linear(pa_sw_volume_to_linear(channel) * 0.2));
-  return out;
 }
 
 class DuckingTest : public ::testing::Test {

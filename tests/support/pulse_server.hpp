@@ -3,6 +3,7 @@
 // pactl and play into it with paplay, both through the same socket.
 #pragma once
 
+#include <pulse/volume.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -24,6 +25,13 @@
 #include "support/temp_folder.hpp"
 
 namespace zuvo::testing {
+
+// Each channel's volume at a fifth of its linear amplitude, as ducking sets it.
+inline std::vector<std::uint32_t> fifth_of(const std::vector<std::uint32_t>& volume) {
+  std::vector<std::uint32_t> out;
+  for (auto channel : volume) out.push_back(pa_sw_volume_from_linear(pa_sw_volume_to_linear(channel) * 0.2));
+  return out;
+}
 
 inline constexpr const char* kPulseAudio = "/usr/bin/pulseaudio";
 

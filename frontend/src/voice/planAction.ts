@@ -1,4 +1,5 @@
 // What a recognised phrase does here and now, and what the user is told about it.
+import type { VoiceTarget } from "../panes/voiceTargets";
 import type { Intent, KeyName } from "./phrases";
 
 export interface VoiceAction {
@@ -18,19 +19,8 @@ export interface VoiceInput {
   command: (text: string) => unknown;
 }
 
-export interface VoiceAgent {
-  name: string;
-  // Set while the agent asks for permission.
-  ask: { canAlways: boolean } | null;
-  askHint?: string | null;
-  answer: (allow: boolean, always: boolean) => unknown;
-  working: boolean;
-  stop: () => unknown;
-  lastReply: string | null;
-  input: VoiceInput | null;
-  // Makes its pane active and its input focused.
-  focus: () => unknown;
-}
+// An agent pane as registered, its composer seen as an input that can be typed into and cleared.
+export type VoiceAgent = Omit<VoiceTarget, "composer"> & { askHint?: string | null; input: VoiceInput | null };
 
 // What planning needs of the window at the moment of the phrase.
 export interface VoiceContext {
