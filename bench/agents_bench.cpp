@@ -8,10 +8,6 @@
 // Run: scripts/build bench && build/bench/agents_bench
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -21,14 +17,12 @@
 #include "agents/detect.hpp"
 #include "agents/hooks_receiver.hpp"
 #include "agents/program_search.hpp"
-#include "common/boost.hpp"
-#include "runtime/loopback_http.hpp"
+#include "loopback_call.hpp"
 
 namespace {
 
 using namespace zuvo;
 namespace fs = std::filesystem;
-using tcp = boost::asio::ip::tcp;
 
 // A private PATH and home with the seven fakes, found next to the build tree.
 struct FakeAgents {
@@ -106,55 +100,8 @@ class CountingSink final : public terminals::HookSink {
   std::atomic<std::uint64_t> applied{0};
 };
 
-// The reference: the same helpers, a thread per connection, no checks, 200 at once.
-class BareServer {
- public:
-  BareServer() : acceptor_(io_, {boost::asio::ip::address_v4::loopback(), 0}) {
-    thread_ = std::thread([this] {
-      while (true) {
-        tcp::socket socket(io_);
-        boost::system::error_code ec;
-        acceptor_.accept(socket, ec);
-        if (ec) return;
-        std::thread([socket = std::move(socket)]() mutable {
-          if (loopback::http_read_request(socket)) loopback::http_respond(socket, "200 OK");
-        }).detach();
-      }
-    });
-  }
-  ~BareServer() {
-    ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
-    thread_.join();
-  }
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
-
- private:
-  boost::asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-};
-
-// One hook call as an agent makes it: connect, send, read the answer until the server closes.
-bool hook_call(std::uint16_t port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-  ::shutdown(fd, SHUT_WR);
-  char answer[256];
-  std::size_t got = 0;
-  while (ok) {
-    auto n = ::recv(fd, answer + got, sizeof answer - got, 0);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == sizeof answer) break;
-  }
-  ::close(fd);
-  return ok && std::string_view(answer, got).starts_with("HTTP/1.1 200 OK");
-}
+// One hook call as an agent makes it; any 200 answer will do.
+bool hook_call(std::uint16_t port, const std::string& request) { return bench::loopback_call(port, request, ""); }
 
 std::string request_for(std::uint16_t port) {
   std::string body =
@@ -185,8 +132,8 @@ void BM_Hooks_Receiver(benchmark::State& state) {
 }
 
 void BM_Hooks_BareHandler(benchmark::State& state) {
-  static std::unique_ptr<BareServer> server;
-  if (state.thread_index() == 0) server = std::make_unique<BareServer>();
+  static std::unique_ptr<bench::BareServer> server;
+  if (state.thread_index() == 0) server = std::make_unique<bench::BareServer>(std::nullopt);
   std::string request;
   for (auto _ : state) {
     if (request.empty()) request = request_for(server->port());

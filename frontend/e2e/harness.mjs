@@ -222,13 +222,14 @@ export function pdfBytes(count) {
 
 /**
  * Starts one of the Python fakes of tests/fixtures (`script` names it from there) on a port of its
- * own, with a routes file the test may rewrite and its JSON-lines request log.
+ * own, with a routes file the test may rewrite and its JSON-lines request log. `key` names the
+ * script's member ("replies" for the transcription server).
  */
-export async function startScriptedFake(script, routes, what) {
+export async function startScriptedFake(script, routes, what, key = "routes") {
   const dir = tempDir("zuvo-fake-");
   const routesFile = join(dir, "script.json");
   const log = join(dir, "log.jsonl");
-  writeFileSync(routesFile, JSON.stringify({ routes }));
+  writeFileSync(routesFile, JSON.stringify({ [key]: routes }));
   const program = join(import.meta.dirname, "..", "..", "tests", "fixtures", script);
   const child = spawn("/usr/bin/python3", [program, "--script", routesFile, "--log", log], { stdio: ["ignore", "pipe", "inherit"] });
   const url = await new Promise((resolve, reject) => {
@@ -248,7 +249,7 @@ export async function startScriptedFake(script, routes, what) {
   return {
     url,
     requests,
-    script: (next) => writeFileSync(routesFile, JSON.stringify({ routes: next })),
+    script: (next) => writeFileSync(routesFile, JSON.stringify({ [key]: next })),
     stop: () => {
       child.kill("SIGKILL");
       rmSync(dir, { recursive: true, force: true });

@@ -12,7 +12,6 @@ void capture_block(TakeBuffer& buffer, std::span<const float> samples, unsigned 
   float peak = 0.0F;
   {
     std::lock_guard lock(buffer.mutex);
-    buffer.samples.reserve(buffer.samples.size() + frames);
     for (std::size_t frame = 0; frame < frames; ++frame) {
       float sum = 0.0F;
       for (unsigned channel = 0; channel < channels; ++channel) sum += samples[frame * channels + channel];

@@ -34,16 +34,24 @@ std::optional<char32_t> char_before(std::string_view text, std::size_t at) {
 
 // Each form is its own group followed by what its last character needs on the outer side (the
 // following character is consumed but lies outside the group), so when a longer form fails its
-// edge a later, shorter one still gets its turn at the same place, as backtracking \b does.
+// edge a later, shorter one still gets its turn at the same place, as backtracking \b does. Forms
+// in a row that need the same edge share one copy of it: the Unicode classes are large, and one
+// per form made the pattern slow to build.
 WordMatcher::WordMatcher(const std::vector<std::string>& forms) : form_count_(forms.size()) {
   if (forms.empty()) return;
   std::string pattern = "(?:";
-  for (std::size_t i = 0; i < forms.size(); ++i) {
+  for (std::size_t i = 0; i < forms.size();) {
+    bool word_end = ends_with_word(forms[i]);
     if (i) pattern += '|';
-    pattern += '(';
-    pattern += RE2::QuoteMeta(forms[i]);
+    pattern += "(?:";
+    for (std::size_t first = i; i < forms.size() && ends_with_word(forms[i]) == word_end; ++i) {
+      if (i > first) pattern += '|';
+      pattern += '(';
+      pattern += RE2::QuoteMeta(forms[i]);
+      pattern += ')';
+    }
     pattern += ')';
-    if (ends_with_word(forms[i])) {
+    if (word_end) {
       pattern += "(?:";
       pattern += kNonWordClass;
       pattern += "|$)";

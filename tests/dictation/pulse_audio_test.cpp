@@ -25,6 +25,7 @@ namespace zuvo::dictation {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fifth_of;
 
 constexpr const char* kSources = R"(load-module module-null-sink sink_name=speaker sink_properties=device.description=Speaker
 load-module module-sine-source source_name=tone rate=48000 frequency=440
@@ -177,37 +178,6 @@ TEST(PulseMicrophone, NoSourceOrNoServerIsNoMicrophone) {
   EXPECT_TRUE(lines.back().starts_with("mic: did NOT open (Headset): no microphone (no sound server: ")) << lines.back();
 }
 
-// Each tagged playback stream's channel volumes as the server reports them.
-std::map<std::string, std::vector<std::uint32_t>> volumes_by_tag(const testing::PulseServer& server) {
-  std::map<std::string, std::vector<std::uint32_t>> out;
-  auto text = server.pactl("--format=json list sink-inputs");
-  if (!text) return out;
-  auto list = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (!list.is_array()) return out;
-  for (const auto& stream : list) {
-    auto properties = stream.value("properties", nlohmann::ordered_json::object());
-    std::string tag = properties.value("zuvo.test", "");
-    if (tag.empty()) continue;
-    for (const auto& [channel, level] : stream["volume"].items()) out[tag].push_back(level["value"].get<std::uint32_t>());
-  }
-  return out;
-}
-
-std::string index_of(const testing::PulseServer& server, const std::string& tag) {
-  auto text = server.pactl("--format=json list sink-inputs");
-  auto list = nlohmann::json::parse(text.value_or("[]"), nullptr, false);
-  for (const auto& stream : list) {
-    if (stream["properties"].value("zuvo.test", "") == tag) return std::to_string(stream["index"].get<int>());
-  }
-  return "";
-}
-
-std::vector<std::uint32_t> fifth_of(const std::vector<std::uint32_t>& volume) {
-  std::vector<std::uint32_t> out;
-  for (auto channel : volume) out.push_back(pa_sw_volume_from_linear(pa_sw_volume_to_linear(channel) * 0.2));
-  return out;
-}
-
 class DuckingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,16 +189,16 @@ class DuckingTest : public ::testing::Test {
     call_ = server_->play("headphones", "--property=zuvo.test=call");
     ours_ = server_->play("speaker", "--property=zuvo.test=ours --property=application.process.id=" +
                                          std::to_string(::getpid()));
-    ASSERT_TRUE(wait_until([&] { return volumes_by_tag(*server_).size() == 3; }));
-    ASSERT_TRUE(server_->pactl("set-sink-input-volume " + index_of(*server_, "music") + " 50% 80%"));
-    ASSERT_TRUE(server_->pactl("set-sink-input-volume " + index_of(*server_, "call") + " 100% 30%"));
-    before_ = volumes_by_tag(*server_);
+    ASSERT_TRUE(wait_until([&] { return server_->volumes_by_tag().size() == 3; }));
+    ASSERT_TRUE(server_->pactl("set-sink-input-volume " + server_->index_of("music") + " 50% 80%"));
+    ASSERT_TRUE(server_->pactl("set-sink-input-volume " + server_->index_of("call") + " 100% 30%"));
+    before_ = server_->volumes_by_tag();
   }
 
   std::filesystem::path journal() const { return duck_journal_path(data_.path()); }
 
   bool lowered() {
-    return wait_until([&] { return volumes_by_tag(*server_)["music"] == fifth_of(before_["music"]); });
+    return wait_until([&] { return server_->volumes_by_tag()["music"] == fifth_of(before_["music"]); });
   }
 
   std::unique_ptr<testing::PulseServer> server_;
@@ -241,7 +211,7 @@ TEST_F(DuckingTest, LowersOtherProgramsOnEverySinkToAFifthAndRestoresThemExactly
   DuckWorker ducker(journal());
   ducker.duck(0.2F);
   ASSERT_TRUE(lowered());
-  auto now = volumes_by_tag(*server_);
+  auto now = server_->volumes_by_tag();
   EXPECT_EQ(now["call"], fifth_of(before_["call"]));
   EXPECT_EQ(now["ours"], before_["ours"]);
   // A fifth of the amplitude is about -14 dB on each channel.
@@ -254,9 +224,9 @@ TEST_F(DuckingTest, LowersOtherProgramsOnEverySinkToAFifthAndRestoresThemExactly
 
   // A program that starts playing during the take is neither lowered nor changed by the restore.
   auto late = server_->play("speaker", "--property=zuvo.test=late");
-  ASSERT_TRUE(wait_until([&] { return volumes_by_tag(*server_).count("late") == 1; }));
+  ASSERT_TRUE(wait_until([&] { return server_->volumes_by_tag().count("late") == 1; }));
   ASSERT_TRUE(ducker.restore_and_wait(5s));
-  now = volumes_by_tag(*server_);
+  now = server_->volumes_by_tag();
   EXPECT_EQ(now["late"], (std::vector<std::uint32_t>{PA_VOLUME_NORM, PA_VOLUME_NORM}));
   EXPECT_EQ(now["music"], before_["music"]);
   EXPECT_EQ(now["call"], before_["call"]);
@@ -271,11 +241,11 @@ TEST_F(DuckingTest, TheNextStartGivesBackWhatACrashLeftLowered) {
     ASSERT_TRUE(lowered());
     // Ends without restoring, as a killed process would.
   }
-  EXPECT_EQ(volumes_by_tag(*server_)["music"], fifth_of(before_["music"]));
+  EXPECT_EQ(server_->volumes_by_tag()["music"], fifth_of(before_["music"]));
   ASSERT_TRUE(std::filesystem::exists(journal()));
   DuckWorker next(journal());
   EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(journal()); }));
-  auto now = volumes_by_tag(*server_);
+  auto now = server_->volumes_by_tag();
   EXPECT_EQ(now["music"], before_["music"]);
   EXPECT_EQ(now["call"], before_["call"]);
 }
@@ -283,7 +253,7 @@ TEST_F(DuckingTest, TheNextStartGivesBackWhatACrashLeftLowered) {
 TEST_F(DuckingTest, RestoringWithNothingLoweredAnswersAndChangesNothing) {
   DuckWorker ducker(journal());
   EXPECT_TRUE(ducker.restore_and_wait(5s));
-  EXPECT_EQ(volumes_by_tag(*server_), before_);
+  EXPECT_EQ(server_->volumes_by_tag(), before_);
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 

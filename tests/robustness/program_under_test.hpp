@@ -114,7 +114,9 @@ inline bool has_fault_report(const std::string& text) {
 
 class ProgramUnderTest {
  public:
-  ProgramUnderTest() {
+  // `overrides`: environment variables set after the safe defaults, for a test that brings its own
+  // peer (a sound server, a fake service).
+  explicit ProgramUnderTest(const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
     for (auto dir : {"home", "data", "workspace", "outside", "bin", "xdg", "exports"})
       std::filesystem::create_directories(root_ / dir);
     // Agent programs and desktop openers the sweep may reach end at once with a failure.
@@ -170,6 +172,7 @@ class ProgramUnderTest {
         {"ZUVO_NO_HOTKEY", "1"},
     };
     for (const auto& [name, value] : env) env_.push_back(std::make_unique<ScopedEnvVar>(name, value.c_str()));
+    for (const auto& [name, value] : overrides) env_.push_back(std::make_unique<ScopedEnvVar>(name.c_str(), value.c_str()));
     env_.push_back(std::make_unique<ScopedEnvVar>("DISPLAY", nullptr));
     env_.push_back(std::make_unique<ScopedEnvVar>("WAYLAND_DISPLAY", nullptr));
     program_.emplace(root_ / "data", std::vector<std::string>{}, root_ / "stderr.txt");
@@ -190,6 +193,17 @@ class ProgramUnderTest {
   std::string stderr_text() const { return program_->stderr_text(); }
   // The exit code of an orderly stop within 20 s; none when it did not end.
   std::optional<int> stop() { return program_->stop(); }
+  // Starts the program again on the same folders and environment once the last one ended; false
+  // while it still runs.
+  bool start_again() {
+    if (!program_->wait(std::chrono::milliseconds(0))) return false;
+    std::filesystem::remove(root_ / "data" / "bridge.json");
+    program_.emplace(root_ / "data", std::vector<std::string>{}, root_ / "stderr.txt");
+    read_bridge_file();
+    return true;
+  }
+  // The exit code once the program ended within `limit`.
+  std::optional<int> wait(std::chrono::milliseconds limit) { return program_->wait(limit); }
   bool outside_unchanged() const { return snapshot_tree(root_ / "outside") == outside_before_; }
 
   // POST /ipc/<command> with the key; `body` is sent exactly as given.

@@ -3,6 +3,7 @@
 // pactl and play into it with paplay, both through the same socket.
 #pragma once
 
+#include <pulse/volume.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -10,16 +11,27 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/scoped_env.hpp"
 #include "support/shell_child.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zuvo::testing {
+
+// Each channel's volume at a fifth of its linear amplitude, as ducking sets it.
+inline std::vector<std::uint32_t> fifth_of(const std::vector<std::uint32_t>& volume) {
+  std::vector<std::uint32_t> out;
+  for (auto channel : volume) out.push_back(pa_sw_volume_from_linear(pa_sw_volume_to_linear(channel) * 0.2));
+  return out;
+}
 
 inline constexpr const char* kPulseAudio = "/usr/bin/pulseaudio";
 
@@ -87,6 +99,34 @@ class PulseServer {
                          "--device=" + sink + " " + extra_properties + " /dev/zero";
     return std::make_unique<ShellChild>(script.c_str());
   }
+
+  // The channel volumes of each playback stream tagged with the property zuvo.test, by tag.
+  std::map<std::string, std::vector<std::uint32_t>> volumes_by_tag() const {
+    std::map<std::string, std::vector<std::uint32_t>> out;
+    // Ordered, so the channels keep the server's order rather than their names' sorting.
+    auto list = nlohmann::ordered_json::parse(pactl("--format=json list sink-inputs").value_or("[]"), nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& stream : list) {
+      std::string tag = stream.value("properties", nlohmann::ordered_json::object()).value("zuvo.test", "");
+      if (tag.empty()) continue;
+      for (const auto& [channel, level] : stream["volume"].items()) out[tag].push_back(level["value"].get<std::uint32_t>());
+    }
+    return out;
+  }
+
+  // The index of the stream tagged `tag`; empty when there is none.
+  std::string index_of(const std::string& tag) const {
+    auto list = nlohmann::json::parse(pactl("--format=json list sink-inputs").value_or("[]"), nullptr, false);
+    if (!list.is_array()) return "";
+    for (const auto& stream : list) {
+      if (stream.value("properties", nlohmann::json::object()).value("zuvo.test", "") == tag)
+        return std::to_string(stream["index"].get<int>());
+    }
+    return "";
+  }
+
+  // PULSE_SERVER's value for this server.
+  std::string address() const { return "unix:" + socket_; }
 
   const std::filesystem::path& folder() const { return folder_.path(); }
 

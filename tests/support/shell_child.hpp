@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 namespace zuvo::testing {
 
 class ShellChild {
@@ -33,6 +37,20 @@ class ShellChild {
     reaped_ = true;
     return status;
   }
+  // Waits at most `limit` for the shell to end; its wait status, none while it still runs.
+  std::optional<int> reap_within(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      if (!reaped_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      if (reaped_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   // Kills the shell's process group and reaps the shell.
   void end() {
     if (pid_ <= 0 || reaped_) return;

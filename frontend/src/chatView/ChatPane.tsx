@@ -15,6 +15,9 @@ import { notify } from "../ui/notify";
 import { baseName } from "../base/pathKeys";
 import { imageAttachment, type Attachment } from "./attachments";
 import { registerMessageTarget, reportTurnFinished } from "../panes/messageTargets";
+import { noteVoiceTargetUsed, registerVoiceTarget } from "../panes/voiceTargets";
+import { activatePane } from "../dock/tabActions";
+import { lastReply, pendingAsks } from "../chat/chatModel";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
 import { chatCommands, withSkillCommands } from "./chatCommands";
@@ -175,6 +178,35 @@ export default function ChatPane(props: PaneProps) {
     });
   }, [live, session, props.id]);
 
+  // Voice commands read the pane afresh for each phrase: its question, work, last answer and composer.
+  const voiceView = useRef({ view, live, working, onSend: (_text: string, _attachments: Attachment[]): Promise<string | null> => Promise.resolve(null) });
+  useEffect(() => registerVoiceTarget(props.id, () => {
+    const { view: now, live: running, working: busy, onSend: send } = voiceView.current;
+    const ask = pendingAsks(now.model)[0]?.ask ?? null;
+    const field = input.current;
+    return {
+      name: targetInfo.current.name,
+      ask: ask && { canAlways: ask.canAlways },
+      answer: (allow, always) => ask && session.answer(ask.requestId, allow, always).then(failed("The answer did not reach the agent")),
+      working: busy && running,
+      stop: () => session.control((id) => api.chat.agentChatInterrupt({ id })).then(failed("The agent was not interrupted")),
+      lastReply: lastReply(now.model.items),
+      composer: field && running ? {
+        element: field,
+        ready: now.state !== "needsAnswer",
+        // The composer's own Enter sends its text with its attachments and empties it.
+        send: (text) => text === undefined
+          ? field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", code: "Enter", keyCode: 13, bubbles: true, cancelable: true }))
+          : send(text, []).then(failed("The message did not reach the agent")),
+        command: (text) => send(text, []).then(failed(text)),
+      } : null,
+      focus: () => {
+        activatePane(props.id);
+        requestAnimationFrame(() => input.current?.focus({ preventScroll: true }));
+      },
+    };
+  }), [session, props.id]);
+
   // The end of each turn is reported, so work that waits for the agent's turn can follow it.
   const wasWorking = useRef(false);
   useEffect(() => {
@@ -284,11 +316,12 @@ export default function ChatPane(props: PaneProps) {
     void session.control(run).then(failed(`The ${key} was not changed`));
   }
 
+  voiceView.current = { view, live, working, onSend };
   const stopped = view.state === "exited" || view.state === "error";
   const agentCommands = useMemo(() => chatCommands(params.agentId ?? "", view.info), [params.agentId, view.info]);
   const commands = withSkillCommands(agentCommands, composerSkills());
   return (
-    <div className="zv-chat" data-chat-state={view.state} onClick={(e) => {
+    <div className="zv-chat" data-chat-state={view.state} onFocus={() => noteVoiceTargetUsed(props.id)} onClick={(e) => {
       // A click on empty space puts the caret back where the user types.
       if (e.target === e.currentTarget) input.current?.focus();
     }}>

@@ -3,6 +3,7 @@ import { api } from "../ipc/api";
 import { useStore } from "../store/store";
 import { dictationStore } from "./dictationStore";
 import { hotkeyLabel, levelBars } from "./dictationState";
+import { keepFocus } from "./keepFocus";
 import "./voice.css";
 
 // The title bar's pill while a take listens or is transcribed, or while its note shows.
@@ -25,7 +26,7 @@ export function DictationPill() {
           <span className="zv-dictation-text">Listening</span>
           <span className="zv-dictation-hint">{trigger === "hotkey" ? `let go of ${hotkeyLabel(hotkey)} when done` : "click ✓ when done"}</span>
           {trigger === "button" && (
-            <button type="button" className="zv-icon-btn" title="Done: type what I said" aria-label="Done: type what I said"
+            <button type="button" onMouseDown={keepFocus} className="zv-icon-btn" title="Done: type what I said" aria-label="Done: type what I said"
               onClick={() => void api.voice.dictationStop()}>
               <Check size={14} />
             </button>
@@ -40,7 +41,7 @@ export function DictationPill() {
       )}
       {phase === "idle" && note && <span className={`zv-dictation-text${note.kind === "error" ? " zv-dictation-error" : ""}`}>{note.text}</span>}
       {phase !== "idle" && (
-        <button type="button" className="zv-icon-btn" title="Drop this take" aria-label="Drop this take" onClick={() => void api.voice.dictationCancel()}>
+        <button type="button" onMouseDown={keepFocus} className="zv-icon-btn" title="Drop this take" aria-label="Drop this take" onClick={() => void api.voice.dictationCancel()}>
           <X size={14} />
         </button>
       )}

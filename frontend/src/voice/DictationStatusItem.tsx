@@ -7,6 +7,7 @@ import { dictationStore } from "./dictationStore";
 import { hotkeyLabel } from "./dictationState";
 import { importTazuli, setDictationKey } from "./keyFlows";
 import { toggleDictation } from "./install";
+import { keepFocus } from "./keepFocus";
 
 // The status bar's dictation item: a set-up menu until a key is stored, then a microphone that
 // toggles a take and shows whether it listens or transcribes.
@@ -27,7 +28,7 @@ export function DictationStatusItem() {
   if (!info) return null;
   if (!info.hasKey) {
     return (
-      <button type="button" className="zv-status-item" data-status="dictation" title="Dictation: set a Groq API key to talk to ZUVOFORGE"
+      <button type="button" onMouseDown={keepFocus} className="zv-status-item" data-status="dictation" title="Dictation: set a Groq API key to talk to ZUVOFORGE"
         onClick={(e) => openSetUpMenu(e, info.tazuliHasKey)}>
         <MicOff size={13} /> Dictation: set up
       </button>
@@ -37,7 +38,7 @@ export function DictationStatusItem() {
     ? "Listening: click to finish (what you say is typed where the cursor is)"
     : `Dictation: hold ${hotkeyLabel(info.hotkey)} and talk, or click here`;
   return (
-    <button type="button" className="zv-status-item" data-status="dictation"
+    <button type="button" onMouseDown={keepFocus} className="zv-status-item" data-status="dictation"
       title={title} aria-label={title} onClick={() => void toggleDictation()}>
       {phase === "working" ? <Loader2 size={13} className="zv-dictation-spin" /> : <Mic size={13} color={phase === "listening" ? "#e5484d" : undefined} />}
       {phase === "listening" ? " Listening" : phase === "working" ? " Transcribing" : null}

@@ -1,5 +1,7 @@
 // Dictated text typed where the keyboard is; what cannot be typed goes to the clipboard with the
 // reason, so nothing said is lost.
+import type * as Monaco from "monaco-editor";
+import { focusedEditor } from "../documents/editorRegistry";
 import { notify } from "../ui/notify";
 import { withSmartSpace } from "./smartSpacing";
 
@@ -15,7 +17,7 @@ function takesText(element: Element): element is HTMLInputElement | HTMLTextArea
 }
 
 // The browser's own insertion keeps the undo history; an input that refuses it gets the value set.
-function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: string): void {
+export function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: string): void {
   const start = field.selectionStart ?? field.value.length;
   const end = field.selectionEnd ?? start;
   const spaced = withSmartSpace(field.value.slice(0, start).split("\n").pop() ?? "", text);
@@ -23,6 +25,35 @@ function insertIntoField(field: HTMLInputElement | HTMLTextAreaElement, text: st
   field.value = field.value.slice(0, start) + spaced + field.value.slice(end);
   field.selectionStart = field.selectionEnd = start + spaced.length;
   field.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+// Empties a field as the user would, so its owner hears the change.
+export function clearField(field: HTMLInputElement | HTMLTextAreaElement): void {
+  field.focus();
+  field.select();
+  if (document.execCommand?.("delete")) return;
+  field.value = "";
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+// The code editor whose own input element has the keyboard.
+function editorWithFocus(focused: Element): Monaco.editor.IStandaloneCodeEditor | null {
+  const editor = focusedEditor();
+  return editor?.getDomNode()?.contains(focused) ? editor : null;
+}
+
+// At every selection, spaced against the text before it on its line, as one undoable step.
+function insertIntoEditor(editor: Monaco.editor.IStandaloneCodeEditor, text: string): void {
+  const model = editor.getModel();
+  const selections = editor.getSelections();
+  if (!model || !selections) return;
+  const edits = selections.map((range) => {
+    const before = model.getLineContent(range.startLineNumber).slice(0, range.startColumn - 1);
+    return { range, text: withSmartSpace(before, text), forceMoveMarkers: true };
+  });
+  editor.pushUndoStop();
+  editor.executeEdits("dictation", edits);
+  editor.pushUndoStop();
 }
 
 async function copyWithReason(text: string, reason: string): Promise<"clipboard"> {
@@ -36,12 +67,18 @@ async function copyWithReason(text: string, reason: string): Promise<"clipboard"
   return "clipboard";
 }
 
-export type InsertedWhere = "field" | "editable" | "clipboard";
+export type InsertedWhere = "editor" | "field" | "editable" | "clipboard";
 
 export async function insertDictatedText(text: string): Promise<InsertedWhere> {
   const focused = document.activeElement;
   if (!focused || focused === document.body) return copyWithReason(text, "Nothing has the keyboard");
   if (focused instanceof HTMLIFrameElement) return copyWithReason(text, "An extension's view has the keyboard");
+  const editor = editorWithFocus(focused);
+  if (editor) {
+    if (editor.getRawOptions().readOnly) return copyWithReason(text, "This editor is read-only");
+    insertIntoEditor(editor, text);
+    return "editor";
+  }
   if (takesText(focused)) {
     insertIntoField(focused, text);
     return "field";

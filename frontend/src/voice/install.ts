@@ -8,30 +8,85 @@ import { commands } from "../commands/registry";
 import { openFile } from "../documents/openFile";
 import { settingsStore } from "../settings/useSettings";
 import { notify } from "../ui/notify";
+import { choose } from "../ui/dialogs";
 import { ui, uiStore } from "../ui/useUi";
 import { dictationStore } from "./dictationStore";
 import { applyDictationEvent, applyDictationLevel, type DictationEvent } from "./dictationState";
-import { insertDictatedText } from "./insertText";
+import { clearField, insertDictatedText, insertIntoField } from "./insertText";
+import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/voiceTargets";
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
-import { planAction, type VoiceAction, type VoiceContext } from "./planAction";
+import { planAction, type VoiceAction, type VoiceAgent, type VoiceContext } from "./planAction";
+import { pickMicrophone } from "./microphone";
+import { pressKeyInPage } from "./pressKey";
+import { speakableText } from "./speakable";
 import { recognise } from "./recognise";
 import { answerUtterance, type Utterance } from "./utterance";
+import { VOICE_HELP } from "./voiceHelp";
 
 let noteTimer: ReturnType<typeof setTimeout> | undefined;
 
+// A confirmation answers yes with its primary button (else its last) and no with nothing; a prompt
+// answers yes as Enter would.
+function dialogAnswers(): VoiceContext["dialog"] {
+  const dialog = uiStore.get().dialog;
+  if (!dialog) return null;
+  const yes = dialog.kind === "confirm"
+    ? () => dialog.resolve((dialog.buttons.find((button) => button.primary) ?? dialog.buttons[dialog.buttons.length - 1])?.value ?? null)
+    : () => pressKeyInPage("Enter");
+  return { yes, no: () => dialog.resolve(null) };
+}
+
+// An agent pane as planning sees it; text said for it goes in after what its composer holds.
+function voiceAgent(target: VoiceTarget): VoiceAgent {
+  const composer = target.composer;
+  const field = composer?.element;
+  return {
+    ...target,
+    input: composer && field ? {
+      draft: field.value,
+      ready: composer.ready,
+      insert: (text) => {
+        if (document.activeElement !== field) {
+          field.focus();
+          field.selectionStart = field.selectionEnd = field.value.length;
+        }
+        insertIntoField(field, text);
+      },
+      send: composer.send,
+      clear: () => clearField(field),
+      command: composer.command,
+    } : null,
+  };
+}
+
 function voiceContext(): VoiceContext {
   const active = document.activeElement;
+  const targets = readVoiceTargets().map(({ paneId, target }) => ({ paneId, agent: voiceAgent(target) }));
+  const recent = recentVoiceTarget();
+  const speech = window.speechSynthesis as SpeechSynthesis | undefined;
   return {
-    dialogOpen: uiStore.get().dialog != null,
-    paletteOpen: uiStore.get().palette != null,
+    dialog: dialogAnswers(),
+    palette: uiStore.get().palette ? { enter: () => pressKeyInPage("Enter"), close: () => ui.closePalette() } : null,
     typing: active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement || (active instanceof HTMLElement && active.isContentEditable),
+    terminalFocused: active instanceof Element && active.closest(".xterm") !== null,
+    currentAgent: targets.find((entry) => entry.paneId === recent)?.agent ?? null,
+    agents: targets.map((entry) => entry.agent),
+    speaking: speech?.speaking ?? false,
+    canSpeak: (speech?.getVoices().length ?? 0) > 0,
+    speak: (text) => {
+      speech?.cancel();
+      speech?.speak(new SpeechSynthesisUtterance(speakableText(text)));
+    },
+    stopSpeech: () => speech?.cancel(),
+    pressKey: pressKeyInPage,
     availableCommand: (id) => {
       const command = commands.get(id);
       if (!command || (command.when && !command.when())) return null;
       return () => commands.runById(id);
     },
     openPalette: (query) => ui.openPalette("commands", query),
-    insertText: (text) => void insertDictatedText(text),
+    browse: (address) => commands.runById("zuvo.browser.open", undefined, address),
+    showHelp: () => choose("Voice commands", VOICE_HELP, [{ label: "Close", value: "close", primary: true }]),
   };
 }
 
@@ -114,6 +169,7 @@ export const installDictation = once((): void => {
       when: () => dictationStore.get().info?.hasKey === true, run: removeDictationKey },
     { id: "zuvo.dictation.importTazuli", title: "Use Tazuli's Key and Dictionary", category: "Voice",
       when: () => dictationStore.get().info?.tazuliHasKey === true, run: importTazuli },
+    { id: "zuvo.dictation.microphone", title: "Select Microphone…", category: "Voice", run: pickMicrophone },
     { id: "zuvo.dictation.dictionary", title: "Edit Dictation Dictionary", category: "Voice", run: openDictionary },
   ]);
 });

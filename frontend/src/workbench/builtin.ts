@@ -107,7 +107,7 @@ export function builtinCommands(): WorkbenchCommand[] {
     ...terminalCommands().filter((c) => c.category !== "Terminal"),
     { id: "zuvo.chat.toggleFocusView", title: "Toggle Focus View", category: "Agents", run: () => flip("chat.focusView") },
     { id: "zuvo.stream.toggle", title: "Toggle Stream Mode", category: "Agents", run: () => flip("stream.hideWork") },
-    { id: "zuvo.browser.open", title: "Open Browser Pane", category: "View", run: () => void import("../panes/browser/BrowserPane").then((m) => m.openBrowser()) },
+    { id: "zuvo.browser.open", title: "Open Browser Pane", category: "View", run: (_target, address) => void import("../panes/browser/BrowserPane").then((m) => m.openBrowser(typeof address === "string" ? address : "")) },
     { id: "zuvo.browser.sendErrors", title: "Send Errors to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendErrors(null) },
     { id: "zuvo.browser.sendScreenshot", title: "Send Screenshot to Agent", category: "Browser", when: () => activeBrowserPane() !== null, run: () => void activeBrowserPane()?.sendScreenshot(null) },
     { id: "zuvo.browser.reload", title: "Reload Preview", category: "Browser", when: () => activeBrowserPane() !== null, run: () => activeBrowserPane()?.navigate("reload") },

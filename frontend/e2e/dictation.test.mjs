@@ -1,0 +1,121 @@
+// End-to-end: dictation from the status bar's microphone with espeak-ng speech standing for the
+// microphone (ZUVO_DICTATION_WAV) and the fake transcription server: the key set through its flow,
+// the pill's level while listening, and the text typed where the keyboard is, an editor first and
+// then a chat composer, each with smart spacing; and a take that is a voice command sending the
+// composer's text to its agent.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { describe, it } from "node:test";
+import { programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
+
+const suite = programSuite("dictation");
+const ESPEAK = "/usr/bin/espeak-ng";
+const AGENTS = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
+
+const status = (page) => page.locator('[data-status="dictation"]');
+const pill = (page) => page.locator(".zv-dictation-pill");
+
+/** Clicks the microphone, waits for the meter to move, then clicks the pill's ✓; the take's text arrives. */
+async function dictate(page, shot) {
+  await status(page).click();
+  await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor();
+  // Bars stand 3 px high in silence; the speech lifts them.
+  await until(
+    () => pill(page).locator(".zv-dictation-level > span").evaluateAll((bars) => bars.some((bar) => parseFloat(bar.style.height) > 3)),
+    "the level meter to move",
+  );
+  if (shot) {
+    await pill(page).screenshot({ path: screenshotPath(`${shot}-pill.png`) });
+    await status(page).screenshot({ path: screenshotPath(`${shot}-status.png`) });
+  }
+  await pill(page).getByRole("button", { name: "Done: type what I said" }).click();
+  await pill(page).waitFor({ state: "detached", timeout: 20_000 });
+}
+
+describe("dictation", () => {
+  it("sets the key, listens from the status bar and types the take into an editor and then a chat composer", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync(ESPEAK)) return t.skip("espeak-ng is not installed");
+    const work = tempDir("zuvo-e2e-dictation-");
+    const speech = join(work, "speech.wav");
+    execFileSync(ESPEAK, ["-w", speech, "Hello from the microphone. This is a dictation test."]);
+    const folder = tempDir("zuvo-e2e-dictation-folder-");
+    const notes = join(folder, "notes.txt");
+    writeFileSync(notes, "Dear team\n");
+    const stt = await startScriptedFake(
+      "stt/fake_stt.py",
+      [{ json: { text: "hello from the microphone" } }, { json: { text: "fix the failing test" } }, { json: { text: "Send it." } }],
+      "the fake transcription server",
+      "replies",
+    );
+    try {
+      const env = {
+        ZUVO_OPEN_PATH: folder,
+        ZUVO_DICTATION_WAV: speech,
+        ZUVO_STT_URL: `${stt.url}/openai/v1/audio/transcriptions`,
+        ZUVO_NO_HOTKEY: "1",
+        PULSE_SERVER: `unix:${join(work, "no-sound-server")}`,
+        ZUVO_CREDENTIAL_PREFIX: `ZUVOE2EDICT${process.pid}`,
+        PATH: `${AGENTS}:/usr/local/bin:/usr/bin:/bin`,
+        HOME: tempDir("zuvo-e2e-dictation-home-"),
+      };
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+        const banner = page.locator(".zv-trust-banner");
+        await banner.waitFor({ timeout: 10_000 });
+        await banner.getByRole("button", { name: "Trust this folder" }).click();
+
+        // The key through its flow: the set-up item's menu, the prompt, the ready notice.
+        await status(page).getByText("Dictation: set up").waitFor();
+        await status(page).screenshot({ path: screenshotPath("dictation-setup-status.png") });
+        await status(page).click();
+        await page.getByRole("menuitem", { name: "Set Groq API Key…" }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.getByText("Groq API Key").first().waitFor();
+        await dialog.locator("input").fill("gsk_e2e_key");
+        await dialog.locator("input").press("Enter");
+        await page.locator(".zv-toast").getByText(/^Dictation is ready: hold .* and talk to ZUVOFORGE$/).waitFor();
+        await until(async () => (await status(page).getAttribute("title"))?.startsWith("Dictation: hold"), "the microphone item");
+
+        // Into the editor: the caret after "Dear team", the take spaced from it.
+        await page.locator(`.zv-tree-entry[data-path="${notes}"]`).click();
+        const editor = page.locator(`.zv-editor-pane[data-path="${notes}"]`);
+        await editor.locator(".view-lines").getByText("Dear team").waitFor();
+        await editor.locator(".view-lines").click();
+        await page.keyboard.press("Control+Home");
+        await page.keyboard.press("End");
+        await dictate(page, "dictation-editor");
+        // The editor draws spaces as no-break spaces; the clean-up ends the take with a full stop.
+        await until(async () => (await editor.locator(".view-lines").innerText()).replace(/\u00a0/g, " ").includes("Dear team hello from the microphone."),
+          "the take typed into the editor");
+        await page.screenshot({ path: screenshotPath("dictation-editor.png") });
+
+        // Into a chat composer: what is typed there is kept and the take follows it.
+        await page.getByText("New Claude Code", { exact: true }).click();
+        await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+        const input = page.locator(".zv-chat textarea.zv-chat-input");
+        await until(() => input.evaluate((el) => document.activeElement === el), "the composer to take focus");
+        await input.fill("Please");
+        await dictate(page, "dictation-chat");
+        await until(async () => (await input.inputValue()) === "Please fix the failing test.", "the take typed into the composer");
+        await page.screenshot({ path: screenshotPath("dictation-chat.png") });
+
+        // A take that is a voice command: "Send it." sends what the composer holds to the agent.
+        await dictate(page);
+        await page.locator(".zv-toast").getByText("Voice: Sent to Claude Code").waitFor();
+        await until(async () => (await input.inputValue()) === "", "the composer to be sent");
+        await page.locator(".zv-chat").getByText("Please fix the failing test.").first().waitFor();
+
+        const posts = stt.requests();
+        assert.equal(posts.length, 3, "one transcription request per take");
+        for (const post of posts) {
+          const auth = post.headers.find(([name]) => name.toLowerCase() === "authorization");
+          assert.equal(auth?.[1], "Bearer gsk_e2e_key");
+        }
+      });
+    } finally {
+      stt.stop();
+    }
+  });
+});
