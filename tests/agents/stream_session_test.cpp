@@ -7,12 +7,14 @@
 
 #include "agents/chat_test_support.hpp"
 #include "agents/stream_message.hpp"
+#include "support/thread_names.hpp"
 
 namespace zuvo::agents {
 namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
+using zuvo::testing::threads_named;
 
 std::vector<std::string> raw_inputs(ChatWorld& world) {
   std::vector<std::string> out;
@@ -234,8 +236,9 @@ TEST(StreamSession, StopKillsTheAgentAndItsGrandchildOnce) {
   EXPECT_TRUE(world.wait_exited(1));
   EXPECT_TRUE(process_gone(static_cast<pid_t>(*info->pid)));
   EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
+  // The reader thread reports the exit and calls back last, so once it is gone the exit is whole.
+  ASSERT_TRUE(wait_until([] { return threads_named("zuvo-sread-1") == 0; }));
   ASSERT_TRUE(stream_session_stop(world.registry, 1));
-  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(exits.load(), 1);
   EXPECT_EQ(exit_code, 137);
   EXPECT_EQ(events.count(R"("event":"exit")"), 1u);

@@ -18,6 +18,7 @@
 #include "state/app_state.hpp"
 #include "state/mission_host_app.hpp"
 #include "support/temp_folder.hpp"
+#include "support/thread_names.hpp"
 
 namespace zuvo {
 namespace {
@@ -25,16 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How many threads of this process carry `name`.
-std::size_t threads_named(const std::string& name) {
-  std::size_t found = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::string comm;
-    std::getline(std::ifstream(task.path() / "comm"), comm);
-    if (comm == name) ++found;
-  }
-  return found;
-}
+using testing::threads_named;
 
 // The children of every thread of this process.
 std::set<std::string> children() {

@@ -4,6 +4,7 @@
 
 #include "db/credentials.hpp"
 #include "platform/proc.hpp"
+#include "support/thread_names.hpp"
 #include "tools/lifecycle.hpp"
 #include "tools/mcp_client.hpp"
 #include "tools_test_support.hpp"
@@ -13,6 +14,7 @@ namespace {
 
 using testing::mcp_bin;
 using testing::mcp_fixtures;
+using testing::threads_named;
 using testing::ToolsWorld;
 using testing::wait_until;
 
@@ -42,6 +44,8 @@ TEST(ToolServerLifecycle, EverythingOverStdioStartsListsAndStops) {
   EXPECT_TRUE(world.events.events().empty());
 
   auto pid = static_cast<pid_t>(*started->pid);
+  // Held past the stop, so the connection's own end reaches the manager once the server is gone.
+  std::shared_ptr<McpClient> stopped_client = world.manager->servers[id].client;
   server_stop(world.manager, id);
   EXPECT_TRUE(log_has(world, id, "[zuvo] stopped"));
   auto view = world.manager->view({.id = id, .name = "Everything"});
@@ -49,8 +53,10 @@ TEST(ToolServerLifecycle, EverythingOverStdioStartsListsAndStops) {
   EXPECT_EQ(view.tool_count, 0u);
   EXPECT_TRUE(view.info);
   EXPECT_TRUE(wait_until([&] { return !platform::read_process(pid); }, std::chrono::seconds(3)));
-  // The stopped connection's own end changes nothing and reports "stopped" only once.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The stopped connection's own end changes nothing and reports "stopped" only once. Its reader
+  // thread delivers that end and then finishes, so once it is gone the end has been handled.
+  ASSERT_TRUE(wait_until([] { return threads_named("zuvo-mcp-out") == 0; }));
+  EXPECT_EQ(stopped_client->closed_reason(), "stopped");
   auto log = world.manager->log_of(id);
   EXPECT_EQ(std::count(log.begin(), log.end(), "[zuvo] stopped"), 1);
   EXPECT_EQ(world.manager->view({.id = id}).status, ServerStatus::Stopped);
