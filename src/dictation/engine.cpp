@@ -64,8 +64,8 @@ DictationStart DictationEngine::begin(DictationTrigger trigger) {
                                               [self = shared_from_this(), number] { self->watch_open(number); });
   if (!started) {
     // Without its level thread a take would have no open check and no length cap: refuse it.
-    if (take_current(number)) {
-      discard();
+    if (auto ended = end_take(number)) {
+      discard(std::move(ended->samples));
       (*host)->emit_event({.take = number,
                            .phase = DictationPhase::Failed,
                            .trigger = trigger,
@@ -77,27 +77,28 @@ DictationStart DictationEngine::begin(DictationTrigger trigger) {
   return DictationStart::Listening;
 }
 
-std::optional<DictationEngine::Take> DictationEngine::take_current(std::uint64_t number) {
+std::optional<DictationEngine::EndedTake> DictationEngine::end_take(std::uint64_t number) {
   std::lock_guard lock(state_mutex_);
   if (!take_ || take_->number != number) return std::nullopt;
-  std::optional<Take> taken = std::move(take_);
+  Take taken = std::move(*take_);
   take_.reset();
   listening_ = false;
+  restore_others();
+  auto samples = parts_.microphone->stop();
   if (auto listener = release_listener_.get()) (*listener)();
-  return taken;
+  return EndedTake{std::move(taken), std::move(samples)};
 }
 
 void DictationEngine::restore_others() {
   if (parts_.ducker) parts_.ducker->restore();
 }
 
-void DictationEngine::discard() {
-  restore_others();
-  auto samples = std::make_shared<std::future<std::optional<CapturedAudio>>>(parts_.microphone->stop());
+void DictationEngine::discard(std::future<std::optional<CapturedAudio>> samples) {
+  auto held = std::make_shared<std::future<std::optional<CapturedAudio>>>(std::move(samples));
   auto log = parts_.log;
   // The take's audio never leaves the process: the samples are waited for and dropped.
-  (void)platform::start_named_thread("zuvo-dictation-stop", [samples, log] {
-    (void)finish_take_audio(std::move(*samples), *log);
+  (void)platform::start_named_thread("zuvo-dictation-stop", [held, log] {
+    (void)finish_take_audio(std::move(*held), *log);
   });
 }
 
@@ -108,21 +109,20 @@ bool DictationEngine::finish() {
     if (!take_) return false;
     number = take_->number;
   }
-  auto take = take_current(number);
-  if (!take) return false;
+  auto ended = end_take(number);
+  if (!ended) return false;
   auto host = host_.get();
   if (!host) return false;
-  // Restore and Stop are queued here, before anything can queue the next take's Open.
-  restore_others();
-  auto samples = parts_.microphone->stop();
+  auto& take = ended->take;
+  auto& samples = ended->samples;
   {
     std::lock_guard lock(working_mutex_);
     working_takes_.insert(number);
     ++working_count_;
   }
-  DictationTrigger trigger = take->trigger;
+  DictationTrigger trigger = take.trigger;
   (*host)->emit_event({.take = number, .phase = DictationPhase::Working, .trigger = trigger});
-  auto job = std::make_shared<std::pair<Take, std::future<std::optional<CapturedAudio>>>>(std::move(*take),
+  auto job = std::make_shared<std::pair<Take, std::future<std::optional<CapturedAudio>>>>(std::move(take),
                                                                                           std::move(samples));
   auto started = platform::start_named_thread("zuvo-dictation-take", [self = shared_from_this(), job] {
     self->transcribe(std::move(job->first), std::move(job->second));
@@ -144,10 +144,10 @@ bool DictationEngine::abort() {
     if (take_) listening_number = take_->number;
   }
   if (listening_number) {
-    auto take = take_current(*listening_number);
-    if (!take) return false;
-    discard();
-    (*host)->emit_event({.take = take->number, .phase = DictationPhase::Cancelled, .trigger = take->trigger});
+    auto ended = end_take(*listening_number);
+    if (!ended) return false;
+    discard(std::move(ended->samples));
+    (*host)->emit_event({.take = ended->take.number, .phase = DictationPhase::Cancelled, .trigger = ended->take.trigger});
     return true;
   }
   if (working_count_.load() == 0) return false;
@@ -211,8 +211,8 @@ void DictationEngine::watch_open(std::uint64_t number) {
         open_checked = true;
       } else {
         parts_.log->write("mic: not open after 0.9 s, take dropped");
-        if (take_current(number)) {
-          discard();
+        if (auto ended = end_take(number)) {
+          discard(std::move(ended->samples));
           (*host)->emit_event({.take = number,
                                .phase = DictationPhase::Failed,
                                .trigger = *trigger,

@@ -72,10 +72,16 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
 
   explicit DictationEngine(EngineParts parts) : parts_(std::move(parts)) {}
 
-  std::optional<Take> take_current(std::uint64_t number);
-  // Queues Restore and Stop on the calling thread, then lets a thread wait for the samples and
-  // drop them, so a following take's Open comes after this take's Stop.
-  void discard();
+  struct EndedTake {
+    Take take;
+    std::future<std::optional<CapturedAudio>> samples;
+  };
+
+  // Ends take `number` if it is still the current one, queueing its Restore and Stop under the
+  // same lock that begin holds to queue an Open: another thread's next take cannot slip between.
+  std::optional<EndedTake> end_take(std::uint64_t number);
+  // Waits for an ended take's samples on a thread of its own and drops them.
+  void discard(std::future<std::optional<CapturedAudio>> samples);
   void watch_open(std::uint64_t number);
   void transcribe(Take take, std::future<std::optional<CapturedAudio>> samples);
   void restore_others();

@@ -53,5 +53,30 @@ TEST(UpdateReleasePack, ThePackedSignedReleaseIsAnnouncedAndInstalls) {
   EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+// A built program goes into the archive without its debug information, and still answers.
+TEST(UpdateReleasePack, AProgramIsPackedWithoutItsDebugInformation) {
+  testing::MinisignKey key;
+  testing::TempFolder work;
+  const fs::path source = work.path() / "main.c", program = work.path() / "zuvoforge", out = work.path() / "dist";
+  testing::write_file(source, "#include <stdio.h>\nint main(void) { puts(\"zuvoforge 3.1.0\"); return 0; }\n");
+  ASSERT_EQ(testing::run_tool({"cc", "-g", "-o", program.string(), source.string()}), 0);
+  ASSERT_EQ(testing::run_tool({ZUVO_SOURCE_DIR + "/scripts/release-pack", "--program", program.string(), "--version",
+                               "3.1.0", "--public-key", (key.folder() / "key.pub").string(), "--secret-key",
+                               (key.folder() / "key.sec").string(), "--download-base",
+                               "https://downloads.example.org/zuvoforge", "--out", out.string()}),
+            0);
+  const fs::path unpacked = work.path() / "unpacked";
+  ASSERT_EQ(testing::run_tool({"unzip", "-q", (out / "zuvoforge-3.1.0-linux-x86_64.zip").string(), "-d",
+                               unpacked.string()}),
+            0);
+  auto has_debug_info = [](const fs::path& file) {
+    return testing::read_file(file).find(".debug_info") != std::string::npos;
+  };
+  ASSERT_TRUE(has_debug_info(program));
+  EXPECT_FALSE(has_debug_info(unpacked / "bin/zuvoforge"));
+  EXPECT_LT(fs::file_size(unpacked / "bin/zuvoforge"), fs::file_size(program));
+  EXPECT_EQ(testing::run_tool({(unpacked / "bin/zuvoforge").string()}), 0);
+}
+
 }  // namespace
 }  // namespace zuvo::update
