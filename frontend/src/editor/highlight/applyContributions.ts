@@ -2,6 +2,7 @@ import type * as Monaco from "monaco-editor";
 import { editorContributions, type ContributedLanguage, type ContributedSnippet } from "../contributions";
 import { editorLanguages, languageForFileName } from "../languageOfFile";
 import { setGrammars } from "./textmate";
+import { baseName } from "../../base/pathKeys";
 
 // Applies the extensions' languages, grammars and snippets to the loaded editor: languages it does
 // not know yet are registered (once; the editor cannot unregister them) with their editing rules,
@@ -26,8 +27,6 @@ export function snippetSuggestions(
     range,
   }));
 }
-
-const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 
 /** Applies the contributions now and on every change; answers the stop. */
 export function applyContributions(monaco: typeof Monaco): () => void {
