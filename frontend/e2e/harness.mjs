@@ -141,6 +141,19 @@ export async function runFromPalette(page, text) {
   await input.waitFor({ state: "detached" });
 }
 
+/** Launches one agent per label (as the launcher's engine list names them) from the launcher. */
+export async function launchAgents(page, labels) {
+  await runFromPalette(page, "Launch Agents…");
+  const launcher = page.getByRole("dialog", { name: "Launch agents" });
+  await launcher.waitFor();
+  const button = launcher.getByRole("button", { name: /^Launch \d+ agents?$/ });
+  await until(() => button.isEnabled(), "the launcher to find the agents", 20_000);
+  for (let i = await launcher.locator(".zv-launch-engine").count(); i < labels.length; i++) await launcher.getByRole("button", { name: "Add agent" }).click();
+  for (const [i, label] of labels.entries()) await launcher.getByRole("combobox", { name: `Agent ${i + 1}`, exact: true }).selectOption({ label });
+  await launcher.getByRole("button", { name: `Launch ${labels.length} agent${labels.length === 1 ? "" : "s"}` }).click();
+  await launcher.waitFor({ state: "detached" });
+}
+
 /** Polls `check` every 50 ms until it gives a truthy value, which it returns; fails after the timeout. */
 export async function until(check, what, timeoutMs = 10_000) {
   const started = Date.now();

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
+import { launchAgents, programSuite, runFromPalette, screenshotPath, tempDir, TERMINAL_AGENTS, until } from "./harness.mjs";
 
 const suite = programSuite("swarm");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -28,19 +28,6 @@ function scene() {
   const home = tempDir("zuvo-e2e-swarm-home-");
   const env = { ZUVO_OPEN_PATH: folder, PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, SHELL: join(bin, "bash"), PS1: "$ ", FAKE_AGENT_LOG: join(home, "fake-agents.log") };
   return { folder, env };
-}
-
-/** Launches `count` agents from the launcher, alternating Claude Code and Codex. */
-async function launchAgents(page, count) {
-  await runFromPalette(page, "Launch Agents…");
-  const launcher = page.getByRole("dialog", { name: "Launch agents" });
-  await launcher.waitFor();
-  const button = launcher.getByRole("button", { name: /^Launch \d+ agents?$/ });
-  await until(() => button.isEnabled(), "the launcher to find the agents", 20_000);
-  for (let i = await launcher.locator(".zv-launch-engine").count(); i < count; i++) await launcher.getByRole("button", { name: "Add agent" }).click();
-  for (let i = 0; i < count; i++) await launcher.getByRole("combobox", { name: `Agent ${i + 1}`, exact: true }).selectOption({ label: i % 2 ? "Codex CLI" : "Claude Code" });
-  await launcher.getByRole("button", { name: `Launch ${count} agents` }).click();
-  await launcher.waitFor({ state: "detached" });
 }
 
 /**
@@ -103,7 +90,7 @@ describe("swarm layout", () => {
         await page.locator(`.zv-tree-entry[data-path="${join(folder, name)}"]`).dblclick();
         await page.locator(`.zv-editor-pane[data-path="${join(folder, name)}"]`).waitFor();
       }
-      await launchAgents(page, 8);
+      await launchAgents(page, Array.from({ length: 8 }, (_, i) => (i % 2 ? "Codex CLI" : "Claude Code")));
       await until(async () => (await page.locator(".zv-chat").count()) + (await page.locator(".zv-session-pane[data-session-id]:not([data-session-id=''])").count()) === 8, "eight agent panes", 30_000);
       await runFromPalette(page, "New Terminal in Editor Area");
       await runFromPalette(page, "Open Audit Log");

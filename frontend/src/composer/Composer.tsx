@@ -72,8 +72,6 @@ interface Props {
   otherSessions?: () => OtherSession[];
   /** When the pane's agent started, for its running time. */
   startedMs?: number | null;
-  /** The current time, ticking while the pane is shown. */
-  now?: number;
   /** The workbench's running agents, with what their rows do; without it the line shows no count. */
   running?: { agents: readonly RunningAgent[]; reveal: (sessionId: number) => void; stop: (sessionId: number) => void } | null;
   /** The engine's colour: the message box's focus colour. */
@@ -102,7 +100,7 @@ type Notice = { text: string; kind: NoticeKind; sendAnyway?: boolean } | null;
 export function Composer(props: Props) {
   const { target, sessionId, pane, onChanged, onFolderMessage, exportInfo, agent, onStartReview, bracketedPaste, folder = null, paneActions, otherSessions } = props;
   const { title = "the agent", enterToSend = true, kestrix = false, onKestrix, launch = null } = props;
-  const { startedMs = null, now = Date.now(), running = null, engineColour } = props;
+  const { startedMs = null, running = null, engineColour } = props;
   const state = pane?.composer ?? null;
   const run = pane?.kestr ?? null;
   // Not live: no session here, or its agent is not running.
@@ -441,7 +439,6 @@ export function Composer(props: Props) {
           )
         }
         startedMs={startedMs}
-        now={now}
         runningCount={running ? running.agents.length : null}
         agentsOpen={open === "agents"}
         onAgents={() => toggle("agents")}
@@ -460,7 +457,6 @@ export function Composer(props: Props) {
       {running && open === "agents" && (
         <RunningAgentsList
           agents={running.agents}
-          now={now}
           onReveal={(id) => {
             setOpen(null);
             running.reveal(id);

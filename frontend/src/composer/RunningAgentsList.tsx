@@ -1,20 +1,23 @@
 import { Square } from "lucide-react";
 import { useEffect, useRef } from "react";
+import { useRenderAt } from "../ui/useRenderAt";
 import { runningHeader, runningRowText, type RunningAgent } from "./runningAgents";
+import { nextAgeChange } from "./statusLine";
 
 // The running agents of the workbench, over the composer: a row reveals the agent's pane, the square
 // stops its process. Escape closes it and gives the message box the keyboard back.
 
 interface Props {
   agents: readonly RunningAgent[];
-  now: number;
   onReveal: (sessionId: number) => void;
   onStop: (sessionId: number) => void;
   onClose: () => void;
 }
 
-export function RunningAgentsList({ agents, now, onReveal, onStop, onClose }: Props) {
+export function RunningAgentsList({ agents, onReveal, onStop, onClose }: Props) {
   const box = useRef<HTMLDivElement>(null);
+  const now = Date.now();
+  useRenderAt(agents.length ? Math.min(...agents.map((a) => nextAgeChange(a.startedMs, now))) : null);
   // The list takes the keyboard once, when it opens, so Escape reaches it even without a row.
   useEffect(() => {
     (box.current?.querySelector<HTMLElement>(".zv-running-agent") ?? box.current)?.focus();

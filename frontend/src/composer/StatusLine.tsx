@@ -1,7 +1,8 @@
 import { History } from "lucide-react";
 import type { ReactNode } from "react";
 import type { ScreenState } from "../ipc/composerTypes";
-import { agentCountText, formatAge, statusText } from "./statusLine";
+import { useRenderAt } from "../ui/useRenderAt";
+import { agentCountText, formatAge, nextAgeChange, statusText } from "./statusLine";
 
 // The line under the composer's toolbar: what sending does now, the notice, the agent's running
 // time, the running agents (opens their list) and the history toggle.
@@ -12,7 +13,6 @@ interface Props {
   notice: ReactNode;
   /** When this pane's agent started; null when not known. */
   startedMs: number | null;
-  now: number;
   /** How many agents run in the workbench; null when the pane does not say. */
   runningCount: number | null;
   agentsOpen: boolean;
@@ -23,7 +23,10 @@ interface Props {
 }
 
 export function StatusLine(props: Props) {
-  const { live, screen, notice, startedMs, now, runningCount, agentsOpen, onAgents, historyCount, historyShown, onHistory } = props;
+  const { live, screen, notice, startedMs, runningCount, agentsOpen, onAgents, historyCount, historyShown, onHistory } = props;
+  // The running time redraws this line alone, when its text changes.
+  const now = Date.now();
+  useRenderAt(live && startedMs !== null ? nextAgeChange(startedMs, now) : null);
   return (
     <div className="zv-composer-bar zv-composer-status" data-testid="composer-status">
       <span className="zv-composer-status-text" data-screen={live ? (screen ?? "unknown") : "stopped"}>

@@ -26,6 +26,13 @@ export function formatAge(ms: number): string {
   return `${Math.floor(total / 3600)}h ${Math.floor((total % 3600) / 60)}m`;
 }
 
+/** When `formatAge(now - startedMs)` next reads differently: the next whole second under a minute, else the next whole minute. */
+export function nextAgeChange(startedMs: number, now: number): number {
+  const age = Math.max(0, now - startedMs);
+  const unit = age < 60_000 ? 1000 : 60_000;
+  return startedMs + (Math.floor(age / unit) + 1) * unit;
+}
+
 export function agentCountText(count: number): string {
   return `${count} ${count === 1 ? "agent" : "agents"}`;
 }

@@ -57,6 +57,13 @@ export function classifyActivity(session: ActivityInput, now: number): TerminalA
   return "idle";
 }
 
+/** When `classifyActivity` may next change with no new output or input: the end of the working window; null when only new events can change it. */
+export function nextActivityChange(session: ActivityInput, now: number): number | null {
+  if (!session.running || session.hook) return null;
+  const own = session.lastOwnOutputMs;
+  return own !== null && now - own <= WORKING_WINDOW_MS ? own + WORKING_WINDOW_MS + 1 : null;
+}
+
 type StatusInput = ActivityInput & Pick<SessionView, "transport">;
 
 export function agentStatus(session: StatusInput, screen: ScreenState | null, now: number): AgentStatus {

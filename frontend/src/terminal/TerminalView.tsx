@@ -31,7 +31,8 @@ import { statusBadge } from "./sessionHeader";
 import { runningAgentRows } from "./runningAgentRows";
 import { revealSession } from "../sessions/revealSession";
 import "./terminal.css";
-import { useNow } from "../sessions/useNow";
+import { nextActivityChange } from "../sessions/agentStatus";
+import { useRenderAt } from "../ui/useRenderAt";
 import { errorMessage } from "../ipc/errors";
 import { notify } from "../ui/notify";
 
@@ -91,7 +92,10 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const records = useAgentActivity((s) => (withComposer ? s.agents : NO_RECORDS));
   const streamMode = useSettings((s) => s.effective["stream.hideWork"] === true);
   const enterToSend = useSettings((s) => s.effective["composer.enterToSend"] !== false);
-  const now = useNow(1000);
+  // The badge and the running agents' activity read the clock: the pane redraws when one can change.
+  const now = Date.now();
+  const changes = [session, ...sessions].flatMap((s) => (s ? [nextActivityChange(s, now)] : [])).filter((at): at is number => at !== null);
+  useRenderAt(changes.length ? Math.min(...changes) : null);
   const gpu = useSettings((s) => s.effective["terminal.gpuAcceleration"]);
   const fontSize = useSettings((s) => s.effective["terminal.fontSize"] as number);
   const fontFamily = useSettings((s) => s.effective["terminal.fontFamily"] as string);
@@ -340,7 +344,6 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
               : []
           }
           startedMs={session?.startedMs ?? null}
-          now={now}
           engineColour={engineColour(params.kind, params.agentId)}
           running={{
             agents: runningAgentRows(sessions, records, now),

@@ -630,7 +630,6 @@ describe("composer status line and running agents", () => {
           onChanged={() => undefined}
           bracketedPaste={() => true}
           startedMs={0}
-          now={150_000}
           engineColour="var(--zv-engine-claude)"
           running={{ agents, reveal: (id) => revealed.push(id), stop: (id) => stopped.push(id) }}
         />,
@@ -643,7 +642,9 @@ describe("composer status line and running agents", () => {
   beforeEach(() => {
     revealed = [];
     stopped = [];
+    vi.useFakeTimers({ now: 150_000, toFake: ["Date", "setTimeout", "clearTimeout"] });
   });
+  afterEach(() => vi.useRealTimers());
 
   it("says what sending does from the pane's screen, and the box turns amber only while the agent works", async () => {
     await drawStatus(withScreen("busy"));
@@ -668,6 +669,22 @@ describe("composer status line and running agents", () => {
     expect(age.title).toBe("Time since this agent started");
     expect(host.querySelector<HTMLElement>("[data-testid=composer]")!.style.getPropertyValue("--zv-composer-focus")).toBe("var(--zv-engine-claude)");
     expect(button("2 agents")).toBeDefined();
+  });
+
+  it("the running time redraws when its text changes, by the second in the first minute and by the minute after", async () => {
+    vi.setSystemTime(58_500);
+    await drawStatus(withScreen("prompt"));
+    const age = () => host.querySelector(".zv-composer-age")!.textContent;
+    expect(age()).toBe("58s");
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(age()).toBe("59s");
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(age()).toBe("1m");
+    await act(async () => vi.advanceTimersByTime(59_000));
+    expect(age()).toBe("1m");
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(age()).toBe("2m");
+    expect(vi.getTimerCount()).toBe(1);
   });
 
   it("the count opens the list; a row reveals its agent and closes the list, the square stops it", async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { runningHeader, runningRowText, type RunningAgent } from "../../src/composer/runningAgents";
-import { agentCountText, formatAge, statusText } from "../../src/composer/statusLine";
+import { agentCountText, formatAge, nextAgeChange, statusText } from "../../src/composer/statusLine";
 import type { ScreenState } from "../../src/ipc/composerTypes";
 
 const NOT_RUNNING = "Agent not running. Messages are queued until it runs in this pane.";
@@ -36,6 +36,18 @@ describe("agent age", () => {
     [26 * 3_600_000 + 5 * 60_000, "26h 5m"],
   ])("%d ms is %s", (ms, text) => {
     expect(formatAge(ms)).toBe(text);
+  });
+});
+
+describe("when the age next reads differently", () => {
+  // The text holds until the moment named, and changes there: a view redraws exactly then.
+  it.each([-5000, 0, 999, 1000, 58_999, 59_000, 59_999, 60_000, 61_500, 3_599_999, 3_600_000, 3_659_999, 90_000_000])("at %d ms of age", (age) => {
+    const started = 1_000_000;
+    const now = started + age;
+    const at = nextAgeChange(started, now);
+    expect(at).toBeGreaterThan(now);
+    expect(formatAge(at - 1 - started)).toBe(formatAge(now - started));
+    expect(formatAge(at - started)).not.toBe(formatAge(now - started));
   });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { agentStatus, classifyActivity, cutText, formatDuration } from "../../src/sessions/agentStatus";
+import { agentStatus, classifyActivity, cutText, formatDuration, nextActivityChange } from "../../src/sessions/agentStatus";
 import type { AgentHookState, ScreenState, SessionView } from "../../src/sessions/types";
 import { WaitingDetector } from "../../src/sessions/waitingDetector";
 
@@ -31,6 +31,30 @@ describe("classifyActivity", () => {
     ["input after the last own output", { lastOwnOutputMs: NOW - 8000, lastInputMs: NOW - 5000 }, "idle"],
   ] as const)("%s", (_name, patch, expected) => {
     expect(classifyActivity(session(patch as Partial<SessionView>), NOW)).toBe(expected);
+  });
+});
+
+describe("nextActivityChange", () => {
+  // Where a time is named, the activity holds until just before it and differs there; where none
+  // is, no passing of time changes it.
+  it.each([
+    ["own output 1 s ago", { lastOwnOutputMs: NOW - 1000 }, true],
+    ["own output just now, typed before", { lastOwnOutputMs: NOW, lastInputMs: NOW - 100 }, true],
+    ["own output 3 s ago", { lastOwnOutputMs: NOW - 3000 }, false],
+    ["no own output", { lastInputMs: NOW - 100 }, false],
+    ["hook working", { hook: hook("working"), lastOwnOutputMs: NOW - 1000 }, false],
+    ["not running", { running: false, lastOwnOutputMs: NOW - 1000 }, false],
+  ] as const)("%s", (_name, patch, changes) => {
+    const s = session(patch as Partial<SessionView>);
+    const at = nextActivityChange(s, NOW);
+    if (!changes) {
+      expect(at).toBeNull();
+      expect(classifyActivity(s, NOW + 3_600_000)).toBe(classifyActivity(s, NOW));
+      return;
+    }
+    expect(at).toBeGreaterThan(NOW);
+    expect(classifyActivity(s, at! - 1)).toBe(classifyActivity(s, NOW));
+    expect(classifyActivity(s, at!)).not.toBe(classifyActivity(s, NOW));
   });
 });
 

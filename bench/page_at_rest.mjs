@@ -1,0 +1,227 @@
+// The page at rest: CPU of the page's web process and of the program over a quiet minute with six
+// idle agent panes (four chat, two terminal), beside the same window with the folder open and no
+// panes (the floor) in the same run; resident memory of both processes after it. With --churn=MIN,
+// a loop then opens and closes agent panes for MIN minutes and prints the resident memory at its
+// start and end (growth would show a leak).
+// Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--churn=MINUTES] [--profile]
+import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+const here = import.meta.dirname;
+const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
+const REST_S = option("rest", 60);
+const CHURN_MIN = option("churn", 0);
+const PROFILE = process.argv.includes("--profile");
+const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
+// Claude Code in its chat view, Codex in its terminal.
+const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
+// --agents=cccctt names the panes: c a Claude Code chat pane, t a Codex terminal pane.
+const AGENTS = [...(process.argv.find((a) => a.startsWith("--agents="))?.split("=")[1] ?? "cccctt")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
+const SETTLE_MS = 5000;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ticksPerSecond = 100;
+const cpuSeconds = (pid) => {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+};
+const rssMib = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) / 1024;
+
+function scene() {
+  const folder = tempDir("zuvo-bench-rest-");
+  writeFileSync(join(folder, "app.ts"), "export const app = 1;\n");
+  const bin = tempDir("zuvo-bench-rest-bin-");
+  for (const id of ["claude", "codex"]) symlinkSync(join(FAKES, id), join(bin, id));
+  writeFileSync(join(bin, "bash"), "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
+  const home = tempDir("zuvo-bench-rest-home-");
+  return { ZUVO_OPEN_PATH: folder, PATH: `${bin}:/usr/local/bin:/usr/bin:/bin`, HOME: home, SHELL: join(bin, "bash"), PS1: "$ ", FAKE_AGENT_LOG: join(home, "fake-agents.log") };
+}
+
+/** The page's renderer: the one renderer whose memory grows when the page fills a marker buffer. */
+async function pageRendererPid(browser, page) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  await cdp.detach();
+  const pids = processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
+  const before = new Map(pids.map((pid) => [pid, rssMib(pid)]));
+  await page.evaluate(() => (window.__marker = new Uint8Array(64 * 1024 * 1024).fill(1)).length);
+  const pid = pids.find((p) => rssMib(p) - before.get(p) > 32);
+  await page.evaluate(() => delete window.__marker);
+  if (pid === undefined) throw new Error("the page's web process could not be told apart");
+  return pid;
+}
+
+async function agentPaneCount(page) {
+  return (await page.locator(".zv-chat").count()) + (await page.locator(".zv-session-pane[data-session-id]:not([data-session-id=''])").count());
+}
+
+/** Samples the page's JavaScript over the rest and prints the functions that held the most samples. */
+async function profileRest(context, page, seconds) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 1000 });
+  await cdp.send("Profiler.start");
+  await sleep(seconds * 1000);
+  const { profile } = await cdp.send("Profiler.stop");
+  const self = new Map();
+  const dt = new Map(profile.nodes.map((n) => [n.id, 0]));
+  profile.samples.forEach((id, i) => dt.set(id, dt.get(id) + (profile.timeDeltas[i] ?? 0)));
+  for (const node of profile.nodes) {
+    const f = node.callFrame;
+    const key = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + dt.get(node.id));
+  }
+  const top = [...self].filter(([k]) => !k.startsWith("(idle)") && !k.startsWith("(program)")).sort((a, b) => b[1] - a[1]).slice(0, 15);
+  console.log(`  page JS over ${seconds} s (self time, ms):`);
+  for (const [k, us] of top) console.log(`    ${(us / 1000).toFixed(1).padStart(8)}  ${k}`);
+}
+
+/** Where the page allocated over ten seconds, by allocating function. */
+async function allocationSummary(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("HeapProfiler.enable");
+  await cdp.send("HeapProfiler.startSampling", { samplingInterval: 4096, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true });
+  await sleep(10_000);
+  const { profile } = await cdp.send("HeapProfiler.stopSampling");
+  const bySite = new Map();
+  const walk = (node, stack) => {
+    const f = node.callFrame;
+    const here = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber + 1}:${f.columnNumber + 1}`;
+    const path = [...stack, here].slice(-3).join(" < ");
+    if (node.selfSize) bySite.set(path, (bySite.get(path) ?? 0) + node.selfSize);
+    for (const child of node.children) walk(child, [...stack, here]);
+  };
+  walk(profile.head, []);
+  console.log("  allocations over 10 s (KiB, innermost last):");
+  for (const [k, bytes] of [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${(bytes / 1024).toFixed(0).padStart(8)}  ${k}`);
+}
+
+/** Five seconds of the renderer's timeline: the event kinds that took the most time. */
+async function traceSummary(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const done = new Promise((r) => cdp.once("Tracing.tracingComplete", r));
+  await cdp.send("Tracing.start", { categories: "devtools.timeline,disabled-by-default-devtools.timeline,v8.execute,blink,cc", transferMode: "ReportEvents" });
+  await sleep(5000);
+  await cdp.send("Tracing.end");
+  await done;
+  const total = new Map();
+  for (const e of events) if (e.ph === "X" && e.dur) total.set(`${e.name} (${e.cat})`, (total.get(`${e.name} (${e.cat})`) ?? 0) + e.dur);
+  console.log("  timeline over 5 s (ms):");
+  for (const [k, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`    ${(us / 1000).toFixed(1).padStart(8)}  ${k}`);
+}
+
+/** The page's own counters of style, layout and script work over the rest, and its running animations. */
+async function pageWork(context, page, seconds, body) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const before = await read();
+  await body();
+  const after = await read();
+  const names = ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration", "RecalcStyleCount", "LayoutCount"];
+  await traceSummary(context, page);
+  await allocationSummary(context, page);
+  const animations = await page.evaluate(() => document.getAnimations().map((a) => `${a.constructor.name}:${a.animationName ?? ""} on ${a.effect?.target?.className ?? "?"}`));
+  console.log(`  page work over ${seconds} s: ${names.map((n) => `${n} ${(after[n] - before[n]).toFixed(n.endsWith("Count") ? 0 : 3)}`).join(", ")}`);
+  console.log(`  running animations: ${animations.length ? animations.join("; ") : "none"}`);
+}
+
+async function measure(browser, withAgents) {
+  const env = scene();
+  const program = await startProgram({ dataDir: tempDir("zuvo-bench-rest-data-"), env });
+  try {
+    for (const [key, value] of Object.entries(SETTINGS)) await callCommand(program.bridge, "settings_set_user", { key, value });
+    const { page, context } = await openWorkbench(browser, program.bridge);
+    try {
+      await page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
+      await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      if (withAgents) {
+        await launchAgents(page, AGENTS);
+        await until(async () => (await agentPaneCount(page)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
+      }
+      await sleep(SETTLE_MS);
+      const renderer = await pageRendererPid(browser, page);
+      const pid = program.child.pid;
+      const start = { renderer: cpuSeconds(renderer), program: cpuSeconds(pid), at: performance.now() };
+      const threads = () => {
+        const out = new Map();
+        for (const tid of readdirSync(`/proc/${renderer}/task`)) {
+          try {
+            const name = readFileSync(`/proc/${renderer}/task/${tid}/comm`, "utf8").trim();
+            const fields = readFileSync(`/proc/${renderer}/task/${tid}/stat`, "utf8").split(") ")[1].split(" ");
+            out.set(`${name} ${tid}`, Number(fields[11]) + Number(fields[12]));
+          } catch {}
+        }
+        return out;
+      };
+      const threadsBefore = PROFILE ? threads() : null;
+      const rest = () => (PROFILE && withAgents ? profileRest(context, page, REST_S) : sleep(REST_S * 1000));
+      if (PROFILE) await pageWork(context, page, REST_S, rest);
+      else await rest();
+      const wall = (performance.now() - start.at) / 1000;
+      if (threadsBefore) {
+        const after = threads();
+        const busy = [...after].map(([k, t]) => [k, t - (threadsBefore.get(k) ?? 0)]).filter(([, t]) => t > 0).sort((a, b) => b[1] - a[1]);
+        console.log(`  web process threads (% of a core): ${busy.map(([k, t]) => `${k.split(" ")[0]} ${((100 * t) / ticksPerSecond / wall).toFixed(1)}`).join(", ")}`);
+      }
+      const result = {
+        rendererCpu: (100 * (cpuSeconds(renderer) - start.renderer)) / wall,
+        programCpu: (100 * (cpuSeconds(pid) - start.program)) / wall,
+        rendererRss: rssMib(renderer),
+        programRss: rssMib(pid),
+      };
+      if (withAgents && CHURN_MIN > 0) result.churn = await churn(page, renderer, pid);
+      return result;
+    } finally {
+      await context.close();
+    }
+  } finally {
+    await program.stop();
+  }
+}
+
+/** Opens and closes agent panes for the churn minutes; resident memory at the start and the end. */
+async function churn(page, renderer, pid) {
+  const first = { renderer: rssMib(renderer), program: rssMib(pid) };
+  const ends = Date.now() + CHURN_MIN * 60_000;
+  let rounds = 0;
+  while (Date.now() < ends) {
+    await launchAgents(page, ["Claude Code", "Codex CLI"]);
+    await until(async () => (await agentPaneCount(page)) === AGENTS.length + 2, "two more agent panes", 60_000);
+    await sleep(2000);
+    await page.evaluate(() => {
+      const panels = window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel");
+      for (const p of panels.slice(-2)) p.api.close();
+    });
+    await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the two panes closed", 30_000);
+    rounds++;
+  }
+  await sleep(SETTLE_MS);
+  return { rounds, first, last: { renderer: rssMib(renderer), program: rssMib(pid) } };
+}
+
+const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+if (probe.skip || !(await servesWorkbench(probe.bridge))) {
+  console.log(`page at rest skipped: ${probe.skip ?? "the program does not serve the workbench page"}`);
+  await probe.stop?.();
+  process.exit(0);
+}
+await probe.stop();
+
+const browser = await launchBrowser();
+const floor = await measure(browser, false);
+const agents = await measure(browser, true);
+await browser.close();
+const line = (what, m) =>
+  `${what}: web process ${m.rendererCpu.toFixed(2)} % of a core, ${m.rendererRss.toFixed(0)} MiB; program ${m.programCpu.toFixed(2)} % of a core, ${m.programRss.toFixed(0)} MiB`;
+console.log(`page at rest, ${REST_S} s after the scene settled`);
+console.log(line("six idle agent panes (four chat, two terminal)", agents));
+console.log(line("reference, the folder open with no panes", floor));
+console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
+if (agents.churn) {
+  const { rounds, first, last } = agents.churn;
+  console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB`);
+}
