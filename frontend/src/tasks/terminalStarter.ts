@@ -82,19 +82,22 @@ function reuseTerminals(task: Task): void {
   }
 }
 
-/** Shows the run's terminal in the panel, opening a pane for it when none shows it. */
-export function revealRun(run: TaskRun): void {
-  if (run.paneId && dockApi()?.getPanel(run.paneId)) {
-    revealPane(run.paneId);
-    return;
+/**
+ * Shows the run's terminal in the panel, opening a pane for it when none shows it. Without `focus`
+ * the pane that was active gets the keyboard back (a terminal takes it when activated).
+ */
+export function revealRun(run: TaskRun, focus = true): void {
+  const before = dockApi()?.activePanel ?? null;
+  let paneId = run.paneId && dockApi()?.getPanel(run.paneId) ? run.paneId : null;
+  if (!paneId && run.sessionId !== null) {
+    const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
+    const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel", { inactive: !focus });
+    if (pane) updateRun(run.id, { paneId: pane.id });
+    paneId = pane?.id ?? null;
   }
-  if (run.sessionId === null) return;
-  const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
-  const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel");
-  if (pane) {
-    updateRun(run.id, { paneId: pane.id });
-    revealPane(pane.id);
-  }
+  if (!paneId) return;
+  revealPane(paneId);
+  if (!focus && before && before.id !== paneId) before.api.setActive();
 }
 
 export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskStarter {
@@ -144,7 +147,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         markEnded(code);
         const run = findRun(runId);
         if (task.presentation.close) closePane(run?.paneId ?? null);
-        else if (task.presentation.reveal === "silent" && code !== 0 && run) revealRun(run);
+        else if (task.presentation.reveal === "silent" && code !== 0 && run) revealRun(run, task.presentation.focus);
       };
       const onEvent = (raw: unknown) => {
         const event = raw as { event: string; data?: string; code?: number | null };
@@ -177,7 +180,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
         exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
       });
-      if (task.presentation.reveal === "always") revealRun(findRun(runId)!);
+      if (task.presentation.reveal === "always") revealRun(findRun(runId)!, task.presentation.focus);
       if (!background || background.ends === null) markReady();
       if (exitBeforeId !== undefined) finish(exitBeforeId);
       return { runId, ready, ended } satisfies StartedTask;
