@@ -221,8 +221,10 @@ export class DebugSession {
         }
         return;
       case "terminated":
+        // Adapters also say "terminated" in answer to our own "terminate": the stop under way
+        // goes on to "disconnect" rather than counting this as a second stop.
         if (body.restart !== undefined && body.restart !== false) this.env.restart(this.id);
-        else void this.stop();
+        else if (!this.terminating) void this.stop();
         return;
       case "invalidated":
         bumpStopVersion();

@@ -1,78 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { DebugService, NO_HOST_TEXT, type AdapterSource, type DebugEnv, type PreTaskOutcome } from "../../src/debug/debugService";
+import { NO_HOST_TEXT, type PreTaskOutcome } from "../../src/debug/debugService";
 import { debugStore, INITIAL_DEBUG_STATE } from "../../src/debug/debugStore";
-import { parseLaunchJson, type LaunchFile } from "../../src/debug/launchJson";
-import { askInput } from "../../src/tasks/inputs";
-import { resolveDeep } from "../../src/tasks/variables";
 import { FakeAdapter, launchingAdapter } from "./fakeAdapter";
+import { harness as anyHarness, type HarnessOptions } from "./harness";
 
 // The sessions against adapters inside the test: the order of the conversation, compounds, stops,
 // breakpoints and the bad inputs of launch.json.
 
-const LAUNCH = `{
-  "configurations": [
-    { "name": "App", "type": "mock", "request": "launch", "program": "\${workspaceFolder}/app.py" },
-    { "name": "Broken", "type": "mock", "request": "launch" },
-    { "name": "Ask", "type": "mock", "request": "launch", "token": "\${input:token}", "other": "\${input:nope}" },
-    { "name": "Unknown", "type": "mock", "request": "launch", "keep": "\${notAVariable} \${workspaceFolderBasename}" },
-    { "name": "WithTasks", "type": "mock", "request": "launch", "preLaunchTask": "build", "postDebugTask": "clean" }
-  ],
-  "compounds": [{ "name": "Both", "configurations": ["App", "Broken"] }],
-  "inputs": [{ "id": "token", "type": "promptString", "password": true }]
-}`;
 
-interface Harness {
-  service: DebugService;
-  env: DebugEnv & { errors: string[]; infos: string[]; tasks: string[] };
-  adapters: Map<string, FakeAdapter>;
-  started: Record<string, unknown>[];
-  stopped: string[];
-}
-
-function harness(options: { host?: boolean; adapter?: (config: Record<string, unknown>) => FakeAdapter; answer?: string | null; tasks?: Record<string, PreTaskOutcome>; launch?: string } = {}): Harness {
-  const launch: LaunchFile = parseLaunchJson(options.launch ?? LAUNCH);
-  const errors: string[] = [];
-  const infos: string[] = [];
-  const tasks: string[] = [];
-  const adapters = new Map<string, FakeAdapter>();
-  const started: Record<string, unknown>[] = [];
-  const stopped: string[] = [];
-  const env: Harness["env"] = {
-    errors, infos, tasks,
-    folder: () => "/work/proj",
-    trusted: () => true,
-    readLaunch: async () => launch,
-    warn: (t) => errors.push(t),
-    info: (t) => infos.push(t),
-    error: (t) => errors.push(t),
-    debugAnyway: async () => false,
-    runTask: async (name) => (tasks.push(name), options.tasks?.[name] ?? { kind: "missing" }),
-    substitute: (config, file) =>
-      resolveDeep(config, {
-        root: "/work/proj", file: null, line: null, selectedText: null, cwd: null,
-        env: async () => null, config: () => undefined, command: async () => undefined,
-        input: (id) => askInput(file.inputs, id, { pick: async () => null, prompt: async () => options.answer ?? null, runCommand: async () => null }),
-      }, new Map()),
-    openLaunchJson: () => undefined,
-    openConsole: () => undefined,
-    runInTerminal: async () => 4242,
-    stopped: (id) => stopped.push(id),
-    delay: async () => undefined,
-  };
-  const source: AdapterSource = {
-    running: () => options.host !== false,
-    resolve: async (config) => config,
-    start: async (d) => {
-      started.push(d.configuration);
-      const adapter = (options.adapter ?? (() => launchingAdapter()))(d.configuration);
-      adapters.set(d.id, adapter);
-      return adapter;
-    },
-    stop: (id) => adapters.get(id)?.close(),
-    notify: () => undefined,
-  };
-  return { service: new DebugService(env, source), env, adapters, started, stopped };
-}
+const harness = (options: HarnessOptions<FakeAdapter> = {}) => anyHarness<FakeAdapter>({ adapter: () => launchingAdapter(), ...options });
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
@@ -88,7 +24,7 @@ describe("debugging sessions", () => {
       ] },
     });
     const h = harness({
-      adapter: () => launchingAdapter({ setBreakpoints: (a) => ({ breakpoints: [{ verified: true, line: 4, id: 7 }] }) }, { supportsConfigurationDoneRequest: true }),
+      adapter: () => launchingAdapter({ setBreakpoints: () => ({ breakpoints: [{ verified: true, line: 4, id: 7 }] }) }, { supportsConfigurationDoneRequest: true }),
     });
     expect(await h.service.startDebugging({ config: "App" })).toBe(true);
     const adapter = [...h.adapters.values()][0];

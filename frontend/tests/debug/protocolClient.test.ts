@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { DapClient, responseErrorText, timeoutFor } from "../../src/debug/protocolClient";
 import { FakeAdapter } from "./fakeAdapter";
 
-const handlers = () => ({ event: vi.fn(), request: vi.fn(async () => ({ ok: 1 })), closed: vi.fn() });
+const handlers = () => ({ event: vi.fn(), request: vi.fn(async (_command: string) => ({ ok: 1 })), closed: vi.fn() });
 
 describe("the protocol client", () => {
   afterEach(() => vi.useRealTimers());
