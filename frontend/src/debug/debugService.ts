@@ -27,9 +27,19 @@ export interface SessionDescriptor {
   parentId: string | null;
 }
 
+/** A debugger that an extension contributes. */
+export interface Debugger {
+  type: string;
+  label: string;
+  languages: string[];
+  initialConfigurations: Record<string, unknown>[];
+  configurationSnippets: { label: string; description?: string; body: Record<string, unknown> }[];
+}
+
 /** Where adapters come from: the extension host once it runs. */
 export interface AdapterSource {
   running(): boolean;
+  debuggers(): Debugger[];
   /** The configuration as the debugger resolves it; null: stop quietly; "openLaunchJson": open it for the type. */
   resolve(config: Record<string, unknown>, substituted: boolean): Promise<Record<string, unknown> | null | "openLaunchJson">;
   start(descriptor: SessionDescriptor): Promise<DebugTransport>;

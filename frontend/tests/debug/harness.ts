@@ -68,6 +68,7 @@ export function harness<T extends DebugTransport>(options: HarnessOptions<T>): H
   };
   const source: AdapterSource = {
     running: () => options.host !== false,
+    debuggers: () => [],
     resolve: async (config) => config,
     start: async (d) => {
       started.push(d.configuration);
