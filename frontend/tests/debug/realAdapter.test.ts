@@ -1,11 +1,10 @@
 // @vitest-environment node
-import { spawn, type ChildProcess } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { debugStore, INITIAL_DEBUG_STATE } from "../../src/debug/debugStore";
-import type { DapMessage, DebugTransport } from "../../src/debug/transport";
 import { harness } from "./harness";
+import { StdioTransport } from "./stdioTransport";
 
 // The client and sessions against a real adapter process built on @vscode/debugadapter, over its
 // standard input and output.
@@ -13,65 +12,6 @@ import { harness } from "./harness";
 const here = dirname(fileURLToPath(import.meta.url));
 const PEERS = join(here, "../../../tests/peers/node_modules");
 const ADAPTER = join(here, "mockAdapter.cjs");
-
-/** Content-Length framed messages over a child's pipes; records what went each way. */
-class StdioTransport implements DebugTransport {
-  readonly child: ChildProcess;
-  readonly sent: DapMessage[] = [];
-  readonly received: DapMessage[] = [];
-  private buffer = Buffer.alloc(0);
-  private receive: (m: DapMessage) => void = () => undefined;
-  private closedHandler: (error?: string) => void = () => undefined;
-  readonly exited: Promise<number | null>;
-
-  constructor(args: string[] = []) {
-    this.child = spawn(process.execPath, [ADAPTER, ...args], { env: { ...process.env, NODE_PATH: PEERS }, stdio: ["pipe", "pipe", "pipe"] });
-    this.child.stdout!.on("data", (chunk: Buffer) => this.take(chunk));
-    this.exited = new Promise((resolve) =>
-      this.child.on("exit", (code) => {
-        resolve(code);
-        this.closedHandler(code === 0 || code === null ? undefined : `the adapter exited with code ${code}`);
-      }),
-    );
-  }
-
-  private take(chunk: Buffer): void {
-    this.buffer = Buffer.concat([this.buffer, chunk]);
-    for (;;) {
-      const headerEnd = this.buffer.indexOf("\r\n\r\n");
-      if (headerEnd < 0) return;
-      const length = Number(/Content-Length: (\d+)/i.exec(this.buffer.subarray(0, headerEnd).toString())?.[1]);
-      if (this.buffer.length < headerEnd + 4 + length) return;
-      const message = JSON.parse(this.buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString()) as DapMessage;
-      this.buffer = this.buffer.subarray(headerEnd + 4 + length);
-      this.received.push(message);
-      this.receive(message);
-    }
-  }
-
-  send(message: DapMessage): void {
-    this.sent.push(message);
-    const body = Buffer.from(JSON.stringify(message));
-    this.child.stdin!.write(`Content-Length: ${body.length}\r\n\r\n`);
-    this.child.stdin!.write(body);
-  }
-
-  onMessage(receive: (m: DapMessage) => void): void {
-    this.receive = receive;
-  }
-
-  onClosed(closed: (error?: string) => void): void {
-    this.closedHandler = closed;
-  }
-
-  close(): void {
-    this.child.kill("SIGKILL");
-  }
-
-  commands(): string[] {
-    return this.sent.filter((m) => m.type === "request").map((m) => m.command as string);
-  }
-}
 
 const LAUNCH = `{
   "configurations": [
@@ -93,7 +33,7 @@ const until = async (what: () => boolean, ms = 5000): Promise<void> => {
 describe("against a real adapter over stdio", () => {
   const children: StdioTransport[] = [];
   const adapter = (args: string[] = []) => () => {
-    const t = new StdioTransport(args);
+    const t = new StdioTransport(process.execPath, [ADAPTER, ...args], { NODE_PATH: PEERS });
     children.push(t);
     return t;
   };
