@@ -1,8 +1,8 @@
 import { api } from "../ipc/api";
 import { openPane } from "../dock/dock";
 import { newSessionParams } from "../sessions/paneParams";
-import { setting } from "../settings/useSettings";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "../tasks/commandLine";
+import { defaultShellProgram } from "../tasks/defaultShell";
 import { CURSOR_ANSWER, CURSOR_QUERY } from "../tasks/outputLines";
 import { isRecord } from "../tasks/task";
 import { firstRoot } from "../workspace/workspaceStore";
@@ -37,16 +37,9 @@ export function terminalLaunch(request: Record<string, unknown>, sessionName: st
   return { ...base, program: words[0], args: words.slice(1) };
 }
 
-async function defaultShell(): Promise<string> {
-  const chosen = setting<string>("terminal.shell");
-  if (typeof chosen === "string" && chosen.trim()) return chosen;
-  const [program] = (await api.terminals.terminalDefaultShell()) as [string, string[]];
-  return program;
-}
-
 /** Spawns the terminal, answers its cursor query once, shows it; resolves to the process id. */
 export async function runInTerminal(request: Record<string, unknown>, sessionName: string): Promise<number | undefined> {
-  const launch = terminalLaunch(request, sessionName, request.argsCanBeInterpretedByShell === true ? await defaultShell() : "", firstRoot());
+  const launch = terminalLaunch(request, sessionName, request.argsCanBeInterpretedByShell === true ? await defaultShellProgram() : "", firstRoot());
   let id: number | null = null;
   let answered = false;
   const info = (await api.terminals.terminalSpawn(

@@ -3,10 +3,10 @@ import { dockApi, openPane, revealPane } from "../dock/dock";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { newSessionParams } from "../sessions/paneParams";
-import { setting } from "../settings/useSettings";
 import { notify } from "../ui/notify";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "./commandLine";
 import { contributedMatchers } from "./contributedMatchers";
+import { defaultShellProgram } from "./defaultShell";
 import { matcherWarning, resolveMatcher, type ResolvedMatcher } from "./matchers";
 import { CURSOR_ANSWER, CURSOR_QUERY, LineSplitter } from "./outputLines";
 import { ProblemScanner } from "./problemScanner";
@@ -31,10 +31,7 @@ interface TerminalInfoLike {
 async function shellProgram(task: Task, ctx: VariableContext, cache: VariableCache): Promise<string> {
   const own = task.execution.kind === "shell" ? task.execution.shell?.executable : undefined;
   if (own) return resolveVariables(own, ctx, cache);
-  const chosen = setting<string>("terminal.shell");
-  if (typeof chosen === "string" && chosen.trim()) return chosen;
-  const [program] = (await api.terminals.terminalDefaultShell()) as [string, string[]];
-  return program;
+  return defaultShellProgram();
 }
 
 async function resolvedWord(word: ShellWord, ctx: VariableContext, cache: VariableCache): Promise<ShellWord> {
