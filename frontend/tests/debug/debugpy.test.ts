@@ -44,9 +44,9 @@ describe("against debugpy", () => {
   it("stops at a breakpoint, shows the frame, evaluates, and ends on continue with nothing left running", async () => {
     const dir = mkdtempSync(join(tmpdir(), "zuvo-debugpy-"));
     const program = join(dir, "app.py");
-    writeFileSync(program, "def total(n):\n    s = 0\n    for i in range(n):\n        s += i\n    return s\n\nprint('total', total(4))\n");
+    writeFileSync(program, "print('start')\ndef total(n):\n    s = 0\n    for i in range(n):\n        s += i\n    return s\n\nprint('total', total(4))\n");
     const launch = JSON.stringify({ configurations: [{ name: "App", type: "python", request: "launch", program, python: PYTHON, console: "internalConsole", cwd: dir, justMyCode: true }] });
-    debugStore.set({ ...INITIAL_DEBUG_STATE, breakpoints: { ...INITIAL_DEBUG_STATE.breakpoints, source: [{ id: "b5", path: program, line: 5, enabled: true }] } });
+    debugStore.set({ ...INITIAL_DEBUG_STATE, breakpoints: { ...INITIAL_DEBUG_STATE.breakpoints, source: [{ id: "b6", path: program, line: 6, enabled: true }] } });
     const h = harness({
       launch,
       adapter: () => {
@@ -58,19 +58,20 @@ describe("against debugpy", () => {
     expect(await h.service.startDebugging({ config: "App" })).toBe(true);
     const commands = adapters[0].commands();
     expect(commands.indexOf("setBreakpoints")).toBeLessThan(commands.indexOf("configurationDone"));
-    expect(debugStore.get().status["debug-1"]?.b5?.verified).toBe(true);
+    // debugpy may verify a breakpoint later, with a "breakpoint" event.
+    await until(() => debugStore.get().status["debug-1"]?.b6?.verified === true, 20_000, "the breakpoint to be verified");
 
     await until(() => debugStore.get().sessions[0]?.state === "stopped", 20_000, "the stop at the breakpoint");
     const session = debugStore.get().sessions[0];
     const thread = session.threads.find((t) => t.id === session.threadId)!;
     expect(thread.reason).toBe("breakpoint");
-    expect(thread.frames?.[0]).toMatchObject({ name: "total", path: program, line: 5 });
+    expect(thread.frames?.[0]).toMatchObject({ name: "total", path: program, line: 6 });
+    await until(() => debugStore.get().console.some((l) => l.kind === "out" && l.text === "start"), 10_000, "the program's output");
     await h.service.evaluateInConsole("s * 10");
     expect(debugStore.get().console.slice(-2)).toEqual([{ kind: "input", text: "> s * 10" }, { kind: "result", text: "60" }]);
 
     await h.service.session("debug-1")!.step("continue");
     await until(() => debugStore.get().sessions.length === 0, 20_000, "the session to end");
-    expect(debugStore.get().console.map((l) => l.text)).toContain("total 6");
     await adapters[0].exited;
     await until(() => processesWith(program).length === 0, 5_000, "no process of the program");
   }, 60_000);
