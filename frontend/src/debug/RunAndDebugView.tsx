@@ -6,10 +6,11 @@ import { openFile } from "../documents/openFile";
 import { onDocSaved } from "../documents/registry";
 import { FoldSection } from "../ui/FoldSection";
 import { useWorkspace } from "../workspace/workspaceStore";
-import { removeBreakpoint, setFunctionEnabled, setSelectedConfiguration, setWatch, updateBreakpoint } from "./breakpointStore";
+import { removeBreakpoint, setExceptionFilter, setFunctionEnabled, setSelectedConfiguration, setWatch, updateBreakpoint } from "./breakpointStore";
 import { debugStore, updateSession, useDebug, type SessionView } from "./debugStore";
 import { launchJsonPath, type LaunchFile } from "./launchJson";
 import { currentAdapters, debugService, readLaunch } from "./liveDebug";
+import { exceptionFilters } from "./session";
 import "./debug.css";
 
 // The Run and Debug side view: starting, then variables, watch expressions, the call stack and the
@@ -209,9 +210,19 @@ function Breakpoints({ root }: { root: string | null }) {
   const allDisabled = useDebug((s) => s.allDisabled);
   const status = useDebug((s) => (s.activeId ? s.status[s.activeId] : undefined));
   const debugging = useDebug((s) => s.sessions.length > 0);
-  if (source.length === 0 && functions.length === 0) return <div className="zv-empty-note">No breakpoints. Click left of a line number to add one (F9).</div>;
+  const session = useDebug((s) => s.sessions.find((x) => x.id === s.activeId) ?? null);
+  const chosen = useDebug((s) => (session ? s.breakpoints.exceptions[session.type] : undefined));
+  const filters = session ? exceptionFilters(session.capabilities) : [];
+  const filterRows = filters.map((f) => (
+    <label key={f.filter} className="zv-debug-row">
+      <input type="checkbox" checked={chosen?.[f.filter] ?? f.default === true} onChange={(e) => setExceptionFilter(session!.type, f.filter, e.target.checked)} />
+      <span>{f.label}</span>
+    </label>
+  ));
+  if (source.length === 0 && functions.length === 0 && filters.length === 0) return <div className="zv-empty-note">No breakpoints. Click left of a line number to add one (F9).</div>;
   return (
     <div className={allDisabled ? "zv-debug-deactivated" : undefined}>
+      {filterRows}
       {source.map((b) => {
         const st = status?.[b.id];
         const dot = !b.enabled || allDisabled ? "zv-disabled" : debugging && st && !st.verified ? "zv-unverified" : "";

@@ -9,7 +9,8 @@ import { debugStore } from "./debugStore";
 
 export const SAVE_DELAY_MS = 300;
 
-export type ChangedFiles = readonly string[] | "all";
+/** Which breakpoints to send again: some files', all of them, or the exception filters. */
+export type ChangedFiles = readonly string[] | "all" | "exceptions";
 
 const listeners = new Set<(changed: ChangedFiles) => void>();
 
@@ -74,6 +75,11 @@ export function setFunctionEnabled(id: string, enabled: boolean): void {
 export function toggleBreakpointsActivated(): void {
   debugStore.update({ allDisabled: !debugStore.get().allDisabled });
   for (const l of [...listeners]) l("all");
+}
+
+/** Turns an exception filter of a debug type on or off; sessions of that type hear it. */
+export function setExceptionFilter(type: string, filter: string, on: boolean): void {
+  changeSaved((s) => ({ ...s, exceptions: { ...s.exceptions, [type]: { ...s.exceptions[type], [filter]: on } } }), "exceptions");
 }
 
 export function setSelectedConfiguration(name: string | null): void {

@@ -289,8 +289,12 @@ export class DebugService {
     writeConsole(answer.ok ? "result" : "error", answer.text);
   }
 
-  /** Sends one file's breakpoints (or all of them) to every session. */
-  async resendBreakpoints(paths: readonly string[] | "all"): Promise<void> {
+  /** Sends one file's breakpoints (or all of them, or the exception filters) to every session. */
+  async resendBreakpoints(paths: readonly string[] | "all" | "exceptions"): Promise<void> {
+    if (paths === "exceptions") {
+      await Promise.all(this.sessions().map((s) => s.sendExceptionFilters().catch(() => undefined)));
+      return;
+    }
     await Promise.all(
       this.sessions().map(async (s) => {
         const files = paths === "all" ? new Set([...debugStore.get().breakpoints.source.map((b) => b.path), ...s.sentPaths()]) : paths;

@@ -52,6 +52,18 @@ function frameOf(raw: unknown): StackFrame | null {
   };
 }
 
+export interface ExceptionFilter {
+  filter: string;
+  label: string;
+  default?: boolean;
+}
+
+/** The exception filters an adapter offers. */
+export function exceptionFilters(capabilities: Record<string, unknown>): ExceptionFilter[] {
+  const list = Array.isArray(capabilities.exceptionBreakpointFilters) ? capabilities.exceptionBreakpointFilters : [];
+  return list.flatMap((f) => (isRecord(f) && typeof f.filter === "string" ? [{ filter: f.filter, label: typeof f.label === "string" ? f.label : f.filter, default: f.default === true }] : []));
+}
+
 export class DebugSession {
   readonly client: DapClient;
   terminating = false;
@@ -127,7 +139,7 @@ export class DebugSession {
     for (const path of files) await this.sendSourceBreakpoints(path);
     const caps = this.caps();
     if (caps.supportsFunctionBreakpoints === true) await this.sendFunctionBreakpoints();
-    if (Array.isArray(caps.exceptionBreakpointFilters) && caps.exceptionBreakpointFilters.length > 0) await this.sendExceptionFilters();
+    await this.sendExceptionFilters();
     if (caps.supportsConfigurationDoneRequest === true) await this.client.request("configurationDone");
   }
 
@@ -176,7 +188,8 @@ export class DebugSession {
   }
 
   async sendExceptionFilters(): Promise<void> {
-    const filters = this.caps().exceptionBreakpointFilters as { filter: string; default?: boolean }[];
+    const filters = exceptionFilters(this.caps());
+    if (filters.length === 0) return;
     const chosen = debugStore.get().breakpoints.exceptions[this.options.type] ?? {};
     await this.client.request("setExceptionBreakpoints", { filters: filters.filter((f) => chosen[f.filter] ?? f.default === true).map((f) => f.filter) });
   }

@@ -54,6 +54,18 @@ describe("debugging sessions", () => {
     expect(lines()).toEqual(["/p/a.py=[1]", "/p/b.py=[]"]);
   });
 
+  it("sends exception filters as chosen, else by their defaults, and again when the choice changes", async () => {
+    const filters = [{ filter: "raised", label: "Raised", default: false }, { filter: "uncaught", label: "Uncaught", default: true }, { filter: "user", label: "User" }];
+    debugStore.update({ breakpoints: { ...INITIAL_DEBUG_STATE.breakpoints, exceptions: { mock: { raised: true } } } });
+    const h = harness({ adapter: () => launchingAdapter({}, { supportsConfigurationDoneRequest: true, exceptionBreakpointFilters: filters }) });
+    await h.service.startDebugging({ config: "App" });
+    const adapter = h.adapters.get("debug-1")!;
+    expect(adapter.commands()).toEqual(["initialize", "launch", "setExceptionBreakpoints", "configurationDone"]);
+    debugStore.update({ breakpoints: { ...debugStore.get().breakpoints, exceptions: { mock: { raised: true, uncaught: false } } } });
+    await h.service.resendBreakpoints("exceptions");
+    expect(adapter.requests("setExceptionBreakpoints")).toEqual([{ filters: ["raised", "uncaught"] }, { filters: ["raised"] }]);
+  });
+
   it("starts every configuration of a compound; one failing leaves the other running", async () => {
     const h = harness({ adapter: (c) => (c.name === "Broken" ? new FakeAdapter({ initialize: () => ({}), launch: () => new Error("no program given") }) : launchingAdapter()) });
     expect(await h.service.startDebugging({ config: "Both" })).toBe(true);
