@@ -13,7 +13,7 @@ import { NO_DEBUGGER_TEXT } from "./debugService";
 import { activeSession, debugStore, isDebugging } from "./debugStore";
 import { newLaunchJson, withConfiguration } from "./launchFileEdits";
 import { launchJsonPath } from "./launchJson";
-import { currentAdapters, debugService, readLaunch, setLaunchJsonOpener } from "./liveDebug";
+import { currentAdapters, debugService, readLaunch } from "./liveDebug";
 
 // The Debug commands of the palette, the Run menu and the toolbar.
 
@@ -138,7 +138,6 @@ const step = (command: "continue" | "next" | "stepIn" | "stepOut" | "pause") => 
 };
 
 export function debugCommands(): WorkbenchCommand[] {
-  setLaunchJsonOpener((type) => void openLaunchJson(type));
   const d = (id: string, title: string, run: () => unknown, extra: Partial<WorkbenchCommand> = {}): WorkbenchCommand => ({ id, title, category: "Debug", run, ...extra });
   return [
     d("workbench.action.debug.start", "Start Debugging", () => (stopped() ? step("continue")() : debugService.startDebugging()), { keybinding: "f5" }),

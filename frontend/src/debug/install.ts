@@ -4,15 +4,16 @@ import { registerPaneContent } from "../dock/paneTypes";
 import { registerSideView } from "../ui/sideViews";
 import { startBreakpointGlyphs } from "./breakpointGlyphs";
 import { startBreakpointStore } from "./breakpointStore";
-import { debugCommands } from "./debugCommands";
+import { debugCommands, openLaunchJson } from "./debugCommands";
 import { DebugConsolePane } from "./DebugConsolePane";
 import { debugStore, isDebugging } from "./debugStore";
-import { startSendingBreakpoints } from "./liveDebug";
+import { setLaunchJsonOpener, startSendingBreakpoints } from "./liveDebug";
 import { RunAndDebugActions, RunAndDebugView } from "./RunAndDebugView";
 
 // The workbench installs debugging once: its commands, views, panes and the breakpoints' upkeep.
 export const installDebug = once((): void => {
   commands.register(debugCommands());
+  setLaunchJsonOpener((type) => void openLaunchJson(type));
   registerSideView("debug", RunAndDebugView, RunAndDebugActions);
   registerPaneContent("debugConsole", DebugConsolePane);
   startBreakpointStore();
