@@ -269,3 +269,14 @@ export async function startScriptedFake(script, routes, what, key = "routes") {
     },
   };
 }
+
+/** The program on `folder` with the folder trusted and its tree shown, then `body`. */
+export function withTrustedFolder(suite, folder, body) {
+  return suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async (session, program) => {
+    const banner = session.page.locator(".zv-trust-banner");
+    await banner.waitFor({ timeout: 10_000 });
+    await banner.getByRole("button", { name: "Trust this folder" }).click();
+    await session.page.locator(".zv-tree").waitFor();
+    await body(session, program);
+  });
+}

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
+import { programSuite, runFromPalette, tempDir, until, withTrustedFolder } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("tasks");
@@ -21,15 +21,7 @@ async function openRunTask(page) {
   await until(async () => (await input.getAttribute("placeholder")) === "Select the task to run", "Run Task's picker");
 }
 
-function withFolder(folder, body) {
-  return suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async (session, program) => {
-    const banner = session.page.locator(".zv-trust-banner");
-    await banner.waitFor({ timeout: 10_000 });
-    await banner.getByRole("button", { name: "Trust this folder" }).click();
-    await session.page.locator(".zv-tree").waitFor();
-    await body(session, program);
-  });
-}
+const withFolder = (folder, body) => withTrustedFolder(suite, folder, body);
 
 describe("workspace tasks", () => {
   it("compiles a broken C file with gcc and lists its problems while the status bar counts the task", async (t) => {

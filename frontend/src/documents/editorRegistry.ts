@@ -18,11 +18,26 @@ const editors = new Map<string, Registered>();
 const pending = new Map<string, { path: string; place: RevealPlace }>();
 let focused: string | null = null;
 
+/** Adds behaviour to every code editor pane, present and to come; answers how to take it off. */
+export type EditorAttachment = (editor: Monaco.editor.IStandaloneCodeEditor, path: () => string | null) => () => void;
+
+const attachments = new Set<EditorAttachment>();
+const detachers = new Map<Monaco.editor.IStandaloneCodeEditor, (() => void)[]>();
+
+export function attachToEditors(attach: EditorAttachment): () => void {
+  attachments.add(attach);
+  for (const { editor, path } of editors.values()) detachers.get(editor)?.push(attach(editor, path));
+  return () => void attachments.delete(attach);
+}
+
 export function registerEditor(paneId: string, editor: Monaco.editor.IStandaloneCodeEditor, path: () => string | null): () => void {
   editors.set(paneId, { editor, path });
+  detachers.set(editor, [...attachments].map((attach) => attach(editor, path)));
   return () => {
     if (editors.get(paneId)?.editor === editor) editors.delete(paneId);
     if (focused === paneId) focused = null;
+    for (const detach of detachers.get(editor) ?? []) detach();
+    detachers.delete(editor);
   };
 }
 

@@ -10,7 +10,7 @@ import {
 const SYSTEM_PARTS = ["windows", "linux", "osx"];
 const SUPPORTED_VERSION = "2.0.0";
 
-function withoutSystemParts(o: Record<string, unknown>): Record<string, unknown> {
+export function withoutSystemParts(o: Record<string, unknown>): Record<string, unknown> {
   const copy = { ...o };
   for (const part of SYSTEM_PARTS) delete copy[part];
   return copy;
@@ -93,7 +93,7 @@ export function npmLabel(script: string, path: string): string {
   return `npm: ${script}${path ? ` - ${path}` : ""}`;
 }
 
-function inputOf(v: unknown): TaskInput | null {
+export function inputOf(v: unknown): TaskInput | null {
   if (!isRecord(v) || typeof v.id !== "string") return null;
   const type = v.type === "pickString" || v.type === "command" ? v.type : "promptString";
   const options = Array.isArray(v.options)

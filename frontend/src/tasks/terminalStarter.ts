@@ -3,10 +3,10 @@ import { dockApi, openPane, revealPane } from "../dock/dock";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { newSessionParams } from "../sessions/paneParams";
-import { setting } from "../settings/useSettings";
 import { notify } from "../ui/notify";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "./commandLine";
 import { contributedMatchers } from "./contributedMatchers";
+import { defaultShellProgram } from "./defaultShell";
 import { matcherWarning, resolveMatcher, type ResolvedMatcher } from "./matchers";
 import { CURSOR_ANSWER, CURSOR_QUERY, LineSplitter } from "./outputLines";
 import { ProblemScanner } from "./problemScanner";
@@ -31,10 +31,7 @@ interface TerminalInfoLike {
 async function shellProgram(task: Task, ctx: VariableContext, cache: VariableCache): Promise<string> {
   const own = task.execution.kind === "shell" ? task.execution.shell?.executable : undefined;
   if (own) return resolveVariables(own, ctx, cache);
-  const chosen = setting<string>("terminal.shell");
-  if (typeof chosen === "string" && chosen.trim()) return chosen;
-  const [program] = (await api.terminals.terminalDefaultShell()) as [string, string[]];
-  return program;
+  return defaultShellProgram();
 }
 
 async function resolvedWord(word: ShellWord, ctx: VariableContext, cache: VariableCache): Promise<ShellWord> {
@@ -82,19 +79,22 @@ function reuseTerminals(task: Task): void {
   }
 }
 
-/** Shows the run's terminal in the panel, opening a pane for it when none shows it. */
-export function revealRun(run: TaskRun): void {
-  if (run.paneId && dockApi()?.getPanel(run.paneId)) {
-    revealPane(run.paneId);
-    return;
+/**
+ * Shows the run's terminal in the panel, opening a pane for it when none shows it. Without `focus`
+ * the pane that was active gets the keyboard back (a terminal takes it when activated).
+ */
+export function revealRun(run: TaskRun, focus = true): void {
+  const before = dockApi()?.activePanel ?? null;
+  let paneId = run.paneId && dockApi()?.getPanel(run.paneId) ? run.paneId : null;
+  if (!paneId && run.sessionId !== null) {
+    const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
+    const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel", { inactive: !focus });
+    if (pane) updateRun(run.id, { paneId: pane.id });
+    paneId = pane?.id ?? null;
   }
-  if (run.sessionId === null) return;
-  const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
-  const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel");
-  if (pane) {
-    updateRun(run.id, { paneId: pane.id });
-    revealPane(pane.id);
-  }
+  if (!paneId) return;
+  revealPane(paneId);
+  if (!focus && before && before.id !== paneId) before.api.setActive();
 }
 
 export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskStarter {
@@ -144,7 +144,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         markEnded(code);
         const run = findRun(runId);
         if (task.presentation.close) closePane(run?.paneId ?? null);
-        else if (task.presentation.reveal === "silent" && code !== 0 && run) revealRun(run);
+        else if (task.presentation.reveal === "silent" && code !== 0 && run) revealRun(run, task.presentation.focus);
       };
       const onEvent = (raw: unknown) => {
         const event = raw as { event: string; data?: string; code?: number | null };
@@ -177,7 +177,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
         exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
       });
-      if (task.presentation.reveal === "always") revealRun(findRun(runId)!);
+      if (task.presentation.reveal === "always") revealRun(findRun(runId)!, task.presentation.focus);
       if (!background || background.ends === null) markReady();
       if (exitBeforeId !== undefined) finish(exitBeforeId);
       return { runId, ready, ended } satisfies StartedTask;

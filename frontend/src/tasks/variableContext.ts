@@ -4,6 +4,7 @@ import { api } from "../ipc/api";
 import { setting } from "../settings/useSettings";
 import { pick, prompt } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
+import { activeEditorPlace } from "./editorPlace";
 import { askInput, type InputAsker } from "./inputs";
 import type { TaskInput } from "./task";
 import type { VariableContext } from "./variables";
@@ -16,7 +17,7 @@ const asker: InputAsker = {
     const chosen = await pick(options.map((o) => ({ id: o.value, label: o.label, ...(o.label !== o.value ? { description: o.value } : {}), current: o.current })), title, { title });
     return chosen?.id ?? null;
   },
-  prompt: (title, value) => prompt(title, { value }),
+  prompt: (title, value, password) => prompt(title, { value, password }),
   runCommand: (id, args) => runForValue(id, args),
 };
 
@@ -28,11 +29,12 @@ async function runForValue(id: string, args?: unknown): Promise<unknown> {
 }
 
 export function liveVariableContext(inputs: readonly TaskInput[], cwd: string | null = null): VariableContext {
+  const { line, selectedText } = activeEditorPlace();
   return {
     root: firstRoot(),
     file: activeDocumentPath(),
-    line: null,
-    selectedText: null,
+    line,
+    selectedText,
     cwd,
     env: (name) => api.terminals.envVar({ name }),
     config: (key) => setting(key),

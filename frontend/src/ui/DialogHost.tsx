@@ -52,6 +52,7 @@ function PromptBody({ dialog }: { dialog: Extract<Dialog, { kind: "prompt" }> })
       <input
         ref={input}
         className={showError ? "zv-input zv-invalid" : "zv-input"}
+        type={dialog.password ? "password" : "text"}
         value={text}
         placeholder={dialog.placeholder}
         aria-invalid={showError}

@@ -31,7 +31,7 @@ export async function confirm(title: string, message: string, options: { confirm
 
 export function prompt(
   title: string,
-  options: { value?: string; message?: string; placeholder?: string; validate?: (text: string) => string | null | undefined } = {},
+  options: { value?: string; message?: string; placeholder?: string; validate?: (text: string) => string | null | undefined; password?: boolean } = {},
 ): Promise<string | null> {
   return openDialog((resolve) => ({
     kind: "prompt",
@@ -40,6 +40,7 @@ export function prompt(
     message: options.message,
     placeholder: options.placeholder,
     validate: options.validate,
+    password: options.password,
     resolve,
   }));
 }

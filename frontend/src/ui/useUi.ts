@@ -49,6 +49,8 @@ export type Dialog =
       message?: string;
       placeholder?: string;
       validate?: (text: string) => string | null | undefined;
+      /** Masks the typed text (secrets such as a password input of tasks.json). */
+      password?: boolean;
       resolve: (value: string | null) => void;
     };
 

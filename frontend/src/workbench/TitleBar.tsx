@@ -1,5 +1,6 @@
 import { Bot, ChevronDown, Copy, Minus, MoreHorizontal, PanelBottom, PanelLeft, PanelRight, LayoutTemplate, Square, SquareTerminal, X } from "lucide-react";
 import { DictationPill } from "../voice/DictationPill";
+import { DebugToolbar } from "../debug/DebugToolbar";
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { visibleText } from "../base/visibleText";
 import { commands } from "../commands/registry";
@@ -161,6 +162,7 @@ export function TitleBar() {
         <CommandCenter name={name} />
         <NewAgentButton />
         <DictationPill />
+        <DebugToolbar />
       </div>
       <div className="zv-titlebar-right">
         <CommandButton id="workbench.action.createTerminalEditor" label="New Terminal in Editor Area" Icon={SquareTerminal} />

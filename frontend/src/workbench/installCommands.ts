@@ -8,6 +8,7 @@ import { zoomIn, zoomOut } from "./zoom";
 import { once } from "../base/once";
 import { updateCommands } from "../updates/updateCommands";
 import { installTasks } from "../tasks/install";
+import { installDebug } from "../debug/install";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
@@ -15,6 +16,7 @@ import { installTasks } from "../tasks/install";
 export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
   installTasks();
+  installDebug();
   commands.register(updateCommands());
   let last = settingsStore.get().keybindings;
   commands.setOverrides(last);

@@ -33,4 +33,21 @@ describe("a prompt", () => {
     act(() => root.unmount());
     host.remove();
   });
+
+  it.each([
+    [{ password: true }, "password"],
+    [{}, "text"],
+  ])("masks the text only when asked (%j)", async (options, type) => {
+    const host = document.body.appendChild(document.createElement("div"));
+    const root = createRoot(host);
+    act(() => root.render(<DialogHost />));
+    let answer: Promise<string | null> = Promise.resolve(null);
+    act(() => void (answer = prompt("Token", { value: "s3cret", ...options })));
+    const input = host.querySelector<HTMLInputElement>(".zv-dialog input")!;
+    expect(input.type).toBe(type);
+    act(() => void input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })));
+    expect(await answer).toBe("s3cret");
+    act(() => root.unmount());
+    host.remove();
+  });
 });
