@@ -41,7 +41,8 @@ export class Host {
     this.configuration = new Configuration((key, value, target, language) => rpc.call("workspace.updateConfiguration", key, value, target, language));
     this.documents = new Documents(rpc);
     this.commands = new CommandRegistry(rpc, this.refs);
-    this.commands.beforeUnknown = (id) => this.activate(`onCommand:${id}`);
+    // Only activations this starts are awaited: an `activate` that runs a command must not wait on itself.
+    this.commands.beforeUnknown = (id) => this.activate(`onCommand:${id}`, true);
     this.documents.opened.event((doc: any) => void this.activate(`onLanguage:${doc.languageId}`));
     rpc.onUnknown = (method) => this.log.warn(`The workbench sent ${method}, which this host does not know.`);
 
@@ -115,15 +116,18 @@ export class Host {
   }
 
   /** Activates every extension the event wakes; settles when their activations have settled. */
-  async activate(event: string): Promise<void> {
-    const woken = [...this.extensions.values()].filter((e) => e.wakesOn(event));
+  async activate(event: string, onlyNew = false): Promise<void> {
+    const woken = [...this.extensions.values()].filter((e) => e.wakesOn(event) && !(onlyNew && e.activation));
     await Promise.all(woken.map((e) => this.activateOne(e, event)));
   }
 
   activateOne(extension: LoadedExtension, reason: string): Promise<void> {
     if (extension.activation) return extension.activation;
     if (extension.status.state === "incompatible" || extension.status.restricted) return Promise.resolve();
-    extension.activation = this.runActivation(extension, reason);
+    // Recorded before the extension's code runs: its `activate` may raise events that name it again.
+    let settle: () => void = () => {};
+    extension.activation = new Promise<void>((done) => (settle = done));
+    void this.runActivation(extension, reason).then(settle);
     return extension.activation;
   }
 
