@@ -11,9 +11,11 @@ function decode(text: string): string {
   }
 }
 
-// Every character but the unreserved ones and the separators of its part is percent-encoded.
-function encode(text: string, keepSlash: boolean): string {
-  return text.replace(/[^A-Za-z0-9\-._~/]/g, (c) => encodeURIComponent(c)).replace(/\//g, keepSlash ? "/" : "%2F");
+// Every character but the unreserved ones and the separators of its part is percent-encoded; an
+// authority keeps the ":" before its port.
+function encode(text: string, keepSlash: boolean, keepColon = false): string {
+  const encoded = text.replace(/[^A-Za-z0-9\-._~/]/g, (c) => (keepColon && c === ":" ? c : encodeURIComponent(c)));
+  return keepSlash ? encoded : encoded.replace(/\//g, "%2F");
 }
 
 export class Uri {
@@ -82,9 +84,9 @@ export class Uri {
   }
 
   toString(skipEncoding = false): string {
-    const part = (text: string, keepSlash: boolean) => (skipEncoding ? text : encode(text, keepSlash));
+    const part = (text: string, keepSlash: boolean, keepColon = false) => (skipEncoding ? text : encode(text, keepSlash, keepColon));
     let out = `${this.scheme}:`;
-    if (this.authority || this.scheme === "file") out += `//${part(this.authority, false)}`;
+    if (this.authority || this.scheme === "file") out += `//${part(this.authority, false, true)}`;
     out += part(this.path, true);
     if (this.query) out += `?${part(this.query, false)}`;
     if (this.fragment) out += `#${part(this.fragment, false)}`;

@@ -4,6 +4,8 @@ import type { Host } from "../host";
 import { Editors } from "./editors";
 import { LanguageProviders } from "./providers";
 import { Uri } from "../types";
+import { attachTrees } from "./treeViews";
+import { attachWebviews } from "./webviews";
 
 export interface ContentProvider {
   provideTextDocumentContent(uri: Uri, token: unknown): string | null | undefined | PromiseLike<string | null | undefined>;
@@ -30,6 +32,8 @@ export class Services {
     });
     host.rpc.on("quickInput.event", (session: number, event: unknown) => this.quickInputs.get(session)?.(event));
     host.rpc.on("progress.cancel", (id: number) => this.progressCancels.get(id)?.());
+    attachTrees(host);
+    attachWebviews(host);
   }
 
   session(): number {

@@ -8,6 +8,8 @@ import { CancellationTokenSource, ColorThemeKind, LogLevel, ProgressLocation, St
 import { toWireCommand, toWireRange, toMarkdown } from "../convert";
 import { notOffered } from "../notOffered";
 import { createQuickInput, showInputBox, showQuickPick } from "./quickInput";
+import { createTreeView, registerTreeDataProvider } from "./treeViews";
+import { createWebviewsApi } from "./webviews";
 
 let nextChannel = 1;
 let nextItem = 1;
@@ -212,12 +214,9 @@ export function createWindow(host: Host, services: Services, extension: LoadedEx
     createTerminal: notOffered("window.createTerminal"),
     registerTerminalProfileProvider: notOffered("window.registerTerminalProfileProvider"),
     registerTerminalLinkProvider: notOffered("window.registerTerminalLinkProvider"),
-    registerTreeDataProvider: notOffered("window.registerTreeDataProvider"),
-    createTreeView: notOffered("window.createTreeView"),
-    createWebviewPanel: notOffered("window.createWebviewPanel"),
-    registerWebviewPanelSerializer: notOffered("window.registerWebviewPanelSerializer"),
-    registerWebviewViewProvider: notOffered("window.registerWebviewViewProvider"),
-    registerCustomEditorProvider: notOffered("window.registerCustomEditorProvider"),
+    registerTreeDataProvider: (viewId: string, provider: any) => registerTreeDataProvider(host, extension, viewId, provider),
+    createTreeView: (viewId: string, options: any) => createTreeView(host, extension, viewId, options),
+    ...createWebviewsApi(host, extension),
     showNotebookDocument: notOffered("window.showNotebookDocument"),
     visibleNotebookEditors: [],
     activeNotebookEditor: undefined,
