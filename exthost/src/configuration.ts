@@ -52,6 +52,8 @@ export class Configuration {
   private readonly defaults: Flat = new Map();
   private readonly changed = new Emitter<ChangeEvent>();
   readonly onDidChange = this.changed.event;
+  /** Whether a folder is open: where an update without a target goes. */
+  workspaceOpen = false;
 
   constructor(private readonly update: UpdateSetting) {}
 
@@ -128,6 +130,4 @@ export class Configuration {
     }
     return Object.freeze(api);
   }
-
-  workspaceOpen = false;
 }

@@ -44,7 +44,8 @@ export function connect(port: number, token: string): Promise<Connection> {
         if (message && typeof message === "object") endpoint.receive(message);
       }
     });
-    socket.once("error", (error) => {
+    // Errors after the connection stood end in "close"; before, they fail the start.
+    socket.on("error", (error) => {
       if (socket.connecting) reject(error);
     });
     socket.once("close", () => {

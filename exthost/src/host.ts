@@ -1,6 +1,5 @@
 // The host's state and its lifecycle messages: "init", "extensions.add", "extensions.remove",
 // "activate", "config.update", "workspace.update", "window.theme", "window.state".
-import * as fs from "node:fs";
 import * as path from "node:path";
 import { CommandRefs } from "./commandRefs";
 import { CommandRegistry } from "./commands";
@@ -213,9 +212,5 @@ export class Host {
       const root = Uri.parse(f.uri).fsPath;
       return resolved === root || resolved.startsWith(root.endsWith("/") ? root : root + "/");
     });
-  }
-
-  exists(file: string): boolean {
-    return fs.existsSync(file);
   }
 }

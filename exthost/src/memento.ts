@@ -32,7 +32,8 @@ export class FileMemento {
     if (value === undefined) delete this.values[key];
     else this.values[key] = JSON.parse(JSON.stringify(value));
     const text = JSON.stringify(this.values);
-    this.writing = this.writing.then(async () => {
+    // One failed write (a full disk) must not fail every later one.
+    this.writing = this.writing.catch(() => undefined).then(async () => {
       await fs.promises.mkdir(path.dirname(this.file), { recursive: true, mode: 0o700 });
       const temporary = `${this.file}.${process.pid}.tmp`;
       await fs.promises.writeFile(temporary, text, { mode: 0o600 });

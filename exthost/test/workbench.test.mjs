@@ -139,6 +139,7 @@ test("workspace edits go to the workbench; a binary file is written by the host,
 
     fs.writeFileSync(path.join(folder, "x.watched"), "");
     front.notify("fs.changed", { paths: [path.join(folder, "x.watched"), path.join(folder, "gone.watched"), path.join(folder, "other.txt")] });
+    await run("events"); // the host has taken the first batch before the file goes
     fs.rmSync(path.join(folder, "x.watched"));
     front.notify("fs.changed", { paths: [path.join(folder, "x.watched")] });
     const { watched } = await run("events");

@@ -88,7 +88,6 @@ export function createQuickInput(host: Host, services: Services, type: "quickPic
     get items() { return items; },
     set items(value: readonly any[]) {
       items = value;
-      state.items = undefined;
       send({ items: wireItems(value) });
     },
     get activeItems() { return activeItems; },

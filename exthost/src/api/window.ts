@@ -28,7 +28,7 @@ function messageFunction(host: Host, extension: LoadedExtension | undefined, sev
 
 export function createOutputChannel(host: Host, extension: LoadedExtension | undefined, name: string, log: boolean) {
   const id = `ext-${nextChannel++}`;
-  let level = LogLevel.Info;
+  const level = LogLevel.Info;
   void host.rpc.call("window.output.create", { id, name, extensionId: extension?.id ?? "", log }).catch(() => undefined);
   const append = (text: string) => void host.rpc.call("window.output.append", id, text).catch(() => undefined);
   const logLine = (at: LogLevel, label: string) => (message: unknown, ...args: unknown[]) => {
@@ -58,7 +58,6 @@ export function createOutputChannel(host: Host, extension: LoadedExtension | und
       warn: logLine(LogLevel.Warning, "warning"),
       error: logLine(LogLevel.Error, "error"),
     });
-    level = LogLevel.Info;
   }
   return channel;
 }

@@ -63,17 +63,26 @@ export async function findFiles(host: Host, include: string | RelativePattern, e
   return found;
 }
 
+// The workbench's "fs-changed" names paths without saying what happened to them: a path that is
+// gone was deleted; one that exists was created when it was born lately and not reported before.
+const RECENT_BIRTH_MS = 3000;
+const MAX_REPORTED = 10_000;
+
 /** The workbench's "fs-changed" payload, forwarded as "fs.changed", reaches matching watchers. */
 export function attachWatchers(host: Host): void {
+  const reported = new Set<string>();
   host.rpc.on("fs.changed", (payload: { paths?: string[] }) => {
     for (const changed of payload?.paths ?? []) {
       if (typeof changed !== "string" || !changed.startsWith("/")) continue;
-      let kind: "created" | "changed" | "deleted" = "deleted";
+      let kind: "created" | "changed" | "deleted";
       try {
         const stat = fs.statSync(changed);
-        kind = Math.abs(stat.mtimeMs - stat.birthtimeMs) < 5 ? "created" : "changed";
+        kind = !reported.has(changed) && Date.now() - stat.birthtimeMs < RECENT_BIRTH_MS ? "created" : "changed";
+        if (reported.size >= MAX_REPORTED) reported.clear();
+        reported.add(changed);
       } catch {
         kind = "deleted";
+        reported.delete(changed);
       }
       const uri = Uri.file(changed);
       for (const watcher of watchers) {
