@@ -3,8 +3,10 @@
 # program looks for it. Without the packages (a build without npm) no script is made, and the
 # program reports the host script as missing.
 set(ZUVO_EXTHOST_DIR ${CMAKE_SOURCE_DIR}/exthost)
-if(EXISTS ${ZUVO_EXTHOST_DIR}/package.json)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_EXTHOST_DIR}/package.json)
+# Whether its packages are installed is decided here; installing them (node_modules appearing in
+# the folder) reconfigures.
+if(EXISTS ${ZUVO_EXTHOST_DIR})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUVO_EXTHOST_DIR})
 endif()
 
 if(EXISTS ${ZUVO_EXTHOST_DIR}/package.json AND EXISTS ${ZUVO_EXTHOST_DIR}/node_modules/.bin/esbuild)

@@ -30,6 +30,7 @@ export class Host {
   workspace: WireWorkspace = { id: null, name: null, folders: [], trusted: true };
   themeKind = 2;
   focused = true;
+  private lastId = 0;
   /** Built by the API module: the `vscode` object of one extension. */
   apiFor: (extension: LoadedExtension | undefined) => any = () => undefined;
   /** Whether a file matching the glob exists in the workspace, for "workspaceContains:". */
@@ -150,6 +151,11 @@ export class Host {
       this.setStatus(extension, { state: "failed", error: text, activationMs: Math.round(performance.now() - started) });
       this.log.error(`Activating ${extension.id} failed: ${text}`);
     }
+  }
+
+  /** A number unique in this host, for the channels, items, sessions and handles the API makes. */
+  nextId(): number {
+    return ++this.lastId;
   }
 
   secretsOf(extension: LoadedExtension): SecretStorage {

@@ -4,7 +4,7 @@ import { connect } from "./connection";
 import { Host } from "./host";
 import { installVscodeModule } from "./moduleHook";
 import { createApiFactory } from "./api";
-import { attachWatchers, findFiles } from "./api/workspace";
+import { findFiles } from "./api/workspace";
 
 export { FrameReader, frameMessage } from "./framing";
 
@@ -28,7 +28,6 @@ async function main(): Promise<void> {
   const apiFor = createApiFactory(host);
   host.apiFor = apiFor;
   host.workspaceContains = async (glob) => (await findFiles(host, glob, null, 1)).length > 0;
-  attachWatchers(host);
   installVscodeModule((file) => apiFor(host.extensionOfFile(file)));
   // An extension's stray rejection is logged, never fatal to the other extensions.
   process.on("unhandledRejection", (reason) => host.log.error(`An extension left a promise rejected: ${reason instanceof Error ? reason.message : String(reason)}`));

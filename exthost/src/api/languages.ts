@@ -9,14 +9,23 @@ import { createStatusItem } from "./window";
 import { wireSelector } from "./providers";
 import { globMatches } from "../glob";
 
-const diagnosticsByOwner = new Map<string, Map<string, Diagnostic[]>>();
-const diagnosticsChanged = new Emitter<{ uris: Uri[] }>();
-let nextCollection = 1;
-let nextLanguageConfig = 1;
-let nextLanguageStatus = 1;
+/** The diagnostics of every collection, by owner and document, for `getDiagnostics`. */
+export class DiagnosticsStore {
+  readonly byOwner = new Map<string, Map<string, Diagnostic[]>>();
+  readonly changed = new Emitter<{ uris: Uri[] }>();
 
-function createDiagnosticCollection(host: Host, name: string | undefined) {
-  const owner = name && !diagnosticsByOwner.has(name) ? name : `${name ?? "diagnostics"}#${nextCollection++}`;
+  get(resource?: Uri): any {
+    if (resource) return [...this.byOwner.values()].flatMap((entries) => entries.get(resource.toString()) ?? []);
+    const merged = new Map<string, Diagnostic[]>();
+    for (const entries of this.byOwner.values()) for (const [key, list] of entries) merged.set(key, [...(merged.get(key) ?? []), ...list]);
+    return [...merged].map(([key, list]) => [Uri.parse(key), list]);
+  }
+}
+
+function createDiagnosticCollection(host: Host, store: DiagnosticsStore, name: string | undefined) {
+  const diagnosticsByOwner = store.byOwner;
+  const diagnosticsChanged = store.changed;
+  const owner = name && !diagnosticsByOwner.has(name) ? name : `${name ?? "diagnostics"}#${host.nextId()}`;
   const entries = new Map<string, Diagnostic[]>();
   const uris = new Map<string, Uri>();
   diagnosticsByOwner.set(owner, entries);
@@ -81,13 +90,6 @@ function createDiagnosticCollection(host: Host, name: string | undefined) {
     },
   };
   return collection;
-}
-
-function getDiagnostics(resource?: Uri): any {
-  if (resource) return [...diagnosticsByOwner.values()].flatMap((entries) => entries.get(resource.toString()) ?? []);
-  const merged = new Map<string, Diagnostic[]>();
-  for (const entries of diagnosticsByOwner.values()) for (const [key, list] of entries) merged.set(key, [...(merged.get(key) ?? []), ...list]);
-  return [...merged].map(([key, list]) => [Uri.parse(key), list]);
 }
 
 /** Regular expressions cross as `{$regex, flags}`. */
@@ -166,11 +168,11 @@ export function createLanguages(host: Host, services: Services, extension: Loade
     registerInlineValuesProvider: () => ({ dispose() {} }),
     registerDocumentDropEditProvider: () => ({ dispose() {} }),
     registerDocumentPasteEditProvider: () => ({ dispose() {} }),
-    createDiagnosticCollection: (collectionName?: string) => createDiagnosticCollection(host, collectionName),
-    getDiagnostics,
-    onDidChangeDiagnostics: diagnosticsChanged.event,
+    createDiagnosticCollection: (collectionName?: string) => createDiagnosticCollection(host, services.diagnostics, collectionName),
+    getDiagnostics: (resource?: Uri) => services.diagnostics.get(resource),
+    onDidChangeDiagnostics: services.diagnostics.changed.event,
     setLanguageConfiguration: (language: string, configuration: unknown) => {
-      const handle = nextLanguageConfig++;
+      const handle = host.nextId();
       host.rpc.notify("languages.setConfiguration", handle, language, wireLanguageConfiguration(configuration));
       return { dispose: () => host.rpc.notify("languages.setConfiguration", handle, language, null) };
     },
@@ -181,6 +183,6 @@ export function createLanguages(host: Host, services: Services, extension: Loade
     getLanguages: async () => ((await host.rpc.call<string[] | null>("languages.getLanguages")) ?? host.params?.languages ?? []),
     match: (selector: unknown, document: any) => matchScore(selector, document),
     createLanguageStatusItem: (id: string, selector: unknown) =>
-      createStatusItem(host, extension, "window.languageStatus.set", `${extension?.id ?? "host"}.${id || `status${nextLanguageStatus++}`}`, { selector: wireSelector(selector), severity: 0, text: "" }),
+      createStatusItem(host, extension, "window.languageStatus.set", `${extension?.id ?? "host"}.${id || `status${host.nextId()}`}`, { selector: wireSelector(selector), severity: 0, text: "" }),
   };
 }

@@ -4,8 +4,10 @@ import type { Host } from "../host";
 import { Editors } from "./editors";
 import { LanguageProviders } from "./providers";
 import { Uri } from "../types";
-import { attachTrees } from "./treeViews";
-import { attachWebviews } from "./webviews";
+import { Tree, attachTrees } from "./treeViews";
+import { WebviewRegistry, attachWebviews } from "./webviews";
+import { Watcher, attachWatchers } from "./workspace";
+import { DiagnosticsStore } from "./languages";
 
 export interface ContentProvider {
   provideTextDocumentContent(uri: Uri, token: unknown): string | null | undefined | PromiseLike<string | null | undefined>;
@@ -18,7 +20,10 @@ export class Services {
   readonly contentProviders = new Map<string, ContentProvider>();
   readonly quickInputs = new Map<number, (event: any) => void>();
   readonly progressCancels = new Map<number, () => void>();
-  private nextSession = 1;
+  readonly diagnostics = new DiagnosticsStore();
+  readonly watchers = new Set<Watcher>();
+  readonly trees = new Map<string, Tree>();
+  readonly webviews = new WebviewRegistry();
 
   constructor(readonly host: Host) {
     this.editors = new Editors(host);
@@ -32,11 +37,12 @@ export class Services {
     });
     host.rpc.on("quickInput.event", (session: number, event: unknown) => this.quickInputs.get(session)?.(event));
     host.rpc.on("progress.cancel", (id: number) => this.progressCancels.get(id)?.());
-    attachTrees(host);
-    attachWebviews(host);
+    attachTrees(host, this.trees);
+    attachWebviews(host, this.webviews);
+    attachWatchers(host, this.watchers);
   }
 
   session(): number {
-    return this.nextSession++;
+    return this.host.nextId();
   }
 }

@@ -20,8 +20,6 @@ type TreeEvent =
   | { type: "checkbox"; items: [string, number][] }
   | { type: "visible"; visible: boolean };
 
-const trees = new Map<string, Tree>();
-
 function iconOf(value: unknown): Record<string, unknown> {
   if (value instanceof ThemeIcon) return { icon: { id: value.id, color: value.color?.id } };
   const path = (v: unknown) => (v instanceof Uri ? v.fsPath : typeof v === "string" ? v : undefined);
@@ -30,7 +28,7 @@ function iconOf(value: unknown): Record<string, unknown> {
   return single ? { iconPath: { light: single, dark: single } } : {};
 }
 
-class Tree {
+export class Tree {
   private readonly elements = new Map<string, unknown>();
   private readonly handles = new Map<unknown, string>();
   private readonly parents = new Map<string, string | null>();
@@ -44,7 +42,7 @@ class Tree {
   private readonly fields: Record<string, unknown> = {};
   private readonly subscription: { dispose(): void } | undefined;
 
-  constructor(private readonly host: Host, readonly viewId: string, private readonly provider: TreeProvider, extension: LoadedExtension | undefined, options: Record<string, unknown>) {
+  constructor(private readonly host: Host, private readonly trees: Map<string, Tree>, readonly viewId: string, private readonly provider: TreeProvider, extension: LoadedExtension | undefined, options: Record<string, unknown>) {
     host.rpc.notify("tree.register", viewId, extension?.id ?? "", options);
     this.subscription = provider.onDidChangeTreeData?.((change) => {
       const changed = change === undefined || change === null ? null : (Array.isArray(change) ? change : [change]).map((e) => this.handles.get(e)).filter((h): h is string => !!h);
@@ -139,20 +137,20 @@ class Tree {
 
   dispose(): void {
     this.subscription?.dispose();
-    trees.delete(this.viewId);
+    this.trees.delete(this.viewId);
     this.host.rpc.notify("tree.unregister", this.viewId);
   }
 }
 
-export function attachTrees(host: Host): void {
+export function attachTrees(host: Host, trees: Map<string, Tree>): void {
   host.rpc.on("tree.children", (viewId: string, handle: string | null) => trees.get(viewId)?.children(handle ?? null) ?? []);
   host.rpc.on("tree.resolve", (viewId: string, handle: string, token: unknown) => trees.get(viewId)?.resolve(handle, token) ?? null);
   host.rpc.on("tree.event", (viewId: string, event: TreeEvent) => trees.get(viewId)?.event(event));
 }
 
-export function createTreeView(host: Host, extension: LoadedExtension | undefined, viewId: string, options: { treeDataProvider: TreeProvider; showCollapseAll?: boolean; canSelectMany?: boolean; manageCheckboxStateManually?: boolean }) {
+export function createTreeView(host: Host, trees: Map<string, Tree>, extension: LoadedExtension | undefined, viewId: string, options: { treeDataProvider: TreeProvider; showCollapseAll?: boolean; canSelectMany?: boolean; manageCheckboxStateManually?: boolean }) {
   if (trees.has(viewId)) throw new Error(`A tree for the view ${viewId} is already registered.`);
-  const tree = new Tree(host, viewId, options.treeDataProvider, extension, { showCollapseAll: options.showCollapseAll === true, canSelectMany: options.canSelectMany === true, manageCheckboxStateManually: options.manageCheckboxStateManually === true });
+  const tree = new Tree(host, trees, viewId, options.treeDataProvider, extension, { showCollapseAll: options.showCollapseAll === true, canSelectMany: options.canSelectMany === true, manageCheckboxStateManually: options.manageCheckboxStateManually === true });
   trees.set(viewId, tree);
   const view: any = {
     onDidExpandElement: tree.expanded.event,
@@ -171,7 +169,7 @@ export function createTreeView(host: Host, extension: LoadedExtension | undefine
   return view;
 }
 
-export function registerTreeDataProvider(host: Host, extension: LoadedExtension | undefined, viewId: string, provider: TreeProvider): Disposable {
-  const view = createTreeView(host, extension, viewId, { treeDataProvider: provider });
+export function registerTreeDataProvider(host: Host, trees: Map<string, Tree>, extension: LoadedExtension | undefined, viewId: string, provider: TreeProvider): Disposable {
+  const view = createTreeView(host, trees, extension, viewId, { treeDataProvider: provider });
   return new Disposable(() => view.dispose());
 }

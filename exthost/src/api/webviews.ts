@@ -70,31 +70,36 @@ function newHandle(prefix: string): string {
   return `${prefix}-${randomBytes(16).toString("hex")}`;
 }
 
-const webviews = new Map<string, Webview>();
-const panels = new Map<string, { viewState: Emitter<unknown>; disposed: Emitter<void>; state: { active: boolean; visible: boolean; viewColumn: number } }>();
-const viewProviders = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
-const customEditors = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
+/** The host's web views by handle, with the providers of views and custom editors. */
+export class WebviewRegistry {
+  readonly webviews = new Map<string, Webview>();
+  readonly panels = new Map<string, { viewState: Emitter<unknown>; disposed: Emitter<void>; state: { active: boolean; visible: boolean; viewColumn: number } }>();
+  readonly viewProviders = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
+  readonly customEditors = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
+  /** What ends a web view's life on the host's side when the workbench closes it. */
+  readonly ends = new Map<string, () => void>();
+}
 
-function createWebview(host: Host, handle: string, extension: LoadedExtension | undefined, options?: WebviewOptions): Webview {
+function createWebview(host: Host, registry: WebviewRegistry, handle: string, extension: LoadedExtension | undefined, options?: WebviewOptions): Webview {
   const webview = new Webview(host, handle, extension);
   if (options) webview.initialOptions(options);
-  webviews.set(handle, webview);
+  registry.webviews.set(handle, webview);
   return webview;
 }
 
-function panelApi(host: Host, webview: Webview, viewType: string, initialTitle: string, initialOptions: WebviewOptions) {
+function panelApi(host: Host, registry: WebviewRegistry, webview: Webview, viewType: string, initialTitle: string, initialOptions: WebviewOptions) {
   const viewState = new Emitter<unknown>();
   const disposed = new Emitter<void>();
   const record = { viewState, disposed, state: { active: true, visible: true, viewColumn: 1 } };
-  panels.set(webview.handle, record);
+  registry.panels.set(webview.handle, record);
   let title = initialTitle;
   let iconPath: unknown;
   let gone = false;
   const end = () => {
     if (gone) return;
     gone = true;
-    panels.delete(webview.handle);
-    webviews.delete(webview.handle);
+    registry.panels.delete(webview.handle);
+    registry.webviews.delete(webview.handle);
     disposed.fire();
   };
   const panel = {
@@ -128,28 +133,26 @@ function panelApi(host: Host, webview: Webview, viewType: string, initialTitle: 
   return [panel, end] as const;
 }
 
-const panelEnds = new Map<string, () => void>();
-
-export function attachWebviews(host: Host): void {
-  host.rpc.on("webview.message", (handle: string, payload: unknown) => webviews.get(handle)?.received.fire(payload));
+export function attachWebviews(host: Host, registry: WebviewRegistry): void {
+  host.rpc.on("webview.message", (handle: string, payload: unknown) => registry.webviews.get(handle)?.received.fire(payload));
   host.rpc.on("webview.viewState", (handle: string, state: { active: boolean; visible: boolean; viewColumn?: number }) => {
-    const panel = panels.get(handle);
+    const panel = registry.panels.get(handle);
     if (!panel) return;
     panel.state = { active: state.active === true, visible: state.visible === true, viewColumn: state.viewColumn ?? 1 };
     panel.viewState.fire({ webviewPanel: undefined, ...panel.state });
   });
   host.rpc.on("webview.disposed", (handle: string) => {
-    panelEnds.get(handle)?.();
-    panelEnds.delete(handle);
-    webviews.delete(handle);
+    registry.ends.get(handle)?.();
+    registry.ends.delete(handle);
+    registry.webviews.delete(handle);
   });
   host.rpc.on("webview.resolveView", async (viewId: string, handle: string, state: unknown, token: unknown) => {
-    const entry = viewProviders.get(viewId);
+    const entry = registry.viewProviders.get(viewId);
     if (!entry) return false;
-    const webview = createWebview(host, handle, entry.extension);
+    const webview = createWebview(host, registry, handle, entry.extension);
     const visibility = new Emitter<void>();
     const disposed = new Emitter<void>();
-    panelEnds.set(handle, () => disposed.fire());
+    registry.ends.set(handle, () => disposed.fire());
     let title: string | undefined;
     let description: string | undefined;
     const view = {
@@ -174,12 +177,12 @@ export function attachWebviews(host: Host): void {
     return true;
   });
   host.rpc.on("webview.resolveCustomEditor", async (viewType: string, handle: string, uri: string, _column: number, token: unknown) => {
-    const entry = customEditors.get(viewType);
+    const entry = registry.customEditors.get(viewType);
     if (!entry) return false;
-    const webview = createWebview(host, handle, entry.extension);
+    const webview = createWebview(host, registry, handle, entry.extension);
     const resource = Uri.parse(uri);
-    const [panel, end] = panelApi(host, webview, viewType, resource.path.split("/").pop() ?? "", {});
-    panelEnds.set(handle, end);
+    const [panel, end] = panelApi(host, registry, webview, viewType, resource.path.split("/").pop() ?? "", {});
+    registry.ends.set(handle, end);
     const api = host.apiFor(entry.extension);
     if (entry.provider.resolveCustomTextEditor) {
       const document = await api.workspace.openTextDocument(resource);
@@ -192,13 +195,13 @@ export function attachWebviews(host: Host): void {
   });
 }
 
-export function createWebviewsApi(host: Host, extension: LoadedExtension | undefined) {
+export function createWebviewsApi(host: Host, registry: WebviewRegistry, extension: LoadedExtension | undefined) {
   return {
     createWebviewPanel: (viewType: string, title: string, showOptions: number | { viewColumn: number; preserveFocus?: boolean }, options: WebviewOptions = {}) => {
       const handle = newHandle("wvp");
-      const webview = createWebview(host, handle, extension, options);
-      const [panel, end] = panelApi(host, webview, viewType, title, options);
-      panelEnds.set(handle, end);
+      const webview = createWebview(host, registry, handle, extension, options);
+      const [panel, end] = panelApi(host, registry, webview, viewType, title, options);
+      registry.ends.set(handle, end);
       const viewColumn = typeof showOptions === "number" ? showOptions : showOptions?.viewColumn;
       const preserveFocus = typeof showOptions === "object" && showOptions?.preserveFocus === true;
       void host.rpc
@@ -207,16 +210,16 @@ export function createWebviewsApi(host: Host, extension: LoadedExtension | undef
       return panel;
     },
     registerWebviewViewProvider: (viewId: string, provider: any, options: { webviewOptions?: { retainContextWhenHidden?: boolean } } = {}) => {
-      if (viewProviders.has(viewId)) throw new Error(`A web view provider for ${viewId} is already registered.`);
-      viewProviders.set(viewId, { provider, extension });
+      if (registry.viewProviders.has(viewId)) throw new Error(`A web view provider for ${viewId} is already registered.`);
+      registry.viewProviders.set(viewId, { provider, extension });
       host.rpc.notify("webview.registerView", viewId, extension?.id ?? "", { retainContextWhenHidden: options.webviewOptions?.retainContextWhenHidden === true });
-      return { dispose: () => void viewProviders.delete(viewId) };
+      return { dispose: () => void registry.viewProviders.delete(viewId) };
     },
     registerCustomEditorProvider: (viewType: string, provider: any, options: { webviewOptions?: { retainContextWhenHidden?: boolean }; supportsMultipleEditorsPerDocument?: boolean } = {}) => {
-      if (customEditors.has(viewType)) throw new Error(`A custom editor for ${viewType} is already registered.`);
-      customEditors.set(viewType, { provider, extension });
+      if (registry.customEditors.has(viewType)) throw new Error(`A custom editor for ${viewType} is already registered.`);
+      registry.customEditors.set(viewType, { provider, extension });
       host.rpc.notify("webview.registerCustomEditor", viewType, extension?.id ?? "", { text: typeof provider.resolveCustomTextEditor === "function", retainContextWhenHidden: options.webviewOptions?.retainContextWhenHidden === true });
-      return { dispose: () => void customEditors.delete(viewType) };
+      return { dispose: () => void registry.customEditors.delete(viewType) };
     },
     registerWebviewPanelSerializer: () => ({ dispose() {} }),
   };

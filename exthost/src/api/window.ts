@@ -11,11 +11,6 @@ import { createQuickInput, showInputBox, showQuickPick } from "./quickInput";
 import { createTreeView, registerTreeDataProvider } from "./treeViews";
 import { createWebviewsApi } from "./webviews";
 
-let nextChannel = 1;
-let nextItem = 1;
-let nextProgress = 1;
-let nextDecoration = 1;
-
 function messageFunction(host: Host, extension: LoadedExtension | undefined, severity: 0 | 1 | 2) {
   return async (message: string, ...rest: any[]) => {
     const options = rest[0] && typeof rest[0] === "object" && !("title" in rest[0]) && typeof rest[0] !== "string" ? rest.shift() : {};
@@ -27,7 +22,7 @@ function messageFunction(host: Host, extension: LoadedExtension | undefined, sev
 }
 
 export function createOutputChannel(host: Host, extension: LoadedExtension | undefined, name: string, log: boolean) {
-  const id = `ext-${nextChannel++}`;
+  const id = `ext-${host.nextId()}`;
   const level = LogLevel.Info;
   void host.rpc.call("window.output.create", { id, name, extensionId: extension?.id ?? "", log }).catch(() => undefined);
   const append = (text: string) => void host.rpc.call("window.output.append", id, text).catch(() => undefined);
@@ -115,7 +110,7 @@ export function createStatusItem(host: Host, extension: LoadedExtension | undefi
 }
 
 async function withProgress(host: Host, services: Services, extension: LoadedExtension | undefined, options: any, task: (progress: any, token: any) => PromiseLike<unknown>) {
-  const id = nextProgress++;
+  const id = host.nextId();
   const source = new CancellationTokenSource();
   services.progressCancels.set(id, () => source.cancel());
   const location = typeof options.location === "number" ? options.location : ProgressLocation.Window;
@@ -146,11 +141,11 @@ export function createWindow(host: Host, services: Services, extension: LoadedEx
     createOutputChannel: (name: string, options?: string | { log: true }) => createOutputChannel(host, extension, name, typeof options === "object" && options?.log === true),
     createStatusBarItem: (a?: string | StatusBarAlignment, b?: StatusBarAlignment | number, c?: number) => {
       const [id, alignment, priority] = typeof a === "string" ? [a, b, c] : [undefined, a, b];
-      const itemId = `${extension?.id ?? "host"}.${id ?? `item${nextItem++}`}`;
+      const itemId = `${extension?.id ?? "host"}.${id ?? `item${host.nextId()}`}`;
       return Object.assign(createStatusItem(host, extension, "window.statusBar.set", itemId, { alignment: alignment ?? StatusBarAlignment.Left, priority }), { alignment: alignment ?? StatusBarAlignment.Left });
     },
     setStatusBarMessage: (text: string, hideAfter?: number | PromiseLike<unknown>) => {
-      const item = createStatusItem(host, extension, "window.statusBar.set", `${extension?.id ?? "host"}.message${nextItem++}`, { text, alignment: StatusBarAlignment.Left });
+      const item = createStatusItem(host, extension, "window.statusBar.set", `${extension?.id ?? "host"}.message${host.nextId()}`, { text, alignment: StatusBarAlignment.Left });
       item.show();
       if (typeof hideAfter === "number") setTimeout(() => item.dispose(), hideAfter).unref();
       else if (hideAfter) void Promise.resolve(hideAfter).finally(() => item.dispose());
@@ -175,7 +170,7 @@ export function createWindow(host: Host, services: Services, extension: LoadedEx
       return editor.api;
     },
     createTextEditorDecorationType: (options: Record<string, unknown>) => {
-      const key = `zuvo-decoration-${nextDecoration++}`;
+      const key = `zuvo-decoration-${host.nextId()}`;
       const wire = JSON.parse(JSON.stringify(options, (_k, v) => (v instanceof ThemeColor ? { id: v.id } : v instanceof Uri ? v.toString() : v)));
       void host.rpc.call("window.decorationType.create", key, wire).catch(() => undefined);
       return { key, dispose: () => void host.rpc.call("window.decorationType.dispose", key).catch(() => undefined) };
@@ -213,9 +208,9 @@ export function createWindow(host: Host, services: Services, extension: LoadedEx
     createTerminal: notOffered("window.createTerminal"),
     registerTerminalProfileProvider: notOffered("window.registerTerminalProfileProvider"),
     registerTerminalLinkProvider: notOffered("window.registerTerminalLinkProvider"),
-    registerTreeDataProvider: (viewId: string, provider: any) => registerTreeDataProvider(host, extension, viewId, provider),
-    createTreeView: (viewId: string, options: any) => createTreeView(host, extension, viewId, options),
-    ...createWebviewsApi(host, extension),
+    registerTreeDataProvider: (viewId: string, provider: any) => registerTreeDataProvider(host, services.trees, extension, viewId, provider),
+    createTreeView: (viewId: string, options: any) => createTreeView(host, services.trees, extension, viewId, options),
+    ...createWebviewsApi(host, services.webviews, extension),
     showNotebookDocument: notOffered("window.showNotebookDocument"),
     visibleNotebookEditors: [],
     activeNotebookEditor: undefined,

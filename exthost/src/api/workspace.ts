@@ -14,13 +14,12 @@ import { notOffered } from "../notOffered";
 import { fileSystem } from "./fileSystem";
 
 const SKIPPED_FOLDERS = new Set([".git", "node_modules"]);
-let nextUntitled = 1;
 
 function folderRecord(f: { uri: string; name: string; index: number }) {
   return { uri: Uri.parse(f.uri), name: f.name, index: f.index };
 }
 
-interface Watcher {
+export interface Watcher {
   base: string | null;
   pattern: string;
   created: Emitter<Uri>;
@@ -28,8 +27,6 @@ interface Watcher {
   deleted: Emitter<Uri>;
   ignore: [boolean, boolean, boolean];
 }
-
-const watchers = new Set<Watcher>();
 
 /** Walks the roots for files whose path relative to its root matches; bounded by `limit`. */
 export async function findFiles(host: Host, include: string | RelativePattern, exclude: string | RelativePattern | null | undefined, limit: number, token?: { isCancellationRequested: boolean }): Promise<Uri[]> {
@@ -69,7 +66,7 @@ const RECENT_BIRTH_MS = 3000;
 const MAX_REPORTED = 10_000;
 
 /** The workbench's "fs-changed" payload, forwarded as "fs.changed", reaches matching watchers. */
-export function attachWatchers(host: Host): void {
+export function attachWatchers(host: Host, watchers: Set<Watcher>): void {
   const reported = new Set<string>();
   host.rpc.on("fs.changed", (payload: { paths?: string[] }) => {
     for (const changed of payload?.paths ?? []) {
@@ -140,7 +137,7 @@ export function createWorkspace(host: Host, services: Services, _extension: Load
   const openTextDocument = async (target?: Uri | string | { language?: string; content?: string; encoding?: string }) => {
     if (target === undefined || (typeof target === "object" && !(target instanceof Uri))) {
       const options = (target ?? {}) as { language?: string; content?: string };
-      const uri = Uri.from({ scheme: "untitled", path: `Untitled-${nextUntitled++}` });
+      const uri = Uri.from({ scheme: "untitled", path: `Untitled-${host.nextId()}` });
       await host.rpc.call("workspace.openVirtualDocument", uri.toString(), options.content ?? "", options.language ?? "plaintext").catch(() => false);
       return docs.get(uri.toString())?.api ?? detached(uri, options.content ?? "", options.language ?? "plaintext");
     }
@@ -217,7 +214,7 @@ export function createWorkspace(host: Host, services: Services, _extension: Load
         deleted: new Emitter<Uri>(),
         ignore: [ignoreCreate, ignoreChange, ignoreDelete],
       };
-      watchers.add(watcher);
+      services.watchers.add(watcher);
       return {
         ignoreCreateEvents: ignoreCreate,
         ignoreChangeEvents: ignoreChange,
@@ -225,7 +222,7 @@ export function createWorkspace(host: Host, services: Services, _extension: Load
         onDidCreate: watcher.created.event,
         onDidChange: watcher.changed.event,
         onDidDelete: watcher.deleted.event,
-        dispose: () => void watchers.delete(watcher),
+        dispose: () => void services.watchers.delete(watcher),
       };
     },
     registerTextDocumentContentProvider: (scheme: string, provider: ContentProvider) => {
