@@ -1,7 +1,7 @@
 // The loopback connection to the program: the first frame carries the start's token, every later
 // frame is one message of the endpoint.
 import * as net from "node:net";
-import { FrameReader, frameMessage } from "./framing";
+import { FrameReader, MAX_BODY_BYTES, frameMessage } from "./framing";
 import { Endpoint, Message } from "./rpc";
 
 export interface Connection {
@@ -16,7 +16,12 @@ export function connect(port: number, token: string): Promise<Connection> {
     const socket = net.connect({ host: "127.0.0.1", port });
     socket.setNoDelay(true);
     const reader = new FrameReader();
-    const endpoint = new Endpoint((message) => void socket.write(frameMessage(JSON.stringify(message))));
+    const endpoint = new Endpoint((message) => {
+      const body = JSON.stringify(message);
+      // The program ends the connection on a larger frame, so such a message is refused here.
+      if (Buffer.byteLength(body, "utf8") > MAX_BODY_BYTES) throw new Error("The message is larger than the 64 MiB the connection to ZUVOFORGE carries.");
+      socket.write(frameMessage(body));
+    });
     let settleClosed: () => void = () => {};
     const closed = new Promise<void>((done) => (settleClosed = done));
 

@@ -156,3 +156,36 @@ test("what this program does not offer throws an Error that names it", async () 
     assert.equal(Object.keys(results).length, 13);
   });
 });
+
+test("the editor mirror gives the active editor, and its edits and decorations go to the workbench", async () => {
+  const requests = [];
+  const record = (method, answer) => (...args) => (requests.push([method, ...args]), answer);
+  await withProbe(async (front, run) => {
+    const uri = "untitled:Untitled-9";
+    front.notify("docs.open", { uri, languageId: "plaintext", versionId: 4, lines: ["hello there"], eol: "\n", isDirty: false });
+    front.notify("editors.update", {
+      editors: [{ id: "pane-1", uri, selections: [{ selectionStartLineNumber: 1, selectionStartColumn: 1, positionLineNumber: 1, positionColumn: 6 }], visibleRanges: [], options: { tabSize: 4 }, viewColumn: 1 }],
+      active: "pane-1",
+    });
+    const result = await run("editor");
+    assert.deepEqual(result, { uri, anchor: { line: 0, character: 0 }, active: { line: 0, character: 5 }, visible: 1, applied: true });
+    const [, key, options] = requests.find(([m]) => m === "window.decorationType.create");
+    assert.deepEqual(options, { backgroundColor: { id: "editor.findMatchBackground" }, isWholeLine: true });
+    assert.deepEqual(requests.find(([m]) => m === "window.editors.setDecorations"), ["window.editors.setDecorations", "pane-1", key, [{ range: { startLineNumber: 1, startColumn: 1, endLineNumber: 1, endColumn: 3 } }]]);
+    assert.deepEqual(requests.find(([m]) => m === "window.editors.edit"), [
+      "window.editors.edit", "pane-1", 4, [{ range: { startLineNumber: 1, startColumn: 1, endLineNumber: 1, endColumn: 6 }, text: "HELLO" }],
+      { undoStopBefore: true, undoStopAfter: true, eol: null },
+    ]);
+    await assert.rejects(run("huge"), /larger than the 64 MiB/);
+    assert.equal(await run("echo", "still here"), "echo still here");
+    // Virtual documents of the extension's scheme are answered by its content provider.
+    assert.equal(await front.request("content.provide", "probe:/some/doc"), "content of /some/doc");
+    assert.equal(await front.request("content.provide", "nobody:/x"), null);
+  }, {
+    handlers: {
+      "window.decorationType.create": record("window.decorationType.create", null),
+      "window.editors.setDecorations": record("window.editors.setDecorations", null),
+      "window.editors.edit": record("window.editors.edit", true),
+    },
+  });
+});
