@@ -23,8 +23,14 @@ export function bounded(promise, what, ms = WAIT_MS) {
   ]);
 }
 
+const made = [];
+process.on("exit", () => made.forEach((dir) => fs.rmSync(dir, { recursive: true, force: true })));
+
+/** A temporary folder, removed when the test file's process ends. */
 export function tempDir(prefix = "zuvo-exthost-") {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  made.push(dir);
+  return dir;
 }
 
 export function fileUri(file) {
