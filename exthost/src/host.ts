@@ -98,7 +98,8 @@ export class Host {
         extension.status.restricted = true;
     }
     if (descriptions.length > 0) this.extensionsChanged.fire();
-    if (this.params) setImmediate(() => void this.activate("*"));
+    // Extensions added to a running host get the start's events too; those already active are skipped.
+    if (this.params && descriptions.length > 0) setImmediate(() => void this.activateAtStart());
     return [...this.extensions.values()].map((e) => e.status);
   }
 

@@ -53,6 +53,12 @@ test("activation events wake the extensions that declare them, and only those", 
     assert.deepEqual([...seen].sort(), ["cmd", "contains", "custom", "lang", "star", "startup", "view"]);
     assert.equal(front.statusOf("zuvotest.missing"), undefined);
     assert.equal(front.statusOf("zuvotest.view").reason, "onView:zuvo.view");
+    // An extension added to the running host gets the start's events.
+    const late = makeExtension(parent, "late", { activationEvents: ["onStartupFinished"] }, announce("late"));
+    const added = await front.request("extensions.add", [late]);
+    assert.equal(added.find((s) => s.id === "zuvotest.late").state, "inactive");
+    await front.waitForState("zuvotest.late", "active");
+    assert.equal(seen.filter((name) => name === "star").length, 1);
   } finally {
     await front.stop();
   }
