@@ -129,6 +129,9 @@ test("cached results resolve later, commands inside them run by reference, and a
     assert.equal((await front.request("resolve.inlayHint", handles.inlayHints, hints.cacheId, 0)).tooltip, "resolved");
     const inline = await front.request("provide.inlineCompletions", handles.inlineCompletions, uri, at(1, 3), { triggerKind: 0 });
     assert.deepEqual(inline.items, [{ insertText: "rest()", range: range(1, 3, 1, 3) }]);
+    // Arguments the editor leaves out or adds do not move the token.
+    assert.deepEqual(await front.request("provide.references", handles.references, uri, at(1, 1)), [{ uri, range: range(1, 1, 1, 5) }, { uri: other, range: range(6, 2, 6, 3) }]);
+    assert.equal((await front.request("provide.documentSymbols", handles.documentSymbol, uri, "extra")).length, 1);
     // A request for a document the host does not mirror answers nothing.
     assert.equal(await front.request("provide.hover", handles.hover, fileUri("/tmp/unknown.zl"), at(1, 1)), null);
   });

@@ -21,12 +21,16 @@ export class LanguageProviders {
   private readonly caches = new Map<number, { handle: number; items: any[] }>();
 
   constructor(private readonly host: Host) {
+    // Each `serve` names its arguments and then the token; arguments the editor left out are
+    // undefined and extra ones are dropped, so the token always lands in its place.
     const on = (method: string, serve: (reg: Registration, doc: any, ...rest: any[]) => unknown) =>
       host.rpc.on(method, async (handle: number, uri: string, ...rest: any[]) => {
         const reg = this.registrations.get(handle);
         const doc = host.documents.get(uri)?.api;
         if (!reg || !doc) return null;
-        const value = await serve(reg, doc, ...rest);
+        const token = rest[rest.length - 1];
+        const args = Array.from({ length: Math.max(0, serve.length - 3) }, (_, i) => (i < rest.length - 1 ? rest[i] : undefined));
+        const value = await serve(reg, doc, ...args, token);
         return value === undefined ? null : value;
       });
     const pos = (p: WirePosition) => fromWirePosition(p);
