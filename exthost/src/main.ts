@@ -7,6 +7,8 @@ import { createApiFactory } from "./api";
 import { findFiles } from "./api/workspace";
 
 export { FrameReader, frameMessage } from "./framing";
+export { Uri } from "./uri";
+export { globMatches } from "./glob";
 
 const DEACTIVATE_LIMIT_MS = 1500;
 

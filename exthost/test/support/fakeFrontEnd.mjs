@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 
 const require = createRequire(import.meta.url);
 export const hostScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../dist/host.cjs");
-export const { FrameReader, frameMessage } = require(hostScript);
+export const { FrameReader, frameMessage, Uri, globMatches } = require(hostScript);
 export const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../fixtures");
 
 const WAIT_MS = 15_000;
