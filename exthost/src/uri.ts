@@ -11,10 +11,15 @@ function decode(text: string): string {
   }
 }
 
-// Every character but the unreserved ones and the separators of its part is percent-encoded; an
-// authority keeps the ":" before its port.
+// Every character but the unreserved ones and the separators of its part is percent-encoded, as
+// the workbench writes file URIs ("!'()*" too), so the same path gives the same text on both sides;
+// an authority keeps the ":" before its port.
+function encodeCharacter(c: string): string {
+  return /[!'()*]/.test(c) ? `%${c.charCodeAt(0).toString(16).toUpperCase()}` : encodeURIComponent(c);
+}
+
 function encode(text: string, keepSlash: boolean, keepColon = false): string {
-  const encoded = text.replace(/[^A-Za-z0-9\-._~/]/g, (c) => (keepColon && c === ":" ? c : encodeURIComponent(c)));
+  const encoded = text.replace(/[^A-Za-z0-9\-._~/]/g, (c) => (keepColon && c === ":" ? c : encodeCharacter(c)));
   return keepSlash ? encoded : encoded.replace(/\//g, "%2F");
 }
 

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { Uri, fileUri, globMatches } from "./support/fakeFrontEnd.mjs";
 
 test("file URIs keep POSIX paths byte-exact through text and back", () => {
-  const paths = ["/home/a/b.txt", "/tmp/with space/x#1?.md", "/data/100%/ü ✓.ts", "/Case/Sensitive", "/a/b:c/d"];
+  const paths = ["/home/a/b.txt", "/tmp/with space/x#1?.md", "/data/100%/ü ✓.ts", "/Case/Sensitive", "/a/b:c/d", "/x/(it's)!*"];
   for (const path of paths) {
     const uri = Uri.file(path);
     assert.equal(uri.fsPath, path, path);

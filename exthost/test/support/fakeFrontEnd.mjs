@@ -33,8 +33,10 @@ export function tempDir(prefix = "zuvo-exthost-") {
   return dir;
 }
 
+/** A file URI as the workbench writes it: each segment encoded, "!'()*" included. */
 export function fileUri(file) {
-  return "file://" + file.split("/").map(encodeURIComponent).join("/");
+  const segment = (part) => encodeURIComponent(part).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+  return "file://" + file.split("/").map(segment).join("/");
 }
 
 export function initParams(overrides = {}) {
