@@ -36,7 +36,8 @@ ENTRY = re.compile(r"`([^`]+)`")
 WORDS_ANY_CASE = re.compile(r"\b(?:s[p]ecs?|p[i]eces?)\b", re.I)
 WORDS_CAPITALISED = re.compile(r"\bP[a]rts?\b")
 WORD_ROOTS = ["src", "tests", "bench", "scripts", "cmake", "frontend/src", "frontend/tests",
-              "frontend/e2e", ".ci", "CMakeLists.txt", "frontend/vite.config.ts", "frontend/index.html"]
+              "frontend/e2e", ".ci", "CMakeLists.txt", "frontend/vite.config.ts", "frontend/index.html",
+              "exthost/src", "exthost/test"]
 CODE_SUFFIXES = {".cpp", ".hpp", ".h", ".c", ".S", ".py", ".sh", ".ts", ".tsx", ".mjs", ".js", ".css",
                  ".html", ".cmake", ".txt", ""}
 
