@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "composer/agent_actions.hpp"
 #include "composer/delivery.hpp"
 #include "composer_test_support.hpp"
 #include "terminals/agent_paste.hpp"
+#include "terminals/terminal_ops.hpp"
 
 namespace zuvo::composer {
 namespace {
@@ -24,7 +26,10 @@ using terminals::testing::Terminals;
 struct Bench {
   Terminals terminals;
   std::shared_ptr<db::Database> database = migrated_database();
-  ComposerPanes panes;
+  // On the heap: ThreadSanitizer forgets a mutex only when its memory is freed, so the mutexes of an
+  // earlier test's bench at the same stack address would join this one's lock order.
+  std::unique_ptr<ComposerPanes> owned_panes = std::make_unique<ComposerPanes>();
+  ComposerPanes& panes = *owned_panes;
   std::atomic<std::int64_t> offset{100000};  // far past the start-up output: the agent is quiet
   DeliveryContext ctx{panes, *database, *terminals.registry, [this] { return now_ms() + offset.load(); }};
 
@@ -267,11 +272,14 @@ TEST(ComposerDelivery, OneTypingAtATimeAcrossPanes) {
 
 TEST(ComposerDelivery, RealTimeTicks) {
   Bench bench;
-  bench.offset = 0;
   FakeAgent agent(bench.terminals, {});
   ASSERT_TRUE(bench.panes.bind(*bench.database, "pane", agent.id));
   auto m = bench.queue("pane", "on the real clock");
-  // The agent's start-up output is recent: the first ticks wait for it to be quiet.
+  // The clock runs in real time from the agent's last output, so the first tick sees that output as
+  // recent however long the start took, and the later ticks see it grow quiet.
+  auto info = terminals::terminal_info_with_state(**terminals::terminal_get(*bench.terminals.registry, agent.id));
+  ASSERT_TRUE(info.last_own_output_ms);
+  bench.offset = static_cast<std::int64_t>(*info.last_own_output_ms) - now_ms();
   bench.pass();
   EXPECT_EQ(bench.hold("pane"), "waiting until the agent is quiet");
   EXPECT_TRUE(eventually([&] {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "composer/composer_test_support.hpp"
@@ -20,7 +21,10 @@ using terminals::testing::Terminals;
 struct Bench {
   Terminals terminals;
   std::shared_ptr<db::Database> database = migrated_database();
-  composer::ComposerPanes panes;
+  // On the heap: ThreadSanitizer forgets a mutex only when its memory is freed, so the mutexes of an
+  // earlier test's bench at the same stack address would join this one's lock order.
+  std::unique_ptr<composer::ComposerPanes> owned_panes = std::make_unique<composer::ComposerPanes>();
+  composer::ComposerPanes& panes = *owned_panes;
   zuvo::testing::TempFolder folder;
   // Far past every stamp: quiet checks and the reply fallback pass at once.
   std::function<std::int64_t()> clock = [] { return now_ms() + 100000; };
