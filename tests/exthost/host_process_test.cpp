@@ -1,4 +1,5 @@
-// The extension host's start, handshake, relay and stop, against the fake host.
+// The extension host's start, handshake, relay and stop, against the fake host. Suites are kept
+// apart so that each stays well under a minute: the handshake and the ends wait in real time.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -91,7 +92,7 @@ TEST(ExtHost, StartRefusals) {
             "invalid input: extension host message too large");
 }
 
-TEST(ExtHost, WrongTokenAndSilenceAreClosedWhileTheHostGetsIn) {
+TEST(ExtHostHandshake, WrongTokenAndSilenceAreClosedWhileTheHostGetsIn) {
   HostHarness h;
   h.behave("probe_then_echo");
   auto generation = h.started(1);
@@ -103,7 +104,7 @@ TEST(ExtHost, WrongTokenAndSilenceAreClosedWhileTheHostGetsIn) {
   EXPECT_EQ(event_data(events, "message"), std::vector<std::string>{"ping"});
 }
 
-TEST(ExtHost, EndsOfTheHost) {
+TEST(ExtHostEnds, EndsOfTheHost) {
   struct Case {
     std::string mode;
     nlohmann::json code;
@@ -128,7 +129,7 @@ TEST(ExtHost, EndsOfTheHost) {
   }
 }
 
-TEST(ExtHost, StopKillsAHostThatIgnoresItsClosedConnection) {
+TEST(ExtHostEnds, StopKillsAHostThatIgnoresItsClosedConnection) {
   HostHarness h;
   h.behave("linger");
   auto generation = h.started(1);
@@ -207,7 +208,7 @@ TEST(ExtHost, BacklogOfAHostThatDoesNotRead) {
   EXPECT_EQ(pending.load(), full);
 }
 
-TEST(ExtHost, HostThatNeverConnects) {
+TEST(ExtHostHandshake, HostThatNeverConnects) {
   HostHarness h;
   h.behave("never");
   auto reply = h.start(1);
