@@ -4,6 +4,7 @@
 #include "app/voice_start.hpp"
 #include "app/startup.hpp"
 #include "app/startup_repair.hpp"
+#include "exthost/host_process.hpp"
 #include "lsp/registry.hpp"
 #include "terminals/process_tree.hpp"
 #include "terminals/shutdown_kill.hpp"
@@ -38,6 +39,9 @@ void on_exit(const AppPtr& app) {
 
   // Tool servers: every connection closed, and each stdio server's session ended before the exit.
   tools::servers_stop_all(state->tools);
+
+  // The extension host: its connection closed, 2 s to end, then its process tree killed.
+  exthost::exthost_shutdown(*state->exthost, exthost::kExitGrace);
 
   // 7. Recorded descendants of the terminals that outlived them.
   terminals::kill_survivors(terminal_survivors);

@@ -39,5 +39,6 @@ std::span<const Binding> plugin_commands();
 std::span<const Binding> extension_commands();
 std::span<const Binding> update_commands();
 std::span<const Binding> lsp_commands();
+std::span<const Binding> exthost_commands();
 
 }  // namespace zuvo::commands

@@ -42,6 +42,7 @@ std::span<const Binding> all_bindings() {
              extension_commands(),
              update_commands(),
              lsp_commands(),
+             exthost_commands(),
          }) {
       out.insert(out.end(), area.begin(), area.end());
     }

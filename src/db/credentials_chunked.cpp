@@ -71,6 +71,8 @@ Status credential_save_chunked(std::string_view name, std::string_view value) {
   if (chunked) {
     chunks = split_into_chunks(value);
     if (chunks.size() > kChunksMax) return fail(CommandError::invalid_input("the secret is too large"));
+    // The last chunk's name is the longest: refused before the previous value is touched.
+    if (auto checked = credential_check(chunk_name(name, chunks.size() - 1), 0); !checked) return checked;
   }
   if (auto deleted = credential_delete_chunked(name); !deleted) return deleted;
   if (!chunked) return credential_save(name, value);
@@ -86,6 +88,9 @@ Result<std::optional<std::string>> credential_read_chunked(std::string_view name
   if (!stored || !*stored) return stored;
   auto count = chunk_header_count(**stored);
   if (!count) return stored;
+  // Only this code writes headers, never with more than 64 chunks: a forged count reads as none
+  // rather than as thousands of lookups.
+  if (*count > kChunksMax) return std::optional<std::string>{};
   std::string joined;
   for (std::uint64_t i = 0; i < *count; ++i) {
     auto chunk = credential_read(chunk_name(name, i));

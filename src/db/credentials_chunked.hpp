@@ -27,7 +27,8 @@ std::vector<std::string_view> split_into_chunks(std::string_view value);
 // Deletes the previous value (and its chunks), then saves the chunks and last the header.
 // More than 64 chunks: InvalidInput "the secret is too large", and nothing stored changes.
 Status credential_save_chunked(std::string_view name, std::string_view value);
-// The joined value; none when nothing is stored or a chunk is missing.
+// The joined value; none when nothing is stored, a chunk is missing or the header counts more
+// than 64 chunks.
 Result<std::optional<std::string>> credential_read_chunked(std::string_view name);
 Status credential_delete_chunked(std::string_view name);
 

@@ -43,25 +43,37 @@ LspSession::~LspSession() {
   input_->ready.notify_all();
 }
 
-Status LspSession::send(std::string_view message) {
+QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting) {
   auto frame = frame_message(message);
   auto size = frame.size();
-  auto waiting = input_->pending.fetch_add(size) + size;
-  if (waiting > kMaxWaiting) {
-    input_->pending.fetch_sub(size);
-    return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
-                                       " is not reading its input (" + std::to_string(kMaxWaiting >> 20) +
-                                       " MB are waiting). Restart it."));
+  auto waiting = input.pending.fetch_add(size) + size;
+  if (waiting > max_waiting) {
+    input.pending.fetch_sub(size);
+    return QueueOutcome::Backlog;
   }
-  std::lock_guard lock(input_->mutex);
-  if (!input_->writer_alive || !input_->open) {
-    input_->pending.fetch_sub(size);
-    return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
-                                       " no longer accepts input."));
+  std::lock_guard lock(input.mutex);
+  if (!input.writer_alive || !input.open) {
+    input.pending.fetch_sub(size);
+    return QueueOutcome::Closed;
   }
-  input_->frames.push_back(std::move(frame));
-  input_->ready.notify_one();
-  return {};
+  input.frames.push_back(std::move(frame));
+  input.ready.notify_one();
+  return QueueOutcome::Queued;
+}
+
+Status LspSession::send(std::string_view message) {
+  switch (queue_frame(*input_, message, kMaxWaiting)) {
+    case QueueOutcome::Queued:
+      return {};
+    case QueueOutcome::Backlog:
+      return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
+                                         " is not reading its input (" + std::to_string(kMaxWaiting >> 20) +
+                                         " MB are waiting). Restart it."));
+    case QueueOutcome::Closed:
+      break;
+  }
+  return fail(CommandError::conflict("Language server session " + std::to_string(number_) +
+                                     " no longer accepts input."));
 }
 
 void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd stdin_fd) {

@@ -30,6 +30,13 @@ struct SessionInput {
   std::atomic<std::uint64_t> pending{0};
 };
 
+enum class QueueOutcome { Queued, Backlog, Closed };
+
+// Frames `message` and queues it for the writer: Backlog when the bytes already waiting and the
+// frame together would pass `max_waiting`, Closed once the writer has stopped or the input was
+// released. A refused frame leaves `pending` as it was.
+QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting);
+
 class LspSession {
  public:
   LspSession(std::uint32_t number, std::shared_ptr<platform::OwnedChild> process)

@@ -4,11 +4,6 @@
 
 namespace zuvo::lsp {
 
-namespace {
-// Enough raw bytes to finish a character that begins just before the cut.
-constexpr std::size_t kKeepRaw = kLogLineBytes + 4;
-}  // namespace
-
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return text;
   std::size_t cut = max_bytes;
@@ -20,7 +15,7 @@ void StderrLines::feed(std::string_view data) {
   while (!data.empty()) {
     auto lf = data.find('\n');
     auto part = data.substr(0, lf);
-    if (line_.size() < kKeepRaw) line_.append(part.substr(0, kKeepRaw - line_.size()));
+    if (line_.size() < keep_raw_) line_.append(part.substr(0, keep_raw_ - line_.size()));
     pending_ = true;
     if (lf == std::string_view::npos) return;
     emit_line();
@@ -33,9 +28,9 @@ void StderrLines::finish() {
 }
 
 void StderrLines::emit_line() {
-  if (!line_.empty() && line_.back() == '\r' && line_.size() < kKeepRaw) line_.pop_back();
+  if (!line_.empty() && line_.back() == '\r' && line_.size() < keep_raw_) line_.pop_back();
   auto repaired = repair_utf8(line_);
-  emit_(std::string(utf8_prefix(repaired, kLogLineBytes)));
+  emit_(std::string(utf8_prefix(repaired, max_bytes_)));
   line_.clear();
   pending_ = false;
 }

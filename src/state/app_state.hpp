@@ -23,6 +23,7 @@
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "extensions/service.hpp"
+#include "exthost/host_process.hpp"
 #include "github/sign_in_state.hpp"
 #include "kestrix/composer_loop.hpp"
 #include "kestrix/kestrix_ops.hpp"
@@ -137,6 +138,8 @@ struct AppState {
   update::UpdateLoop update_loop;
   // The running language servers; numbered from `last_lsp_id`, stopped at exit.
   std::shared_ptr<lsp::LspRegistry> language_servers = std::make_shared<lsp::LspRegistry>();
+  // The extension host: its one running host, the generations, and the web-view pages.
+  std::shared_ptr<exthost::ExtHostState> exthost = std::make_shared<exthost::ExtHostState>();
 
   std::uint32_t next_session_id() { return ++last_session_id; }
   std::uint32_t next_chat_id() { return next_session_id(); }

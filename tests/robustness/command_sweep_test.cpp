@@ -32,7 +32,7 @@ const std::map<std::string_view, std::string_view> kSkipped = {
 };
 
 // Commands whose successful call starts a worker that lives on by design (a terminal, a server).
-const std::set<std::string_view> kKeepsWorkers = {"terminal_spawn", "lsp_start"};
+const std::set<std::string_view> kKeepsWorkers = {"terminal_spawn", "lsp_start", "exthost_start", "exthost_paths"};
 
 // Field names many commands read as options; sent to each command so optional fields are swept too.
 const char* const kCommonOptionalFields[] = {"path", "cwd", "limit", "name", "root", "id"};

@@ -149,6 +149,26 @@ inline std::vector<LoopbackServer> registered_servers(ProgramUnderTest& program)
                    }});
   }
 
+  // The extension web-view page server starts with the first exthost_paths; a page set on it is
+  // its good request.
+  auto exthost_paths = program.call("exthost_paths", nlohmann::json::object());
+  if (exthost_paths.is_object() && exthost_paths.contains("webviewPort")) {
+    auto page_port = exthost_paths["webviewPort"].get<std::uint16_t>();
+    program.call("exthost_page_set", {{"handle", "fuzz-page"}, {"html", "<p>page</p>"}, {"roots", nlohmann::json::array()}});
+    out.push_back({.name = "extension web-view page server",
+                   .port = page_port,
+                   .waiting_cap = 128,
+                   .answers = [page_port] {
+                     auto answer = exchange(page_port,
+                                            "GET /__zuvo/index.html HTTP/1.1\r\nHost: fuzz-page.localhost:" +
+                                                std::to_string(page_port) + "\r\nConnection: close\r\n\r\n",
+                                            std::chrono::seconds(10));
+                     return answer.starts_with("HTTP/1.1 200");
+                   }});
+  } else {
+    std::cerr << "exthost_paths answered " << exthost_paths.dump() << '\n';
+  }
+
   // The receiver of voice commands is named by its discovery file, token and all.
   std::ifstream voice_file(program.data() / "voice" / (std::to_string(program.pid()) + ".json"));
   auto voice = nlohmann::json::parse(voice_file, nullptr, false);

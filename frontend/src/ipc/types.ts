@@ -342,3 +342,30 @@ export interface LspStarted {
 
 /** One event of a language-server session's channel. */
 export type LspEvent = { event: "message"; data: string } | { event: "log"; data: string } | { event: "exit"; code: number | null };
+
+/** The answer of exthost_node: the Node.js found, or why extensions cannot run. */
+export interface NodeProbe {
+  path: string | null;
+  version: string | null;
+  problem: string | null;
+}
+
+/** The answer of exthost_start. */
+export interface ExtHostStarted {
+  generation: number;
+  pid: number;
+  node: string;
+  nodeVersion: string;
+  script: string;
+}
+
+/** The answer of exthost_paths. */
+export interface ExtHostPaths {
+  dataDir: string;
+  appRoot: string;
+  script: string;
+  webviewPort: number;
+}
+
+/** One event of the extension host's channel; each channel message is an array of 1 to 256. */
+export type ExtHostEvent = { event: "message"; data: string } | { event: "log"; data: string } | { event: "exit"; code: number | null };
