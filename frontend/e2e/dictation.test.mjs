@@ -3,10 +3,12 @@
 // the pill's level while listening, and the text typed where the keyboard is, an editor first and
 // then a chat composer, each with smart spacing; a take that is a voice command sending the
 // composer's text to its agent; a take started and finished with the composer's own microphone;
-// and a take typed into a terminal pane.
+// a take typed into a terminal pane; and a take into a Browser pane's page, then one that sends
+// that pane to another address.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
@@ -48,6 +50,18 @@ describe("dictation", () => {
     const shell = join(work, "bash");
     writeFileSync(shell, "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
     writeFileSync(notes, "Dear team\n");
+    // A page whose one field fills the page and tells the site what it holds.
+    const seen = { typed: [], paths: [] };
+    const site = createServer((req, res) => {
+      const url = new URL(req.url, "http://localhost");
+      seen.paths.push(url.pathname);
+      if (url.pathname === "/typed") seen.typed.push(url.searchParams.get("v"));
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end('<!doctype html><input style="position:fixed;inset:0;width:100%;height:100%" '
+        + 'oninput="fetch(\'/typed?v=\'+encodeURIComponent(this.value))">');
+    });
+    await new Promise((done) => site.listen(0, "127.0.0.1", done));
+    const sitePort = site.address().port;
     const stt = await startScriptedFake(
       "stt/fake_stt.py",
       [
@@ -56,6 +70,8 @@ describe("dictation", () => {
         { json: { text: "Send it." } },
         { json: { text: "check the logs" } },
         { json: { text: "echo dictated words" } },
+        { json: { text: "open the docs" } },
+        { json: { text: `Open site 127.0.0.1:${sitePort}/next` } },
       ],
       "the fake transcription server",
       "replies",
@@ -153,8 +169,30 @@ describe("dictation", () => {
         await until(async () => (await rows()).includes("echo dictated words."), "the take typed into the terminal");
         await page.screenshot({ path: screenshotPath("dictation-terminal.png") });
 
+        // Into a Browser pane's page: a click gives its field the keyboard, the take goes in
+        // through the pane, and the page tells the site what the field holds.
+        await page.keyboard.press("Control+Shift+P");
+        await page.getByRole("textbox", { name: "Palette input" }).type("Open Browser Pane");
+        await page.keyboard.press("Enter");
+        const address = page.getByRole("textbox", { name: "Address" });
+        await address.fill(String(sitePort));
+        await address.press("Enter");
+        const canvas = page.locator("canvas[data-browser-page]");
+        await canvas.waitFor();
+        await until(() => seen.paths.includes("/"), "the page to load");
+        await canvas.click();
+        await dictate(page);
+        await until(() => seen.typed.includes("open the docs."), "the take typed into the page's field");
+        await page.screenshot({ path: screenshotPath("dictation-browser.png") });
+
+        // "Open site …" with that pane open sends the pane there rather than opening another.
+        await dictate(page);
+        await page.locator(".zv-toast").getByText(`Voice: Opening 127.0.0.1:${sitePort}/next`).waitFor();
+        await until(() => seen.paths.includes("/next"), "the pane to go to the address said");
+        assert.equal(await page.locator("canvas[data-browser-page]").count(), 1, "one Browser pane");
+
         const posts = stt.requests();
-        assert.equal(posts.length, 5, "one transcription request per take");
+        assert.equal(posts.length, 7, "one transcription request per take");
         for (const post of posts) {
           const auth = post.headers.find(([name]) => name.toLowerCase() === "authorization");
           assert.equal(auth?.[1], "Bearer gsk_e2e_key");
@@ -162,6 +200,7 @@ describe("dictation", () => {
       });
     } finally {
       stt.stop();
+      site.close();
     }
   });
 });

@@ -13,7 +13,7 @@ import { ui, uiStore } from "../ui/useUi";
 import { provideDictationButton } from "../ui/dictationButton";
 import { dictationStore } from "./dictationStore";
 import { applyDictationEvent, applyDictationLevel, type DictationEvent } from "./dictationState";
-import { clearField, insertDictatedText, insertIntoField } from "./insertText";
+import { browserPaneWithKeyboard, clearField, insertDictatedText, insertIntoField } from "./insertText";
 import { activeBrowserPane } from "../panes/browser/browserPaneOps";
 import { browseTo } from "./browse";
 import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/voiceTargets";
@@ -70,7 +70,8 @@ function voiceContext(): VoiceContext {
   return {
     dialog: dialogAnswers(),
     palette: uiStore.get().palette ? { enter: () => pressKeyInPage("Enter"), close: () => ui.closePalette() } : null,
-    typing: active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement || (active instanceof HTMLElement && active.isContentEditable),
+    typing: browserPaneWithKeyboard() !== null || active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement
+      || (active instanceof HTMLElement && active.isContentEditable),
     terminalFocused: active instanceof Element && active.closest(".xterm") !== null,
     currentAgent: targets.find((entry) => entry.paneId === recent)?.agent ?? null,
     agents: targets.map((entry) => entry.agent),
