@@ -1,6 +1,7 @@
 // Dictation's clean-up with a 500-entry dictionary against the floor of one RE2 global replace of
 // the filler pattern, side by side over the same 10 MB of dictation-like text; and the clean-up of
-// one 2,000-character transcript, what a take pays.
+// one 2,000-character transcript, what a take pays: with the dictionary compiled by an earlier
+// take (the usual case) and right after the dictionary changed.
 // Run: scripts/build bench dictation_clean_up_bench && build/bench/dictation_clean_up_bench
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
@@ -67,7 +68,8 @@ const std::string& big_text() {
 
 void BM_CleanUp_Dictionary500_10MB(benchmark::State& state) {
   const auto& text = big_text();
-  for (auto _ : state) benchmark::DoNotOptimize(dictation::clean_dictated_text(text, {}, dictionary()));
+  dictation::CorrectionsCache cache;
+  for (auto _ : state) benchmark::DoNotOptimize(dictation::clean_dictated_text(text, {}, *cache.compiled(dictionary())));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -82,14 +84,26 @@ void BM_Re2FillerReplace_10MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+const std::string& transcript() {
+  static const std::string text = dictation_text(2000).substr(0, 2000);
+  return text;
+}
+
 void BM_CleanUp_Transcript2000(benchmark::State& state) {
-  static const std::string transcript = dictation_text(2000).substr(0, 2000);
-  for (auto _ : state) benchmark::DoNotOptimize(dictation::clean_dictated_text(transcript, {}, dictionary()));
+  dictation::CorrectionsCache cache;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dictation::clean_dictated_text(transcript(), {}, *cache.compiled(dictionary())));
+  }
+}
+
+void BM_CleanUp_Transcript2000_DictionaryChanged(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(dictation::clean_dictated_text(transcript(), {}, dictionary()));
 }
 
 BENCHMARK(BM_CleanUp_Dictionary500_10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Re2FillerReplace_10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CleanUp_Transcript2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CleanUp_Transcript2000_DictionaryChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

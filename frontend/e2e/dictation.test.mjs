@@ -1,11 +1,14 @@
 // End-to-end: dictation from the status bar's microphone with espeak-ng speech standing for the
 // microphone (ZUVO_DICTATION_WAV) and the fake transcription server: the key set through its flow,
 // the pill's level while listening, and the text typed where the keyboard is, an editor first and
-// then a chat composer, each with smart spacing; and a take that is a voice command sending the
-// composer's text to its agent.
+// then a chat composer, each with smart spacing; a take that is a voice command sending the
+// composer's text to its agent; a take started and finished with the composer's own microphone;
+// a take typed into a terminal pane; and a take into a Browser pane's page, then one that sends
+// that pane to another address.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
 import { programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
@@ -43,10 +46,33 @@ describe("dictation", () => {
     execFileSync(ESPEAK, ["-w", speech, "Hello from the microphone. This is a dictation test."]);
     const folder = tempDir("zuvo-e2e-dictation-folder-");
     const notes = join(folder, "notes.txt");
+    // The terminal's shell without start-up files, with a plain prompt.
+    const shell = join(work, "bash");
+    writeFileSync(shell, "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
     writeFileSync(notes, "Dear team\n");
+    // A page whose one field fills the page and tells the site what it holds.
+    const seen = { typed: [], paths: [] };
+    const site = createServer((req, res) => {
+      const url = new URL(req.url, "http://localhost");
+      seen.paths.push(url.pathname);
+      if (url.pathname === "/typed") seen.typed.push(url.searchParams.get("v"));
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end('<!doctype html><input style="position:fixed;inset:0;width:100%;height:100%" '
+        + 'oninput="fetch(\'/typed?v=\'+encodeURIComponent(this.value))">');
+    });
+    await new Promise((done) => site.listen(0, "127.0.0.1", done));
+    const sitePort = site.address().port;
     const stt = await startScriptedFake(
       "stt/fake_stt.py",
-      [{ json: { text: "hello from the microphone" } }, { json: { text: "fix the failing test" } }, { json: { text: "Send it." } }],
+      [
+        { json: { text: "hello from the microphone" } },
+        { json: { text: "fix the failing test" } },
+        { json: { text: "Send it." } },
+        { json: { text: "check the logs" } },
+        { json: { text: "echo dictated words" } },
+        { json: { text: "open the docs" } },
+        { json: { text: `Open site 127.0.0.1:${sitePort}/next` } },
+      ],
       "the fake transcription server",
       "replies",
     );
@@ -60,6 +86,10 @@ describe("dictation", () => {
         ZUVO_CREDENTIAL_PREFIX: `ZUVOE2EDICT${process.pid}`,
         PATH: `${AGENTS}:/usr/local/bin:/usr/bin:/bin`,
         HOME: tempDir("zuvo-e2e-dictation-home-"),
+        SHELL: shell,
+        PS1: "$ ",
+        // Rows drawn as text, so the terminal's screen can be read.
+        ZUVO_TERMINAL_RENDERER: "dom",
       };
       await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
         const banner = page.locator(".zv-trust-banner");
@@ -107,8 +137,62 @@ describe("dictation", () => {
         await until(async () => (await input.inputValue()) === "", "the composer to be sent");
         await page.locator(".zv-chat").getByText("Please fix the failing test.").first().waitFor();
 
+        // The composer's microphone: the click gives its input the keyboard and starts a take, a
+        // second click finishes it, and the text lands in that composer.
+        await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+        const mic = page.locator(".zv-chat .zv-composer-mic");
+        assert.equal(await mic.getAttribute("title"), "Dictate (or hold Ctrl+Shift+Super in any window)");
+        await mic.click();
+        await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor();
+        await until(() => input.evaluate((el) => document.activeElement === el), "the composer's input to take the keyboard");
+        assert.equal(await mic.getAttribute("title"), "Done: type what I said");
+        for (const [width, height] of [[1024, 700], [1600, 1000]]) {
+          await page.setViewportSize({ width, height });
+          await page.screenshot({ path: screenshotPath(`dictation-composer-mic-${width}x${height}.png`) });
+        }
+        await mic.click();
+        await pill(page).waitFor({ state: "detached", timeout: 20_000 });
+        await until(async () => (await input.inputValue()) === "check the logs.", "the take typed into the composer");
+
+        // Into a terminal pane: the text goes to the shell as typed input, not run.
+        await page.getByRole("button", { name: "New Terminal in Editor Area", exact: true }).click();
+        // The chat pane is a session pane too, with its terminal view hidden: the shell is the shown one.
+        const terminal = page.locator(".zv-session-pane[data-phase=live]").filter({ has: page.locator(".xterm-rows"), visible: true }).first();
+        await terminal.waitFor({ timeout: 20_000 }).catch(async (error) => {
+          await page.screenshot({ path: screenshotPath("dictation-terminal-missing.png") });
+          throw error;
+        });
+        const rows = () => terminal.locator(".xterm-rows").innerText();
+        await until(async () => (await rows()).includes("$"), "the prompt");
+        await terminal.locator(".zv-terminal").click();
+        await dictate(page);
+        await until(async () => (await rows()).includes("echo dictated words."), "the take typed into the terminal");
+        await page.screenshot({ path: screenshotPath("dictation-terminal.png") });
+
+        // Into a Browser pane's page: a click gives its field the keyboard, the take goes in
+        // through the pane, and the page tells the site what the field holds.
+        await page.keyboard.press("Control+Shift+P");
+        await page.getByRole("textbox", { name: "Palette input" }).type("Open Browser Pane");
+        await page.keyboard.press("Enter");
+        const address = page.getByRole("textbox", { name: "Address" });
+        await address.fill(String(sitePort));
+        await address.press("Enter");
+        const canvas = page.locator("canvas[data-browser-page]");
+        await canvas.waitFor();
+        await until(() => seen.paths.includes("/"), "the page to load");
+        await canvas.click();
+        await dictate(page);
+        await until(() => seen.typed.includes("open the docs."), "the take typed into the page's field");
+        await page.screenshot({ path: screenshotPath("dictation-browser.png") });
+
+        // "Open site …" with that pane open sends the pane there rather than opening another.
+        await dictate(page);
+        await page.locator(".zv-toast").getByText(`Voice: Opening 127.0.0.1:${sitePort}/next`).waitFor();
+        await until(() => seen.paths.includes("/next"), "the pane to go to the address said");
+        assert.equal(await page.locator("canvas[data-browser-page]").count(), 1, "one Browser pane");
+
         const posts = stt.requests();
-        assert.equal(posts.length, 3, "one transcription request per take");
+        assert.equal(posts.length, 7, "one transcription request per take");
         for (const post of posts) {
           const auth = post.headers.find(([name]) => name.toLowerCase() === "authorization");
           assert.equal(auth?.[1], "Bearer gsk_e2e_key");
@@ -116,6 +200,7 @@ describe("dictation", () => {
       });
     } finally {
       stt.stop();
+      site.close();
     }
   });
 });

@@ -53,6 +53,36 @@ std::u32string_view trim_end(std::u32string_view text) {
 
 std::u32string_view trim(std::u32string_view text) { return trim_end(trim_start(text)); }
 
+// Spelled out in bytes so long texts are read without decoding: U+0085 and U+00A0 take two bytes,
+// the other white space beyond ASCII three.
+std::size_t white_space_length(std::string_view utf8, std::size_t at) {
+  auto byte = [&](std::size_t i) { return i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0; };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return (lead >= 0x09 && lead <= 0x0D) || lead == 0x20 ? 1 : 0;
+  if (lead == 0xC2) return byte(at + 1) == 0x85 || byte(at + 1) == 0xA0 ? 2 : 0;
+  if (lead < 0xE1 || lead > 0xE3) return 0;
+  unsigned char second = byte(at + 1);
+  unsigned char third = byte(at + 2);
+  if (lead == 0xE1) return second == 0x9A && third == 0x80 ? 3 : 0;  // U+1680
+  if (lead == 0xE3) return second == 0x80 && third == 0x80 ? 3 : 0;  // U+3000
+  if (second == 0x80) return (third >= 0x80 && third <= 0x8A) || third == 0xA8 || third == 0xA9 || third == 0xAF ? 3 : 0;
+  return second == 0x81 && third == 0x9F ? 3 : 0;  // U+205F
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  std::size_t start = 0;
+  while (std::size_t length = white_space_length(utf8, start)) start += length;
+  std::size_t end = utf8.size();
+  while (end > start) {
+    // The last character begins at most three bytes back; continuation bytes are 10xxxxxx.
+    std::size_t last = end - 1;
+    while (last > start && end - last < 4 && (static_cast<unsigned char>(utf8[last]) & 0xC0) == 0x80) --last;
+    if (white_space_length(utf8, last) != end - last) break;
+    end = last;
+  }
+  return utf8.substr(start, end - start);
+}
+
 bool is_blank(std::string_view utf8) { return trim(to_u32(utf8)).empty(); }
 
 std::u32string to_lower(std::u32string_view text) {

@@ -1,6 +1,7 @@
 // Character-level helpers for screen text: code points, Unicode white space and lower case.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ bool is_word_char(char32_t c);
 std::u32string_view trim_start(std::u32string_view text);
 std::u32string_view trim_end(std::u32string_view text);
 std::u32string_view trim(std::u32string_view text);
+// The byte length of the white-space character that starts at byte `at` of UTF-8 text, or 0 when
+// another character (or a byte that starts none) stands there.
+std::size_t white_space_length(std::string_view utf8, std::size_t at);
+// UTF-8 text without white space at either end, read in place.
+std::string_view trim_white_space(std::string_view utf8);
 // Empty or only white space.
 bool is_blank(std::string_view utf8);
 std::u32string to_lower(std::u32string_view text);

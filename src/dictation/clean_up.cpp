@@ -1,7 +1,7 @@
 #include "dictation/clean_up.hpp"
 
-#include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstring>
 
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
@@ -17,12 +17,19 @@ const WordMatcher& filler_matcher() {
   return matcher;
 }
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
+// Invalid bytes become U+FFFD first, so the byte-wise passes below only ever see whole characters.
+// Valid text (what the service sends) is read where it is.
+std::string_view valid_text(std::string_view text, std::string& repaired) {
+  if (is_valid_utf8(text)) return text;
+  repaired = repair_utf8(text);
+  return repaired;
+}
 
 // Each filler word with the commas and spaces that follow it taken out.
 std::string remove_fillers(std::string_view text) {
   const WordMatcher& fillers = filler_matcher();
   std::string out;
+  out.reserve(text.size());
   std::size_t copied = 0;
   std::size_t at = 0;
   while (auto match = fillers.find(text, at)) {
@@ -36,73 +43,96 @@ std::string remove_fillers(std::string_view text) {
   return out;
 }
 
-std::size_t char_count(std::string_view text) { return code_points(text).size(); }
+bool is_spacing_mark(char c) { return c == ',' || c == '.' || c == '!' || c == '?' || c == ';' || c == ':'; }
 
-bool is_closing_mark(char32_t c) { return c == '.' || c == '!' || c == '?' || c == U'\u2026'; }
+// Bytes that may begin a white-space character; every other byte is copied as it stands.
+constexpr std::array<bool, 256> kMayBeginWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xC2, 0xE1, 0xE2, 0xE3}) table[c] = true;
+  return table;
+}();
+
+// The last character is one of . ! ? … (U+2026).
+bool ends_closed(std::string_view text) {
+  char last = text.back();
+  return last == '.' || last == '!' || last == '?' || text.ends_with("\u2026");
+}
+
+// Tidying of valid text in place: the text only ever shrinks, so what is kept is moved down over
+// what was dropped, and a long transcript is not copied.
+void tidy_valid_spacing(std::string& text) {
+  const std::string_view in = text;
+  std::size_t kept = 0;
+  auto keep = [&](std::size_t from, std::size_t length) {
+    if (kept != from) std::memmove(text.data() + kept, text.data() + from, length);
+    kept += length;
+  };
+  // A run of white space is held back until what follows it is known: dropped before a mark and
+  // at either end of the text, one space when it is two characters or more, itself when one.
+  std::size_t run_begin = 0;
+  std::size_t run_chars = 0;
+  std::size_t copy_from = 0;
+  std::size_t at = 0;
+  while (at < in.size()) {
+    if (run_chars == 0) {
+      while (at < in.size() && !kMayBeginWhiteSpace[static_cast<unsigned char>(in[at])]) ++at;
+      if (at == in.size()) break;
+    }
+    if (std::size_t length = in[at] == ' ' ? 1 : white_space_length(in, at)) {
+      if (run_chars++ == 0) {
+        keep(copy_from, at - copy_from);
+        run_begin = at;
+      }
+      at += length;
+      continue;
+    }
+    if (run_chars > 0) {
+      if (!is_spacing_mark(in[at]) && kept > 0) {
+        if (run_chars >= 2) text[kept++] = ' ';
+        else keep(run_begin, at - run_begin);
+      }
+      run_chars = 0;
+      copy_from = at;
+    }
+    ++at;
+  }
+  if (run_chars == 0) keep(copy_from, in.size() - copy_from);
+  text.resize(kept);
+}
 
 }  // namespace
 
 std::string tidy_spacing(std::string_view text) {
-  std::u32string chars = to_u32(text);
-  std::u32string joined;
-  joined.reserve(chars.size());
-  for (char32_t c : chars) {
-    if (c == ',' || c == '.' || c == '!' || c == '?' || c == ';' || c == ':') {
-      while (!joined.empty() && is_white_space(joined.back())) joined.pop_back();
-    }
-    joined += c;
-  }
-  std::u32string out;
-  out.reserve(joined.size());
-  for (std::size_t i = 0; i < joined.size();) {
-    std::size_t run = i;
-    while (run < joined.size() && is_white_space(joined[run])) ++run;
-    if (run - i >= 2) {
-      out += U' ';
-      i = run;
-    } else {
-      out += joined[i++];
-    }
-  }
-  return to_utf8(trim(out));
+  std::string repaired;
+  std::string out(valid_text(text, repaired));
+  tidy_valid_spacing(out);
+  return out;
 }
 
 std::string apply_corrections(std::string_view text, const Corrections& corrections) {
-  if (corrections.empty()) return std::string(text);
-  std::vector<const std::pair<const std::string, std::string>*> entries;
-  for (const auto& entry : corrections) entries.push_back(&entry);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](auto* a, auto* b) { return char_count(a->first) > char_count(b->first); });
-  std::vector<std::string> forms;
-  forms.reserve(entries.size());
-  for (auto* entry : entries) forms.push_back(entry->first);
-  WordMatcher matcher(forms);
-  if (!matcher.ok()) return std::string(text);
-  // Heard forms that share a lower case share a written form: the later one in the map's order.
-  std::unordered_map<std::string, const std::string*> written;
-  for (const auto& [heard, form] : corrections) written[unicode_lower(heard)] = &form;
+  return CompiledCorrections(corrections).apply(text);
+}
 
-  std::string out;
-  std::size_t copied = 0;
-  while (auto match = matcher.find(text, copied)) {
-    out.append(text.substr(copied, match->begin - copied));
-    std::string_view found = text.substr(match->begin, match->end - match->begin);
-    auto hit = written.find(unicode_lower(found));
-    out.append(hit != written.end() ? std::string_view(*hit->second) : found);
-    copied = match->end;
+std::string clean_dictated_text(std::string_view transcript, const CleanUpOptions& options,
+                                const CompiledCorrections& corrections) {
+  std::string repaired;
+  std::string_view trimmed = trim_white_space(valid_text(transcript, repaired));
+  std::string text;
+  if (options.clean_fillers) {
+    text = remove_fillers(trimmed);
+    tidy_valid_spacing(text);
+  } else {
+    text = trimmed;
   }
-  out.append(text.substr(copied));
-  return out;
+  if (!corrections.empty()) text = corrections.apply(text);
+  tidy_valid_spacing(text);
+  if (options.punctuate && !text.empty() && !ends_closed(text)) text += '.';
+  return text;
 }
 
 std::string clean_dictated_text(std::string_view transcript, const CleanUpOptions& options,
                                 const Corrections& corrections) {
-  std::string text = trimmed(transcript);
-  if (options.clean_fillers) text = tidy_spacing(remove_fillers(text));
-  if (!corrections.empty()) text = apply_corrections(text, corrections);
-  text = tidy_spacing(text);
-  if (options.punctuate && !text.empty() && !is_closing_mark(code_points(text).back())) text += '.';
-  return text;
+  return clean_dictated_text(transcript, options, CompiledCorrections(corrections));
 }
 
 }  // namespace zuvo::dictation

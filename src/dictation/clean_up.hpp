@@ -2,13 +2,12 @@
 // spacing tidied, a closing full stop.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
-namespace zuvo::dictation {
+#include "dictation/corrections.hpp"
 
-using Corrections = std::map<std::string, std::string>;
+namespace zuvo::dictation {
 
 struct CleanUpOptions {
   bool clean_fillers = true;
@@ -16,14 +15,16 @@ struct CleanUpOptions {
 };
 
 std::string clean_dictated_text(std::string_view transcript, const CleanUpOptions& options,
+                                const CompiledCorrections& corrections);
+// The same with the corrections compiled for this call alone.
+std::string clean_dictated_text(std::string_view transcript, const CleanUpOptions& options,
                                 const Corrections& corrections);
 
 // White space before , . ! ? ; : removed, runs of two or more white-space characters made one
 // space, both ends trimmed (Unicode white space throughout).
 std::string tidy_spacing(std::string_view text);
 
-// Every heard form standing as a whole word, in any case, replaced by its written form; longer
-// forms first, each part of the text replaced at most once.
+// The corrections compiled for this call alone and applied (CompiledCorrections::apply).
 std::string apply_corrections(std::string_view text, const Corrections& corrections);
 
 }  // namespace zuvo::dictation

@@ -238,7 +238,7 @@ void DictationEngine::watch_open(std::uint64_t number) {
 void DictationEngine::transcribe(Take take, std::future<std::optional<CapturedAudio>> samples) {
   TakeAudio audio = finish_take_audio(std::move(samples), *parts_.log);
   DictationEvent event = take_outcome({take.number, take.trigger, take.settings}, audio, parts_.transcriber,
-                                      *parts_.log, *parts_.clock);
+                                      corrections_, *parts_.log, *parts_.clock);
   auto host = host_.get();
   std::lock_guard lock(working_mutex_);
   working_takes_.erase(take.number);

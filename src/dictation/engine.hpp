@@ -13,6 +13,7 @@
 #include <set>
 
 #include "common/set_once.hpp"
+#include "dictation/corrections.hpp"
 #include "dictation/events.hpp"
 #include "dictation/ports.hpp"
 #include "dictation/settings.hpp"
@@ -100,6 +101,9 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
   std::mutex working_mutex_;
   std::set<std::uint64_t> working_takes_;
   std::set<std::uint64_t> cancelled_takes_;
+
+  // The dictionary compiled for the last take, reused while it stays the same.
+  CorrectionsCache corrections_;
 };
 
 }  // namespace zuvo::dictation

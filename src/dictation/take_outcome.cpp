@@ -19,7 +19,7 @@ TakeAudio finish_take_audio(std::future<std::optional<CapturedAudio>> samples, D
 }
 
 DictationEvent take_outcome(const EndedTake& take, const TakeAudio& audio, const Transcriber& transcriber,
-                            DictationLog& log, EngineClock& clock) {
+                            CorrectionsCache& corrections, DictationLog& log, EngineClock& clock) {
   DictationEvent event{.take = take.number, .phase = DictationPhase::Failed, .trigger = take.trigger};
   auto fail = [&](DictationReason reason, std::string message) {
     event.reason = reason;
@@ -38,7 +38,8 @@ DictationEvent take_outcome(const EndedTake& take, const TakeAudio& audio, const
     return fail(DictationReason::Service, stt_failure_message(transcript.error()));
   }
   log.write(fmt::format("stt: ok in {:.1f}s, {} chars", seconds, code_points(*transcript).size()));
-  std::string text = clean_dictated_text(*transcript, take.settings.clean_up(), take.settings.corrections);
+  std::string text =
+      clean_dictated_text(*transcript, take.settings.clean_up(), *corrections.compiled(take.settings.corrections));
   if (text.empty()) return fail(DictationReason::NothingHeard, "No words were recognized");
   event.phase = DictationPhase::Done;
   event.text = std::move(text);

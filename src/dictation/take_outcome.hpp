@@ -17,6 +17,7 @@
 
 namespace zuvo::dictation {
 
+class CorrectionsCache;
 class DictationLog;
 class EngineClock;
 
@@ -36,6 +37,6 @@ struct EndedTake {
 
 // The done or failed event of an ended take, with the "stt: " line when a request was made.
 DictationEvent take_outcome(const EndedTake& take, const TakeAudio& audio, const Transcriber& transcriber,
-                            DictationLog& log, EngineClock& clock);
+                            CorrectionsCache& corrections, DictationLog& log, EngineClock& clock);
 
 }  // namespace zuvo::dictation

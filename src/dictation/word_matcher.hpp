@@ -19,12 +19,12 @@ namespace zuvo::dictation {
 struct WordMatch {
   std::size_t begin = 0;
   std::size_t end = 0;
-  std::size_t form = 0;  // index into the forms given
 };
 
 class WordMatcher {
  public:
   // An empty matcher (no forms, or a pattern RE2 refuses to build) finds nothing; ok() tells.
+  // Empty forms are left out: nothing stands as an empty word.
   explicit WordMatcher(const std::vector<std::string>& forms);
   ~WordMatcher();
   WordMatcher(WordMatcher&&) noexcept;
@@ -35,8 +35,14 @@ class WordMatcher {
   std::optional<WordMatch> find(std::string_view text, std::size_t from) const;
 
  private:
+  // Where the form of a match that reaches the text's end ends: the last character is either the
+  // form's own or the edge after it, which only the run that matched tells.
+  std::size_t form_end_at_text_end(std::string_view text, std::size_t begin) const;
+
   std::unique_ptr<re2::RE2> pattern_;
-  std::size_t form_count_ = 0;
+  // Per capture group (a run of forms that share the edge after them): whether they end in a word
+  // character.
+  std::vector<bool> run_ends_in_word_;
 };
 
 }  // namespace zuvo::dictation

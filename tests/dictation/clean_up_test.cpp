@@ -54,6 +54,36 @@ TEST(CleanUp, CorrectionsReplaceWholeWordsLongestFirst) {
   EXPECT_EQ(apply_corrections("Ćevap ćevap", {{"ćevap", "Čevap"}}), "Čevap Čevap");
 }
 
+// Where a form ends when the character after it is the pattern's edge, also at the text's end
+// where that edge may be the end itself.
+TEST(CleanUp, CorrectionsEndWhereTheirFormEnds) {
+  Corrections corrections{{"a.b", "AB"}, {"a.", "A-"}, {"c.", "C."}, {"d", "D"}, {"\u0107evap", "\u010Cevap"}};
+  for (const Case& c : {Case{"x a.b", "x AB"}, Case{"a.bc", "A-bc"}, Case{"a.b a.", "AB a."},
+                        Case{"c.d", "C.D"}, Case{"c.dd", "C.dd"}, Case{"d", "D"},
+                        Case{"\u0107evap.", "\u010Cevap."}, Case{"\u0107evap", "\u010Cevap"}}) {
+    EXPECT_EQ(apply_corrections(c.in, corrections), c.out) << c.in;
+  }
+}
+
+TEST(CleanUp, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(clean_dictated_text("a\xFF  b \xC3", {.clean_fillers = true, .punctuate = false}, {}),
+            "a\uFFFD b \uFFFD");
+  EXPECT_EQ(tidy_spacing("\xE2\x80 ,x"), "\uFFFD,x");
+}
+
+TEST(CorrectionsCache, KeepsTheCompiledDictionaryUntilItChanges) {
+  CorrectionsCache cache;
+  Corrections corrections{{"zuvo forge", "ZUVOFORGE"}};
+  auto first = cache.compiled(corrections);
+  EXPECT_EQ(cache.compiled(Corrections{{"zuvo forge", "ZUVOFORGE"}}), first);
+  corrections["zuvo forge"] = "ZuvoForge";
+  auto changed = cache.compiled(corrections);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->apply("open zuvo forge"), "open ZuvoForge");
+  EXPECT_EQ(first->apply("open zuvo forge"), "open ZUVOFORGE");
+  EXPECT_TRUE(cache.compiled({})->empty());
+}
+
 TEST(CleanUp, AUserEntryOverridesABuiltInOne) {
   Corrections corrections = builtin_corrections();
   ASSERT_EQ(corrections.size(), 8u);

@@ -16,6 +16,7 @@ import type { ChatCommand } from "./chatCommands";
 import { commandAction } from "./commandAction";
 import { loadMentionLists, type MentionLists } from "./mentionSources";
 import { applySuggestion, suggestionTrigger, suggestions, type Suggestion, type Trigger } from "./suggestions";
+import { DictationButton } from "../ui/dictationButton";
 
 // The chat's message box: text, attachments, send and interrupt, and the model, mode and effort.
 
@@ -409,6 +410,7 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
           {EFFORTS.map((x) => <option key={x.id} value={x.id}>{`Effort: ${x.label}`}</option>)}
         </select>
         <span className="zv-chat-spacer" />
+        <DictationButton focusInput={() => input.current?.focus()} />
         {props.working && <button type="button" className="zv-btn" onClick={props.onInterrupt} title="Stop the agent's current turn (Esc)">Interrupt</button>}
         <button type="button" className="zv-btn zv-btn-primary" disabled={!props.live || sending} onClick={() => void send()}>{props.working ? "Queue" : "Send"}</button>
       </div>

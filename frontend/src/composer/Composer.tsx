@@ -30,6 +30,7 @@ import { StatusLine } from "./StatusLine";
 import { RunningAgentsList } from "./RunningAgentsList";
 import type { RunningAgent } from "./runningAgents";
 import "./composer.css";
+import { DictationButton } from "../ui/dictationButton";
 
 // The message box under an agent's terminal: send now, queue for when the agent is idle, interrupt,
 // the pane's queue and history, and verified runs.
@@ -403,6 +404,7 @@ export function Composer(props: Props) {
           kestrix={onKestrix ? { on: kestrix, command: settings.command, toggle: toggleKestrix, openSettings: () => setOpen("kestr") } : null}
         />
         <span className="zv-composer-sends">
+          <DictationButton focusInput={() => box.current?.focus()} />
           <span className="zv-composer-count" data-over={length > MESSAGE_LIMIT || undefined}>
             {length.toLocaleString()} / {MESSAGE_LIMIT.toLocaleString()}
           </span>

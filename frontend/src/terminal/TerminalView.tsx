@@ -14,6 +14,7 @@ import { registerAgentPane } from "./agentControls";
 import { chatViewTip, hasChatView, moveToChatView } from "./chatMove";
 import { terminalMessageTarget } from "./agentMessageTarget";
 import { registerMessageTarget } from "../panes/messageTargets";
+import { registerPasteTarget } from "../panes/pasteTargets";
 import { FindBar } from "./FindBar";
 import { folderMessage } from "./folderMove";
 import { openReviewer } from "./reviewer";
@@ -79,6 +80,8 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
   const params = readParams(id, initialParams);
   // Read by the key handler and the focus rule, which are installed once per pane.
   const coverRef = useRef<RefObject<boolean>>({ current: false });
+  // Why dictated text cannot go into the terminal now, read when a take's text arrives.
+  const pasteBlock = useRef((_pane: PaneTerminal): string | null => null);
   const composerInput = () => body.current?.closest(".zv-session-pane")?.querySelector<HTMLTextAreaElement>("[data-testid=composer] textarea") ?? null;
   const phase = useStore(pane?.phase ?? placeholderPhase, (s) => s.phase);
   const sessionId = typeof params.sessionId === "number" ? params.sessionId : null;
@@ -156,6 +159,11 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
         throw error;
       });
     const unregister = readParams(id, initialParams).kind === "agent" ? registerAgentPane(p) : () => undefined;
+    // Dictated text goes in as a paste would (bracketed when the program asked for it).
+    const unregisterPaste = registerPasteTarget(element, {
+      paste: (text) => p.emulator?.term.paste(text),
+      blocked: () => pasteBlock.current(p),
+    });
     let off: { dispose(): void } | undefined;
     let disposed = false;
     const watchActive = () => {
@@ -168,6 +176,7 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
       keyboard.dispose();
       off?.dispose();
       unregister();
+      unregisterPaste();
       p.dispose();
     };
     // The pane's terminal lives as long as the pane; later params are read through the dock.
@@ -191,6 +200,11 @@ export function TerminalView({ id, params: initialParams, title }: PaneProps) {
     if (!pane || phase.kind !== "disconnected" || !isAgent || !agentsKnown) return;
     return offerResume(id, title || agent?.name || "Agent", canResumeById ? () => void pane.launch(true, true) : null);
   }, [pane, phase.kind, isAgent, agentsKnown, canResumeById, id, title, agent?.name]);
+
+  pasteBlock.current = (p) => {
+    if (p.phase.get().phase.kind !== "live") return "The terminal is not running";
+    return record?.status === "needs-you" ? "The agent asks a question in its terminal: answer it there" : null;
+  };
 
   const badge = statusBadge(phase, record, session, now);
   const heading = isAgent ? (params.profileId ? `${title} · ${agent?.name ?? params.agentId}` : (agent?.name ?? session?.title ?? title)) : (session?.title ?? title);

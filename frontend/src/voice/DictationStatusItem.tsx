@@ -17,7 +17,7 @@ const MENU_ENTRY_PX = 26;
 function openSetUpMenu(e: MouseEvent<HTMLElement>, tazuli: boolean): void {
   const items: MenuItem[] = [{ label: "Set Groq API Key…", run: () => void setDictationKey() }];
   if (tazuli) items.push({ label: "Use Tazuli's Key and Dictionary", run: () => void importTazuli() });
-  items.push({ label: "Voice Settings", run: () => void commands.runById("workbench.action.openSettings") });
+  items.push({ label: "Voice Settings", run: () => void commands.runById("workbench.action.openSettings", undefined, "voice.") });
   const r = e.currentTarget.getBoundingClientRect();
   openMenuAt(r.left, r.top - 4 - items.length * MENU_ENTRY_PX, items, { anchor: e.currentTarget });
 }

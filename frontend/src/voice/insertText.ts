@@ -2,6 +2,8 @@
 // reason, so nothing said is lost.
 import type * as Monaco from "monaco-editor";
 import { focusedEditor } from "../documents/editorRegistry";
+import { api } from "../ipc/api";
+import { pasteTargetHolding } from "../panes/pasteTargets";
 import { notify } from "../ui/notify";
 import { withSmartSpace } from "./smartSpacing";
 
@@ -67,12 +69,34 @@ async function copyWithReason(text: string, reason: string): Promise<"clipboard"
   return "clipboard";
 }
 
-export type InsertedWhere = "editor" | "field" | "editable" | "clipboard";
+/** The pane id of the Browser pane whose page has the keyboard. */
+export function browserPaneWithKeyboard(): string | null {
+  const focused = document.activeElement;
+  return focused?.closest("[data-browser-page]")?.getAttribute("data-browser-page") || null;
+}
+
+export type InsertedWhere = "browser" | "terminal" | "editor" | "field" | "editable" | "clipboard";
 
 export async function insertDictatedText(text: string): Promise<InsertedWhere> {
+  const browserPane = browserPaneWithKeyboard();
+  if (browserPane) {
+    try {
+      await api.browser.browserInsertText({ pane: browserPane, text });
+      return "browser";
+    } catch {
+      return copyWithReason(text, "The page did not take the text");
+    }
+  }
   const focused = document.activeElement;
   if (!focused || focused === document.body) return copyWithReason(text, "Nothing has the keyboard");
   if (focused instanceof HTMLIFrameElement) return copyWithReason(text, "An extension's view has the keyboard");
+  const terminal = pasteTargetHolding(focused);
+  if (terminal) {
+    const blocked = terminal.blocked();
+    if (blocked) return copyWithReason(text, blocked);
+    terminal.paste(text);
+    return "terminal";
+  }
   const editor = editorWithFocus(focused);
   if (editor) {
     if (editor.getRawOptions().readOnly) return copyWithReason(text, "This editor is read-only");

@@ -10,9 +10,12 @@ import { settingsStore } from "../settings/useSettings";
 import { notify } from "../ui/notify";
 import { choose } from "../ui/dialogs";
 import { ui, uiStore } from "../ui/useUi";
+import { provideDictationButton } from "../ui/dictationButton";
 import { dictationStore } from "./dictationStore";
 import { applyDictationEvent, applyDictationLevel, type DictationEvent } from "./dictationState";
-import { clearField, insertDictatedText, insertIntoField } from "./insertText";
+import { browserPaneWithKeyboard, clearField, insertDictatedText, insertIntoField } from "./insertText";
+import { activeBrowserPane } from "../panes/browser/browserPaneOps";
+import { browseTo } from "./browse";
 import { readVoiceTargets, recentVoiceTarget, type VoiceTarget } from "../panes/voiceTargets";
 import { importTazuli, offerKeySetup, refreshDictationInfo, removeDictationKey, setDictationKey } from "./keyFlows";
 import { planAction, type VoiceAction, type VoiceAgent, type VoiceContext } from "./planAction";
@@ -67,7 +70,8 @@ function voiceContext(): VoiceContext {
   return {
     dialog: dialogAnswers(),
     palette: uiStore.get().palette ? { enter: () => pressKeyInPage("Enter"), close: () => ui.closePalette() } : null,
-    typing: active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement || (active instanceof HTMLElement && active.isContentEditable),
+    typing: browserPaneWithKeyboard() !== null || active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement
+      || (active instanceof HTMLElement && active.isContentEditable),
     terminalFocused: active instanceof Element && active.closest(".xterm") !== null,
     currentAgent: targets.find((entry) => entry.paneId === recent)?.agent ?? null,
     agents: targets.map((entry) => entry.agent),
@@ -85,7 +89,7 @@ function voiceContext(): VoiceContext {
       return () => commands.runById(id);
     },
     openPalette: (query) => ui.openPalette("commands", query),
-    browse: (address) => commands.runById("zuvo.browser.open", undefined, address),
+    browse: (address) => browseTo(address, activeBrowserPane(), () => commands.runById("zuvo.browser.open", undefined, address)),
     showHelp: () => choose("Voice commands", VOICE_HELP, [{ label: "Close", value: "close", primary: true }]),
   };
 }
@@ -156,6 +160,7 @@ export const installDictation = once((): void => {
       run: runVoiceAction,
     }));
   void refreshDictationInfo();
+  void import("./ComposerMicButton").then((m) => provideDictationButton(m.ComposerMicButton));
   const phase = () => dictationStore.get().phase;
   commands.register([
     { id: "zuvo.dictation.toggle", title: "Toggle Dictation", category: "Voice", run: toggleDictation },

@@ -1,5 +1,8 @@
-// A key said aloud, pressed where the keyboard is: Enter clicks a focused button or link, Tab moves
-// the focus within the open dialog (else the page), other keys go to the focused element.
+// A key said aloud, pressed where the keyboard is: a Browser pane's page gets it through the pane,
+// Enter clicks a focused button or link, Tab moves the focus within the open dialog (else the
+// page), other keys go to the focused element.
+import { api } from "../ipc/api";
+import { browserPaneWithKeyboard } from "./insertText";
 import type { KeyName } from "./phrases";
 
 const KEY_CODES: Record<KeyName, number> = { Enter: 13, Escape: 27, Tab: 9, ArrowUp: 38, ArrowDown: 40 };
@@ -18,6 +21,12 @@ function moveFocus(): void {
 }
 
 export function pressKeyInPage(key: KeyName): void {
+  // A Browser pane's page takes the key itself; a key it refuses is not worth a notice.
+  const browserPane = browserPaneWithKeyboard();
+  if (browserPane) {
+    void api.browser.browserPressKey({ pane: browserPane, key }).catch(() => undefined);
+    return;
+  }
   const focused = document.activeElement instanceof HTMLElement ? document.activeElement : document.body;
   if (key === "Enter" && (focused instanceof HTMLButtonElement || focused instanceof HTMLAnchorElement)) {
     focused.click();

@@ -56,6 +56,7 @@ function paneOps(overrides: Partial<BrowserPaneOps> = {}): BrowserPaneOps {
     url: () => "http://localhost:5173/",
     reloadPage: async () => undefined,
     navigate: () => undefined,
+    open: () => false,
     autoReload: () => true,
     note: () => undefined,
     visible: () => true,

@@ -274,6 +274,11 @@ export default function BrowserPane({ id, params }: PaneProps) {
       url: () => shownRef.current,
       reloadPage: () => api.browser.browserGo({ pane: id, action: "reload", url: null }).then(() => undefined),
       navigate: (action) => go(action),
+      open: (address) => {
+        const url = parseBrowserAddress(address);
+        if (url) openAddressRef.current(url);
+        return url !== null;
+      },
       autoReload: () => autoReloadRef.current,
       note: (text: string) => void notify("info", text),
       visible: () => {
@@ -320,6 +325,12 @@ export default function BrowserPane({ id, params }: PaneProps) {
       notify("warning", "Enter a web address, a host like localhost:5173, a port, or words to search for.");
       return;
     }
+    openAddress(url);
+    canvas.current?.focus();
+  };
+
+  // Shows `url` in this pane: a pane without a page (or with a failed one) starts over on it.
+  const openAddress = (url: string) => {
     if (!shown || failure) {
       ends.current = failure ? 0 : ends.current;
       setFailure(null);
@@ -328,8 +339,9 @@ export default function BrowserPane({ id, params }: PaneProps) {
     } else {
       go("navigate", url);
     }
-    canvas.current?.focus();
   };
+  const openAddressRef = useRef(openAddress);
+  openAddressRef.current = openAddress;
 
   const point = (e: React.MouseEvent | React.WheelEvent) => {
     const rect = canvas.current!.getBoundingClientRect();
@@ -444,7 +456,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
         ) : (
           <canvas
             ref={canvas}
-            data-browser-page=""
+            data-browser-page={id}
             className="zv-browser-canvas"
             style={width ? { width: Math.min(width, area.current?.clientWidth ?? width) } : undefined}
             tabIndex={0}

@@ -9,6 +9,8 @@ export interface BrowserPaneOps {
   reloadPage: () => Promise<void>;
   /** Back or forward in the page's history, or a reload; a failure is told to the user. */
   navigate: (action: "back" | "forward" | "reload") => void;
+  /** Goes to a web address (or a host, a port, words to search for); false when it is none. */
+  open: (address: string) => boolean;
   autoReload: () => boolean;
   note: (text: string) => void;
   /** Whether the page is drawn on screen now (its pane is shown and has room). */
