@@ -7,6 +7,7 @@ import { useWorkspace } from "../workspace/workspaceStore";
 import { DictationStatusItem } from "../voice/DictationStatusItem";
 import { UpdateStatusItem } from "../updates/UpdateStatusItem";
 import { TasksStatusItem } from "../tasks/TasksStatusItem";
+import { ExtensionStatusItems } from "../exthost/ExtensionStatusItems";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -23,6 +24,7 @@ export function StatusBar() {
       <ProblemsItem />
       <SessionsItem />
       <TasksStatusItem />
+      <ExtensionStatusItems />
       <span className="zv-status-spacer" />
       <EditorItems />
       <MachineLoadItem />

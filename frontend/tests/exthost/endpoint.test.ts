@@ -47,10 +47,10 @@ describe("requests we make", () => {
     const plain = rpc.call("m");
     rpc.receive({ t: "r", id: 1, e: { message: "no such file", name: "FileNotFound", code: "ENOENT", stack: "at x" } });
     rpc.receive({ t: "r", id: 2, e: { message: "bad" } });
-    const first = await named.catch((e) => e);
+    const first = (await named.catch((e) => e)) as RemoteError;
     expect(first).toBeInstanceOf(RemoteError);
     expect([first.message, first.name, first.code, first.stack]).toEqual(["no such file", "FileNotFound", "ENOENT", "at x"]);
-    const second = await plain.catch((e) => e);
+    const second = (await plain.catch((e) => e)) as RemoteError;
     expect([second.message, second.name]).toEqual(["bad", "Error"]);
   });
 
