@@ -36,8 +36,8 @@ export function bridgeWindow(rpc: Endpoint, ui: WindowUi): () => void {
     return index;
   });
 
-  rpc.on("window.output.create", (spec: unknown) => {
-    const { id, name, extensionId, log } = (spec ?? {}) as { id?: unknown; name?: unknown; extensionId?: unknown; log?: unknown };
+  rpc.on("window.output.create", (created: unknown) => {
+    const { id, name, extensionId, log } = (created ?? {}) as { id?: unknown; name?: unknown; extensionId?: unknown; log?: unknown };
     if (typeof id !== "string" || id === HOST_CHANNEL) return;
     channels.add(id);
     outputStore.set((s) => ({
