@@ -1,18 +1,22 @@
 import { commands } from "../commands/registry";
 import { loadMonaco } from "../components/loaders";
 import { openToolPane } from "../dock/openToolPane";
+import { allDocs, isDirty, onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../extensions/hostState";
 import { enabledExtensions, vsixStore } from "../extensions/vsixStore";
 import { once } from "../base/once";
 import { api } from "../ipc/api";
 import { extensionsStore, getPref, setPref } from "../settings/prefs";
 import { setting, settingsStore } from "../settings/useSettings";
-import { notifyWithActions, progressToast } from "../ui/notify";
+import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { onTrustChanged, trustStore } from "../workspace/trust";
 import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { bridgeCommands, contributedCommand } from "./commandsBridge";
+import type * as Monaco from "monaco-editor";
 import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
+import { mirrorDocuments, modelUri } from "./documentsMirror";
+import { bridgeLanguageFeatures } from "./languageFeatures";
 import type { Endpoint } from "./endpoint";
 import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostStarted, type InitContext } from "./host";
 import { HOST_CHANNEL, hostLog } from "./hostLog";
@@ -66,6 +70,10 @@ function configuration(): InitContext["config"] {
   return { user: { ...user }, workspace: { ...workspace } };
 }
 
+// The code editor, loaded before every start: the services that follow its models and register its
+// providers must be on the connection before the host's first message.
+let loadedEditor: typeof Monaco | null = null;
+
 async function initContext(): Promise<InitContext> {
   const [info, id, shell, monaco] = await Promise.all([
     api.workspace.appStartupInfo().catch(() => null),
@@ -73,6 +81,7 @@ async function initContext(): Promise<InitContext> {
     api.terminals.terminalDefaultShell().catch(() => null),
     loadMonaco().catch(() => null),
   ]);
+  loadedEditor = monaco?.monaco ?? null;
   return {
     appVersion: info?.version ?? "0.0.0",
     machineId: id,
@@ -100,6 +109,11 @@ async function setMarkers(owner: string, path: string, markers: WireMarker[]): P
 
 let stopServices: (() => void)[] = [];
 
+const docDirty = (model: Monaco.editor.ITextModel) => {
+  const doc = allDocs().find((d) => (d.model as unknown) === model);
+  return doc ? isDirty(doc) : false;
+};
+
 function installServices(rpc: Endpoint): void {
   const manifests = () => enabledDescriptions().map((e) => e.manifest);
   stopServices = [
@@ -115,6 +129,16 @@ function installServices(rpc: Endpoint): void {
     }),
     bridgeDiagnostics(rpc, (owner, path, markers) => void setMarkers(owner, path, markers)),
   ];
+  const monaco = loadedEditor;
+  if (!monaco) return;
+  stopServices.push(
+    mirrorDocuments(rpc, monaco.editor, (model) => docDirty(model)),
+    bridgeLanguageFeatures(rpc, monaco, (text) => notify("warning", text)),
+    onDocSaved((doc) => {
+      const uri = modelUri({ uri: monaco.Uri.file(doc.path) });
+      if (uri) rpc.notify("docs.saved", uri);
+    }),
+  );
 }
 
 export const extensionHost = new ExtensionHost({

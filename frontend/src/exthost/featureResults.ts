@@ -1,0 +1,100 @@
+import type * as Monaco from "monaco-editor";
+import { uriPath } from "../languages/fileUri";
+
+// The host's provider results in the editor's shapes. Positions and ranges already are the
+// editor's; URIs come as text and become the editor's URIs of the same path.
+
+export interface WireRange {
+  startLineNumber: number;
+  startColumn: number;
+  endLineNumber: number;
+  endColumn: number;
+}
+
+export interface WireLocation {
+  uri: string;
+  range: WireRange;
+  targetSelectionRange?: WireRange;
+  originSelectionRange?: WireRange;
+}
+
+export type WireEditEntry =
+  | { kind: "text"; uri: string; edit: { range: WireRange; text: string } }
+  | { kind: "snippet"; uri: string; range: WireRange; snippet: string }
+  | { kind: "file"; oldUri?: string; newUri?: string };
+
+export type UriMaker = (text: string) => Monaco.Uri;
+
+/** A `file:` URI becomes the editor's file URI of its path; another scheme is parsed as it is. */
+export function editorUri(monaco: Pick<typeof Monaco, "Uri">): UriMaker {
+  return (text) => {
+    const path = uriPath(text);
+    return path === null ? monaco.Uri.parse(text) : monaco.Uri.file(path);
+  };
+}
+
+export function toLocations(value: unknown, uri: UriMaker): Monaco.languages.LocationLink[] {
+  if (!Array.isArray(value)) return [];
+  return (value as WireLocation[])
+    .filter((l) => l && typeof l.uri === "string" && l.range)
+    .map((l) => ({
+      uri: uri(l.uri),
+      range: l.range,
+      ...(l.targetSelectionRange ? { targetSelectionRange: l.targetSelectionRange } : {}),
+      ...(l.originSelectionRange ? { originSelectionRange: l.originSelectionRange } : {}),
+    }));
+}
+
+export interface EditOutcome {
+  edit: Monaco.languages.WorkspaceEdit;
+  /** File creations, renames and deletions, which the editor's edits cannot carry. */
+  skippedFileOperations: number;
+}
+
+export function toWorkspaceEdit(value: unknown, uri: UriMaker): EditOutcome {
+  const entries = ((value as { edits?: unknown } | null)?.edits ?? []) as WireEditEntry[];
+  const edits: Monaco.languages.IWorkspaceTextEdit[] = [];
+  let skippedFileOperations = 0;
+  for (const entry of Array.isArray(entries) ? entries : []) {
+    if (entry?.kind === "text") edits.push({ resource: uri(entry.uri), textEdit: { range: entry.edit.range, text: entry.edit.text }, versionId: undefined });
+    else if (entry?.kind === "snippet") edits.push({ resource: uri(entry.uri), textEdit: { range: entry.range, text: entry.snippet, insertAsSnippet: true }, versionId: undefined });
+    else if (entry?.kind === "file") skippedFileOperations++;
+  }
+  return { edit: { edits }, skippedFileOperations };
+}
+
+export function toTextEdits(value: unknown): Monaco.languages.TextEdit[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter((e) => e && e.range && typeof e.text === "string").map((e) => ({ range: e.range, text: e.text, ...(e.eol ? { eol: e.eol } : {}) }));
+}
+
+interface WireSuggestion extends Omit<Monaco.languages.CompletionItem, "range" | "command"> {
+  id: number;
+  range?: Monaco.languages.CompletionItem["range"];
+}
+
+export interface HostSuggestion extends Monaco.languages.CompletionItem {
+  hostId: number;
+  cacheId: number;
+}
+
+/** Suggestions without a range take the word before the cursor's. */
+export function toCompletionList(value: unknown, wordRange: Monaco.IRange): (Monaco.languages.CompletionList & { cacheId: number }) | null {
+  const list = value as { cacheId?: number; incomplete?: boolean; suggestions?: WireSuggestion[] } | null;
+  if (!list || !Array.isArray(list.suggestions)) return null;
+  const cacheId = Number(list.cacheId ?? 0);
+  const suggestions: HostSuggestion[] = list.suggestions.map(({ id, range, ...item }) => ({
+    ...item,
+    insertText: item.insertText ?? (typeof item.label === "string" ? item.label : item.label?.label ?? ""),
+    range: range ?? wordRange,
+    hostId: id,
+    cacheId,
+  }));
+  return { suggestions, incomplete: list.incomplete === true, cacheId };
+}
+
+/** A rename the provider refused carries its reason. */
+export function renameRejection(value: unknown): string | null {
+  const reason = (value as { rejectReason?: unknown } | null)?.rejectReason;
+  return typeof reason === "string" ? reason : null;
+}
