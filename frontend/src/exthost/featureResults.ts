@@ -98,3 +98,64 @@ export function renameRejection(value: unknown): string | null {
   const reason = (value as { rejectReason?: unknown } | null)?.rejectReason;
   return typeof reason === "string" ? reason : null;
 }
+
+/** The host sends each position's chain of ranges, innermost first. */
+export function toSelectionRanges(value: unknown): Monaco.languages.SelectionRange[][] {
+  if (!Array.isArray(value)) return [];
+  return value.map((chain) => (Array.isArray(chain) ? chain.map((range: Monaco.IRange) => ({ range })) : []));
+}
+
+export function toFoldingRanges(value: unknown): Monaco.languages.FoldingRange[] {
+  if (!Array.isArray(value)) return [];
+  return value
+    .filter((r) => Number.isInteger(r?.start) && Number.isInteger(r?.end))
+    .map((r) => ({ start: r.start, end: r.end, ...(typeof r.kind === "string" ? { kind: { value: r.kind } as Monaco.languages.FoldingRangeKind } : {}) }));
+}
+
+/** The word pattern crosses as its source and flags; one that does not compile is left out. */
+export function toLinkedEditing(value: unknown): Monaco.languages.LinkedEditingRanges | null {
+  const v = value as { ranges?: Monaco.IRange[]; wordPattern?: { source: string; flags: string } } | null;
+  if (!v || !Array.isArray(v.ranges)) return null;
+  let wordPattern: RegExp | undefined;
+  try {
+    wordPattern = v.wordPattern ? new RegExp(v.wordPattern.source, v.wordPattern.flags) : undefined;
+  } catch {
+    wordPattern = undefined;
+  }
+  return { ranges: v.ranges, wordPattern };
+}
+
+interface WireCodeAction {
+  id: number;
+  title: string;
+  kind?: string;
+  isPreferred?: boolean;
+  disabled?: string;
+  diagnostics?: Monaco.editor.IMarkerData[];
+  edit?: unknown;
+  command?: Monaco.languages.Command;
+}
+
+export function toCodeActions(value: unknown, uri: UriMaker): { actions: Monaco.languages.CodeAction[]; cacheId: number } | null {
+  const list = value as { cacheId?: number; actions?: WireCodeAction[] } | null;
+  if (!list || !Array.isArray(list.actions)) return null;
+  const actions = list.actions.map((a) => ({
+    title: String(a.title ?? ""),
+    kind: a.kind,
+    isPreferred: a.isPreferred,
+    disabled: a.disabled,
+    diagnostics: a.diagnostics,
+    edit: a.edit ? toWorkspaceEdit(a.edit, uri).edit : undefined,
+    command: a.command,
+  }));
+  return { actions, cacheId: Number(list.cacheId ?? 0) };
+}
+
+/** The editor's markers as the host reads them: ranges, severity, text, source and code as text. */
+export function toWireMarkers(markers: readonly Monaco.editor.IMarkerData[]): unknown[] {
+  return markers.map((m) => ({
+    startLineNumber: m.startLineNumber, startColumn: m.startColumn, endLineNumber: m.endLineNumber, endColumn: m.endColumn,
+    severity: m.severity, message: m.message, source: m.source,
+    code: typeof m.code === "object" && m.code ? { value: m.code.value, target: m.code.target.toString() } : m.code,
+  }));
+}

@@ -16,6 +16,7 @@ import { bridgeCommands, contributedCommand } from "./commandsBridge";
 import type * as Monaco from "monaco-editor";
 import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
 import { mirrorDocuments, modelUri } from "./documentsMirror";
+import { bridgeEditorLanguages } from "./editorLanguages";
 import { bridgeLanguageFeatures } from "./languageFeatures";
 import type { Endpoint } from "./endpoint";
 import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostStarted, type InitContext } from "./host";
@@ -134,6 +135,7 @@ function installServices(rpc: Endpoint): void {
   stopServices.push(
     mirrorDocuments(rpc, monaco.editor, (model) => docDirty(model)),
     bridgeLanguageFeatures(rpc, monaco, (text) => notify("warning", text)),
+    bridgeEditorLanguages(rpc, monaco),
     onDocSaved((doc) => {
       const uri = modelUri({ uri: monaco.Uri.file(doc.path) });
       if (uri) rpc.notify("docs.saved", uri);

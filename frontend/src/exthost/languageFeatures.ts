@@ -2,7 +2,10 @@ import type * as Monaco from "monaco-editor";
 import { CancelToken } from "./cancellation";
 import { modelUri } from "./documentsMirror";
 import type { Endpoint } from "./endpoint";
-import { editorUri, renameRejection, toCompletionList, toLocations, toTextEdits, toWorkspaceEdit, type HostSuggestion } from "./featureResults";
+import {
+  editorUri, renameRejection, toCodeActions, toCompletionList, toFoldingRanges, toLinkedEditing, toLocations, toSelectionRanges, toTextEdits,
+  toWireMarkers, toWorkspaceEdit, type HostSuggestion,
+} from "./featureResults";
 
 // Editor providers for the providers extensions register: each one asks the host with the
 // registration's handle and the model's URI, with the editor's cancellation passed on.
@@ -18,7 +21,7 @@ export interface FeatureEditor {
     | "registerDocumentSymbolProvider" | "registerDocumentFormattingEditProvider" | "registerDocumentRangeFormattingEditProvider"
     | "registerOnTypeFormattingEditProvider" | "registerRenameProvider" | "registerSignatureHelpProvider" | "registerFoldingRangeProvider"
     | "registerSelectionRangeProvider" | "registerLinkProvider" | "registerCodeActionProvider" | "registerLinkedEditingRangeProvider"
-    | "registerColorProvider">;
+    | "registerCodeLensProvider">;
   Uri: typeof Monaco.Uri;
 }
 
@@ -48,8 +51,25 @@ function wordRange(model: Model, position: Position): Monaco.IRange {
   return { startLineNumber: position.lineNumber, startColumn: word.startColumn, endLineNumber: position.lineNumber, endColumn: word.endColumn };
 }
 
+/** "languages.emitChange" by handle, as the change events code lenses and folding ranges listen to. */
+function changeEvents() {
+  const listeners = new Map<number, Set<() => void>>();
+  return {
+    event: <T>(handle: number): Monaco.IEvent<T> => (listener) => {
+      let set = listeners.get(handle);
+      if (!set) listeners.set(handle, (set = new Set()));
+      const call = () => listener(undefined as T);
+      set.add(call);
+      return { dispose: () => set!.delete(call) };
+    },
+    fire: (handle: number) => listeners.get(handle)?.forEach((l) => l()),
+    forget: (handle: number) => listeners.delete(handle),
+  };
+}
+
 export function bridgeLanguageFeatures(rpc: Endpoint, editor: FeatureEditor, warn: (text: string) => void): () => void {
   const registered = new Map<number, Monaco.IDisposable>();
+  const changes = changeEvents();
   const uri = editorUri(editor);
 
   /** Asks the host about a model; a model that is not a file, or a cancelled request, answers null. */
@@ -163,11 +183,41 @@ export function bridgeLanguageFeatures(rpc: Endpoint, editor: FeatureEditor, war
           },
         });
       case "foldingRange":
-        return languages.registerFoldingRangeProvider(sel, { provideFoldingRanges: (model, _context, token) => ask("provide.foldingRanges", model, token, h) });
+        return languages.registerFoldingRangeProvider(sel, {
+          onDidChange: changes.event(h),
+          provideFoldingRanges: async (model, _context, token) => toFoldingRanges(await ask("provide.foldingRanges", model, token, h)),
+        });
       case "selectionRange":
-        return languages.registerSelectionRangeProvider(sel, { provideSelectionRanges: (model, positions, token) => ask("provide.selectionRanges", model, token, h, positions) });
+        return languages.registerSelectionRangeProvider(sel, {
+          provideSelectionRanges: async (model, positions, token) => toSelectionRanges(await ask("provide.selectionRanges", model, token, h, positions)),
+        });
       case "linkedEditing":
-        return languages.registerLinkedEditingRangeProvider(sel, { provideLinkedEditingRanges: (model, position, token) => ask("provide.linkedEditing", model, token, h, position) });
+        return languages.registerLinkedEditingRangeProvider(sel, {
+          provideLinkedEditingRanges: async (model, position, token) => toLinkedEditing(await ask("provide.linkedEditing", model, token, h, position)),
+        });
+      case "codeActions":
+        return languages.registerCodeActionProvider(sel, {
+          provideCodeActions: async (model, range, context, token) => {
+            const list = toCodeActions(await ask("provide.codeActions", model, token, h, range, { only: context.only, trigger: context.trigger, markers: toWireMarkers(context.markers) }), uri);
+            return list ? { actions: list.actions, dispose: () => rpc.notify("cache.release", list.cacheId) } : null;
+          },
+        }, { providedCodeActionKinds: strings(r.options.providedCodeActionKinds) });
+      case "codeLens":
+        return languages.registerCodeLensProvider(sel, {
+          onDidChange: changes.event(h),
+          provideCodeLenses: async (model, token) => {
+            const list = await ask<{ cacheId: number; lenses: Monaco.languages.CodeLens[] }>("provide.codeLenses", model, token, h);
+            return list && Array.isArray(list.lenses) ? { lenses: list.lenses, dispose: () => rpc.notify("cache.release", list.cacheId) } : null;
+          },
+          resolveCodeLens: async (_model, lens) => (await rpc.call<Monaco.languages.CodeLens | null>("resolve.codeLens", h, lens.id).catch(() => null)) ?? lens,
+        });
+      case "documentLink":
+        return languages.registerLinkProvider(sel, {
+          provideLinks: async (model, token) => {
+            const list = await ask<{ cacheId: number; links: Monaco.languages.ILink[] }>("provide.links", model, token, h);
+            return list && Array.isArray(list.links) ? { links: list.links, dispose: () => rpc.notify("cache.release", list.cacheId) } : null;
+          },
+        });
       default:
         return null;
     }
@@ -181,7 +231,9 @@ export function bridgeLanguageFeatures(rpc: Endpoint, editor: FeatureEditor, war
   rpc.on("languages.unregister", (handle: unknown) => {
     registered.get(Number(handle))?.dispose();
     registered.delete(Number(handle));
+    changes.forget(Number(handle));
   });
+  rpc.on("languages.emitChange", (handle: unknown) => changes.fire(Number(handle)));
   return () => {
     for (const disposable of registered.values()) disposable.dispose();
     registered.clear();

@@ -24,7 +24,7 @@ function fakeEditor() {
     "registerImplementationProvider", "registerReferenceProvider", "registerDocumentHighlightProvider", "registerDocumentSymbolProvider",
     "registerDocumentFormattingEditProvider", "registerDocumentRangeFormattingEditProvider", "registerOnTypeFormattingEditProvider", "registerRenameProvider",
     "registerSignatureHelpProvider", "registerFoldingRangeProvider", "registerSelectionRangeProvider", "registerLinkProvider", "registerCodeActionProvider",
-    "registerLinkedEditingRangeProvider", "registerColorProvider",
+    "registerLinkedEditingRangeProvider", "registerCodeLensProvider",
   ];
   const languages = Object.fromEntries(names.map((n) => [n, register(n)]));
   return { editor: { languages, Uri } as unknown as FeatureEditor, providers };
@@ -75,7 +75,8 @@ describe("registration", () => {
     ["references", "registerReferenceProvider"], ["documentHighlight", "registerDocumentHighlightProvider"], ["documentSymbol", "registerDocumentSymbolProvider"],
     ["formatting", "registerDocumentFormattingEditProvider"], ["rangeFormatting", "registerDocumentRangeFormattingEditProvider"], ["rename", "registerRenameProvider"],
     ["signatureHelp", "registerSignatureHelpProvider"], ["foldingRange", "registerFoldingRangeProvider"], ["selectionRange", "registerSelectionRangeProvider"],
-    ["linkedEditing", "registerLinkedEditingRangeProvider"],
+    ["linkedEditing", "registerLinkedEditingRangeProvider"], ["codeActions", "registerCodeActionProvider"], ["codeLens", "registerCodeLensProvider"],
+    ["documentLink", "registerLinkProvider"],
   ])("%s registers through %s with the selector, and unregisters", async (kind, method) => {
     const { host, providers, registerKind } = setup();
     await registerKind(kind, 7);
@@ -188,6 +189,54 @@ describe("requests and results", () => {
     await registerKind(kind, 9);
     expect(await providers.get(register)!.provider[method](model(), ...args, token())).toEqual(edits);
     expect(asked[0]).toEqual([`provide.${kind}`, 9, "file:///w/a%20b.c", ...args]);
+  });
+});
+
+describe("results that need converting", () => {
+  it.each<[string, string, string, unknown[], unknown, unknown]>([
+    ["selectionRange", "registerSelectionRangeProvider", "provideSelectionRanges", [[pos]], [[range(2, 4), range(2, 1)]], [[{ range: range(2, 4) }, { range: range(2, 1) }]]],
+    ["foldingRange", "registerFoldingRangeProvider", "provideFoldingRanges", [{}], [{ start: 1, end: 4, kind: "comment" }, { start: 5, end: 9 }, { start: "x", end: 2 }],
+      [{ start: 1, end: 4, kind: { value: "comment" } }, { start: 5, end: 9 }]],
+    ["linkedEditing", "registerLinkedEditingRangeProvider", "provideLinkedEditingRanges", [pos], { ranges: [range(1, 2)], wordPattern: { source: "[a-z]+", flags: "i" } },
+      { ranges: [range(1, 2)], wordPattern: /[a-z]+/i }],
+    ["linkedEditing", "registerLinkedEditingRangeProvider", "provideLinkedEditingRanges", [pos], { ranges: [], wordPattern: { source: "(", flags: "" } }, { ranges: [], wordPattern: undefined }],
+  ])("%s", async (kind, register, method, args, reply, expected) => {
+    const { providers, answer, registerKind } = setup();
+    answer(`provide.${kind === "selectionRange" ? "selectionRanges" : kind === "foldingRange" ? "foldingRanges" : kind}`, () => reply);
+    await registerKind(kind, 1);
+    expect(await providers.get(register)!.provider[method](model(), ...args, token())).toEqual(expected);
+  });
+
+  it("code actions send the editor's markers, convert their edits and release their cache", async () => {
+    const { host, providers, asked, answer, registerKind } = setup();
+    const released: number[] = [];
+    host.on("cache.release", (id: number) => void released.push(id));
+    answer("provide.codeActions", () => ({ cacheId: 8, actions: [{ id: 0, title: "Fix", kind: "quickfix", edit: { edits: [{ kind: "text", uri: "file:///w/a.c", edit: { range: range(1, 1), text: ";" } }] } }] }));
+    await registerKind("codeActions", 4, { providedCodeActionKinds: ["quickfix"] });
+    const entry = providers.get("registerCodeActionProvider")!;
+    const marker = { ...range(1, 1), severity: 8, message: "missing ;", code: { value: "E1", target: Uri.parse("https://x/e1") } };
+    const list = await entry.provider.provideCodeActions(model(), range(1, 1), { markers: [marker], only: "quickfix", trigger: 2 }, token());
+    expect(asked[0][4]).toEqual({ only: "quickfix", trigger: 2, markers: [{ ...range(1, 1), severity: 8, message: "missing ;", source: undefined, code: { value: "E1", target: "https://x/e1" } }] });
+    expect(list.actions[0]).toMatchObject({ title: "Fix", kind: "quickfix" });
+    expect(list.actions[0].edit.edits[0].resource.toString()).toBe("file:///w/a.c");
+    list.dispose();
+    await flush();
+    expect(released).toEqual([8]);
+  });
+
+  it("code lenses change when the host says so, and resolve by their id", async () => {
+    const { host, providers, asked, answer, registerKind } = setup();
+    answer("resolve.codeLens", () => ({ id: "3:0", range: range(1, 1), command: { id: "_zuvo.exthost.command", title: "2 refs" } }));
+    await registerKind("codeLens", 6);
+    const provider = providers.get("registerCodeLensProvider")!.provider;
+    let changed = 0;
+    provider.onDidChange(() => changed++);
+    host.notify("languages.emitChange", 6);
+    host.notify("languages.emitChange", 99);
+    await flush();
+    expect(changed).toBe(1);
+    expect((await provider.resolveCodeLens(model(), { id: "3:0", range: range(1, 1) }, token())).command.title).toBe("2 refs");
+    expect(asked).toEqual([["resolve.codeLens", 6, "3:0"]]);
   });
 });
 
