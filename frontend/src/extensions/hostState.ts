@@ -41,6 +41,11 @@ export function storeStatuses(list: unknown): void {
   hostStateStore.update({ statuses: next });
 }
 
+/** Whether the host runs the extension: activated or activating, and not held back by trust. */
+export function isRunning(status: ExtensionStatus | undefined): boolean {
+  return (status?.state === "active" || status?.state === "activating") && status.restricted !== true;
+}
+
 /** The words the Extensions view shows for an extension's status, or null when it has none. */
 export function statusLabel(status: ExtensionStatus | undefined): string | null {
   if (!status) return null;

@@ -10,6 +10,7 @@ import { extensionsStore, getPref, setPref } from "../settings/prefs";
 import { setting, settingsStore } from "../settings/useSettings";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
+import { setExtensionsSearch } from "../views/extensions/sections";
 import { onTrustChanged, trustStore } from "../workspace/trust";
 import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { bridgeCommands, contributedCommand } from "./commandsBridge";
@@ -234,6 +235,15 @@ export const installExtensionHost = once((): void => {
   commands.register([
     { id: "workbench.action.restartExtensionHost", title: "Restart Extension Host", category: "Developer", run: () => void extensionHost.restart("restarted by the user") },
     { id: "zuvo.exthost.showLog", title: "Show Extension Host Log", category: "Developer", run: showLog },
+    {
+      id: "workbench.action.showRuntimeExtensions",
+      title: "Show Running Extensions",
+      category: "Developer",
+      run: async () => {
+        await commands.runById("workbench.view.extensions");
+        setExtensionsSearch("@running");
+      },
+    },
   ]);
   followExtensionLists();
   followWorkspace();
