@@ -1,18 +1,20 @@
 import { commands } from "../commands/registry";
 import { loadMonaco } from "../components/loaders";
 import { openToolPane } from "../dock/openToolPane";
-import { allDocs, isDirty, onDocSaved } from "../documents/registry";
+import { allDocs, getDoc, isDirty, onDocSaved, openDoc, saveAll, saveDoc } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../extensions/hostState";
 import { enabledExtensions, vsixStore } from "../extensions/vsixStore";
 import { once } from "../base/once";
 import { api } from "../ipc/api";
 import { extensionsStore, getPref, setPref } from "../settings/prefs";
-import { setting, settingsStore } from "../settings/useSettings";
+import { set as setSettingValue, setting, settingsStore } from "../settings/useSettings";
+import type { SettingValue } from "../settings/defs";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { setExtensionsSearch } from "../views/extensions/sections";
 import { onTrustChanged, trustStore } from "../workspace/trust";
-import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
+import { firstRoot, workspaceRootFor, workspaceStore } from "../workspace/workspaceStore";
+import { listen } from "../ipc/events";
 import { bridgeCommands, contributedCommand } from "./commandsBridge";
 import type * as Monaco from "monaco-editor";
 import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
@@ -24,6 +26,7 @@ import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostSt
 import { HOST_CHANNEL, hostLog } from "./hostLog";
 import { planListChange } from "./listChange";
 import { bridgeWindow } from "./windowBridge";
+import { bridgeWorkspace, type WorkspaceUi } from "./workspaceBridge";
 import { themeKind, workspaceDto } from "./workspaceDto";
 import type { NodeProbe } from "../extensions/hostState";
 
@@ -109,6 +112,46 @@ async function setMarkers(owner: string, path: string, markers: WireMarker[]): P
   monaco.editor.setModelMarkers(model, owner, markers.map((m) => ({ ...m, code: code(m.code) })));
 }
 
+const workspaceUi: WorkspaceUi = {
+  editFile: async (path, edits) => {
+    try {
+      const doc = await openDoc(path);
+      doc.model.applyEdits(edits.map((e) => ({ range: e.range, text: e.text })));
+      return true;
+    } catch {
+      return false;
+    }
+  },
+  mayEdit: (path) => workspaceRootFor(path) !== null || getDoc(path) !== undefined,
+  save: async (path) => {
+    const doc = getDoc(path);
+    return doc ? saveDoc(doc) : false;
+  },
+  saveAll: () => saveAll(),
+  open: async (path) => {
+    try {
+      await openDoc(path);
+      return true;
+    } catch {
+      return false;
+    }
+  },
+  setSetting: (scope, key, value) => setSettingValue(scope, key, value as SettingValue | undefined),
+  secret: {
+    get: async (extensionId, key) => {
+      const value = await api.exthost.exthostSecretGet({ extensionId, key });
+      return typeof value === "string" ? value : null;
+    },
+    store: async (extensionId, key, value) => void (await api.exthost.exthostSecretSet({ extensionId, key, value })),
+    remove: async (extensionId, key) => void (await api.exthost.exthostSecretDelete({ extensionId, key })),
+  },
+  clipboard: { read: () => navigator.clipboard.readText(), write: (text) => navigator.clipboard.writeText(text) },
+  openExternal: async (url) => {
+    await api.workspace.shellOpenExternal({ url });
+    return true;
+  },
+};
+
 let stopServices: (() => void)[] = [];
 
 const docDirty = (model: Monaco.editor.ITextModel) => {
@@ -131,6 +174,7 @@ function installServices(rpc: Endpoint): void {
     }),
     bridgeDiagnostics(rpc, (owner, path, markers) => void setMarkers(owner, path, markers)),
   ];
+  bridgeWorkspace(rpc, workspaceUi);
   const monaco = loadedEditor;
   if (!monaco) return;
   stopServices.push(
@@ -229,6 +273,7 @@ function followSettingsAndWindow(): void {
   }).observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme", "style"] });
   window.addEventListener("focus", () => extensionHost.notifyHost("window.state", true));
   window.addEventListener("blur", () => extensionHost.notifyHost("window.state", false));
+  void listen<{ paths?: string[] }>("fs-changed", (payload) => extensionHost.notifyHost("fs.changed", payload));
 }
 
 export const installExtensionHost = once((): void => {
