@@ -25,6 +25,7 @@ import type { Endpoint } from "./endpoint";
 import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostStarted, type InitContext } from "./host";
 import { HOST_CHANNEL, hostLog } from "./hostLog";
 import { planListChange } from "./listChange";
+import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
 import { bridgeWorkspace, type WorkspaceUi } from "./workspaceBridge";
 import { themeKind, workspaceDto } from "./workspaceDto";
@@ -173,6 +174,7 @@ function installServices(rpc: Endpoint): void {
       extensionName: (id) => (id ? (vsixStore.get().installed.find((e) => e.id.toLowerCase() === id.toLowerCase())?.displayName ?? id) : undefined),
     }),
     bridgeDiagnostics(rpc, (owner, path, markers) => void setMarkers(owner, path, markers)),
+    bridgeQuickInput(rpc),
   ];
   bridgeWorkspace(rpc, workspaceUi);
   const monaco = loadedEditor;
