@@ -3,7 +3,6 @@ import type { CancelToken } from "./cancellation";
 import type { Endpoint } from "./endpoint";
 
 // Extension commands in the workbench's registry, and the workbench's commands for extensions.
-// A command shows in the palette when its extension contributes a title for it.
 
 export interface ContributedCommand {
   title: string;
@@ -27,17 +26,12 @@ export function reviveArgument(value: unknown): unknown {
 
 export function bridgeCommands(rpc: Endpoint, registry: CommandRegistry, contributed: (id: string) => ContributedCommand | null): () => void {
   const registered = new Set<string>();
+  // A declared command is in the registry already and runs in the host; the others are added
+  // hidden, so keys and other extensions can run them.
   rpc.on("commands.register", (id: unknown) => {
-    if (typeof id !== "string" || id === "" || registered.has(id)) return;
-    const shown = contributed(id);
+    if (typeof id !== "string" || id === "" || registered.has(id) || contributed(id) || registry.get(id)) return;
     registered.add(id);
-    registry.register([{
-      id,
-      title: shown?.title ?? id,
-      category: shown?.category,
-      hidden: !shown,
-      run: (_target, ...args) => rpc.call("commands.execute", id, args),
-    }]);
+    registry.register([{ id, title: id, hidden: true, run: (_target, ...args) => rpc.call("commands.execute", id, args) }]);
   });
   rpc.on("commands.unregister", (id: unknown) => {
     if (typeof id !== "string" || !registered.delete(id)) return;

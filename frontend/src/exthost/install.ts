@@ -26,6 +26,8 @@ import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostSt
 import { HOST_CHANNEL, hostLog } from "./hostLog";
 import { planListChange } from "./listChange";
 import { bridgeQuickInput } from "./quickInputBridge";
+import { clearContextKeys, setConfigLookup, setContextKey } from "./contextKeys";
+import { applyDeclaredCommands, declaredCommands } from "./contributedCommands";
 import { bridgeWindow } from "./windowBridge";
 import { bridgeWorkspace, type WorkspaceUi } from "./workspaceBridge";
 import { themeKind, workspaceDto } from "./workspaceDto";
@@ -200,6 +202,7 @@ export const extensionHost = new ExtensionHost({
   onStopped: () => {
     for (const stop of stopServices) stop();
     stopServices = [];
+    clearContextKeys();
   },
   log: hostLog,
   crashNotice: () =>
@@ -210,11 +213,25 @@ export const extensionHost = new ExtensionHost({
   newSessionId: () => crypto.randomUUID(),
 });
 
+/** Runs a command in the host, starting the host when it is not running. */
+async function runExtensionCommand(id: string, args: unknown[] = []): Promise<unknown> {
+  const rpc = await extensionHost.ensure(`command ${id}`);
+  if (!rpc) throw new Error(`The extension host is not running, so ${id} cannot run.`);
+  return rpc.call("commands.execute", id, args);
+}
+
 function followExtensionLists(): void {
   let seen: ExtensionDescription[] | null = null;
+  let declared: string[] = [];
+  let declaredFor = "";
   const check = () => {
     if (!vsixStore.get().loaded || !extensionsStore.get().loaded) return;
     const now = enabledDescriptions();
+    const signature = JSON.stringify(now.map((e) => [e.id, e.dir]));
+    if (signature !== declaredFor) {
+      declaredFor = signature;
+      declared = applyDeclaredCommands(commands, declared, declaredCommands(now.map((e) => e.manifest), (id) => runExtensionCommand(id)));
+    }
     if (seen === null) {
       seen = now;
       void extensionHost.start("startup");
@@ -279,7 +296,9 @@ function followSettingsAndWindow(): void {
 }
 
 export const installExtensionHost = once((): void => {
+  setConfigLookup((key) => setting(key));
   commands.register([
+    { id: "setContext", title: "setContext", hidden: true, run: (_target, key, value) => setContextKey(String(key), value) },
     { id: "workbench.action.restartExtensionHost", title: "Restart Extension Host", category: "Developer", run: () => void extensionHost.restart("restarted by the user") },
     { id: "zuvo.exthost.showLog", title: "Show Extension Host Log", category: "Developer", run: showLog },
     {

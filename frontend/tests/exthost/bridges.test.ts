@@ -26,23 +26,26 @@ describe("commands", () => {
     return { workbench, host, registry };
   }
 
-  it("registers a host command in the palette with its contributed title, hidden without one, and runs it in the host", async () => {
+  it("adds an undeclared host command hidden and runs it in the host; a declared or workbench command is left as it is", async () => {
     const { host, registry } = setup();
+    const declared = { id: "acme.hello", title: "Say Hello", run: () => "declared" };
+    registry.register([declared, { id: "zuvo.own", title: "Own", run: () => "own" }]);
     const ran: unknown[][] = [];
     host.on("commands.execute", (id: string, args: unknown[]) => {
       ran.push([id, args]);
       return "ok";
     });
-    host.notify("commands.register", "acme.hello", null);
-    host.notify("commands.register", "acme.internal", null);
+    for (const id of ["acme.hello", "acme.internal", "zuvo.own"]) host.notify("commands.register", id, null);
     await flush();
-    expect(registry.get("acme.hello")).toMatchObject({ title: "Say Hello", category: "Acme", hidden: false });
+    expect(registry.get("acme.hello")).toBe(declared);
     expect(registry.get("acme.internal")).toMatchObject({ title: "acme.internal", hidden: true });
-    expect(await registry.get("acme.hello")!.run(undefined, 1, "two")).toBe("ok");
-    expect(ran).toEqual([["acme.hello", [1, "two"]]]);
-    host.notify("commands.unregister", "acme.hello");
+    expect(await registry.get("acme.internal")!.run(undefined, 1, "two")).toBe("ok");
+    expect(ran).toEqual([["acme.internal", [1, "two"]]]);
+    for (const id of ["acme.hello", "acme.internal", "zuvo.own"]) host.notify("commands.unregister", id);
     await flush();
-    expect(registry.get("acme.hello")).toBeUndefined();
+    expect(registry.get("acme.internal")).toBeUndefined();
+    expect(registry.get("acme.hello")).toBe(declared);
+    expect(registry.get("zuvo.own")?.title).toBe("Own");
   });
 
   it("runs a workbench command for the host with URIs as paths, lists the commands, and refuses an unknown one", async () => {
@@ -57,10 +60,10 @@ describe("commands", () => {
 
   it("unregisters every host command when the connection's services stop", async () => {
     const { host, registry } = setup();
-    host.notify("commands.register", "acme.hello", null);
+    host.notify("commands.register", "acme.internal", null);
     await flush();
     stops.pop()!();
-    expect(registry.get("acme.hello")).toBeUndefined();
+    expect(registry.get("acme.internal")).toBeUndefined();
   });
 
   it.each<[unknown, unknown]>([
