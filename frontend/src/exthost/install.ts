@@ -19,6 +19,7 @@ import { bridgeCommands, contributedCommand } from "./commandsBridge";
 import type * as Monaco from "monaco-editor";
 import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
 import { mirrorDocuments, modelUri } from "./documentsMirror";
+import { mirrorEditors } from "./editorsMirror";
 import { bridgeEditorLanguages } from "./editorLanguages";
 import { bridgeLanguageFeatures } from "./languageFeatures";
 import type { Endpoint } from "./endpoint";
@@ -183,6 +184,7 @@ function installServices(rpc: Endpoint): void {
   if (!monaco) return;
   stopServices.push(
     mirrorDocuments(rpc, monaco.editor, (model) => docDirty(model)),
+    mirrorEditors(rpc, monaco.editor),
     bridgeLanguageFeatures(rpc, monaco, (text) => notify("warning", text)),
     bridgeEditorLanguages(rpc, monaco),
     onDocSaved((doc) => {
