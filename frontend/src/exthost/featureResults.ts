@@ -159,3 +159,38 @@ export function toWireMarkers(markers: readonly Monaco.editor.IMarkerData[]): un
     code: typeof m.code === "object" && m.code ? { value: m.code.value, target: m.code.target.toString() } : m.code,
   }));
 }
+
+interface WireHintPart {
+  label: string;
+  tooltip?: string | Monaco.IMarkdownString;
+  location?: WireLocation;
+  command?: Monaco.languages.Command;
+}
+
+export function toInlayHints(value: unknown, uri: UriMaker): { hints: Monaco.languages.InlayHint[]; cacheId: number } | null {
+  const list = value as { cacheId?: number; hints?: (Omit<Monaco.languages.InlayHint, "label"> & { id: number; label: string | WireHintPart[] })[] } | null;
+  if (!list || !Array.isArray(list.hints)) return null;
+  const hints = list.hints.map(({ id: _id, label, ...hint }) => ({
+    ...hint,
+    label: typeof label === "string" ? label : label.map((part) => ({ ...part, location: part.location ? { uri: uri(part.location.uri), range: part.location.range } : undefined })),
+  }));
+  return { hints, cacheId: Number(list.cacheId ?? 0) };
+}
+
+/** Semantic tokens cross as plain number lists; the editor takes typed arrays. */
+export function toSemanticTokens(value: unknown): Monaco.languages.SemanticTokens | Monaco.languages.SemanticTokensEdits | null {
+  const v = value as { resultId?: string; data?: number[]; edits?: { start: number; deleteCount: number; data?: number[] }[] } | null;
+  if (!v) return null;
+  if (Array.isArray(v.edits))
+    return { resultId: v.resultId, edits: v.edits.map((e) => ({ start: e.start, deleteCount: e.deleteCount, data: e.data ? Uint32Array.from(e.data) : undefined })) };
+  return Array.isArray(v.data) ? { resultId: v.resultId, data: Uint32Array.from(v.data) } : null;
+}
+
+export function toInlineCompletions(value: unknown): { items: Monaco.languages.InlineCompletion[]; cacheId: number } | null {
+  const v = value as { cacheId?: number; items?: { insertText?: string | { snippet: string }; range?: Monaco.IRange; filterText?: string }[] } | null;
+  if (!v || !Array.isArray(v.items)) return null;
+  return {
+    items: v.items.map((item) => ({ insertText: item.insertText ?? "", range: item.range, filterText: item.filterText })),
+    cacheId: Number(v.cacheId ?? 0),
+  };
+}

@@ -4,7 +4,7 @@ import { modelUri } from "./documentsMirror";
 import type { Endpoint } from "./endpoint";
 import {
   editorUri, renameRejection, toCodeActions, toCompletionList, toFoldingRanges, toLinkedEditing, toLocations, toSelectionRanges, toTextEdits,
-  toWireMarkers, toWorkspaceEdit, type HostSuggestion,
+  toWireMarkers, toWorkspaceEdit, type HostSuggestion, toInlayHints, toSemanticTokens, toInlineCompletions,
 } from "./featureResults";
 
 // Editor providers for the providers extensions register: each one asks the host with the
@@ -21,7 +21,8 @@ export interface FeatureEditor {
     | "registerDocumentSymbolProvider" | "registerDocumentFormattingEditProvider" | "registerDocumentRangeFormattingEditProvider"
     | "registerOnTypeFormattingEditProvider" | "registerRenameProvider" | "registerSignatureHelpProvider" | "registerFoldingRangeProvider"
     | "registerSelectionRangeProvider" | "registerLinkProvider" | "registerCodeActionProvider" | "registerLinkedEditingRangeProvider"
-    | "registerCodeLensProvider">;
+    | "registerCodeLensProvider" | "registerInlayHintsProvider" | "registerColorProvider" | "registerDocumentSemanticTokensProvider"
+    | "registerDocumentRangeSemanticTokensProvider" | "registerInlineCompletionsProvider">;
   Uri: typeof Monaco.Uri;
 }
 
@@ -216,6 +217,46 @@ export function bridgeLanguageFeatures(rpc: Endpoint, editor: FeatureEditor, war
           provideLinks: async (model, token) => {
             const list = await ask<{ cacheId: number; links: Monaco.languages.ILink[] }>("provide.links", model, token, h);
             return list && Array.isArray(list.links) ? { links: list.links, dispose: () => rpc.notify("cache.release", list.cacheId) } : null;
+          },
+        });
+      case "inlayHints":
+        return languages.registerInlayHintsProvider(sel, {
+          onDidChangeInlayHints: changes.event(h),
+          provideInlayHints: async (model, range, token) => {
+            const list = toInlayHints(await ask("provide.inlayHints", model, token, h, range), uri);
+            return list ? { hints: list.hints, dispose: () => rpc.notify("cache.release", list.cacheId) } : null;
+          },
+        });
+      case "color":
+        return languages.registerColorProvider(sel, {
+          provideDocumentColors: async (model, token) => (await ask<Monaco.languages.IColorInformation[]>("provide.colors", model, token, h)) ?? [],
+          provideColorPresentations: async (model, info, token) =>
+            (await ask<Monaco.languages.IColorPresentation[]>("provide.colorPresentations", model, token, h, { color: info.color, range: info.range })) ?? [],
+        });
+      case "semanticTokens":
+      case "rangeSemanticTokens": {
+        const legend = (r.options.legend ?? { tokenTypes: [], tokenModifiers: [] }) as Monaco.languages.SemanticTokensLegend;
+        if (r.kind === "rangeSemanticTokens")
+          return languages.registerDocumentRangeSemanticTokensProvider(sel, {
+            getLegend: () => legend,
+            provideDocumentRangeSemanticTokens: async (model, range, token) => toSemanticTokens(await ask("provide.rangeSemanticTokens", model, token, h, range)) as Monaco.languages.SemanticTokens | null,
+          });
+        return languages.registerDocumentSemanticTokensProvider(sel, {
+          onDidChange: changes.event(h),
+          getLegend: () => legend,
+          provideDocumentSemanticTokens: async (model, lastResultId, token) => toSemanticTokens(await ask("provide.semanticTokens", model, token, h, lastResultId ?? null)),
+          releaseDocumentSemanticTokens: (resultId) => rpc.notify("release.semanticTokens", h, resultId ?? null),
+        });
+      }
+      case "inlineCompletions":
+        return languages.registerInlineCompletionsProvider(sel, {
+          provideInlineCompletions: async (model, position, context, token) => {
+            const list = toInlineCompletions(await ask("provide.inlineCompletions", model, token, h, position, { triggerKind: context.triggerKind }));
+            return list ? { items: list.items, cacheId: list.cacheId } : null;
+          },
+          disposeInlineCompletions: (completions) => {
+            const cacheId = (completions as { cacheId?: number }).cacheId;
+            if (typeof cacheId === "number") rpc.notify("cache.release", cacheId);
           },
         });
       default:

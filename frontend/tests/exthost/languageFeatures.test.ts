@@ -24,7 +24,8 @@ function fakeEditor() {
     "registerImplementationProvider", "registerReferenceProvider", "registerDocumentHighlightProvider", "registerDocumentSymbolProvider",
     "registerDocumentFormattingEditProvider", "registerDocumentRangeFormattingEditProvider", "registerOnTypeFormattingEditProvider", "registerRenameProvider",
     "registerSignatureHelpProvider", "registerFoldingRangeProvider", "registerSelectionRangeProvider", "registerLinkProvider", "registerCodeActionProvider",
-    "registerLinkedEditingRangeProvider", "registerCodeLensProvider",
+    "registerLinkedEditingRangeProvider", "registerCodeLensProvider", "registerInlayHintsProvider", "registerColorProvider",
+    "registerDocumentSemanticTokensProvider", "registerDocumentRangeSemanticTokensProvider", "registerInlineCompletionsProvider",
   ];
   const languages = Object.fromEntries(names.map((n) => [n, register(n)]));
   return { editor: { languages, Uri } as unknown as FeatureEditor, providers };
@@ -76,7 +77,9 @@ describe("registration", () => {
     ["formatting", "registerDocumentFormattingEditProvider"], ["rangeFormatting", "registerDocumentRangeFormattingEditProvider"], ["rename", "registerRenameProvider"],
     ["signatureHelp", "registerSignatureHelpProvider"], ["foldingRange", "registerFoldingRangeProvider"], ["selectionRange", "registerSelectionRangeProvider"],
     ["linkedEditing", "registerLinkedEditingRangeProvider"], ["codeActions", "registerCodeActionProvider"], ["codeLens", "registerCodeLensProvider"],
-    ["documentLink", "registerLinkProvider"],
+    ["documentLink", "registerLinkProvider"], ["inlayHints", "registerInlayHintsProvider"], ["color", "registerColorProvider"],
+    ["semanticTokens", "registerDocumentSemanticTokensProvider"], ["rangeSemanticTokens", "registerDocumentRangeSemanticTokensProvider"],
+    ["inlineCompletions", "registerInlineCompletionsProvider"],
   ])("%s registers through %s with the selector, and unregisters", async (kind, method) => {
     const { host, providers, registerKind } = setup();
     await registerKind(kind, 7);
@@ -205,6 +208,28 @@ describe("results that need converting", () => {
     answer(`provide.${kind === "selectionRange" ? "selectionRanges" : kind === "foldingRange" ? "foldingRanges" : kind}`, () => reply);
     await registerKind(kind, 1);
     expect(await providers.get(register)!.provider[method](model(), ...args, token())).toEqual(expected);
+  });
+
+  it("inlay hints turn part locations into the editor's URIs; semantic tokens become typed arrays with the legend the host gave", async () => {
+    const { host, providers, answer, registerKind } = setup();
+    answer("provide.inlayHints", () => ({ cacheId: 2, hints: [{ id: 0, position: pos, label: [{ label: "x:", location: { uri: "file:///w/d.h", range: range(1, 1) } }], kind: 2 }, { id: 1, position: pos, label: "y" }] }));
+    answer("provide.semanticTokens", (args) => (args[2] ? { resultId: "2", edits: [{ start: 0, deleteCount: 1, data: [7] }] } : { resultId: "1", data: [0, 1, 2, 0, 0] }));
+    const released: unknown[] = [];
+    host.on("release.semanticTokens", (handle: number, id: string) => void released.push([handle, id]));
+    await registerKind("inlayHints", 1);
+    await registerKind("semanticTokens", 2, { legend: { tokenTypes: ["variable"], tokenModifiers: [] } });
+    const hints = await providers.get("registerInlayHintsProvider")!.provider.provideInlayHints(model(), range(1, 1), token());
+    expect(hints.hints[0].label[0].location.uri.toString()).toBe("file:///w/d.h");
+    expect(hints.hints[1]).toEqual({ position: pos, label: "y" });
+    const semantic = providers.get("registerDocumentSemanticTokensProvider")!.provider;
+    expect(semantic.getLegend()).toEqual({ tokenTypes: ["variable"], tokenModifiers: [] });
+    const full = await semantic.provideDocumentSemanticTokens(model(), null, token());
+    expect(full.data).toEqual(Uint32Array.from([0, 1, 2, 0, 0]));
+    const edits = await semantic.provideDocumentSemanticTokens(model(), "1", token());
+    expect(edits.edits[0].data).toEqual(Uint32Array.from([7]));
+    semantic.releaseDocumentSemanticTokens("1");
+    await flush();
+    expect(released).toEqual([[2, "1"]]);
   });
 
   it("code actions send the editor's markers, convert their edits and release their cache", async () => {
