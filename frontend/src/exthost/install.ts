@@ -2,6 +2,7 @@ import { commands } from "../commands/registry";
 import { loadMonaco } from "../components/loaders";
 import { openToolPane } from "../dock/openToolPane";
 import { allDocs, getDoc, isDirty, onDocSaved, openDoc, saveAll, saveDoc } from "../documents/registry";
+import { openFile } from "../documents/openFile";
 import { hostStateStore, storeStatuses } from "../extensions/hostState";
 import { enabledExtensions, vsixStore } from "../extensions/vsixStore";
 import { once } from "../base/once";
@@ -20,6 +21,7 @@ import type * as Monaco from "monaco-editor";
 import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
 import { mirrorDocuments, modelUri } from "./documentsMirror";
 import { mirrorEditors } from "./editorsMirror";
+import { bridgeEditorWindow, type EditorWindowUi } from "./editorWindow";
 import { bridgeEditorLanguages } from "./editorLanguages";
 import { bridgeLanguageFeatures } from "./languageFeatures";
 import type { Endpoint } from "./endpoint";
@@ -156,6 +158,37 @@ const workspaceUi: WorkspaceUi = {
   },
 };
 
+const SHOW_WAIT_MS = 2000;
+
+/** The editor the workbench opened for a file, waited for up to two seconds. */
+async function editorFor(monaco: typeof Monaco, path: string): Promise<Monaco.editor.ICodeEditor | null> {
+  const deadline = Date.now() + SHOW_WAIT_MS;
+  for (;;) {
+    const found = monaco.editor.getEditors().find((e) => e.getModel()?.uri.scheme === "file" && e.getModel()?.uri.path === path);
+    if (found || Date.now() > deadline) return found ?? null;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+function editorWindowUi(monaco: typeof Monaco): EditorWindowUi {
+  return {
+    show: async (path, options) => {
+      openFile(path, { preview: options.preview });
+      const editor = await editorFor(monaco, path);
+      if (!editor) return null;
+      if (options.selection) {
+        editor.setSelection(options.selection);
+        editor.revealRangeInCenterIfOutsideViewport(options.selection);
+      }
+      if (!options.preserveFocus) editor.focus();
+      // The host learns of the editor ("editors.update") before it gets its id.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return editor.getId();
+    },
+    editor: (id) => monaco.editor.getEditors().find((e) => e.getId() === id) ?? null,
+  };
+}
+
 let stopServices: (() => void)[] = [];
 
 const docDirty = (model: Monaco.editor.ITextModel) => {
@@ -182,6 +215,7 @@ function installServices(rpc: Endpoint): void {
   bridgeWorkspace(rpc, workspaceUi);
   const monaco = loadedEditor;
   if (!monaco) return;
+  bridgeEditorWindow(rpc, editorWindowUi(monaco));
   stopServices.push(
     mirrorDocuments(rpc, monaco.editor, (model) => docDirty(model)),
     mirrorEditors(rpc, monaco.editor),
