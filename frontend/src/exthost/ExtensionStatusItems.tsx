@@ -1,5 +1,6 @@
 import { commands } from "../commands/registry";
 import { useHostState } from "../extensions/hostState";
+import { runItemCommand } from "./install";
 import { itemText, orderedItems, useExtensionItems, type WireStatusItem } from "./statusItems";
 
 // The status bar items extensions show, and a warning item while the host cannot run.
@@ -19,7 +20,7 @@ export function ExtensionStatusItems() {
         const command = item.command?.id;
         return (
           <button key={id} type="button" className="zv-status-item" data-status={`ext:${id}`} title={tooltipOf(item)} disabled={!command}
-            onClick={() => command && void commands.runById(command)}>
+            onClick={() => runItemCommand(item.command)}>
             {itemText(item)}
           </button>
         );

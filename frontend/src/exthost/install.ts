@@ -249,6 +249,14 @@ export const extensionHost = new ExtensionHost({
   newSessionId: () => crypto.randomUUID(),
 });
 
+/** Runs a status item's command: through its reference in the host when it has one, with its arguments. */
+export function runItemCommand(command: { id?: string; ref?: unknown } | undefined): void {
+  if (!command?.id) return;
+  const rpc = extensionHost.current();
+  if (rpc && command.ref !== undefined && command.ref !== null) void rpc.call("commands.executeRef", command.ref).catch((e) => notify("error", String(e?.message ?? e)));
+  else void commands.runById(command.id);
+}
+
 /** Runs a command in the host, starting the host when it is not running. */
 async function runExtensionCommand(id: string, args: unknown[] = []): Promise<unknown> {
   const rpc = await extensionHost.ensure(`command ${id}`);
