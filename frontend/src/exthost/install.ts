@@ -1,200 +1,46 @@
 import { commands } from "../commands/registry";
-import { loadMonaco } from "../components/loaders";
 import { openToolPane } from "../dock/openToolPane";
-import { allDocs, getDoc, isDirty, onDocSaved, openDoc, saveAll, saveDoc } from "../documents/registry";
-import { openFile } from "../documents/openFile";
+import { onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../extensions/hostState";
-import { enabledExtensions, vsixStore } from "../extensions/vsixStore";
+import { vsixStore } from "../extensions/vsixStore";
 import { once } from "../base/once";
-import { api } from "../ipc/api";
-import { extensionsStore, getPref, setPref } from "../settings/prefs";
-import { set as setSettingValue, setting, settingsStore } from "../settings/useSettings";
-import type { SettingValue } from "../settings/defs";
+import { extensionsStore } from "../settings/prefs";
+import { setting, settingsStore } from "../settings/useSettings";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { setExtensionsSearch } from "../views/extensions/sections";
 import { onTrustChanged, trustStore } from "../workspace/trust";
-import { firstRoot, workspaceRootFor, workspaceStore } from "../workspace/workspaceStore";
+import { firstRoot, workspaceStore } from "../workspace/workspaceStore";
 import { listen } from "../ipc/events";
 import { bridgeCommands, contributedCommand } from "./commandsBridge";
-import type * as Monaco from "monaco-editor";
-import { bridgeDiagnostics, type WireMarker } from "./diagnostics";
-import { mirrorDocuments, modelUri } from "./documentsMirror";
-import { mirrorEditors } from "./editorsMirror";
-import { bridgeEditorWindow, type EditorWindowUi } from "./editorWindow";
-import { bridgeEditorLanguages } from "./editorLanguages";
-import { bridgeLanguageFeatures } from "./languageFeatures";
-import type { Endpoint } from "./endpoint";
-import { ExtensionHost, type ExtensionDescription, type HostBackend, type HostStarted, type InitContext } from "./host";
-import { HOST_CHANNEL, hostLog } from "./hostLog";
-import { planListChange } from "./listChange";
-import { bridgeQuickInput } from "./quickInputBridge";
 import { clearContextKeys, setConfigLookup, setContextKey } from "./contextKeys";
 import { applyDeclaredCommands, declaredCommands } from "./contributedCommands";
+import { bridgeDiagnostics } from "./diagnostics";
+import { mirrorDocuments, modelUri } from "./documentsMirror";
+import { mirrorEditors } from "./editorsMirror";
+import { bridgeEditorWindow } from "./editorWindow";
+import { bridgeEditorLanguages } from "./editorLanguages";
+import type { Endpoint } from "./endpoint";
+import { ExtensionHost, type ExtensionDescription } from "./host";
+import { backend, configuration, currentWorkspace, documentTheme, editorOfLastStart, enabledDescriptions, initContext } from "./hostInputs";
+import { HOST_CHANNEL, hostLog } from "./hostLog";
+import { bridgeLanguageFeatures } from "./languageFeatures";
+import { planListChange } from "./listChange";
+import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
-import { bridgeWorkspace, type WorkspaceUi } from "./workspaceBridge";
-import { themeKind, workspaceDto } from "./workspaceDto";
-import type { NodeProbe } from "../extensions/hostState";
+import { bridgeWorkspace } from "./workspaceBridge";
+import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
 
 // The extension host in the workbench: it starts when an enabled extension has code, follows the
 // installed and disabled lists, the workspace, its trust, the settings and the theme, and offers
 // the developer commands.
-
-const MACHINE_ID_PREF = "exthost.machineId";
-
-const backend: HostBackend = {
-  node: async (nodePath) => (await api.exthost.exthostNode({ nodePath: nodePath ?? "" })) as NodeProbe,
-  paths: async () => {
-    const paths = (await api.exthost.exthostPaths()) as { appRoot?: string; dataDir?: string; webviewPort?: number };
-    return { appRoot: paths.appRoot ?? "", dataDir: paths.dataDir ?? "", webviewPort: paths.webviewPort ?? 0 };
-  },
-  start: async (nodePath, onEvent) => (await api.exthost.exthostStart({ nodePath: nodePath ?? "" }, onEvent)) as HostStarted,
-  send: (generation, messages) => api.exthost.exthostSend({ generation, messages }),
-  stop: () => api.exthost.exthostStop(),
-};
-
-function enabledDescriptions(): ExtensionDescription[] {
-  return enabledExtensions(vsixStore.get().installed, extensionsStore.get().disabled).map((e) => ({ id: e.id, dir: e.dir, manifest: e.manifest }));
-}
-
-function randomHex(bytes: number): string {
-  return [...crypto.getRandomValues(new Uint8Array(bytes))].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-async function machineId(): Promise<string> {
-  const stored = await getPref<unknown>(MACHINE_ID_PREF).catch(() => null);
-  if (typeof stored === "string" && stored.length >= 16) return stored;
-  const fresh = randomHex(32);
-  await setPref(MACHINE_ID_PREF, fresh).catch(() => null);
-  return fresh;
-}
-
-const documentTheme = () => themeKind(document.documentElement.getAttribute("data-theme") ?? "");
-
-function currentWorkspace() {
-  const roots = workspaceStore.get().info?.roots ?? [];
-  return workspaceDto(roots, trustStore.get().state === "trusted");
-}
-
-function configuration(): InitContext["config"] {
-  const { user, workspace } = settingsStore.get();
-  return { user: { ...user }, workspace: { ...workspace } };
-}
-
-// The code editor, loaded before every start: the services that follow its models and register its
-// providers must be on the connection before the host's first message.
-let loadedEditor: typeof Monaco | null = null;
-
-async function initContext(): Promise<InitContext> {
-  const [info, id, shell, monaco] = await Promise.all([
-    api.workspace.appStartupInfo().catch(() => null),
-    machineId(),
-    api.terminals.terminalDefaultShell().catch(() => null),
-    loadMonaco().catch(() => null),
-  ]);
-  loadedEditor = monaco?.monaco ?? null;
-  return {
-    appVersion: info?.version ?? "0.0.0",
-    machineId: id,
-    shell: Array.isArray(shell) && typeof shell[0] === "string" ? shell[0] : "/bin/sh",
-    themeKind: documentTheme(),
-    workspace: currentWorkspace(),
-    config: configuration(),
-    languages: monaco ? monaco.monaco.languages.getLanguages().map((l) => l.id) : [],
-  };
-}
 
 function showLog(): void {
   openToolPane("output", "Output");
   ui.showOutput(HOST_CHANNEL);
 }
 
-async function setMarkers(owner: string, path: string, markers: WireMarker[]): Promise<void> {
-  const loaded = await loadMonaco().catch(() => null);
-  const model = loaded?.monaco.editor.getModel(loaded.monaco.Uri.file(path));
-  if (!model) return;
-  const { monaco } = loaded!;
-  const code = (c: WireMarker["code"]) => (typeof c === "object" ? { value: c.value, target: monaco.Uri.parse(c.target) } : c);
-  monaco.editor.setModelMarkers(model, owner, markers.map((m) => ({ ...m, code: code(m.code) })));
-}
-
-const workspaceUi: WorkspaceUi = {
-  editFile: async (path, edits) => {
-    try {
-      const doc = await openDoc(path);
-      doc.model.applyEdits(edits.map((e) => ({ range: e.range, text: e.text })));
-      return true;
-    } catch {
-      return false;
-    }
-  },
-  mayEdit: (path) => workspaceRootFor(path) !== null || getDoc(path) !== undefined,
-  save: async (path) => {
-    const doc = getDoc(path);
-    return doc ? saveDoc(doc) : false;
-  },
-  saveAll: () => saveAll(),
-  open: async (path) => {
-    try {
-      await openDoc(path);
-      return true;
-    } catch {
-      return false;
-    }
-  },
-  setSetting: (scope, key, value) => setSettingValue(scope, key, value as SettingValue | undefined),
-  secret: {
-    get: async (extensionId, key) => {
-      const value = await api.exthost.exthostSecretGet({ extensionId, key });
-      return typeof value === "string" ? value : null;
-    },
-    store: async (extensionId, key, value) => void (await api.exthost.exthostSecretSet({ extensionId, key, value })),
-    remove: async (extensionId, key) => void (await api.exthost.exthostSecretDelete({ extensionId, key })),
-  },
-  clipboard: { read: () => navigator.clipboard.readText(), write: (text) => navigator.clipboard.writeText(text) },
-  openExternal: async (url) => {
-    await api.workspace.shellOpenExternal({ url });
-    return true;
-  },
-};
-
-const SHOW_WAIT_MS = 2000;
-
-/** The editor the workbench opened for a file, waited for up to two seconds. */
-async function editorFor(monaco: typeof Monaco, path: string): Promise<Monaco.editor.ICodeEditor | null> {
-  const deadline = Date.now() + SHOW_WAIT_MS;
-  for (;;) {
-    const found = monaco.editor.getEditors().find((e) => e.getModel()?.uri.scheme === "file" && e.getModel()?.uri.path === path);
-    if (found || Date.now() > deadline) return found ?? null;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-function editorWindowUi(monaco: typeof Monaco): EditorWindowUi {
-  return {
-    show: async (path, options) => {
-      openFile(path, { preview: options.preview });
-      const editor = await editorFor(monaco, path);
-      if (!editor) return null;
-      if (options.selection) {
-        editor.setSelection(options.selection);
-        editor.revealRangeInCenterIfOutsideViewport(options.selection);
-      }
-      if (!options.preserveFocus) editor.focus();
-      // The host learns of the editor ("editors.update") before it gets its id.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      return editor.getId();
-    },
-    editor: (id) => monaco.editor.getEditors().find((e) => e.getId() === id) ?? null,
-  };
-}
-
 let stopServices: (() => void)[] = [];
-
-const docDirty = (model: Monaco.editor.ITextModel) => {
-  const doc = allDocs().find((d) => (d.model as unknown) === model);
-  return doc ? isDirty(doc) : false;
-};
 
 function installServices(rpc: Endpoint): void {
   const manifests = () => enabledDescriptions().map((e) => e.manifest);
@@ -213,7 +59,7 @@ function installServices(rpc: Endpoint): void {
     bridgeQuickInput(rpc),
   ];
   bridgeWorkspace(rpc, workspaceUi);
-  const monaco = loadedEditor;
+  const monaco = editorOfLastStart();
   if (!monaco) return;
   bridgeEditorWindow(rpc, editorWindowUi(monaco));
   stopServices.push(
