@@ -115,10 +115,11 @@ export class ExtensionHost {
     await this.setup.backend.stop().catch(() => null);
   }
 
+  /** A restart after the last extension with code went away leaves the host off. */
   async restart(reason: string): Promise<Endpoint | null> {
     await this.stop();
     this.crashes = [];
-    return this.start(reason, true);
+    return this.start(reason);
   }
 
   private phase(state: HostPhase, message: string | null): void {

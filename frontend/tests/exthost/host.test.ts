@@ -47,6 +47,19 @@ describe("starting", () => {
     expect(seen.afterStarts).toBe(1);
   });
 
+  it("a restart stops the host and starts it again, or leaves it off once no extension has code", async () => {
+    let extensions = [withCode];
+    const backend = fakeBackend(() => []);
+    const host = new ExtensionHost(fakeSetup(backend, () => extensions).setup);
+    await host.start("startup");
+    expect(await host.restart("restarted by the user")).not.toBeNull();
+    expect([backend.starts, backend.stops]).toEqual([2, 1]);
+    extensions = [themeOnly];
+    expect(await host.restart("an extension was disabled or removed")).toBeNull();
+    expect(hostStateStore.get().state).toBe("off");
+    expect([backend.starts, backend.stops]).toEqual([2, 2]);
+  });
+
   it("concurrent starts share one, and a running host is answered as it is", async () => {
     const { host, backend } = running();
     const [a, b] = await Promise.all([host.start("one"), host.start("two")]);
