@@ -49,3 +49,16 @@ export function orderedItems(items: Readonly<Record<string, WireStatusItem>>): [
 
 /** `$(name)` icon references stay out of the text until icons are drawn. */
 export const itemText = (item: WireStatusItem) => (item.text ?? "").replace(/\$\([a-z0-9-~]+\)\s*/gi, "").trim();
+
+/** Whether a language status item's selector names the language: a string, `*`, or a record's `language`. */
+export function selectorMatches(selector: unknown, languageId: string): boolean {
+  if (Array.isArray(selector)) return selector.some((s) => selectorMatches(s, languageId));
+  if (typeof selector === "string") return selector === "*" || selector === languageId;
+  if (!selector || typeof selector !== "object") return false;
+  const language = (selector as { language?: unknown }).language;
+  return language === undefined || language === "*" || language === languageId;
+}
+
+export function languageItemsFor(items: Readonly<Record<string, WireStatusItem & { selector?: unknown }>>, languageId: string): [string, WireStatusItem][] {
+  return Object.entries(items).filter(([, item]) => selectorMatches(item.selector, languageId));
+}

@@ -199,3 +199,13 @@ describe("diagnostics", () => {
     expect(markers.at(-1)).toBe("exthost:b /w/2.c 0");
   });
 });
+
+describe("language status items", () => {
+  it.each<[unknown, string, boolean]>([
+    ["c", "c", true], ["c", "cpp", false], ["*", "go", true], [{ language: "c" }, "c", true], [{ scheme: "file" }, "c", true],
+    [{ language: "py" }, "c", false], [["py", { language: "c" }], "c", true], [undefined, "c", false],
+  ])("a selector %j matches %s: %s", async (selector, language, expected) => {
+    const { selectorMatches } = await import("../../src/exthost/statusItems");
+    expect(selectorMatches(selector, language)).toBe(expected);
+  });
+});
