@@ -14,6 +14,7 @@ import { downloadsText } from "./format";
 import { ReadmeView } from "./ReadmeView";
 import { themeActions } from "./themeActions";
 import { install, uninstall, useVsix, vsixId } from "./vsixStore";
+import { HostStatusMark } from "./HostStatusMark";
 
 // The details pane of an editor extension: header with its actions, the support line, and the
 // tabs Details, Features, Changelog and Dependencies beside the facts column.
@@ -110,6 +111,7 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
               {details?.verified && <BadgeCheck size={12} className="zv-ext-verified" />} {addOn.publisher}
             </span>
             {details && <> · {downloadsText(details.downloads)} downloads</>}
+            {installed && !disabled && <> · <HostStatusMark extId={extId} /></>}
             {details && details.rating !== null && <> · <Stars rating={details.rating} reviews={details.reviewCount} /></>}
           </div>
           <p>{addOn.description}</p>

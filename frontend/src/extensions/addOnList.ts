@@ -4,6 +4,7 @@ import { useSessions } from "../sessions/useSessions";
 import { buildAddOns, type AddOn } from "./addOn";
 import { passes, parseSearch, type ParsedSearch } from "./filter";
 import { checkUpdates, loadVscodeInfo, refresh, useVsix, vsixStore } from "./vsixStore";
+import { hostStateStore, isRunning, useHostState, type ExtensionStatus } from "./hostState";
 
 // The rows of the view: agents, the built-in themes and the installed extensions.
 
@@ -18,15 +19,22 @@ export function useAddOns(): AddOn[] {
 }
 
 /** The add-ons passing the search text, with its parse. */
-export function filterAddOns(addOns: readonly AddOn[], text: string, disabled: readonly string[]): { search: ParsedSearch; shown: AddOn[] } {
+export function filterAddOns(
+  addOns: readonly AddOn[],
+  text: string,
+  disabled: readonly string[],
+  statuses: Readonly<Record<string, ExtensionStatus>> = hostStateStore.get().statuses,
+): { search: ParsedSearch; shown: AddOn[] } {
   const search = parseSearch(text);
-  return { search, shown: addOns.filter((a) => passes(a, search, { disabled })) };
+  const running = (addOn: AddOn) => isRunning(statuses[(addOn.extId ?? "").toLowerCase()]);
+  return { search, shown: addOns.filter((a) => passes(a, search, { disabled, running })) };
 }
 
 export function useFilteredAddOns(text: string): { search: ParsedSearch; shown: AddOn[] } {
   const addOns = useAddOns();
   const disabled = useExtensions((s) => s.disabled);
-  return useMemo(() => filterAddOns(addOns, text, disabled), [addOns, text, disabled]);
+  const statuses = useHostState((s) => s.statuses);
+  return useMemo(() => filterAddOns(addOns, text, disabled, statuses), [addOns, text, disabled, statuses]);
 }
 
 export function currentFiltered(text: string): { search: ParsedSearch; shown: AddOn[] } {

@@ -49,6 +49,7 @@ import { ApprovalDialog } from "../mcp/ApprovalDialog";
 import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
 import { installPlugins, startPlugins } from "../plugins/install";
 import { installLanguageServers } from "../languages/install";
+import { installExtensionHost } from "../exthost/install";
 
 installDocumentViews();
 installToolPanes();
@@ -119,6 +120,7 @@ function useWiring(initialPath: string | null): void {
   useEffect(() => (ready ? startPlugins() : undefined), [ready]);
   useEffect(() => (ready ? startExtensionContributions() : undefined), [ready]);
   useEffect(() => (ready ? installLanguageServers() : undefined), [ready]);
+  useEffect(() => (ready ? installExtensionHost() : undefined), [ready]);
 
   // 15-16, 18. Broadcast events.
   useEffect(() => listenEffect<string>("app-warning", (text) => notify("warning", String(text))), []);

@@ -6,6 +6,7 @@ import { cursorText } from "../base/format";
 import { runFromStatus } from "./WorkbenchItems";
 import { activeGridPaneId, useDock } from "../dock/dock";
 import { LanguageServerItem } from "../languages/LanguageServerItem";
+import { ExtensionLanguageStatus } from "../exthost/ExtensionLanguageStatus";
 
 // The cursor facts of the code editor in front: position, indentation, encoding, line ends and
 // language. A picture, a PDF or an agent in front has none, so the items go.
@@ -25,6 +26,7 @@ export function EditorItems() {
       <button type="button" className="zv-status-item" title="Select Encoding" onClick={() => runFromStatus("editor.action.saveWithEncoding")}>{cursor.encoding}</button>
       <button type="button" className="zv-status-item" title="Select End of Line Sequence" onClick={() => runFromStatus("editor.action.changeEol")}>{cursor.eol}</button>
       <span className="zv-status-item zv-status-static" title="Language Mode">{cursor.language}</span>
+      <ExtensionLanguageStatus language={cursor.language} />
       <LanguageServerItem language={cursor.language} />
     </>
   );

@@ -8,6 +8,7 @@ import { DictationStatusItem } from "../voice/DictationStatusItem";
 import { UpdateStatusItem } from "../updates/UpdateStatusItem";
 import { TasksStatusItem } from "../tasks/TasksStatusItem";
 import { DebugStatusItem } from "../debug/DebugStatusItem";
+import { ExtensionStatusItems } from "../exthost/ExtensionStatusItems";
 
 export function StatusBar() {
   const name = useWorkspace((s) => s.info?.name ?? null);
@@ -25,6 +26,7 @@ export function StatusBar() {
       <SessionsItem />
       <TasksStatusItem />
       <DebugStatusItem />
+      <ExtensionStatusItems />
       <span className="zv-status-spacer" />
       <EditorItems />
       <MachineLoadItem />
