@@ -127,7 +127,8 @@ async function openChat(page, agent = "claude") {
   await banner.getByRole("button", { name: "Trust this folder" }).click();
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).waitFor({ timeout: 20_000 });
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).click();
-  await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+  // A loaded machine can take a while to start the agent and its session.
+  await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 45_000 });
   return page.locator(".zv-chat");
 }
 

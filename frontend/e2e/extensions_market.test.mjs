@@ -1,15 +1,15 @@
 // End-to-end: the Extensions view against the real program and the fixture registry: search and
 // pages, details with a hostile README, install, the Installed section, uninstall.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
+import { FIXTURE_NAMESPACE, publishRoutes, writeVsix } from "./registryFixture.mjs";
 
 const suite = programSuite("extensions market");
 
-const NS = "zuvo-fixtures";
+const NS = FIXTURE_NAMESPACE;
 const NAME = "night-owl";
 const README = [
   "# Night Owl",
@@ -25,20 +25,6 @@ const README = [
   "- calm colours",
   "- <b>bold</b> contrast",
 ].join("\n");
-
-/** Writes a package of `files` (paths under extension/) with Python's zipfile. */
-function writeVsix(path, files) {
-  const script = [
-    "import json, sys, zipfile",
-    "out, files = sys.argv[1], json.loads(sys.argv[2])",
-    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
-    "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
-    "    for name, text in files.items():",
-    "        z.writestr('extension/' + name, text)",
-  ].join("\n");
-  execFileSync("/usr/bin/python3", ["-c", script, path, JSON.stringify(files)]);
-  return path;
-}
 
 function buildVsix(dir) {
   const manifest = {
@@ -85,12 +71,6 @@ function buildLanguageVsix(dir) {
     "language-configuration.json": '// editing rules\n{ "comments": { "lineComment": "%%" }, "brackets": [["(", ")"]] }',
     "package.nls.json": JSON.stringify({ displayName: "Fixture Language", description: { message: "Words of the fixture language", comment: ["for translators"] } }),
   });
-}
-
-function publishRoutes(api, name, vsix, displayName) {
-  const files = `${api}/${NS}/${name}/1.0.0/file/`;
-  const record = { namespace: NS, name, version: "1.0.0", displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
-  return { [`/api/${NS}/${name}/linux-x64`]: [{ json: record }], [`/api/${NS}/${name}/1.0.0/file/package.vsix`]: [{ file: vsix }] };
 }
 
 function searchItem(n) {
