@@ -185,7 +185,13 @@ async function measure(browser, withAgents) {
 
 /** Opens and closes agent panes for the churn minutes; resident memory at the start and the end. */
 async function churn(page, renderer, pid) {
-  const first = { renderer: rssMib(renderer), program: rssMib(pid) };
+  const cdp = await page.context().newCDPSession(page);
+  // The page's JavaScript heap after a full collection: what the page still holds on to.
+  const heapMib = async () => {
+    await cdp.send("HeapProfiler.collectGarbage");
+    return (await cdp.send("Runtime.getHeapUsage")).usedSize / 1024 / 1024;
+  };
+  const first = { renderer: rssMib(renderer), program: rssMib(pid), heap: await heapMib() };
   const ends = Date.now() + CHURN_MIN * 60_000;
   let rounds = 0;
   while (Date.now() < ends) {
@@ -200,7 +206,7 @@ async function churn(page, renderer, pid) {
     rounds++;
   }
   await sleep(SETTLE_MS);
-  return { rounds, first, last: { renderer: rssMib(renderer), program: rssMib(pid) } };
+  return { rounds, first, last: { renderer: rssMib(renderer), program: rssMib(pid), heap: await heapMib() } };
 }
 
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
@@ -223,5 +229,5 @@ console.log(line("reference, the folder open with no panes", floor));
 console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
 if (agents.churn) {
   const { rounds, first, last } = agents.churn;
-  console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB`);
+  console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(0)} → ${last.heap.toFixed(0)} MiB); program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB`);
 }

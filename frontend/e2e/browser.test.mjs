@@ -377,7 +377,8 @@ describe("browser pane and a chat agent", () => {
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
       await page.locator("[data-dashboard] [data-agent=claude]").click({ timeout: 20_000 });
-      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });
+      // A loaded machine can take a while to start the agent and its session.
+      await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 45_000 });
 
       // The chat is the only agent: it takes the message at once, the picture attached to it
       // rather than saved and named, as a terminal would need.

@@ -128,7 +128,10 @@ async function openChat(page, agent = "claude") {
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).waitFor({ timeout: 20_000 });
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).click();
   // A loaded machine can take a while to start the agent and its session.
-  await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 45_000 });
+  await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 45_000 }).catch(async (error) => {
+    const seen = await page.locator(".zv-chat").evaluateAll((chats) => chats.map((c) => `${c.dataset.chatState}: ${c.innerText.slice(0, 400)}`));
+    throw new Error(`${error.message}\nchat panes: ${JSON.stringify(seen)}`);
+  });
   return page.locator(".zv-chat");
 }
 

@@ -60,7 +60,7 @@ describe("workbench", () => {
       assert.equal(await page.title(), "ZUVOFORGE");
       // Views still to come have no button: a click on one would open a blank side bar.
       const bar = page.getByRole("navigation", { name: "Activity Bar" });
-      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Search", "Source Control", "Workspaces", "Team", "VANTOR", "Memory", "Extensions"]);
+      assert.deepEqual(await bar.locator(".zv-activitybar-box").first().getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label"))), ["Explorer", "Search", "Source Control", "Run and Debug", "Workspaces", "Team", "VANTOR", "Memory", "Extensions"]);
     });
   });
 
@@ -212,8 +212,8 @@ describe("workbench", () => {
       assert.equal(await page.locator(".zv-palette-title").innerText(), "Show or hide activity bar icons");
       assert.equal(await input.getAttribute("placeholder"), "Pick an icon to show or hide it; Escape when done");
       const row = (label) => page.locator(".zv-palette-row", { hasText: label }).first();
-      // Only the views that exist are offered.
-      assert.equal(await page.locator(".zv-palette-row", { hasText: "Run and Debug" }).count(), 0);
+      // The views that exist are offered, Run and Debug among them.
+      assert.match(await row("Run and Debug").innerText(), /shown/);
       assert.match(await row("Workspaces").innerText(), /shown/);
       await input.type("workspaces");
       await page.keyboard.press("Enter");

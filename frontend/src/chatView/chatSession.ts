@@ -73,11 +73,17 @@ export class ChatSession {
   /** Starts the agent; the session's id and start time come back for the pane to attach to later. */
   async start(request: ChatStartRequest): Promise<SessionInfo | null> {
     try {
-      const info = (await api.chat.agentChatStart(request as never, (e) => this.receive(e as WireEvent))) as SessionInfo;
+      // The answer carries the state the session had when it was made; a state event can overtake
+      // it on the channel, and is newer.
+      let stateEvents = 0;
+      const info = (await api.chat.agentChatStart(request as never, (e) => {
+        if ((e as WireEvent).event === "state") stateEvents++;
+        this.receive(e as WireEvent);
+      })) as SessionInfo;
       this.id = info.id;
       if (info.info) this.view.update({ info: info.info });
       if (this.disposed) void api.chat.agentChatDetach({ id: info.id }).catch(() => undefined);
-      this.setState(info.state);
+      if (stateEvents === 0) this.setState(info.state);
       return info;
     } catch (error) {
       this.view.update({ state: "error", error: errorMessage(error) });

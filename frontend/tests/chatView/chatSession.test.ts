@@ -9,6 +9,8 @@ const backend = vi.hoisted(() => ({
   sent: [] as unknown[],
   history: null as unknown[] | null,
   historyAsked: [] as unknown[],
+  startEvents: [] as unknown[],
+  startState: "idle",
 }));
 vi.mock("../../src/ipc/api", () => ({
   api: {
@@ -32,7 +34,8 @@ vi.mock("../../src/ipc/api", () => ({
       },
       agentChatStart: async (_: unknown, onEvent: (e: unknown) => void) => {
         onEvent({ event: "message", data: { type: "assistant", message: { id: "m9", content: [{ type: "text", text: "after the resume" }] } } });
-        return { id: 8, startedMs: 2, state: "idle", running: true, exitCode: null };
+        for (const event of backend.startEvents) onEvent(event);
+        return { id: 8, startedMs: 2, state: backend.startState, running: true, exitCode: null };
       },
     },
   },
@@ -42,6 +45,23 @@ import { ChatSession } from "../../src/chatView/chatSession";
 const text = (s: ChatSession) => s.view.get().model.items.map((i) => (i.kind === "text" || i.kind === "user" ? i.text : i.kind));
 
 describe("ChatSession", () => {
+  it("keeps a state that overtook the start's answer, which still says the session is starting", async () => {
+    const request = { agentId: "claude", cwd: "/w/app", resume: false, profileId: null, task: null, mode: null, effort: null, model: null, conversationId: null, fork: false, worktreeId: null };
+    backend.startState = "starting";
+    backend.startEvents = [{ event: "state", state: "idle" }];
+    const overtaken = new ChatSession();
+    await overtaken.start(request as never);
+    expect(overtaken.view.get().state).toBe("idle");
+    overtaken.dispose();
+    // Without an event first, the answer's state stands.
+    backend.startEvents = [];
+    const plain = new ChatSession();
+    await plain.start(request as never);
+    expect(plain.view.get().state).toBe("starting");
+    plain.dispose();
+    backend.startState = "idle";
+  });
+
   it("shows a resumed conversation's history ahead of the agent's new output; a failed read shows none", async () => {
     backend.history = [
       { type: "user", message: { content: [{ type: "text", text: "earlier question" }] } },
