@@ -82,12 +82,25 @@ std::vector<std::string> host_environment(std::uint16_t port, const std::string&
   return env;
 }
 
+// A host that proved itself and exited at once may still be in the listener's hands: the
+// connections it admitted are settled (each within the first-frame limit) before the start counts
+// the exit as one at start.
+std::optional<HostConnection> settle_arrival(HostArrival& arrival, const loopback::LoopbackListener& listener) {
+  std::this_thread::sleep_for(kAcceptPoll);
+  auto deadline = std::chrono::steady_clock::now() + kFirstFrameLimit;
+  while (listener.open_connections() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kAcceptPoll);
+  }
+  return arrival.take();
+}
+
 // Waits for the proved connection while the process lives, up to the connect limit.
-Result<HostConnection> await_host(HostArrival& arrival, Starting& starting,
-                                  std::chrono::steady_clock::time_point deadline) {
+Result<HostConnection> await_host(HostArrival& arrival, const loopback::LoopbackListener& listener,
+                                  Starting& starting, std::chrono::steady_clock::time_point deadline) {
   while (true) {
     if (auto connection = arrival.take()) return std::move(*connection);
     if (starting.child->exited()) {
+      if (auto connection = settle_arrival(arrival, listener)) return std::move(*connection);
       starting.exit_code = starting.child->wait_and_reap();
       starting.reaped = true;
       return fail(CommandError::internal(
@@ -177,7 +190,7 @@ Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& laun
   Starting starting{std::make_shared<platform::OwnedChild>(spawned->pid), std::move(*spawned)};
   auto pid = starting.child->pid();
 
-  auto connection = await_host(*arrival, starting, std::chrono::steady_clock::now() + kConnectLimit);
+  auto connection = await_host(*arrival, **listener, starting, std::chrono::steady_clock::now() + kConnectLimit);
   // No further connection is taken; one proved too late is closed.
   (*listener)->stop();
   arrival->close();
