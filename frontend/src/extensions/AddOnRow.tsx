@@ -85,6 +85,9 @@ export function AddOnRow({ addOn, note, selected, onSelect }: { addOn: AddOn; no
           {addOn.installed && addOn.version && <span className="zv-ext-faint">{addOn.version}</span>}
           {disabled && <span className="zv-ext-faint">Disabled</span>}
           {addOn.extId && addOn.installed && !disabled && <HostStatusMark extId={addOn.extId} />}
+          {addOn.kind === "language" && addOn.startupMs !== null && (
+            <span className="zv-ext-faint zv-ext-figure" title={`Language server started in ${addOn.startupMs} ms in this session`}>{addOn.startupMs}ms</span>
+          )}
           {unsupported && <span className="zv-ext-mark" title="Installed; what it contributes is not in ZUVOFORGE yet">○</span>}
           {market && <span className="zv-ext-faint zv-ext-figure" title={`${market.downloads} downloads on Open VSX`}>{downloadsText(market.downloads)}</span>}
           {market && market.rating !== null && (

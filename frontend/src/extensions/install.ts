@@ -3,6 +3,7 @@ import { registerExtensionDetails, registerExtensionsActions, registerExtensions
 import { ExtensionDetailsPane } from "./ExtensionDetails";
 import { InstalledSection, installedMatches, OpenVsxSection, openVsxMatches, ToolsNotInstalledSection, toolsMatch } from "./ListSections";
 import { MarketplaceActions } from "./ViewActions";
+import { ServerDetailsPane } from "./ServerDetails";
 import { ToolDetailsPane } from "./ToolDetails";
 import { VscodeSection } from "./VscodeSection";
 import "./extensions.css";
@@ -19,6 +20,7 @@ export const installMarketplace = once((): void => {
   registerExtensionDetails("ext:", ExtensionDetailsPane);
   registerExtensionDetails("agent:", ToolDetailsPane);
   registerExtensionDetails("theme:", ToolDetailsPane);
+  registerExtensionDetails("lsp:", ServerDetailsPane);
   registerExtensionsActions("marketplace", MarketplaceActions);
 });
 

@@ -41,6 +41,7 @@ describe("the marketplace in the Extensions view", () => {
         case "ext_vscode_installed": return [["sol.dark", "2.0.0"], ["new.one", "1.0.0"], ["github.copilot", "1.0.0"], ["gone.away", "0.1.0"]];
         case "ext_info": return (args.ids as string[]).map((id) => (id === "new.one" || id === "sol.dark" ? record(id) : null));
         case "ext_search": return { total: 3, offset: 0, items: [record("sol.dark"), record("sol.light"), record("sol.blue")] };
+        case "lsp_servers": return [];
         default: return null;
       }
     });
