@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import type { PaneProps } from "../dock/paneTypes";
 import { setDisabled, useExtensions } from "../settings/prefs";
 import { serverAddOn } from "./addOn";
-import { AddOnIcon } from "./AddOnIcon";
+import { ToolHeader } from "./ToolHeader";
 import { addOnMenu, installTool } from "./addOnMenu";
 import { openMenuAt } from "../ui/contextMenu";
 import { canRestart, capabilityLabels, loadLanguageServers, restartServer, showServerOutput, useLanguageServerAddOns, type LiveServer } from "./languageServers";
@@ -42,31 +42,19 @@ export function ServerDetailsPane({ params }: PaneProps) {
   const announced = live?.state === "running" || live?.state === "stopped" ? capabilityLabels(live.capabilities) : null;
   return (
     <div className="zv-ext-details">
-      <header className="zv-ext-details-head">
-        <AddOnIcon addOn={addOn} size={128} dimmed={disabled} />
-        <div className="zv-ext-details-title">
-          <h1>{addOn.name}</h1>
-          <div className="zv-ext-faint">
-            {addOn.version && <>v{addOn.version} · </>}
-            <span title={addOn.path ? `Found on this machine: ${addOn.path}` : "Not found on this machine"}>{addOn.publisher}</span>
-            {" · Language server"}
-            {addOn.startupMs !== null && <> · <span title="From start to the server's initialize reply, in this session">{addOn.startupMs}ms</span></>}
-          </div>
-          <p>{addOn.description}</p>
-          <div className="zv-ext-details-buttons">
-            {addOn.installed ? (
-              <>
-                <button type="button" className="zv-btn" onClick={() => void setDisabled(id, !disabled)}>{disabled ? "Enable" : "Disable"}</button>
-                <button type="button" className="zv-btn" disabled={!canRestart(live, disabled)} onClick={() => restartServer(server.id)}>Restart Server</button>
-                <button type="button" className="zv-btn" disabled={!live?.hasOutput} onClick={() => showServerOutput(server.id)}>Show Output</button>
-              </>
-            ) : (
-              <button type="button" className="zv-btn zv-btn-primary" onClick={() => void installTool(addOn)}>Install</button>
-            )}
-            <button type="button" className="zv-btn" title="More actions" onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenuAt(r.left, r.bottom, addOnMenu(addOn, disabled)); }}>…</button>
-          </div>
-        </div>
-      </header>
+      <ToolHeader addOn={addOn} kind="Language server" disabled={disabled}
+        figure={addOn.startupMs !== null && <> · <span title="From start to the server's initialize reply, in this session">{addOn.startupMs}ms</span></>}>
+        {addOn.installed ? (
+          <>
+            <button type="button" className="zv-btn" onClick={() => void setDisabled(id, !disabled)}>{disabled ? "Enable" : "Disable"}</button>
+            <button type="button" className="zv-btn" disabled={!canRestart(live, disabled)} onClick={() => restartServer(server.id)}>Restart Server</button>
+            <button type="button" className="zv-btn" disabled={!live?.hasOutput} onClick={() => showServerOutput(server.id)}>Show Output</button>
+          </>
+        ) : (
+          <button type="button" className="zv-btn zv-btn-primary" onClick={() => void installTool(addOn)}>Install</button>
+        )}
+        <button type="button" className="zv-btn" title="More actions" onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenuAt(r.left, r.bottom, addOnMenu(addOn, disabled)); }}>…</button>
+      </ToolHeader>
       {disabled && <div className="zv-ext-support">Disabled: not started for its files.</div>}
       <div className="zv-ext-details-body">
         <div className="zv-ext-details-main">

@@ -5,7 +5,7 @@ import { set as setSetting, useSettings } from "../settings/useSettings";
 import { useSessions } from "../sessions/useSessions";
 import { THEMES } from "../theme/themes";
 import { agentAddOn, THEME_ADD_ON, type AddOn } from "./addOn";
-import { AddOnIcon } from "./AddOnIcon";
+import { ToolHeader } from "./ToolHeader";
 import { installTool } from "./addOnMenu";
 
 // The details pane of an agent or of the built-in themes.
@@ -47,23 +47,11 @@ export function ToolDetailsPane({ params }: PaneProps) {
   const isAgent = addOn.kind === "agent";
   return (
     <div className="zv-ext-details">
-      <header className="zv-ext-details-head">
-        <AddOnIcon addOn={addOn} size={128} dimmed={disabled} />
-        <div className="zv-ext-details-title">
-          <h1>{addOn.name}</h1>
-          <div className="zv-ext-faint">
-            {addOn.version && <>v{addOn.version} · </>}
-            <span title={addOn.builtIn ? "Built into ZUVOFORGE" : addOn.path ? `Found on this machine: ${addOn.path}` : "Not found on this machine"}>{addOn.publisher}</span>
-            {" · "}{isAgent ? "Agent" : "Color themes"}
-          </div>
-          <p>{addOn.description}</p>
-          <div className="zv-ext-details-buttons">
-            {isAgent && addOn.installed && <button type="button" className="zv-btn" onClick={() => void setDisabled(id, !disabled)}>{disabled ? "Enable" : "Disable"}</button>}
-            {isAgent && addOn.installed && agent && <button type="button" className="zv-btn" disabled={disabled} onClick={() => void quickLaunch(agent)}>New Agent</button>}
-            {isAgent && !addOn.installed && <button type="button" className="zv-btn zv-btn-primary" onClick={() => void installTool(addOn)}>Install</button>}
-          </div>
-        </div>
-      </header>
+      <ToolHeader addOn={addOn} kind={isAgent ? "Agent" : "Color themes"} disabled={disabled}>
+        {isAgent && addOn.installed && <button type="button" className="zv-btn" onClick={() => void setDisabled(id, !disabled)}>{disabled ? "Enable" : "Disable"}</button>}
+        {isAgent && addOn.installed && agent && <button type="button" className="zv-btn" disabled={disabled} onClick={() => void quickLaunch(agent)}>New Agent</button>}
+        {isAgent && !addOn.installed && <button type="button" className="zv-btn zv-btn-primary" onClick={() => void installTool(addOn)}>Install</button>}
+      </ToolHeader>
       {disabled && <div className="zv-ext-support">Disabled: not offered for new sessions; running sessions keep running.</div>}
       <div className="zv-ext-readme">
         {isAgent ? (
