@@ -111,7 +111,7 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
               {details?.verified && <BadgeCheck size={12} className="zv-ext-verified" />} {addOn.publisher}
             </span>
             {details && <> · {downloadsText(details.downloads)} downloads</>}
-            {installed && !disabled && <> · <HostStatusMark extId={extId} /></>}
+            {installed && !disabled && <HostStatusMark extId={extId} lead=" · " />}
             {details && details.rating !== null && <> · <Stars rating={details.rating} reviews={details.reviewCount} /></>}
           </div>
           <p>{addOn.description}</p>

@@ -99,6 +99,20 @@ describe("the marketplace in the Extensions view", () => {
     expect(figures.slice(0, 2)).toEqual([["1.2M", "1234567 downloads on Open VSX"], ["4.3", "Rated 4.3 out of 5 (8 reviews)"]]);
   });
 
+  it("moves a searched extension from Open VSX to Installed once it is installed", async () => {
+    await act(async () => root.render(<ExtensionsView />));
+    await settle();
+    act(() => setExtensionsSearch("blue"));
+    await settle(SEARCH_DELAY_MS + 50);
+    await settle();
+    expect(sectionTitles(host)).toEqual(["Open VSX"]);
+    expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light", "ext:sol.blue"]);
+    act(() => vsixStore.set((v) => ({ ...v, installed: [...v.installed, installed("sol.blue")] })));
+    expect(sectionTitles(host)).toEqual(["Installed", "Open VSX"]);
+    expect(rowIds(host, "Installed")).toEqual(["ext:sol.blue"]);
+    expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light"]);
+  });
+
   it("shows the built-in themes' details with the current one marked, and an unknown tool's id", async () => {
     settingsStore.update({ effective: { ...settingsStore.get().effective, "workbench.theme": "zuvo-light", "workbench.colorTheme": "" } });
     const pane = (id: string) => ({ params: { id } }) as unknown as PaneProps;
