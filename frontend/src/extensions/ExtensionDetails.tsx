@@ -166,14 +166,21 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
             {installed?.installedMs != null && <><dt>Installed</dt><dd>{new Date(installed.installedMs).toLocaleString()}</dd></>}
             {details?.targetPlatform && details.targetPlatform !== "universal" && <><dt>Build</dt><dd>{details.targetPlatform}</dd></>}
           </dl>
-          <h4>Marketplace</h4>
           {details ? (
-            <dl>
-              {details.published && <><dt>Last released</dt><dd>{new Date(details.published).toLocaleDateString()}</dd></>}
-              {details.license && <><dt>License</dt><dd>{details.license}</dd></>}
-            </dl>
+            (details.published || details.license) && (
+              <>
+                <h4>Marketplace</h4>
+                <dl>
+                  {details.published && <><dt>Last released</dt><dd>{new Date(details.published).toLocaleDateString()}</dd></>}
+                  {details.license && <><dt>License</dt><dd>{details.license}</dd></>}
+                </dl>
+              </>
+            )
           ) : (
-            <div className="zv-ext-faint">Open VSX: {loaded.error ?? "Loading…"}</div>
+            <>
+              <h4>Marketplace</h4>
+              <div className="zv-ext-faint">Open VSX: {loaded.error ?? "Loading…"}</div>
+            </>
           )}
           {(details?.categories.length ?? 0) > 0 && (
             <>
