@@ -1,5 +1,6 @@
-// The safe unpacker beside `unzip -q -d` on the same archive, in one run: many small files (an icon
-// theme's shape) and a few large ones (100 MB, a bundled language server's shape).
+// The safe unpacker beside `unzip -q -d` on the same archive, in one run: material-icon-theme (many
+// small files), a synthetic package of the same shape, and a few large files (100 MB, a bundled
+// language server's shape).
 // Run: scripts/build bench && build/bench/archive_unpack_bench
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "archive/unpack_zip.hpp"
 #include "bench_files.hpp"
+#include "peer_package.hpp"
 #include "../tests/archive/zip_builder.hpp"
 
 namespace {
@@ -24,7 +26,12 @@ struct Fixture {
   fs::path folder = bench::bench_folder("archive_unpack_bench");
   fs::path small_files = folder / "small-files.zip";
   fs::path large_files = folder / "large-files.zip";
+  fs::path material = folder / "material-icon-theme.zip";
+  bool has_material = false;
   Fixture() {
+    auto real = bench::material_icon_theme_entries();
+    has_material = !real.empty();
+    if (has_material) testing::build_zip(material, real);
     std::mt19937 random(7);
     std::vector<testing::ZipEntry> entries{{"extension/package.json", "{\"name\":\"icons\"}"}};
     for (int i = 0; i < 1200; ++i) {
@@ -46,6 +53,7 @@ Fixture& fixture() {
 }
 
 void unpack_with_unpacker(benchmark::State& state, const fs::path& archive) {
+  if (!fs::exists(archive)) return state.SkipWithError("tests/peers is not installed (scripts/setup)");
   auto target = fixture().folder / "out";
   for (auto _ : state) {
     fs::remove_all(target);
@@ -56,6 +64,7 @@ void unpack_with_unpacker(benchmark::State& state, const fs::path& archive) {
 }
 
 void unpack_with_unzip(benchmark::State& state, const fs::path& archive) {
+  if (!fs::exists(archive)) return state.SkipWithError("tests/peers is not installed (scripts/setup)");
   auto target = fixture().folder / "out";
   std::string command = "unzip -q -o " + archive.string() + " -d " + target.string();
   for (auto _ : state) {
@@ -65,11 +74,15 @@ void unpack_with_unzip(benchmark::State& state, const fs::path& archive) {
   fs::remove_all(target);
 }
 
+void BM_UnpackMaterialIconTheme(benchmark::State& state) { unpack_with_unpacker(state, fixture().material); }
+void BM_UnzipMaterialIconTheme(benchmark::State& state) { unpack_with_unzip(state, fixture().material); }
 void BM_UnpackSmallFiles(benchmark::State& state) { unpack_with_unpacker(state, fixture().small_files); }
 void BM_UnzipSmallFiles(benchmark::State& state) { unpack_with_unzip(state, fixture().small_files); }
 void BM_UnpackLargeFiles(benchmark::State& state) { unpack_with_unpacker(state, fixture().large_files); }
 void BM_UnzipLargeFiles(benchmark::State& state) { unpack_with_unzip(state, fixture().large_files); }
 
+BENCHMARK(BM_UnpackMaterialIconTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnzipMaterialIconTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnzipSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackLargeFiles)->Unit(benchmark::kMillisecond)->UseRealTime();

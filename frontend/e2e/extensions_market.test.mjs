@@ -1,11 +1,11 @@
 // End-to-end: the Extensions view against the real program and the fixture registry: search and
 // pages, details with a hostile README, install, the Installed section, uninstall.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, screenshotPath, startScriptedFake, tempDir, until } from "./harness.mjs";
-import { FIXTURE_NAMESPACE, publishRoutes, writeVsix } from "./registryFixture.mjs";
+import { FIXTURE_NAMESPACE, PEERS, publishRoutes, vscePack, writeVsix, writeVsixOfFolder } from "./registryFixture.mjs";
 
 const suite = programSuite("extensions market");
 
@@ -99,7 +99,7 @@ function routes(api, vsix) {
  * ending in "/" is a folder) and the fixture registry serving the package of `build`. `install()`
  * installs it and waits until the Extensions view lists it, answering its row there.
  */
-async function withRegistryAndFolder(name, build, files, body) {
+async function withRegistryAndFolder(name, build, files, body, ns = NS) {
   const work = tempDir("zuvo-ext-e2e-");
   const vsix = build(work);
   const folder = join(work, "project");
@@ -110,17 +110,17 @@ async function withRegistryAndFolder(name, build, files, body) {
   }
   const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
   const api = `${fake.url}/api`;
-  fake.script(publishRoutes(api, name, vsix, name));
+  fake.script(publishRoutes(api, name, vsix, name, { ns }));
   try {
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder } }, async ({ page }, program) => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
       const install = async () => {
-        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
-        assert.deepEqual(installed.body, [`${NS}.${name}`]);
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${ns}.${name}`, version: null });
+        assert.deepEqual(installed.body, [`${ns}.${name}`]);
         await page.keyboard.press("Control+Shift+X");
-        const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`);
+        const extRow = page.locator(`[data-section="Installed"] [data-addon="ext:${`${ns}.${name}`.toLowerCase()}"]`);
         await extRow.waitFor();
         await page.keyboard.press("Control+Shift+E");
         return extRow;
@@ -134,8 +134,23 @@ async function withRegistryAndFolder(name, build, files, body) {
 }
 
 /** As withRegistryAndFolder, with the package installed before `body` runs. */
-async function withInstalledInFolder(name, build, files, body) {
-  await withRegistryAndFolder(name, build, files, async ({ page, folder, install }) => body({ page, folder, extRow: await install() }));
+async function withInstalledInFolder(name, build, files, body, ns = NS) {
+  await withRegistryAndFolder(name, build, files, async ({ page, folder, install }) => body({ page, folder, extRow: await install() }), ns);
+}
+
+/** Picks a file icon theme by its label from the command palette. */
+async function pickIconTheme(page, label) {
+  await page.keyboard.press("Control+Shift+P");
+  await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
+  await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
+  await page.keyboard.press("Enter");
+  await page.locator(".zv-palette-list").getByRole("option", { name: label }).first().click();
+}
+
+/** The SVG text of an icon drawn as an image with a data URL. */
+async function drawnSvg(img) {
+  const src = (await img.getAttribute("src")) ?? "";
+  return Buffer.from(src.split(",")[1] ?? "", "base64").toString();
 }
 
 /** Opens a file of the folder from the explorer and answers its editor pane once its lines show. */
@@ -252,14 +267,7 @@ describe("the extensions marketplace", () => {
       await row("a.test.ts").waitFor();
       assert.equal(await row("a.test.ts").locator("img").count(), 0, "built-in icons before");
 
-      const pickIconTheme = async (label) => {
-        await page.keyboard.press("Control+Shift+P");
-        await page.getByRole("textbox", { name: "Palette input" }).type("File Icon Theme");
-        await page.locator(".zv-palette-list").getByRole("option", { name: /File Icon Theme/ }).first().waitFor();
-        await page.keyboard.press("Enter");
-        await page.locator(".zv-palette-list").getByRole("option", { name: label }).first().click();
-      };
-      await pickIconTheme("Box Icons");
+      await pickIconTheme(page, "Box Icons");
 
       const iconOf = async (name) => (await row(name).locator("img").getAttribute("src")) ?? "";
       const decoded = (src) => Buffer.from(src.split(",")[1] ?? "", "base64").toString();
@@ -269,8 +277,76 @@ describe("the extensions marketplace", () => {
       assert.match(decoded(await iconOf("src")), />D</);
       await page.screenshot({ path: screenshotPath("extensions-explorer-icons.png") });
 
-      await pickIconTheme("ZUVOFORGE icons");
+      await pickIconTheme(page, "ZUVOFORGE icons");
       await until(async () => (await row("a.test.ts").locator("img").count()) === 0, "the built-in icons again");
+    });
+  });
+
+  it("draws Material Icon Theme's icons in the explorer, the editor tabs, the palette and the search results", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const material = join(PEERS, "material-icon-theme");
+    const icon = (name) => readFileSync(join(material, "icons", `${name}.svg`), "utf8");
+    const build = (dir) => writeVsixOfFolder(join(dir, "material-icon-theme.vsix"), material);
+    const files = { "src/": "", "src/main.ts": "export const answer = 42;\n", "package.json": "{}\n", "README.md": "# answer\n" };
+    await withInstalledInFolder("material-icon-theme", build, files, async ({ page, folder }) => {
+      const row = (name) => page.locator(`.zv-tree-row[data-path="${join(folder, name)}"]`);
+      await row("src").waitFor();
+      await pickIconTheme(page, "Material Icon Theme");
+      await until(async () => (await row("src").locator("img").count()) === 1 && (await drawnSvg(row("src").locator("img"))) === icon("folder-src"), "Material's src folder icon");
+      assert.equal(await drawnSvg(row("package.json").locator("img")), icon("nodejs"));
+      assert.equal(await drawnSvg(row("README.md").locator("img")), icon("readme"));
+      await row("src").click();
+      await until(async () => (await drawnSvg(row("src").locator("img"))) === icon("folder-src-open"), "the open src folder's icon");
+      await row("src/main.ts").waitFor();
+      assert.equal(await drawnSvg(row("src/main.ts").locator("img")), icon("typescript"));
+      await page.screenshot({ path: screenshotPath("extensions-material-explorer.png") });
+
+      await openFromExplorer(page, join(folder, "src/main.ts"));
+      const tab = page.locator(".zv-tab", { hasText: "main.ts" }).locator(".zv-tab-icon img");
+      await tab.waitFor();
+      assert.equal(await drawnSvg(tab), icon("typescript"));
+
+      await page.keyboard.press("Control+p");
+      await page.getByRole("textbox", { name: "Palette input" }).type("READ");
+      const paletteRow = page.locator(".zv-palette-list").getByRole("option", { name: /README\.md/ }).first();
+      await paletteRow.locator("img").waitFor();
+      assert.equal(await drawnSvg(paletteRow.locator("img")), icon("readme"));
+      await page.screenshot({ path: screenshotPath("extensions-material-palette.png") });
+      await page.keyboard.press("Escape");
+
+      await page.keyboard.press("Control+Shift+F");
+      await page.getByRole("textbox", { name: "Search" }).type("answer");
+      const hit = page.locator(".zv-search-file", { hasText: "main.ts" }).locator("img");
+      await hit.waitFor();
+      assert.equal(await drawnSvg(hit), icon("typescript"));
+      await page.screenshot({ path: screenshotPath("extensions-material-search.png") });
+    }, "PKief");
+  });
+
+  it("installs a package packed with vsce and lists what it contributes under Features", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const build = (dir) => {
+      const source = join(dir, "packed-dusk");
+      mkdirSync(join(source, "themes"), { recursive: true });
+      const manifest = {
+        name: "packed-dusk", publisher: NS, version: "1.0.0", displayName: "Packed Dusk", description: "A colour theme packed with vsce",
+        engines: { vscode: "^1.80.0" }, categories: ["Themes"], contributes: { themes: [{ id: "packed-dusk", label: "Packed Dusk", uiTheme: "vs-dark", path: "./themes/dusk.json" }], debuggers: [{ type: "dusk" }] },
+      };
+      writeFileSync(join(source, "package.json"), JSON.stringify(manifest));
+      writeFileSync(join(source, "themes/dusk.json"), JSON.stringify({ name: "Packed Dusk", type: "dark", colors: { "editor.background": "#201a2e", "sideBar.background": "#2a2140" } }));
+      writeFileSync(join(source, "README.md"), "# Packed Dusk\n\nA dusky theme.\n");
+      return vscePack(source, join(dir, "packed-dusk.vsix"));
+    };
+    await withInstalledInFolder("packed-dusk", build, { "a.txt": "x\n" }, async ({ page, extRow }) => {
+      await page.keyboard.press("Control+Shift+X");
+      await extRow.click();
+      const details = page.locator(".zv-ext-details");
+      await details.getByText("A dusky theme.").waitFor();
+      await details.getByRole("tab", { name: "Features" }).click();
+      const rows = await details.locator(".zv-ext-features tbody tr").allTextContents();
+      assert.deepEqual(rows, ["Color themes1Works", "Debuggers1Not in ZUVOFORGE yet"]);
+      await details.getByText("Works in ZUVOFORGE, except what Features lists as not in ZUVOFORGE yet").waitFor();
+      await page.screenshot({ path: screenshotPath("extensions-vsce-features.png") });
     });
   });
 

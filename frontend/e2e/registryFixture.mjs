@@ -1,6 +1,7 @@
 // Extension packages for the fixture registry (tests/fixtures/registry): a package built from files,
 // and the registry routes that publish it.
 import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
 
 export const FIXTURE_NAMESPACE = "zuvo-fixtures";
 
@@ -18,10 +19,34 @@ export function writeVsix(path, files) {
   return path;
 }
 
-/** The routes under which the registry at `api` offers version 1.0.0 of `name` for install. */
-export function publishRoutes(api, name, vsix, displayName) {
-  const ns = FIXTURE_NAMESPACE;
-  const files = `${api}/${ns}/${name}/1.0.0/file/`;
-  const record = { namespace: ns, name, version: "1.0.0", displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
-  return { [`/api/${ns}/${name}/linux-x64`]: [{ json: record }], [`/api/${ns}/${name}/1.0.0/file/package.vsix`]: [{ file: vsix }] };
+/** The pinned peer packages of the tests (tests/peers), installed by scripts/setup. */
+export const PEERS = fileURLToPath(new URL("../../tests/peers/node_modules/", import.meta.url));
+
+/** Writes a package holding every file below `folder` under extension/, as an npm package re-rooted. */
+export function writeVsixOfFolder(path, folder) {
+  const script = [
+    "import os, sys, zipfile",
+    "out, root = sys.argv[1], sys.argv[2]",
+    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
+    "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
+    "    for here, _, names in os.walk(root):",
+    "        for name in names:",
+    "            full = os.path.join(here, name)",
+    "            z.write(full, 'extension/' + os.path.relpath(full, root))",
+  ].join("\n");
+  execFileSync("/usr/bin/python3", ["-c", script, path, folder]);
+  return path;
+}
+
+/** Packs the extension in `folder` with @vscode/vsce, as a publisher does, into `out`. */
+export function vscePack(folder, out) {
+  execFileSync(process.execPath, [`${PEERS}@vscode/vsce/vsce`, "package", "--no-dependencies", "--allow-missing-repository", "--skip-license", "--out", out], { cwd: folder, stdio: "pipe" });
+  return out;
+}
+
+/** The routes under which the registry at `api` offers version `version` of `ns`.`name` for install. */
+export function publishRoutes(api, name, vsix, displayName, { ns = FIXTURE_NAMESPACE, version = "1.0.0" } = {}) {
+  const files = `${api}/${ns}/${name}/${version}/file/`;
+  const record = { namespace: ns, name, version, displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
+  return { [`/api/${ns}/${name}/linux-x64`]: [{ json: record }], [`/api/${ns}/${name}/${version}/file/package.vsix`]: [{ file: vsix }] };
 }

@@ -1,6 +1,6 @@
 import { lazy, Suspense } from "react";
 import type { PaneProps } from "../dock/paneTypes";
-import { fileIcon } from "../ui/fileIcon";
+import { FileIcon } from "../ui/FileIcon";
 import { workspaceTree } from "../workspace/treeStore";
 import { relativePath, joinPath } from "../base/pathKeys";
 import { isPdf, mediaKind } from "../base/mediaKinds";
@@ -13,10 +13,6 @@ import "./editor.css";
 
 const PdfViewer = lazy(() => import("../panes/pdf/PdfViewer").then((m) => ({ default: m.PdfViewer })));
 
-function FileIconOf({ name }: { name: string }) {
-  const Icon = fileIcon(name);
-  return <Icon size={13} className="zv-breadcrumb-icon" />;
-}
 
 function Breadcrumbs({ path }: { path: string }) {
   const root = workspaceTree.rootOf(path);
@@ -37,7 +33,7 @@ function Breadcrumbs({ path }: { path: string }) {
               void workspaceTree.revealPath(target);
             }}
           >
-            {i === segments.length - 1 && <FileIconOf name={segment} />}
+            {i === segments.length - 1 && <FileIcon name={segment} size={13} className="zv-breadcrumb-icon" />}
             {visibleText(segment)}
           </button>
         );

@@ -1,16 +1,17 @@
-import { File, FileText } from "lucide-react";
-import { pathKey } from "../base/pathKeys";
+import { File } from "lucide-react";
+import { baseName, pathKey } from "../base/pathKeys";
 import type { PaneParams, PaneTabLook } from "../dock/paneTabs";
+import { FileIcon } from "../ui/FileIcon";
 import { useDocView } from "./docState";
 
-// The tab of an editor pane: its file's path on hover, and the unsaved and conflict marks.
+// The tab of an editor pane: its file's icon, its path on hover, and the unsaved and conflict marks.
 
 const pathOf = (params: PaneParams) => (typeof params.path === "string" ? params.path : null);
 
 export const editorTab: PaneTabLook = {
   Icon: ({ params }) => {
-    const Icon = pathOf(params) ? FileText : File;
-    return <Icon size={14} />;
+    const path = pathOf(params);
+    return path ? <FileIcon name={baseName(path)} /> : <File size={14} />;
   },
   tooltip: pathOf,
   useDocFlags: (params) => {

@@ -1,4 +1,4 @@
-import { ChevronDown, ChevronRight, FilePlus, Folder, FolderOpen, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
+import { ChevronDown, ChevronRight, FilePlus, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
 import { commands } from "../commands/registry";
@@ -8,7 +8,7 @@ import { sendFileToAgent } from "../panes/fileToAgent";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
 import { copyText } from "../ui/clipboard";
 import { createEntry, deleteEntries, dropInto, pasteInto, renameEntry } from "./fileActions";
-import { fileIcon, themedFileIcon, useFileIconVersion } from "../ui/fileIcon";
+import { FileIcon } from "../ui/FileIcon";
 import { parentPath, pathKey, relativePath } from "../base/pathKeys";
 import { visibleText } from "../base/visibleText";
 import { treeRows, type TreeRow } from "./treeRows";
@@ -80,11 +80,10 @@ function EditRow({ row }: { row: Extract<TreeRow, { kind: "edit" }> }) {
     } else void createEntry(edit.parent, trimmed, edit.kind === "new-file" ? "file" : "folder");
   };
   const label = isRename ? "New name" : row.edit.kind === "new-file" ? "New file name" : "New folder name";
-  const Icon = row.isDir ? Folder : fileIcon(lastSegment(text));
   return (
     <div className="zv-tree-edit" style={{ paddingLeft: 8 + 12 * row.depth }}>
       <div className="zv-tree-edit-line">
-        <Icon size={14} />
+        <FileIcon name={lastSegment(text)} folder={row.isDir} />
         <input
           ref={input}
           className={`zv-input${message ? " zv-invalid" : ""}`}
@@ -153,7 +152,6 @@ export function entryMenu(row: EntryRow | null, at: { x: number; y: number } | n
 export function ExplorerView() {
   const state = useTree((s) => s);
   const decorations = useGit((s) => s.decorations);
-  useFileIconVersion();
   const hasFolder = state.info !== null;
   // Selection, clipboard and cached lists leave the rows as they are.
   const { rows, unlisted } = useMemo(() => treeRows(state), [state.info, state.dirs, state.expanded, state.edit]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -304,7 +302,6 @@ export function ExplorerView() {
                 </div>
               );
             const open = row.isDir && !!state.expanded[row.key];
-            const Icon = row.isDir ? (open ? FolderOpen : Folder) : fileIcon(row.name);
             const git = row.isDir ? folderState(decorations, row.key) : (decorations.get(row.key) ?? null);
             const classes = ["zv-tree-row", "zv-tree-entry"];
             if (row.key === state.selection) classes.push("zv-selected");
@@ -337,7 +334,7 @@ export function ExplorerView() {
                 }}
               >
                 <span className="zv-tree-twistie">{row.isDir ? open ? <ChevronDown size={14} /> : <ChevronRight size={14} /> : null}</span>
-                {themedFileIcon(row.name, row.isDir ? "folder" : "file", open, 14) ?? <Icon size={14} className="zv-tree-icon" />}
+                <FileIcon name={row.name} folder={row.isDir} expanded={open} className="zv-tree-icon" />
                 <span className={`zv-tree-name${git ? ` zv-git-${git}` : ""}`}>{visibleText(row.name)}</span>
                 {git && <span className={`zv-git-badge zv-git-${git}`} data-git={git}>{row.isDir ? "•" : FILE_BADGE[git]}</span>}
               </div>

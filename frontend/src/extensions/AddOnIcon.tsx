@@ -34,6 +34,19 @@ function useRegistryIcon(url: string | null | undefined): string | null {
   return icon;
 }
 
+// A language server's tile: two letters (or "C++") on its language's colour.
+const SERVER_TILES: Record<string, [text: string, colour: string]> = {
+  typescript: ["TS", "#3178c6"],
+  rust: ["RS", "#b7410e"],
+  python: ["PY", "#3572a5"],
+  go: ["GO", "#00a7d0"],
+  cpp: ["C++", "#5c6bc0"],
+};
+
+export function serverTile(serverId: string): [text: string, colour: string] {
+  return SERVER_TILES[serverId] ?? [serverId.slice(0, 2).toUpperCase(), "#6e7681"];
+}
+
 const THEME_GRADIENT = "linear-gradient(135deg, #0078d4, #6f42c1 55%, #d97757)";
 
 export function AddOnIcon({ addOn, size, dimmed = false }: { addOn: AddOn; size: number; dimmed?: boolean }) {
@@ -49,6 +62,10 @@ export function AddOnIcon({ addOn, size, dimmed = false }: { addOn: AddOn; size:
   const image = addOn.icon ?? fetched;
   if (image) return <img className="zv-ext-icon" src={image} alt="" style={tile} draggable={false} />;
   if (addOn.kind === "theme") return <span className="zv-ext-icon zv-ext-tile" style={{ ...tile, background: THEME_GRADIENT }}><Palette size={glyph} /></span>;
+  if (addOn.kind === "language") {
+    const [text, colour] = serverTile(addOn.serverId ?? "");
+    return <span className="zv-ext-icon zv-ext-tile zv-ext-server" style={{ ...tile, background: colour, fontSize: size * (text.length >= 3 ? 0.3 : 0.38) }}>{text}</span>;
+  }
   if (addOn.kind === "agent") return <span className="zv-ext-icon zv-ext-tile zv-ext-agent" style={tile}><Bot size={glyph} /></span>;
   return <span className="zv-ext-icon zv-ext-tile zv-ext-placeholder" style={tile}><Package size={glyph} /></span>;
 }

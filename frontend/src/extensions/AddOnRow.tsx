@@ -9,7 +9,7 @@ import { supportOf } from "./features";
 import { downloadsText, ratingTitle } from "./format";
 import { openAddOnDetails } from "./openDetails";
 import { install, installedExtension, useVsix, type BusyMark } from "./vsixStore";
-import { HostStatusMark } from "./HostStatusMark";
+import { RuntimeMark } from "./HostStatusMark";
 
 // One row of the Extensions view: icon, name and figures, the description, and the footer with the
 // publisher and the one action that fits.
@@ -84,7 +84,10 @@ export function AddOnRow({ addOn, note, selected, onSelect }: { addOn: AddOn; no
           <span className="zv-ext-name">{addOn.name}</span>
           {addOn.installed && addOn.version && <span className="zv-ext-faint">{addOn.version}</span>}
           {disabled && <span className="zv-ext-faint">Disabled</span>}
-          {addOn.extId && addOn.installed && !disabled && <HostStatusMark extId={addOn.extId} />}
+          {addOn.extId && addOn.installed && !disabled && <RuntimeMark extId={addOn.extId} />}
+          {addOn.kind === "language" && addOn.startupMs !== null && (
+            <span className="zv-ext-faint zv-ext-figure" title={`Language server started in ${addOn.startupMs} ms in this session`}>{addOn.startupMs}ms</span>
+          )}
           {unsupported && <span className="zv-ext-mark" title="Installed; what it contributes is not in ZUVOFORGE yet">○</span>}
           {market && <span className="zv-ext-faint zv-ext-figure" title={`${market.downloads} downloads on Open VSX`}>{downloadsText(market.downloads)}</span>}
           {market && market.rating !== null && (

@@ -1,11 +1,12 @@
 import { BadgeCheck, Star } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import type { PaneProps } from "../dock/paneTypes";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { ExtensionDetails as Details, InstalledExtension } from "../ipc/types";
 import { setDisabled, useExtensions } from "../settings/prefs";
 import { openMenuAt } from "../ui/contextMenu";
+import { useWidth } from "../ui/useWidth";
 import { installedAddOn, marketAddOn, type AddOn } from "./addOn";
 import { AddOnIcon } from "./AddOnIcon";
 import { addOnMenu, openExternal, openVsxPage } from "./addOnMenu";
@@ -15,6 +16,7 @@ import { ReadmeView } from "./ReadmeView";
 import { themeActions } from "./themeActions";
 import { install, uninstall, useVsix, vsixId } from "./vsixStore";
 import { HostStatusMark } from "./HostStatusMark";
+import { detailsIconSize } from "./ToolHeader";
 
 // The details pane of an editor extension: header with its actions, the support line, and the
 // tabs Details, Features, Changelog and Dependencies beside the facts column.
@@ -83,7 +85,7 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
   const disabled = useExtensions((s) => s.disabled.includes(vsixId(extId)));
   const loaded = useExtensionDetails(extId, installed);
   const [tab, setTab] = useState<Tab>("details");
-  const paneRef = useRef<HTMLDivElement>(null);
+  const [paneRef, paneWidth] = useWidth<HTMLDivElement>();
   const { details } = loaded;
   if (!details && !installed) {
     return <div className="zv-ext-empty">{loaded.done ? `${extId}: ${loaded.error ?? "not found"}` : "Loading…"}</div>;
@@ -101,7 +103,7 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
   return (
     <div className="zv-ext-details" ref={paneRef}>
       <header className="zv-ext-details-head">
-        <AddOnIcon addOn={addOn} size={(paneRef.current?.clientWidth ?? 1000) <= 560 ? 56 : 128} dimmed={disabled} />
+        <AddOnIcon addOn={addOn} size={detailsIconSize(paneWidth)} dimmed={disabled} />
         <div className="zv-ext-details-title">
           <h1>{addOn.name}</h1>
           <div className="zv-ext-faint">
@@ -111,7 +113,7 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
               {details?.verified && <BadgeCheck size={12} className="zv-ext-verified" />} {addOn.publisher}
             </span>
             {details && <> · {downloadsText(details.downloads)} downloads</>}
-            {installed && !disabled && <> · <HostStatusMark extId={extId} /></>}
+            {installed && !disabled && <HostStatusMark extId={extId} lead=" · " />}
             {details && details.rating !== null && <> · <Stars rating={details.rating} reviews={details.reviewCount} /></>}
           </div>
           <p>{addOn.description}</p>
@@ -164,14 +166,21 @@ export function ExtensionDetailsPane({ params }: PaneProps) {
             {installed?.installedMs != null && <><dt>Installed</dt><dd>{new Date(installed.installedMs).toLocaleString()}</dd></>}
             {details?.targetPlatform && details.targetPlatform !== "universal" && <><dt>Build</dt><dd>{details.targetPlatform}</dd></>}
           </dl>
-          <h4>Marketplace</h4>
           {details ? (
-            <dl>
-              {details.published && <><dt>Last released</dt><dd>{new Date(details.published).toLocaleDateString()}</dd></>}
-              {details.license && <><dt>License</dt><dd>{details.license}</dd></>}
-            </dl>
+            (details.published || details.license) && (
+              <>
+                <h4>Marketplace</h4>
+                <dl>
+                  {details.published && <><dt>Last released</dt><dd>{new Date(details.published).toLocaleDateString()}</dd></>}
+                  {details.license && <><dt>License</dt><dd>{details.license}</dd></>}
+                </dl>
+              </>
+            )
           ) : (
-            <div className="zv-ext-faint">Open VSX: {loaded.error ?? "Loading…"}</div>
+            <>
+              <h4>Marketplace</h4>
+              <div className="zv-ext-faint">Open VSX: {loaded.error ?? "Loading…"}</div>
+            </>
           )}
           {(details?.categories.length ?? 0) > 0 && (
             <>

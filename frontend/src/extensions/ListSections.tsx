@@ -7,7 +7,7 @@ import { AddOnRow } from "./AddOnRow";
 import { parseSearch } from "./filter";
 import { loadMore, searchRegistry, useRegistrySearch } from "./registrySearch";
 import { Section } from "./Section";
-import { installedExtension } from "./vsixStore";
+import { useVsix } from "./vsixStore";
 
 // The sections made of add-on rows: Installed, Open VSX and Tools Not Installed.
 
@@ -38,8 +38,10 @@ export function OpenVsxSection({ search }: SectionProps) {
   useEffect(() => searchRegistry(query), [query]);
   useEffect(() => () => searchRegistry(""), []);
   const s = useRegistrySearch((r) => r);
+  const installed = useVsix((v) => v.installed);
   if (query === "") return null;
-  const items = s.items.filter((item) => !installedExtension(item.id));
+  const installedIds = new Set(installed.map((e) => e.id.toLowerCase()));
+  const items = s.items.filter((item) => !installedIds.has(item.id.toLowerCase()));
   let body;
   if (s.searching || s.query !== query) body = <div className="zv-ext-empty">Searching Open VSX…</div>;
   else if (s.error) body = <div className="zv-ext-empty zv-ext-error">{s.error}</div>;

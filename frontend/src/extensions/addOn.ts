@@ -1,11 +1,12 @@
 import { plainInstallCommand } from "../services/installCommand";
-import type { InstalledExtension, RegistryItem } from "../ipc/types";
-import { agentExtensionId } from "../settings/prefs";
+import type { InstalledExtension, LspServer, RegistryItem } from "../ipc/types";
+import { agentExtensionId, serverExtensionId } from "../settings/prefs";
 import type { AgentInfo } from "../sessions/types";
+import type { LiveServer } from "./languageServers";
 import { vsixId } from "./vsixStore";
 
-// One row of the Extensions view, made from a detected agent, the built-in themes, an installed
-// extension or a registry record.
+// One row of the Extensions view, made from a detected agent, a language server, the built-in themes,
+// an installed extension or a registry record.
 
 export type AddOnKind = "agent" | "language" | "theme" | "extension";
 
@@ -23,6 +24,7 @@ export interface AddOn {
   installCommand: string | null;
   startupMs: number | null;
   agentId?: string;
+  serverId?: string;
   /** The extension id as the registry writes it. */
   extId?: string;
   iconUrl?: string | null;
@@ -64,6 +66,46 @@ export function agentAddOn(agent: AgentInfo): AddOn {
     installCommand: plainInstallCommand(agent.installHint),
     startupMs: null,
     agentId: agent.id,
+  };
+}
+
+const SERVER_PUBLISHERS: Record<string, string> = {
+  typescript: "typescript-language-server",
+  rust: "rust-analyzer",
+  python: "Pyright or python-lsp-server",
+  go: "Go team (gopls)",
+  cpp: "LLVM (clangd)",
+};
+
+const LANGUAGE_NAMES: Record<string, string> = { typescript: "TypeScript", javascript: "JavaScript", rust: "Rust", python: "Python", go: "Go", c: "C", cpp: "C++" };
+
+/** "TypeScript, JavaScript and C": the names without repeats, the last two joined by "and". */
+function languagesText(languages: readonly string[]): string {
+  const names = [...new Set(languages.map((l) => LANGUAGE_NAMES[l] ?? l))];
+  return names.length <= 1 ? names.join("") : `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
+}
+
+/** The server program's file name without a Windows ending, else who makes the server. */
+function serverPublisher(server: LspServer): string {
+  if (server.command !== null) return (server.command.split(/[\\/]/).pop() ?? server.command).replace(/\.(exe|cmd|bat|ps1)$/i, "");
+  return SERVER_PUBLISHERS[server.id] ?? server.id;
+}
+
+export function serverAddOn(server: LspServer, live: LiveServer | undefined): AddOn {
+  return {
+    id: serverExtensionId(server.id),
+    kind: "language",
+    name: server.name,
+    publisher: serverPublisher(server),
+    description: `Completion, diagnostics and navigation for ${languagesText(server.languages)}`,
+    version: versionOf(live?.serverInfo?.version ?? null),
+    installed: server.command !== null,
+    builtIn: false,
+    path: server.command,
+    installHint: server.installHint || null,
+    installCommand: plainInstallCommand(server.installHint || null),
+    startupMs: live?.startupMs ?? null,
+    serverId: server.id,
   };
 }
 
@@ -136,6 +178,11 @@ export function sortAddOns(addOns: AddOn[]): AddOn[] {
   return [...addOns].sort((a, b) => collator.compare(a.name, b.name));
 }
 
-export function buildAddOns(agents: readonly AgentInfo[] | null, installed: readonly InstalledExtension[]): AddOn[] {
-  return sortAddOns([...(agents ?? []).map(agentAddOn), THEME_ADD_ON, ...installed.map(installedAddOn)]);
+export function buildAddOns(
+  agents: readonly AgentInfo[] | null,
+  installed: readonly InstalledExtension[],
+  servers: { list: readonly LspServer[]; live: Readonly<Record<string, LiveServer>> } = { list: [], live: {} },
+): AddOn[] {
+  const serverRows = servers.list.map((server) => serverAddOn(server, servers.live[server.id]));
+  return sortAddOns([...(agents ?? []).map(agentAddOn), ...serverRows, THEME_ADD_ON, ...installed.map(installedAddOn)]);
 }

@@ -5,17 +5,19 @@ import { buildAddOns, type AddOn } from "./addOn";
 import { passes, parseSearch, type ParsedSearch } from "./filter";
 import { checkUpdates, loadVscodeInfo, refresh, useVsix, vsixStore } from "./vsixStore";
 import { hostStateStore, isRunning, useHostState, type ExtensionStatus } from "./hostState";
+import { languageServerAddOns, loadLanguageServers, useLanguageServerAddOns } from "./languageServers";
 
-// The rows of the view: agents, the built-in themes and the installed extensions.
+// The rows of the view: agents, language servers, the built-in themes and the installed extensions.
 
 export function currentAddOns(): AddOn[] {
-  return buildAddOns(useSessions.get().agents, vsixStore.get().installed);
+  return buildAddOns(useSessions.get().agents, vsixStore.get().installed, languageServerAddOns.get());
 }
 
 export function useAddOns(): AddOn[] {
   const agents = useSessions((s) => s.agents);
   const installed = useVsix((s) => s.installed);
-  return useMemo(() => buildAddOns(agents, installed), [agents, installed]);
+  const servers = useLanguageServerAddOns((s) => s);
+  return useMemo(() => buildAddOns(agents, installed, servers), [agents, installed, servers]);
 }
 
 /** The add-ons passing the search text, with its parse. */
@@ -41,9 +43,9 @@ export function currentFiltered(text: string): { search: ParsedSearch; shown: Ad
   return filterAddOns(currentAddOns(), text, extensionsStore.get().disabled);
 }
 
-/** Detects agents again (forced when asked), reloads the disabled list and the installed extensions. */
+/** Detects agents again (forced when asked), reloads the language servers, the disabled list and the installed extensions. */
 export async function refreshAddOns(force: boolean): Promise<void> {
-  await Promise.all([useSessions.detectAgents(force), loadDisabled(), refresh()]);
+  await Promise.all([useSessions.detectAgents(force), loadLanguageServers(), loadDisabled(), refresh()]);
   void loadVscodeInfo();
   if (force) await checkUpdates();
 }

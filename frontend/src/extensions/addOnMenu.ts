@@ -9,6 +9,7 @@ import { copyText } from "../ui/clipboard";
 import type { MenuItem } from "../ui/contextMenu";
 import { choose } from "../ui/dialogs";
 import type { AddOn } from "./addOn";
+import { canRestart, languageServerAddOns, restartServer, showServerOutput } from "./languageServers";
 import { themeMenuItems } from "./themeActions";
 import { install, uninstall, vsixStore } from "./vsixStore";
 
@@ -89,10 +90,21 @@ function toolMenu(addOn: AddOn, disabled: boolean): MenuItem[] {
         "separator",
       ]
     : [];
+  const serverId = addOn.serverId;
+  const live = serverId ? languageServerAddOns.get().live[serverId] : undefined;
+  const serverItems: MenuItem[] = serverId
+    ? [
+        { label: "Restart Language Server", disabled: !canRestart(live, disabled), run: () => restartServer(serverId) },
+        { label: "Show Output", disabled: !live?.hasOutput, run: () => showServerOutput(serverId) },
+        { label: "Language Server Settings", run: () => openSettingsFiltered("lsp.") },
+        "separator",
+      ]
+    : [];
   return [
     { label: disabled ? "Enable" : "Disable", run: () => void setDisabled(addOn.id, !disabled) },
     "separator",
     ...agentItems,
+    ...serverItems,
     { label: "Copy Path", disabled: !addOn.path, run: () => void copyText(addOn.path ?? "", "Path") },
   ];
 }

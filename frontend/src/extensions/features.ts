@@ -1,43 +1,8 @@
+import { CONTRIBUTION_TABLE, type FeatureStatus } from "../base/contributionSupport";
+
 // What an extension's manifest contributes, counted per kind, and whether ZUVOFORGE applies each.
-// The one table of these marks: the features that land later flip their rows here.
 
-export type FeatureStatus = "works" | "missing";
-
-export const CONTRIBUTION_TABLE: Record<string, [label: string, status: FeatureStatus]> = {
-  themes: ["Color themes", "works"],
-  iconThemes: ["File icon themes", "works"],
-  snippets: ["Snippets", "works"],
-  languages: ["Languages", "works"],
-  grammars: ["Syntax highlighting (TextMate grammars)", "works"],
-  commands: ["Commands", "works"],
-  configuration: ["Settings", "works"],
-  configurationDefaults: ["Setting defaults", "works"],
-  keybindings: ["Keyboard shortcuts", "works"],
-  menus: ["Menus", "works"],
-  views: ["Views", "works"],
-  viewsContainers: ["View containers", "works"],
-  viewsWelcome: ["View welcome content", "works"],
-  customEditors: ["Custom editors", "works"],
-  colors: ["Colors", "works"],
-  semanticTokenTypes: ["Semantic token types", "works"],
-  semanticTokenModifiers: ["Semantic token modifiers", "works"],
-  semanticTokenScopes: ["Semantic token scopes", "works"],
-  jsonValidation: ["JSON schemas", "missing"],
-  debuggers: ["Debuggers", "missing"],
-  breakpoints: ["Breakpoints", "missing"],
-  taskDefinitions: ["Task types", "missing"],
-  problemMatchers: ["Problem matchers", "missing"],
-  problemPatterns: ["Problem patterns", "missing"],
-  notebooks: ["Notebooks", "missing"],
-  walkthroughs: ["Walkthroughs", "missing"],
-  productIconThemes: ["Product icon themes", "missing"],
-  authentication: ["Authentication", "missing"],
-  terminal: ["Terminal profiles", "missing"],
-  typescriptServerPlugins: ["TypeScript server plugins", "missing"],
-  icons: ["Icons", "missing"],
-  chatParticipants: ["Chat participants", "missing"],
-  languageModelTools: ["Language model tools", "missing"],
-};
+export type { FeatureStatus };
 
 export interface FeatureRow {
   key: string;

@@ -1,10 +1,13 @@
 import { once } from "../base/once";
-import { registerExtensionDetails, registerExtensionsActions, registerExtensionsSection } from "../views/extensions/sections";
+import { registerExtensionDetails, registerExtensionsActions, registerExtensionsSection, sectionRowsChanged } from "../views/extensions/sections";
 import { ExtensionDetailsPane } from "./ExtensionDetails";
 import { InstalledSection, installedMatches, OpenVsxSection, openVsxMatches, ToolsNotInstalledSection, toolsMatch } from "./ListSections";
 import { MarketplaceActions } from "./ViewActions";
+import { ServerDetailsPane } from "./ServerDetails";
 import { ToolDetailsPane } from "./ToolDetails";
 import { VscodeSection } from "./VscodeSection";
+import { languageServerAddOns } from "./languageServers";
+import { vsixStore } from "./vsixStore";
 import "./extensions.css";
 
 // The marketplace's sections of the Extensions view, in their order around the tool servers (20)
@@ -19,7 +22,11 @@ export const installMarketplace = once((): void => {
   registerExtensionDetails("ext:", ExtensionDetailsPane);
   registerExtensionDetails("agent:", ToolDetailsPane);
   registerExtensionDetails("theme:", ToolDetailsPane);
+  registerExtensionDetails("lsp:", ServerDetailsPane);
   registerExtensionsActions("marketplace", MarketplaceActions);
+  // Which sections a search shows follows installs and uninstalls, and the servers' list.
+  vsixStore.subscribe(sectionRowsChanged);
+  languageServerAddOns.subscribe(sectionRowsChanged);
 });
 
 /** What installed extensions contribute, applied from the shell's start until it ends. */

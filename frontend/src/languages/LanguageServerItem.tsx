@@ -1,9 +1,8 @@
 import { Braces } from "lucide-react";
 import type { MouseEvent } from "react";
-import { openToolPane } from "../dock/openToolPane";
 import { copyText } from "../ui/clipboard";
 import { openMenuAt } from "../ui/contextMenu";
-import { ui } from "../ui/useUi";
+import { showServerOutput } from "./serverLog";
 import { serverMenu, serverTooltip, STATE_WORDS } from "./serverMenu";
 import { restart, serverForLanguage, useLanguageServers } from "./serverStore";
 
@@ -13,10 +12,7 @@ const MENU_ENTRY_PX = 26;
 
 const actions = {
   restart: (id: string) => void restart(id),
-  showOutput: (id: string) => {
-    ui.showOutput(id);
-    openToolPane("output", "Output");
-  },
+  showOutput: showServerOutput,
   copyInstallCommand: (hint: string) => void copyText(hint, "install command"),
 };
 

@@ -1,4 +1,6 @@
+import { openToolPane } from "../dock/openToolPane";
 import { outputStore } from "../panes/output/outputStore";
+import { ui } from "../ui/useUi";
 import type { ServerEntry } from "./serverStore";
 
 // Each language server's lines in the output pane, at most 2000 of them, oldest dropped.
@@ -12,6 +14,12 @@ export function logServerLine(id: string, name: string, line: string): void {
     if (lines.length > SERVER_LOG_LINES) lines.splice(0, lines.length - SERVER_LOG_LINES);
     return { ...s, servers: { ...s.servers, [id]: { ...old, lines } } };
   });
+}
+
+/** Shows the Output pane on a server's channel. */
+export function showServerOutput(id: string): void {
+  ui.showOutput(id);
+  openToolPane("output", "Output");
 }
 
 export function showServerState(entry: ServerEntry): void {

@@ -8,7 +8,7 @@ import { notify } from "../ui/notify";
 import { ui, useUi } from "../ui/useUi";
 import { firstRoot, useWorkspace } from "../workspace/workspaceStore";
 import { useFileList } from "./fileList";
-import { FileTypeIcon } from "./FileTypeIcon";
+import { FileIcon } from "../ui/FileIcon";
 import { noteFocusBeforePalette, returnFocusWhenSettled } from "./focusReturn";
 import { Highlighted } from "./Highlighted";
 import { noteCommandRun, recentCommands } from "./recent";
@@ -136,7 +136,7 @@ export function Palette() {
               onMouseMove={() => i !== selected && setSelected(i)}
               onClick={() => choose(row)}
             >
-              {row.file && <FileTypeIcon name={row.label} />}
+              {row.file && <FileIcon name={row.label} className="zv-palette-icon" />}
               <span className="zv-palette-label">
                 <Highlighted text={row.label} positions={row.positions} />
               </span>

@@ -8,7 +8,7 @@ import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import type { GitFileStatus, GitLogEntry, GitStatus } from "../ipc/types";
 import { openContextMenu, type MenuItem } from "../ui/contextMenu";
-import { fileIcon } from "../ui/fileIcon";
+import { FileIcon } from "../ui/FileIcon";
 import { notify } from "../ui/notify";
 import { commitRepo, discardFiles, pushOrPull, stagePaths, unstagePaths, useRepoBusy } from "./gitActions";
 import { openDiff, openMergeEditor } from "./openGitPanes";
@@ -34,7 +34,6 @@ function rowAction(repoRoot: string, file: GitFileStatus, section: Section): { l
 
 function FileRow({ repoRoot, file, section }: { repoRoot: string; file: GitFileStatus; section: Section }) {
   const state = fileState(file);
-  const Icon = fileIcon(baseName(file.path));
   const action = rowAction(repoRoot, file, section);
   const folder = relativePath(parentPath(file.path), repoRoot) ?? "";
   const deleted = state === "deleted";
@@ -53,7 +52,7 @@ function FileRow({ repoRoot, file, section }: { repoRoot: string; file: GitFileS
   };
   return (
     <div className="zv-scm-row" title={visibleText(file.path)} data-path={file.path} data-section={section} onClick={() => openRow(file, section)} onContextMenu={(e) => openContextMenu(e, menu())}>
-      <Icon size={14} className="zv-scm-row-icon" />
+      <FileIcon name={baseName(file.path)} className="zv-scm-row-icon" />
       <span className={`zv-scm-row-name zv-git-${state}`}>{visibleText(baseName(file.path))}</span>
       <span className="zv-scm-row-folder">{visibleText(folder)}</span>
       <span className="zv-scm-row-actions">

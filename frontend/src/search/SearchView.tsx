@@ -1,9 +1,9 @@
-import { CaseSensitive, ChevronDown, ChevronRight, FileText, Regex, Replace, ReplaceAll, WholeWord, X, Ellipsis } from "lucide-react";
+import { CaseSensitive, ChevronDown, ChevronRight, Regex, Replace, ReplaceAll, WholeWord, X, Ellipsis } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { baseName } from "../base/pathKeys";
 import { openFile } from "../documents/openFile";
 import type { SearchMatch } from "../ipc/types";
-import { fileIcon } from "../ui/fileIcon";
+import { FileIcon } from "../ui/FileIcon";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { replaceInFiles } from "./replace";
 import { clear, run, setQuery, toggleCollapsed, useSearch } from "./searchStore";
@@ -160,13 +160,12 @@ export function SearchView() {
       {results && files.length === 0 && !running && error === null && <div className="zv-search-empty">No results found.</div>}
       <div className="zv-search-results" role="tree" aria-label="Search results">
         {files.map((file) => {
-          const Icon = fileIcon(baseName(file.path)) ?? FileText;
           const folded = collapsed[file.path] === true;
           return (
             <div key={file.path} role="group">
               <div className="zv-search-file" role="treeitem" aria-expanded={!folded} title={file.path} onClick={() => toggleCollapsed(file.path)}>
                 {folded ? <ChevronRight size={14} /> : <ChevronDown size={14} />}
-                <Icon size={14} className="zv-search-file-icon" />
+                <FileIcon name={baseName(file.path)} className="zv-search-file-icon" />
                 <span className="zv-search-file-name">{baseName(file.path)}</span>
                 <span className="zv-search-file-folder">{folderOf(file.path, root)}</span>
                 {form.showReplace && (

@@ -4,12 +4,14 @@ import { once } from "../base/once";
 import { registerExtensionsSection } from "../views/extensions/sections";
 import { installExtensionsView } from "../views/extensions/install";
 import { installMarketplace } from "../extensions/install";
+import { handLanguageServersToExtensions } from "./languageServerAddOns";
 
 // The Extensions view and the sections the workbench itself contributes to it.
 
 export const installExtensions = once((): void => {
   installExtensionsView();
   installMarketplace();
+  handLanguageServersToExtensions();
   registerExtensionsSection({
     id: "mcp",
     order: 20,

@@ -41,6 +41,7 @@ describe("the marketplace in the Extensions view", () => {
         case "ext_vscode_installed": return [["sol.dark", "2.0.0"], ["new.one", "1.0.0"], ["github.copilot", "1.0.0"], ["gone.away", "0.1.0"]];
         case "ext_info": return (args.ids as string[]).map((id) => (id === "new.one" || id === "sol.dark" ? record(id) : null));
         case "ext_search": return { total: 3, offset: 0, items: [record("sol.dark"), record("sol.light"), record("sol.blue")] };
+        case "lsp_servers": return [];
         default: return null;
       }
     });
@@ -96,6 +97,20 @@ describe("the marketplace in the Extensions view", () => {
     expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light", "ext:sol.blue"]);
     const figures = [...host.querySelectorAll('[data-section="Open VSX"] .zv-ext-figure')].map((e) => [e.textContent?.trim(), e.getAttribute("title")]);
     expect(figures.slice(0, 2)).toEqual([["1.2M", "1234567 downloads on Open VSX"], ["4.3", "Rated 4.3 out of 5 (8 reviews)"]]);
+  });
+
+  it("moves a searched extension from Open VSX to Installed once it is installed", async () => {
+    await act(async () => root.render(<ExtensionsView />));
+    await settle();
+    act(() => setExtensionsSearch("blue"));
+    await settle(SEARCH_DELAY_MS + 50);
+    await settle();
+    expect(sectionTitles(host)).toEqual(["Open VSX"]);
+    expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light", "ext:sol.blue"]);
+    act(() => vsixStore.set((v) => ({ ...v, installed: [...v.installed, installed("sol.blue")] })));
+    expect(sectionTitles(host)).toEqual(["Installed", "Open VSX"]);
+    expect(rowIds(host, "Installed")).toEqual(["ext:sol.blue"]);
+    expect(rowIds(host, "Open VSX")).toEqual(["ext:sol.light"]);
   });
 
   it("shows the built-in themes' details with the current one marked, and an unknown tool's id", async () => {

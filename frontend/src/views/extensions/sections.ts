@@ -44,6 +44,11 @@ export function visibleSections(search: string): ExtensionsSection[] {
   return all.filter((section) => section.matches(search));
 }
 
+/** A section's rows changed (an install, say): the view asks the sections again which have matches. */
+export function sectionRowsChanged(): void {
+  changed();
+}
+
 export function onSectionsChanged(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);

@@ -1,4 +1,7 @@
+import { act } from "react";
+import { createRoot } from "react-dom/client";
 import { beforeEach, describe, expect, it } from "vitest";
+import { RuntimeMark } from "../../src/extensions/HostStatusMark";
 import { hostStateStore, statusLabel, storeStatuses, type ExtensionStatus } from "../../src/extensions/hostState";
 
 // The host's statuses as the Extensions view keeps and words them.
@@ -15,6 +18,28 @@ describe("statusLabel", () => {
     ["incompatible", { id: "a", state: "incompatible" }, "incompatible"],
   ])("%s", (_name, status, label) => {
     expect(statusLabel(status)).toBe(label);
+  });
+});
+
+describe("the row's runtime mark", () => {
+  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+  it.each<[string, ExtensionStatus | undefined, string, string | null]>([
+    ["no status", undefined, "", null],
+    ["active with its time and reason", { id: "a", state: "active", activationMs: 42, reason: "onStartupFinished" }, "42ms", "Activated in 42 ms (onStartupFinished)"],
+    ["active without a time", { id: "a", state: "active" }, "", null],
+    ["activating", { id: "a", state: "activating" }, "", null],
+    ["failed", { id: "a", state: "failed", error: "Cannot find module './x'" }, "●", "Activation failed: Cannot find module './x'"],
+    ["failed without a text", { id: "a", state: "failed" }, "●", "Activation failed: unknown error"],
+    ["restricted", { id: "a", state: "active", activationMs: 3, restricted: true }, "●", "Restricted Mode: it runs once you trust this folder"],
+    ["incompatible", { id: "a", state: "incompatible", error: "needs VS Code ^1.99.0" }, "●", "needs VS Code ^1.99.0"],
+  ])("%s", (_name, status, text, title) => {
+    if (status) storeStatuses([status]);
+    const host = document.createElement("div");
+    const root = createRoot(host);
+    act(() => root.render(<RuntimeMark extId="A" />));
+    expect(host.textContent).toBe(text);
+    expect(host.firstElementChild?.getAttribute("title") ?? null).toBe(title);
+    act(() => root.unmount());
   });
 });
 

@@ -1,0 +1,47 @@
+// Which kinds of an extension manifest's `contributes` ZUVOFORGE applies, and the label of each.
+// The one table of these marks: the Extensions view's Features tab reads it, and the feature that
+// starts to apply a kind (the extension host, tasks, debugging) flips that row to "works".
+
+export type FeatureStatus = "works" | "missing";
+
+export const CONTRIBUTION_TABLE: Readonly<Record<string, readonly [label: string, status: FeatureStatus]>> = {
+  // Applied from the files, without the extension host (extensions/).
+  themes: ["Color themes", "works"],
+  iconThemes: ["File icon themes", "works"],
+  snippets: ["Snippets", "works"],
+  languages: ["Languages", "works"],
+  grammars: ["Syntax highlighting (TextMate grammars)", "works"],
+  // The extension host (exthost/): palette commands with their when clauses, settings read with
+  // their declared defaults, semantic tokens from its providers.
+  commands: ["Commands", "works"],
+  configuration: ["Settings", "works"],
+  semanticTokenTypes: ["Semantic token types", "works"],
+  semanticTokenModifiers: ["Semantic token modifiers", "works"],
+  // Not applied yet: the workbench has no place for these contributions so far.
+  configurationDefaults: ["Setting defaults", "missing"],
+  keybindings: ["Keyboard shortcuts", "missing"],
+  menus: ["Menus", "missing"],
+  views: ["Views", "missing"],
+  viewsContainers: ["View containers", "missing"],
+  viewsWelcome: ["View welcome content", "missing"],
+  customEditors: ["Custom editors", "missing"],
+  colors: ["Colors", "missing"],
+  semanticTokenScopes: ["Semantic token scopes", "missing"],
+  jsonValidation: ["JSON schemas", "missing"],
+  // Tasks and debugging (tasks/, debug/), once the extension host hands them its contributions.
+  debuggers: ["Debuggers", "missing"],
+  breakpoints: ["Breakpoints", "missing"],
+  taskDefinitions: ["Task types", "missing"],
+  problemMatchers: ["Problem matchers", "missing"],
+  problemPatterns: ["Problem patterns", "missing"],
+  notebooks: ["Notebooks", "missing"],
+  walkthroughs: ["Walkthroughs", "missing"],
+  productIconThemes: ["Product icon themes", "missing"],
+  authentication: ["Authentication", "missing"],
+  terminal: ["Terminal profiles", "missing"],
+  typescriptServerPlugins: ["TypeScript server plugins", "missing"],
+  icons: ["Icons", "missing"],
+  chatParticipants: ["Chat participants", "missing"],
+  languageModelTools: ["Language model tools", "missing"],
+};
+
