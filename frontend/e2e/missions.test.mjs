@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
+import { callCommand, clickOvertakingKeys, programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("missions");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -124,6 +124,31 @@ describe("missions", () => {
       await next.waitFor();
       const command = next.getByRole("textbox", { name: "Verification command" });
       await until(async () => (await command.inputValue()) === "sh verify.sh", "the folder's command in the next form");
+    });
+  });
+
+  it("plans what was typed up to the click, keys the page took after it and text still being composed included", { timeout: 120_000 }, async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = makeRepo();
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: fakeClaudeEnv(folder) }, async ({ page }, program) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await runFromPalette(page, "Show VANTOR");
+      const objectives = async () => (await callCommand(program.bridge, "vantor_list")).body.map((item) => item.mission.objective).sort();
+
+      for (const [typed, tail, composing] of [["Build a lexer ", "and a parser.", false], ["Build a ", "ひらがな", true]]) {
+        await page.getByRole("button", { name: "New Mission…" }).first().click();
+        const form = page.getByRole("form", { name: "New VANTOR Mission" });
+        await form.waitFor();
+        const plan = form.getByRole("button", { name: "Plan Mission" });
+        await form.getByRole("textbox", { name: "Objective" }).pressSequentially(typed);
+        await until(() => plan.isEnabled(), "Plan Mission enabled");
+        await clickOvertakingKeys(page, plan, tail, { composing });
+        await form.waitFor({ state: "detached", timeout: 20_000 });
+      }
+      await until(async () => (await objectives()).length === 2, "both missions listed");
+      assert.deepEqual(await objectives(), ["Build a lexer and a parser.", "Build a ひらがな"]);
     });
   });
 });
