@@ -8,12 +8,16 @@ type Field = HTMLInputElement | HTMLTextAreaElement;
 
 /** How long after a press, and after each late key, keys typed before the press may still come. */
 export const SETTLE_MS = 120;
+/** A key that comes later than this after the press is taken where it lands, whatever its time stamp says. */
+export const LATE_KEY_MS = 2000;
 
 const TEXT_INPUTS = new Set(["text", "search", "url", "tel", "email", "password", ""]);
 
 interface Press {
-  /** The press's event time stamp, on the page's clock. */
+  /** The press's event time stamp, compared only with keys' time stamps. */
   at: number;
+  /** When the page took the press, on its own clock: settling counts from here. */
+  takenAt: number;
   field: Field | null;
   /** The field's value with the text being composed in it at the press; null when none was. */
   composed: string | null;
@@ -64,9 +68,9 @@ export function lateEdit(field: Field, key: KeyboardEvent): { value: string; car
 
 function onPress(event: PointerEvent): void {
   const field = typingField(document.activeElement);
-  // A late press (older than the one kept) changes nothing.
-  if (press && event.timeStamp < press.at) return;
-  press = { at: event.timeStamp, field, composed: field !== null && field === composing ? field.value : null };
+  // The mouse event that follows a pointer event of the same press changes nothing.
+  if (press && event.timeStamp === press.at) return;
+  press = { at: event.timeStamp, takenAt: performance.now(), field, composed: field !== null && field === composing ? field.value : null };
 }
 
 function onCompositionStart(event: CompositionEvent): void {
@@ -84,7 +88,7 @@ function onCompositionEnd(event: CompositionEvent): void {
 }
 
 function onKey(event: KeyboardEvent): void {
-  if (!press || event.timeStamp >= press.at) return;
+  if (!press || event.timeStamp >= press.at || performance.now() - press.takenAt > LATE_KEY_MS) return;
   const field = press.field;
   if (!field || !field.isConnected || document.activeElement === field) return;
   const edit = lateEdit(field, event);
@@ -117,7 +121,7 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  */
 export async function keysSettled(): Promise<void> {
   for (;;) {
-    const since = performance.now() - Math.max(lastLateKey, press?.at ?? 0);
+    const since = performance.now() - Math.max(lastLateKey, press?.takenAt ?? 0);
     if (since >= SETTLE_MS) return;
     await sleep(SETTLE_MS - since);
   }
