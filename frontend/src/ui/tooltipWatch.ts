@@ -43,10 +43,14 @@ export function checkTooltip(): void {
 }
 
 function onOver(event: PointerEvent): void {
+  // The page moved under a resting pointer (a dialog opened, the element went): the window's tooltip
+  // still shows the element that was there.
+  const still = watched !== null && event.clientX === pointer.x && event.clientY === pointer.y;
   pointer = { x: event.clientX, y: event.clientY };
   const anchor = titled(event.target);
   if (anchor === watched?.anchor) return;
   stop();
+  if (still) hide();
   if (!anchor) return;
   watched = { anchor, rect: anchor.getBoundingClientRect() };
   timer = setInterval(checkTooltip, WATCH_MS);

@@ -65,3 +65,18 @@ describe("the tooltip watch", () => {
     expect(hidden).not.toHaveBeenCalled();
   });
 });
+
+describe("over events of a page that changed under the pointer", () => {
+  it("hide the tooltip when the pointer rested, not when it moved on to another element", () => {
+    const { anchor } = hover("<div><button title='Save'><span>icon</span></button><p>text</p></div>");
+    const other = document.querySelector("p")!;
+    other.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 20, clientY: 15 }));
+    expect(hidden).toHaveBeenCalledTimes(1);
+
+    resetTooltipWatch();
+    hidden.mockClear();
+    anchor.querySelector("span")!.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 20, clientY: 15 }));
+    other.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 90, clientY: 15 }));
+    expect(hidden).not.toHaveBeenCalled();
+  });
+});
