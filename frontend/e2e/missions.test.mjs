@@ -118,12 +118,7 @@ describe("missions", () => {
       await shots(page, "report");
       assert.ok(!existsSync(join(folder, "cli.txt")), "the checkout is not changed");
 
-      // The Memory view names the mission by its objective, beside the review branch the report gives.
       const branch = (await report.locator(".zv-vantor-branch code").innerText()).trim();
-      await runFromPalette(page, "Show Memory");
-      const fold = page.locator(".zv-mem-section", { hasText: "Build a tiny compiler" }).first();
-      await fold.waitFor({ timeout: 20_000 });
-      await until(async () => (await fold.locator(".zv-fold-detail").first().innerText()) === branch, "the mission's review branch in the Memory view");
 
       // The command was kept with the folder's KESTRIX settings: the next form starts with it.
       await page.getByRole("button", { name: "New Mission…" }).first().click();
@@ -131,6 +126,12 @@ describe("missions", () => {
       await next.waitFor();
       const command = next.getByRole("textbox", { name: "Verification command" });
       await until(async () => (await command.inputValue()) === "sh verify.sh", "the folder's command in the next form");
+
+      // The Memory view names the mission by its objective, beside the review branch the report gives.
+      await runFromPalette(page, "Show Memory");
+      const fold = page.locator(".zv-mem-section", { hasText: "Build a tiny compiler" }).first();
+      await fold.waitFor({ timeout: 20_000 });
+      await until(async () => (await fold.locator(".zv-fold-detail").first().innerText()) === branch, "the mission's review branch in the Memory view");
     });
   });
 
