@@ -66,15 +66,16 @@ export function ConfigForm({ server, onCreated }: { server: McpServer | null; on
   };
 
   const submit = async () => {
+    setSaving(true);
     // What was typed before the click counts, even when the page takes it after the click.
     await keysSettled();
     const built = buildInput(latest.current);
     if (!built.ok) {
       setError(built.error);
+      setSaving(false);
       return;
     }
     setError(null);
-    setSaving(true);
     let saved: McpServer;
     try {
       saved = (await api.tools.mcpServerSave({ input: built.input })) as McpServer;

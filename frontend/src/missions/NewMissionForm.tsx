@@ -67,14 +67,15 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
   const submit = async () => {
     if (submitting.current || !canPlan(fields, context, busy)) return;
     submitting.current = true;
+    setBusy(true);
+    setError(null);
     // What was typed before the click counts, even when the page takes it after the click.
     await keysSettled();
     if (!canPlan(latest.current.fields, latest.current.context, false)) {
       submitting.current = false;
+      setBusy(false);
       return;
     }
-    setBusy(true);
-    setError(null);
     try {
       const config = configOf(latest.current.fields);
       const mission = await api.missions.vantorCreate({ config, plan: null });

@@ -6,8 +6,9 @@
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 
-/** How long after a press, and after each late key, keys typed before the press may still come. */
-export const SETTLE_MS = 120;
+/** How long after a press, and after each late key, keys typed before the press may still come: a
+ *  busy window hands the page one key at a time, a few hundred milliseconds apart under load. */
+export const SETTLE_MS = 400;
 /** A key that comes later than this after the press is taken where it lands, whatever its time stamp says. */
 export const LATE_KEY_MS = 2000;
 
