@@ -280,3 +280,31 @@ export function withTrustedFolder(suite, folder, body) {
     await body(session, program);
   });
 }
+
+/**
+ * A click that overtakes keys, as a busy window delivers them: presses `locator` now, then types
+ * `text` with time stamps 50 ms before the press, so the page takes keys typed ahead of the click
+ * only after it. With `composing`, that text is left in composition before the press instead.
+ */
+export async function clickOvertakingKeys(page, locator, text, { composing = false } = {}) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const box = await locator.boundingBox();
+    assert.ok(box, "the control to press is shown");
+    if (composing) await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+    const at = Date.now() / 1000;
+    const mouse = { x: box.x + box.width / 2, y: box.y + box.height / 2, button: "left", clickCount: 1, timestamp: at };
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...mouse, button: "none" });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...mouse });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...mouse });
+    if (composing) return;
+    for (const char of text) {
+      const timestamp = at - 0.05;
+      const key = char === "\n" ? { key: "Enter", code: "Enter", text: "\r", windowsVirtualKeyCode: 13 } : { key: char, text: char, unmodifiedText: char };
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...key, timestamp });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: key.key, timestamp });
+    }
+  } finally {
+    await cdp.detach();
+  }
+}

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
+import { callCommand, clickOvertakingKeys, programSuite, runFromPalette, screenshotPath, tempDir, until } from "./harness.mjs";
 
 const suite = programSuite("missions");
 const FAKES = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "agents", "bin");
@@ -118,12 +118,45 @@ describe("missions", () => {
       await shots(page, "report");
       assert.ok(!existsSync(join(folder, "cli.txt")), "the checkout is not changed");
 
+      const branch = (await report.locator(".zv-vantor-branch code").innerText()).trim();
+
       // The command was kept with the folder's KESTRIX settings: the next form starts with it.
       await page.getByRole("button", { name: "New Mission…" }).first().click();
       const next = page.getByRole("form", { name: "New VANTOR Mission" });
       await next.waitFor();
       const command = next.getByRole("textbox", { name: "Verification command" });
       await until(async () => (await command.inputValue()) === "sh verify.sh", "the folder's command in the next form");
+
+      // The Memory view names the mission by its objective, beside the review branch the report gives.
+      await runFromPalette(page, "Show Memory");
+      const fold = page.locator(".zv-mem-section", { hasText: "Build a tiny compiler" }).first();
+      await fold.waitFor({ timeout: 20_000 });
+      await until(async () => (await fold.locator(".zv-fold-detail").first().innerText()) === branch, "the mission's review branch in the Memory view");
+    });
+  });
+
+  it("plans what was typed up to the click, keys the page took after it and text still being composed included", { timeout: 120_000 }, async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = makeRepo();
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: fakeClaudeEnv(folder) }, async ({ page }, program) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await runFromPalette(page, "Show VANTOR");
+      const objectives = async () => (await callCommand(program.bridge, "vantor_list")).body.map((item) => item.mission.objective).sort();
+
+      for (const [typed, tail, composing] of [["Build a lexer ", "and a parser.", false], ["Build a ", "ひらがな", true]]) {
+        await page.getByRole("button", { name: "New Mission…" }).first().click();
+        const form = page.getByRole("form", { name: "New VANTOR Mission" });
+        await form.waitFor();
+        const plan = form.getByRole("button", { name: "Plan Mission" });
+        await form.getByRole("textbox", { name: "Objective" }).pressSequentially(typed);
+        await until(() => plan.isEnabled(), "Plan Mission enabled");
+        await clickOvertakingKeys(page, plan, tail, { composing });
+        await form.waitFor({ state: "detached", timeout: 20_000 });
+      }
+      await until(async () => (await objectives()).length === 2, "both missions listed");
+      assert.deepEqual(await objectives(), ["Build a lexer and a parser.", "Build a ひらがな"]);
     });
   });
 });

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
+import { callCommand, clickOvertakingKeys, programSuite, runFromPalette, tempDir, until } from "./harness.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const EVERYTHING = join(import.meta.dirname, "..", "..", "tests", "fixtures", "mcp", "node_modules", ".bin", "mcp-server-everything");
@@ -118,6 +118,28 @@ describe("tool servers", () => {
       await question.getByRole("button", { name: "Remove" }).click();
       await pane.getByText("There is no MCP server “everything”. It may have been removed.").waitFor();
       assert.deepEqual((await callCommand(program.bridge, "mcp_servers")).body, []);
+    });
+  });
+
+  it("keeps a command typed ahead of a click into the next field in its own field, up to the saving click", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }, program) => {
+      await runFromPalette(page, "MCP: Add Server");
+      const pane = page.locator(".zv-mcp-pane");
+      await pane.getByRole("heading", { name: "Add an MCP Server" }).waitFor();
+      await pane.getByPlaceholder("Files").pressSequentially("Fast");
+      const command = pane.getByPlaceholder("npx");
+      const args = pane.getByLabel("Arguments, one per line");
+      await command.pressSequentially("/usr/bin/ec");
+      // "ho" was typed before the click into Arguments but reaches the page after it.
+      await clickOvertakingKeys(page, args, "ho");
+      await page.keyboard.type("hello");
+      assert.equal(await command.inputValue(), "/usr/bin/echo");
+      assert.equal(await args.inputValue(), "hello");
+      await clickOvertakingKeys(page, pane.getByRole("button", { name: "Add and Start" }), "\nworld");
+      await until(async () => (await callCommand(program.bridge, "mcp_servers")).body.length === 1, "the server stored");
+      const [server] = (await callCommand(program.bridge, "mcp_servers")).body;
+      assert.deepEqual([server.command, server.args], ["/usr/bin/echo", ["hello", "world"]]);
     });
   });
 });

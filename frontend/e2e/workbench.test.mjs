@@ -107,6 +107,32 @@ describe("workbench", () => {
     });
   });
 
+  it("has the window hide a tooltip once a dialog covers its element or the element goes, not while it rests", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withProgram({ dataDir: tempDir("zuvo-e2e-") }, async ({ page }) => {
+      const hides = [];
+      await page.route("**/ipc/window_hide_tooltip", (route) => {
+        hides.push(Date.now());
+        return route.fulfill({ status: 200, contentType: "application/json", body: "null" });
+      });
+      await page.locator(".zv-status-brand").hover();
+      await page.waitForTimeout(800);
+      assert.equal(hides.length, 0, "a tooltip over an element that stays is left alone");
+
+      await runFromPalette(page, "Launch Agents…");
+      const launcher = page.getByRole("dialog", { name: "Launch agents" });
+      await launcher.waitFor();
+      await until(() => hides.length === 1, "the tooltip hidden under the dialog");
+
+      await launcher.getByRole("button", { name: "Detect installed agents again" }).hover();
+      await page.waitForTimeout(600);
+      assert.equal(hides.length, 1);
+      await page.keyboard.press("Escape");
+      await launcher.waitFor({ state: "detached" });
+      await until(() => hides.length === 2, "the tooltip hidden once its button went");
+    });
+  });
+
   it("shows the whole trust banner with its buttons in windows 1440 and 1024 px wide", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: tempDir("zuvo-e2e-folder-") } }, async ({ page }) => {

@@ -93,7 +93,10 @@ describe("agent worktrees", () => {
 
       for (const w of worktrees) {
         await card(w).getByRole("button", { name: "Collect" }).click();
-        await until(async () => /snapshot [0-9a-f]{8}/.test(await card(w).innerText()), `${w.owner} collected`, 30_000);
+        // The card says what was collected, and its snapshot is that one at once.
+        const said = await until(async () => /^Collected (\d+) files? into snapshot ([0-9a-f]{8}) at /.exec(await card(w).getByRole("status").innerText()), `${w.owner} collected`, 30_000);
+        assert.match(await card(w).innerText(), new RegExp(`snapshot ${said[2]}\\n`));
+        assert.ok(Number(said[1]) >= 2, `${w.owner}'s files: ${said[0]}`);
       }
 
       await pane.getByRole("button", { name: "Check conflicts" }).click();

@@ -8,6 +8,8 @@ import { takeInvokeKey } from "./ipc/transport";
 import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
 import { startup } from "./startup/startup";
+import { installLateKeys } from "./ui/lateKeys";
+import { installTooltipWatch } from "./ui/tooltipWatch";
 
 markStartup("script");
 
@@ -16,6 +18,11 @@ takeInvokeKey();
 
 // Start-up's commands go out now rather than from the first render's effects.
 void startup();
+
+// Keys that a busy page takes after a later click still go to the field they were typed in.
+installLateKeys();
+// A tooltip goes when its element moves, goes away or a dialog covers it.
+installTooltipWatch();
 
 // The page's own context menu only where text is edited; everything else has the workbench's menus.
 window.addEventListener("contextmenu", (e) => {

@@ -209,6 +209,7 @@ constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {"vantor_view", false},
     {"voice_info", true},
     {"voice_reply", true},
+    {"window_hide_tooltip", true},
     {"window_set_zoom", true},
     {"workspace_close", false},
     {"workspace_current", false},

@@ -16,7 +16,16 @@ Reply window_set_zoom(CommandContext& ctx) {
   return Reply::success();
 }
 
+// The page asks when the element a native tooltip belongs to moved, went or was covered, as the
+// web view only updates its tooltip when the pointer moves. Without a window there is none to hide.
+Reply window_hide_tooltip(CommandContext& ctx) {
+  auto& window = ctx.state().window.main_window;
+  if (window && window->alive()) window->hide_tooltip();
+  return Reply::success();
+}
+
 const Binding kBindings[] = {
+    {"window_hide_tooltip", window_hide_tooltip},
     {"window_set_zoom", window_set_zoom},
 };
 

@@ -25,6 +25,16 @@ constexpr std::size_t kFailedReplyChars = 300;
 
 std::string trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
 
+// Why a finished planner turn gave no plan, with what the planner said, cut to a readable length.
+std::string planless_reply_text(const std::string& why, std::string_view reply) {
+  constexpr std::string_view kSubject = "the planner's reply ";
+  // The parser's own sentence may already name the reply.
+  auto text = why.starts_with(kSubject) ? why : "the planner's reply holds no usable plan: " + why;
+  auto said = trimmed(reply);
+  if (said.empty()) return text + "; the reply was empty";
+  return text + ". It replied: “" + missions::truncate_chars(said, kFailedReplyChars) + "”";
+}
+
 Status store_planner_conversation(db::Database& database, const std::string& mission_id,
                                   const std::optional<std::string>& conversation) {
   auto locked = database.lock();
@@ -128,7 +138,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
       release_planner(engine, host, mission.id);
       if (!plan) {
         return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
-                                              "the planner's reply holds no usable plan: " + plan.error().detail()),
+                                              planless_reply_text(plan.error().detail(), message.text)),
                      mission.id);
       }
       auto database = host.db();

@@ -174,6 +174,11 @@ void MainWindow::set_zoom(double factor) {
   if (view_) webkit_web_view_set_zoom_level(view_, factor);
 }
 
+void MainWindow::hide_tooltip() {
+  // The web view turns its tooltip on again when the text under the pointer changes.
+  if (view_) gtk_widget_set_has_tooltip(GTK_WIDGET(view_), FALSE);
+}
+
 void MainWindow::bring_back(bool take_focus) {
   if (!window_) return;
   gtk_window_set_focus_on_map(window_, take_focus);

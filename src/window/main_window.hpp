@@ -51,6 +51,8 @@ class MainWindow {
   WebKitWebView* view() const { return view_; }
 
   void set_zoom(double factor);
+  // Hides the web view's tooltip; it shows again once the pointer reaches an element with another one.
+  void hide_tooltip();
   bool is_minimized() const;
   // Shows the window again, unminimised, taking the focus only when `take_focus`.
   void bring_back(bool take_focus);

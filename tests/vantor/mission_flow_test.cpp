@@ -322,7 +322,7 @@ TEST_F(MissionFlowTest, VariantsEndAsTheyShould) {
       {"a plan without JSON",
        {{"Reply with a short explanation", {{"text", "I would split it in five parts."}}}},
        2, Interruption::None, MissionState::Failed,
-       "the planner's reply holds no usable plan: the planner's reply holds no JSON plan", "", ""},
+       "the planner's reply holds no JSON plan. It replied: “I would split it in five parts.”", "", ""},
       {"the planner exits 3", {{"Reply with a short explanation", {{"exit", 3}}}}, 2, Interruption::None,
        MissionState::Failed, "the planner ended with exit code 3 before it replied with a plan", "", ""},
       {"corrections run out and the dependants are blocked",

@@ -76,8 +76,13 @@ TEST_F(PumpTest, WhatThePlannersEndMakesOfTheMission) {
   const std::vector<Case> cases = {
       {"a fenced plan", {ChatEvent::message({{"type", "result"}, {"result", plan}})}, MissionState::Ready,
        "planned: the plan has 2 tasks; it waits for your approval"},
-      {"prose only (M1)", {ChatEvent::message({{"type", "result"}, {"result", "I could not decide."}})},
-       MissionState::Failed, "the planner's reply holds no usable plan: the planner's reply holds no JSON plan"},
+      {"prose only (M1)", {ChatEvent::message({{"type", "result"}, {"result", "  I could not decide.\n"}})},
+       MissionState::Failed, "the planner's reply holds no JSON plan. It replied: “I could not decide.”"},
+      {"a long reply with JSON but no task list",
+       {ChatEvent::message({{"type", "result"}, {"result", "{\"steps\": []} " + std::string(400, 'x')}})},
+       MissionState::Failed,
+       "the planner's reply holds no usable plan: the plan has no \"tasks\" list. It replied: “{\"steps\": []} " +
+           std::string(299 - 14, 'x') + "…”"},
       {"failed turn (M3)",
        {ChatEvent::message({{"type", "result"}, {"is_error", true}, {"errors", {"rate limited"}}})},
        MissionState::Failed, "the planner's turn failed: rate limited"},

@@ -23,6 +23,18 @@ function verificationText(v: Verification): string {
   return `${v.passed ? "passed" : "failed"} (${how}, ${v.durationMs} ms)`;
 }
 
+/** What the last Collect of a card took, shown on the card. */
+interface Collected {
+  commit: string;
+  files: number;
+  at: number;
+}
+
+function collectedText(c: Collected): string {
+  const at = new Date(c.at).toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+  return `Collected ${c.files} file${c.files === 1 ? "" : "s"} into snapshot ${short(c.commit)} at ${at}; the worktree keeps its changes uncommitted.`;
+}
+
 interface MissionState {
   conflicts?: ConflictReport;
   outcome?: IntegrationOutcome;
@@ -39,18 +51,30 @@ export default function ReviewPane() {
   const [verified, setVerified] = useState<Record<string, Verification>>({});
   const [selected, setSelected] = useState<string | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
+  const [collected, setCollected] = useState<Record<string, Collected>>({});
+  const [collecting, setCollecting] = useState<string | null>(null);
   const running = useRef(false);
+  // A refresh asked for while one runs (after an action) runs once that one ends, as it may predate the action.
+  const again = useRef(false);
 
   const refresh = useCallback(async () => {
-    if (running.current) return;
+    if (running.current) {
+      again.current = true;
+      return;
+    }
     running.current = true;
     try {
-      const [m, w] = await Promise.all([api.worktrees.worktreeMissions(), api.worktrees.worktreeList()]);
-      setMissions(m);
-      setWorktrees(w);
-      setError(null);
-    } catch (e) {
-      setError(errorMessage(e));
+      do {
+        again.current = false;
+        try {
+          const [m, w] = await Promise.all([api.worktrees.worktreeMissions(), api.worktrees.worktreeList()]);
+          setMissions(m);
+          setWorktrees(w);
+          setError(null);
+        } catch (e) {
+          setError(errorMessage(e));
+        }
+      } while (again.current);
     } finally {
       running.current = false;
     }
@@ -80,9 +104,12 @@ export default function ReviewPane() {
   }
 
   async function collect(w: WorktreeInfo) {
+    setCollecting(w.id);
     const snapshot = await run(w.id, "Collect", () => api.worktrees.worktreeCollect({ id: w.id }));
+    setCollecting(null);
     if (!snapshot) return;
     patchMission(w.missionId, { conflicts: undefined, outcome: undefined });
+    setCollected((all) => ({ ...all, [w.id]: { commit: snapshot.commit, files: snapshot.files.length, at: Date.now() } }));
     notify("success", `Collected ${w.owner}: ${short(snapshot.commit)}, ${snapshot.files.length} file${snapshot.files.length === 1 ? "" : "s"}`);
   }
 
@@ -149,11 +176,12 @@ export default function ReviewPane() {
                   <div className="zv-review-meta">
                     {w.present ? `${w.changes.length} uncommitted · ${w.commitsAhead} commit${w.commitsAhead === 1 ? "" : "s"}` : "folder missing"} · snapshot {short(w.snapshotCommit)}
                   </div>
+                  {collected[w.id] && collected[w.id].commit === w.snapshotCommit && <div className="zv-review-meta zv-review-collected" role="status">{collectedText(collected[w.id])}</div>}
                   {conflictOf(w.id).length > 0 && <div className="zv-review-conflict">conflicts with {conflictOf(w.id).map((p) => ownerOf(own, p.a === w.id ? p.b : p.a)).join(", ")}</div>}
                   {verified[w.id] && <VerificationNote label="Verify" v={verified[w.id]} />}
                   <div className="zv-review-actions">
                     <button className="zv-btn" disabled={busy !== null} onClick={() => setSelected(w.id)}>Diff</button>
-                    <button className="zv-btn" disabled={busy !== null || !w.present} onClick={() => void collect(w)}>Collect</button>
+                    <button className="zv-btn" disabled={busy !== null || !w.present} onClick={() => void collect(w)}>{collecting === w.id ? "Collecting…" : "Collect"}</button>
                     <button className="zv-btn" disabled={busy !== null || !state.command.trim()} onClick={() => void run(w.id, "Verify", async () => {
                       const v = await api.worktrees.worktreeVerify({ target: "worktree", id: w.id, command: state.command, timeoutSecs: VERIFY_TIMEOUT_SECS });
                       setVerified((all) => ({ ...all, [w.id]: v }));

@@ -64,6 +64,7 @@ export const api = {
     auditList: (a: { limit: number }) => call<unknown>("audit_list", a),
     systemStats: () => call<unknown>("system_stats"),
     windowSetZoom: (a: { level: number }) => call<null>("window_set_zoom", a),
+    windowHideTooltip: () => call<null>("window_hide_tooltip"),
     appToBackground: () => call<unknown>("app_to_background"),
     appInBackground: () => call<unknown>("app_in_background"),
   },

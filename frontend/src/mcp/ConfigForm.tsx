@@ -1,8 +1,10 @@
 import { X } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
+import { keysSettled } from "../ui/lateKeys";
 import { notify } from "../ui/notify";
+import { useLatest } from "../ui/useLatest";
 import { buildInput, draftOf, isStored, newRow, type ConfigDraft, type SecretRow } from "./configForm";
 import { refresh, removeServer, startServer } from "./mcpStore";
 import type { McpServer } from "./mcpTypes";
@@ -51,14 +53,29 @@ export function ConfigForm({ server, onCreated }: { server: McpServer | null; on
   const edit = (patch: Partial<ConfigDraft>) => setDraft((d) => ({ ...d, ...patch }));
   const stdio = draft.transport === "stdio";
 
+  const latest = useLatest(draft);
+  const submitting = useRef(false);
   const save = async () => {
-    const built = buildInput(draft);
+    if (submitting.current) return;
+    submitting.current = true;
+    try {
+      await submit();
+    } finally {
+      submitting.current = false;
+    }
+  };
+
+  const submit = async () => {
+    setSaving(true);
+    // What was typed before the click counts, even when the page takes it after the click.
+    await keysSettled();
+    const built = buildInput(latest.current);
     if (!built.ok) {
       setError(built.error);
+      setSaving(false);
       return;
     }
     setError(null);
-    setSaving(true);
     let saved: McpServer;
     try {
       saved = (await api.tools.mcpServerSave({ input: built.input })) as McpServer;

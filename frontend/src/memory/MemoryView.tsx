@@ -103,14 +103,25 @@ export function MemoryView() {
     void loadTeam();
   }, []);
   useEffect(() => void loadMemory(), [root]);
-  // Missions are named by their objective; the id stays in the tip.
+  // Missions are named by their objective, with their review branch beside it, whose id is the
+  // mission's worktrees' rather than the mission's own.
   const [objectives, setObjectives] = useState<Record<string, string>>({});
+  const [branches, setBranches] = useState<Record<string, string>>({});
   const missionKey = listing ? [...new Set(listing.entries.filter((e) => e.scope === "mission").map((e) => e.scopeId))].join(",") : "";
   useEffect(() => {
     if (!missionKey) return;
     let live = true;
-    api.missions.vantorList().then(
-      (list) => live && setObjectives(Object.fromEntries(list.map((m) => [m.mission.id, m.mission.objective]))),
+    Promise.all([api.missions.vantorList(), api.worktrees.worktreeMissions().catch(() => [])]).then(
+      ([list, worktreeMissions]) => {
+        if (!live) return;
+        setObjectives(Object.fromEntries(list.map((m) => [m.mission.id, m.mission.objective])));
+        const branchOf = new Map(worktreeMissions.map((w) => [w.id, w.reviewBranch]));
+        const known = list.flatMap((m) => {
+          const branch = m.mission.report?.reviewBranch ?? (m.mission.worktreeMission ? branchOf.get(m.mission.worktreeMission) : undefined);
+          return branch ? [[m.mission.id, branch] as const] : [];
+        });
+        setBranches(Object.fromEntries(known));
+      },
       () => undefined,
     );
     return () => {
@@ -189,7 +200,7 @@ export function MemoryView() {
         <Fold id="missions" title="Missions" count={`${missionEntries.length}`} defaultOpen>
           {missionIds.length === 0 && <div className="zv-empty-note">As VANTOR's tasks finish, each mission keeps what ZUVOFORGE verified and, apart from it, what the agents reported, for the tasks after them.</div>}
           {missionIds.map((id) => (
-            <Fold key={id} id={`mission-${id}`} title={objectives[id] ? missionTitle(objectives[id]) : `Mission ${id}`} count={countText(missionEntries.filter((e) => e.scopeId === id))} defaultOpen
+            <Fold key={id} id={`mission-${id}`} title={objectives[id] ? missionTitle(objectives[id]) : `Mission ${id}`} detail={branches[id] ?? `mission ${id}`} count={countText(missionEntries.filter((e) => e.scopeId === id))} defaultOpen
               action={<AddButton label="Add to this mission's memory" onClick={() => add(`mission-${id}`, "mission", id)} />}>
               {newEditor("mission", id)}
               {rows(missionEntries.filter((e) => e.scopeId === id))}

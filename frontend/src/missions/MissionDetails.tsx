@@ -2,18 +2,18 @@ import type { MissionView, ReportItem } from "../ipc/vantor";
 import { copyText } from "../ui/clipboard";
 import { VerificationBlock } from "./TaskDetails";
 import { plural } from "../base/format";
-import { countTasks, engineName, modeText } from "./missionText";
+import { correctionsText, countTasks, engineName, modeText } from "./missionText";
 
 // The mission as a whole, shown while no task is selected: its report, objective and settings.
 
-function ReportList({ title, items }: { title: string; items: ReportItem[] }) {
+function ReportList({ title, items, rounds }: { title: string; items: ReportItem[]; rounds: ReadonlyMap<string, number> }) {
   if (items.length === 0) return null;
   return (
     <div className="zv-vantor-report-list" data-report={title}>
       <h5>{title}</h5>
       {items.map((i) => (
         <div key={i.key} className="zv-vantor-report-item">
-          <span className="zv-vantor-key">{i.key}</span> {i.title} <span className="zv-vantor-muted">· {plural(i.files.length, "file")}</span>
+          <span className="zv-vantor-key">{i.key}</span> {i.title} <span className="zv-vantor-muted">· {plural(i.files.length, "file")}{(rounds.get(i.key) ?? 0) > 0 ? ` · ${plural(rounds.get(i.key)!, "correction round")}` : ""}</span>
           {i.note && <div className="zv-vantor-muted">{i.note}</div>}
         </div>
       ))}
@@ -26,6 +26,8 @@ export function MissionDetails({ view }: { view: MissionView }) {
   const report = mission.report;
   const counts = countTasks(view.tasks);
   const merged = (report?.integrated.length ?? 0) > 0;
+  const rounds = new Map(view.tasks.map((t) => [t.key, t.rounds]));
+  const corrections = correctionsText(view.tasks, mission.verifyCommand !== null);
   return (
     <div className="zv-vantor-details">
       {report && (
@@ -40,11 +42,12 @@ export function MissionDetails({ view }: { view: MissionView }) {
           )}
           {report.finalVerification && <VerificationBlock v={report.finalVerification} command={mission.verifyCommand} />}
           {report.unverified && <p className="zv-vantor-muted">No verification command was set: the work was collected, not verified.</p>}
-          <ReportList title="Merged" items={report.integrated} />
-          <ReportList title="Verified, not merged" items={report.notIntegrated} />
-          <ReportList title="Failed" items={report.failed} />
-          <ReportList title="Blocked" items={report.blocked} />
-          <ReportList title="Cancelled" items={report.cancelled} />
+          {corrections && <p className="zv-vantor-muted" data-report="corrections">{corrections}</p>}
+          <ReportList title="Merged" items={report.integrated} rounds={rounds} />
+          <ReportList title="Verified, not merged" items={report.notIntegrated} rounds={rounds} />
+          <ReportList title="Failed" items={report.failed} rounds={rounds} />
+          <ReportList title="Blocked" items={report.blocked} rounds={rounds} />
+          <ReportList title="Cancelled" items={report.cancelled} rounds={rounds} />
           {merged && <p className="zv-vantor-muted">Look at the merged result in the Review pane; merging the review branch into your own branch is your step.</p>}
         </section>
       )}

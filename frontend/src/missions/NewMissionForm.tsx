@@ -4,6 +4,8 @@ import { checkoutWarning } from "../services/worktrees";
 import { DEFAULT_SETTINGS, loadKestrixSettings, saveKestrixSettings, type KestrixSettings } from "../composer/kestrixSettings";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
+import { keysSettled } from "../ui/lateKeys";
+import { useLatest } from "../ui/useLatest";
 import type { Mission, MissionMode } from "../ipc/vantor";
 import type { WorktreeCheck } from "../ipc/worktreeTypes";
 import { useSessions } from "../sessions/useSessions";
@@ -60,12 +62,22 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
   const ready = canPlan(fields, context, busy);
   const hasProgram = (id: string) => detected === null || installed.some((a) => a.id === id);
 
+  const latest = useLatest({ fields, context });
+  const submitting = useRef(false);
   const submit = async () => {
-    if (!canPlan(fields, context, busy)) return;
+    if (submitting.current || !canPlan(fields, context, busy)) return;
+    submitting.current = true;
     setBusy(true);
     setError(null);
+    // What was typed before the click counts, even when the page takes it after the click.
+    await keysSettled();
+    if (!canPlan(latest.current.fields, latest.current.context, false)) {
+      submitting.current = false;
+      setBusy(false);
+      return;
+    }
     try {
-      const config = configOf(fields);
+      const config = configOf(latest.current.fields);
       const mission = await api.missions.vantorCreate({ config, plan: null });
       const keep = kestrixAfterCreate(kestrix.current, config);
       if (keep) {
@@ -77,6 +89,7 @@ export function NewMissionForm({ onCreated }: { onCreated: (mission: Mission) =>
     } catch (e) {
       setError(errorMessage(e));
     } finally {
+      submitting.current = false;
       setBusy(false);
     }
   };

@@ -62,12 +62,40 @@ export function taskDepths(tasks: readonly TaskLike[], deps: ReadonlyMap<string,
   return depth;
 }
 
-function curve(a: NodeBox, b: NodeBox): string {
-  const x1 = a.x + a.w;
-  const y1 = a.y + a.h / 2;
-  const x2 = b.x;
-  const y2 = b.y + b.h / 2;
-  return `M ${x1} ${y1} C ${x1 + BEND} ${y1}, ${x2 - BEND} ${y2}, ${x2} ${y2}`;
+/** A bend between two points whose ends leave and arrive level, drawn within the gap between them. */
+function bend(x1: number, y1: number, x2: number, y2: number): string {
+  const pull = Math.min(BEND, (x2 - x1) / 2);
+  return `C ${x1 + pull} ${y1}, ${x2 - pull} ${y2}, ${x2} ${y2}`;
+}
+
+/** The height at which a line may cross `column` clear of its boxes, nearest to `want`. */
+export function laneThrough(column: readonly NodeBox[], want: number): number {
+  if (column.length === 0) return want;
+  const sorted = [...column].sort((a, b) => a.y - b.y);
+  const lanes = [sorted[0].y - ROW_GAP / 2, ...sorted.map((b, i) => (i + 1 < sorted.length ? (b.y + b.h + sorted[i + 1].y) / 2 : b.y + b.h + ROW_GAP / 2))];
+  if (sorted.every((b) => want < b.y - 2 || want > b.y + b.h + 2)) return want;
+  return lanes.reduce((best, lane) => (Math.abs(lane - want) < Math.abs(best - want) ? lane : best));
+}
+
+/**
+ * The line from a's right side to b's left side. Between neighbouring columns it is one bend; past
+ * columns in between it crosses each of them level, in a lane clear of their boxes.
+ */
+function route(a: NodeBox, b: NodeBox, between: readonly (readonly NodeBox[])[]): string {
+  let x = a.x + a.w;
+  let y = a.y + a.h / 2;
+  const endY = b.y + b.h / 2;
+  const parts = [`M ${x} ${y}`];
+  between.forEach((column, i) => {
+    const left = column[0].x;
+    const share = (i + 1) / (between.length + 1);
+    const lane = laneThrough(column, y + (endY - y) * share);
+    parts.push(bend(x, y, left, lane), `L ${left + column[0].w} ${lane}`);
+    x = left + column[0].w;
+    y = lane;
+  });
+  parts.push(bend(x, y, b.x, endY));
+  return parts.join(" ");
 }
 
 export function layoutGraph(tasks: readonly TaskLike[], edges: readonly MissionEdge[], missionState: MissionState): GraphLayout {
@@ -122,6 +150,9 @@ export function layoutGraph(tasks: readonly TaskLike[], edges: readonly MissionE
     x += TASK_W + COLUMN_GAP;
   }
   place(REVIEW_NODE, x, MARGIN + (tallest - END_H) / 2, END_W, END_H);
+  const columnOf = new Map<string, number>([[PLAN_NODE, -1], [REVIEW_NODE, columns.length]]);
+  columns.forEach((column, i) => column.forEach((id) => columnOf.set(id, i)));
+  const boxesOf = columns.map((column) => column.map((id) => box.get(id)!));
 
   const state = new Map(tasks.map((t) => [t.id, t.state]));
   const planDone = !["draft", "planning", "ready"].includes(missionState);
@@ -132,7 +163,10 @@ export function layoutGraph(tasks: readonly TaskLike[], edges: readonly MissionE
     return "line";
   };
   const lines: EdgeLine[] = [];
-  const link = (from: string, to: string) => lines.push({ from, to, path: curve(box.get(from)!, box.get(to)!), tone: tone(from, to) });
+  const link = (from: string, to: string) => {
+    const between = boxesOf.slice(columnOf.get(from)! + 1, columnOf.get(to)!);
+    lines.push({ from, to, path: route(box.get(from)!, box.get(to)!, between), tone: tone(from, to) });
+  };
   for (const t of byPosition) if (deps.get(t.id)!.length === 0) link(PLAN_NODE, t.id);
   for (const t of byPosition) for (const dep of deps.get(t.id)!) link(dep, t.id);
   for (const t of byPosition) if (!dependants.has(t.id)) link(t.id, REVIEW_NODE);

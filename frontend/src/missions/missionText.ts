@@ -78,3 +78,10 @@ export function clockText(atMs: number): string {
   const d = new Date(atMs);
   return `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
 }
+
+/** Which tasks needed correction rounds, for the report: "Needed correction rounds: t2 (1), t4 (2)." */
+export function correctionsText(tasks: readonly Pick<MissionTask, "key" | "rounds" | "position">[], verified: boolean): string | null {
+  const corrected = tasks.filter((t) => t.rounds > 0).sort((a, b) => a.position - b.position);
+  if (corrected.length === 0) return verified ? "No task needed a correction round." : null;
+  return `Needed correction rounds: ${corrected.map((t) => `${t.key} (${t.rounds})`).join(", ")}.`;
+}

@@ -104,3 +104,48 @@ describe("task graph layout", () => {
     for (const [pane, scale] of cases) expect(fitScale({ width: 1000, height: 500 }, pane)).toBeCloseTo(scale);
   });
 });
+
+/** Points along a path of M, L and C commands, as the graph draws them. */
+function pathPoints(path: string): [number, number][] {
+  const tokens = path.replace(/,/g, " ").split(/\s+/).filter(Boolean);
+  const points: [number, number][] = [];
+  let at: [number, number] = [0, 0];
+  for (let i = 0; i < tokens.length;) {
+    const op = tokens[i++];
+    const n = () => Number(tokens[i++]);
+    if (op === "M") at = [n(), n()];
+    else if (op === "L") {
+      const to: [number, number] = [n(), n()];
+      for (let s = 0; s <= 20; s++) points.push([at[0] + ((to[0] - at[0]) * s) / 20, at[1] + ((to[1] - at[1]) * s) / 20]);
+      at = to;
+    } else if (op === "C") {
+      const c = [n(), n(), n(), n(), n(), n()];
+      for (let s = 0; s <= 40; s++) {
+        const t = s / 40, u = 1 - t;
+        points.push([
+          u * u * u * at[0] + 3 * u * u * t * c[0] + 3 * u * t * t * c[2] + t * t * t * c[4],
+          u * u * u * at[1] + 3 * u * u * t * c[1] + 3 * u * t * t * c[3] + t * t * t * c[5],
+        ]);
+      }
+      at = [c[4], c[5]];
+    } else throw new Error(`unexpected ${op}`);
+  }
+  return points;
+}
+
+describe("edges past other tasks", () => {
+  it.each<[string, Row[]]>([
+    ["a chain beside a long jump", [["a", []], ["b", ["a"]], ["c", ["b"]], ["d", ["a", "c"]]]],
+    ["a short branch that ends in Review past two columns", [["a", []], ["b", []], ["c", ["a"]], ["d", ["c"]], ["e", ["d"]]]],
+    ["a jump past a full column", [["a", []], ["m1", ["a"]], ["m2", ["a"]], ["m3", ["a"]], ["z", ["a", "m1", "m2", "m3"]]]],
+  ])("go around the boxes they pass: %s", (_, rows) => {
+    const g = layout(rows);
+    for (const edge of g.edges) {
+      const others = g.nodes.filter((b) => b.id !== edge.from && b.id !== edge.to);
+      for (const [x, y] of pathPoints(edge.path)) {
+        const hit = others.find((b) => x > b.x + 0.5 && x < b.x + b.w - 0.5 && y > b.y + 0.5 && y < b.y + b.h - 0.5);
+        expect(hit?.id, `${edge.from}>${edge.to} at ${x.toFixed(0)},${y.toFixed(0)}`).toBeUndefined();
+      }
+    }
+  });
+});

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { WorktreeCheck } from "../../src/ipc/worktreeTypes";
 import { DEFAULT_SETTINGS, readSettings, settingsKey, type KestrixSettings } from "../../src/composer/kestrixSettings";
 import { canPlan, configOf, DEFAULT_FIELDS, formBlockers, kestrixAfterCreate, NO_FOLDER, NOT_INSTALLED, noWorktreesText, prefilled, UNTRUSTED, type FormContext, type MissionFields } from "../../src/missions/missionForm";
-import { countTasks, progressText, runningText } from "../../src/missions/missionText";
+import { correctionsText, countTasks, progressText, runningText } from "../../src/missions/missionText";
 
 const check = (patch: Partial<WorktreeCheck> = {}): WorktreeCheck => ({
   folder: "/w", repoRoot: "/w", branch: "main", head: "abc", uncommitted: [], uncommittedCount: 0, unavailable: null, ...patch,
@@ -108,5 +108,15 @@ describe("the folder's KESTRIX settings in the new-mission form", () => {
     for (const [name, stored, want] of cases) expect(readSettings(stored), name).toEqual(want);
     expect(settingsKey("/home/me/repo")).toBe("kestrix:/home/me/repo");
     expect(settingsKey(null)).toBe("kestrix:-");
+  });
+});
+
+describe("the report's correction rounds", () => {
+  it.each([
+    ["none needed, verified", [{ key: "t1", rounds: 0, position: 0 }], true, "No task needed a correction round."],
+    ["none needed, nothing verified", [{ key: "t1", rounds: 0, position: 0 }], false, null],
+    ["in plan order", [{ key: "t4", rounds: 2, position: 3 }, { key: "t1", rounds: 0, position: 0 }, { key: "t2", rounds: 1, position: 1 }], true, "Needed correction rounds: t2 (1), t4 (2)."],
+  ])("%s", (_, tasks, verified, text) => {
+    expect(correctionsText(tasks, verified)).toBe(text);
   });
 });
