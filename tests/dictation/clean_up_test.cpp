@@ -27,7 +27,9 @@ TEST(CleanUp, FillersGoAsWholeWordsOnly) {
 
 TEST(CleanUp, SpacingIsTidiedWhateverTheSettings) {
   for (const Case& c : {Case{"Hello , world !", "Hello, world!"}, Case{"a   b", "a b"}, Case{"a\tb", "a\tb"},
-                        Case{"a \u3000b", "a b"}, Case{"x\u2003;", "x;"}, Case{" a\n\nb ", "a b"}}) {
+                        Case{"a \u3000b", "a b"}, Case{"x\u2003;", "x;"}, Case{" a\n\nb ", "a b"},
+                        // Runs kept as they stand between runs that change: what follows moves down.
+                        Case{"one two  three four , five\u00A0six\t\tseven .", "one two three four, five\u00A0six seven."}}) {
     EXPECT_EQ(tidy_spacing(c.in), c.out) << c.in;
     EXPECT_EQ(clean_dictated_text(c.in, {.clean_fillers = false, .punctuate = false}, {}), c.out) << c.in;
   }
