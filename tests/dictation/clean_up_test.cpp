@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dictation/clean_up.hpp"
 #include "dictation/settings.hpp"
 
@@ -84,6 +86,27 @@ TEST(CorrectionsCache, KeepsTheCompiledDictionaryUntilItChanges) {
   EXPECT_EQ(changed->apply("open zuvo forge"), "open ZuvoForge");
   EXPECT_EQ(first->apply("open zuvo forge"), "open ZUVOFORGE");
   EXPECT_TRUE(cache.compiled({})->empty());
+}
+
+// A clean-up that asks while a take's warm-up still compiles the same dictionary waits for that
+// compile and gets its result; a changed dictionary is compiled once more.
+TEST(CorrectionsCache, AsksDuringACompileShareIt) {
+  CorrectionsCache cache;
+  Corrections corrections;
+  for (int i = 0; i < 300; ++i) corrections["heard " + std::to_string(i)] = "Written" + std::to_string(i);
+  EXPECT_FALSE(cache.ready(corrections));
+  std::vector<std::shared_ptr<const CompiledCorrections>> answers(4);
+  std::vector<std::thread> askers;
+  for (auto& answer : answers) askers.emplace_back([&] { answer = cache.compiled(corrections); });
+  for (auto& asker : askers) asker.join();
+  EXPECT_EQ(cache.compile_count(), 1u);
+  EXPECT_TRUE(cache.ready(corrections));
+  for (const auto& answer : answers) EXPECT_EQ(answer, answers[0]);
+  EXPECT_EQ(answers[0]->apply("say heard 42 and heard 299"), "say Written42 and Written299");
+  corrections["heard 0"] = "Zero";
+  EXPECT_FALSE(cache.ready(corrections));
+  EXPECT_EQ(cache.compiled(corrections)->apply("heard 0"), "Zero");
+  EXPECT_EQ(cache.compile_count(), 2u);
 }
 
 TEST(CleanUp, AUserEntryOverridesABuiltInOne) {
