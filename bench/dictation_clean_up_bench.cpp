@@ -1,13 +1,16 @@
 // Dictation's clean-up with a 500-entry dictionary against the floor of one RE2 global replace of
 // the filler pattern, side by side over the same 10 MB of dictation-like text; and the clean-up of
 // one 2,000-character transcript, what a take pays: with the dictionary compiled by an earlier
-// take (the usual case) and right after the dictionary changed.
+// take (the usual case), right after the dictionary changed with nothing compiled beforehand, and
+// right after it changed with the take compiling it while the user speaks (what the engine does).
 // Run: scripts/build bench dictation_clean_up_bench && build/bench/dictation_clean_up_bench
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "dictation/clean_up.hpp"
 
@@ -100,10 +103,37 @@ void BM_CleanUp_Transcript2000_DictionaryChanged(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dictation::clean_dictated_text(transcript(), {}, dictionary()));
 }
 
+// What a user gets after changing the dictionary: the take starts and its level thread compiles the
+// dictionary, as the engine's does, while the user speaks for 50 ms; then the transcript is cleaned.
+// Only the clean-up is timed. The dictionary alternates between two that differ in one entry, so
+// every take compiles.
+void BM_CleanUp_Transcript2000_DictionaryChangedThenTake(benchmark::State& state) {
+  const auto speaking = std::chrono::milliseconds(state.range(0));
+  dictation::Corrections changed = dictionary();
+  changed.begin()->second += "X";
+  dictation::CorrectionsCache cache;
+  bool flip = false;
+  for (auto _ : state) {
+    const dictation::Corrections& current = (flip = !flip) ? changed : dictionary();
+    std::thread level_thread([&] { (void)cache.compiled(current); });
+    std::this_thread::sleep_for(speaking);
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(dictation::clean_dictated_text(transcript(), {}, *cache.compiled(current)));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    level_thread.join();
+  }
+  state.counters["compiles"] = static_cast<double>(cache.compile_count());
+}
+
 BENCHMARK(BM_CleanUp_Dictionary500_10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Re2FillerReplace_10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CleanUp_Transcript2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CleanUp_Transcript2000_DictionaryChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CleanUp_Transcript2000_DictionaryChangedThenTake)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 // that pane to another address.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join, resolve } from "node:path";
 import { describe, it } from "node:test";
@@ -91,7 +91,8 @@ describe("dictation", () => {
         // Rows drawn as text, so the terminal's screen can be read.
         ZUVO_TERMINAL_RENDERER: "dom",
       };
-      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      const dataDir = tempDir("zuvo-e2e-");
+      await suite.withProgram({ dataDir, env }, async ({ page }) => {
         const banner = page.locator(".zv-trust-banner");
         await banner.waitFor({ timeout: 10_000 });
         await banner.getByRole("button", { name: "Trust this folder" }).click();
@@ -190,6 +191,19 @@ describe("dictation", () => {
         await page.locator(".zv-toast").getByText(`Voice: Opening 127.0.0.1:${sitePort}/next`).waitFor();
         await until(() => seen.paths.includes("/next"), "the pane to go to the address said");
         assert.equal(await page.locator("canvas[data-browser-page]").count(), 1, "one Browser pane");
+
+        // Another program's voice command through the receiver: curl with the discovery file's
+        // port and token says "new terminal", a terminal pane opens and the answer says it was handled.
+        const voiceDir = join(dataDir, "voice");
+        const discovery = readdirSync(voiceDir).find((name) => /^\d+\.json$/.test(name));
+        assert.ok(discovery, "the discovery file");
+        const { port, token } = JSON.parse(readFileSync(join(voiceDir, discovery), "utf8"));
+        const shells = page.locator(".zv-session-pane[data-phase=live]").filter({ has: page.locator(".xterm-rows") });
+        const before = await shells.count();
+        const answer = execFileSync("curl", ["-sS", "--max-time", "10", "-H", `Authorization: Bearer ${token}`,
+          "-H", "Content-Type: application/json", "--data", '{"text":"new terminal"}', `http://127.0.0.1:${port}/voice`], { encoding: "utf8" });
+        assert.equal(JSON.parse(answer).handled, true, answer);
+        await until(async () => (await shells.count()) === before + 1, "a terminal pane for the voice command");
 
         const posts = stt.requests();
         assert.equal(posts.length, 7, "one transcription request per take");

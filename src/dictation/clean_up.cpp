@@ -52,6 +52,11 @@ constexpr std::array<bool, 256> kMayBeginWhiteSpace = [] {
   return table;
 }();
 
+// white_space_length with the space, by far the most common, answered here.
+std::size_t white_space_length_at(std::string_view text, std::size_t at) {
+  return text[at] == ' ' ? 1 : white_space_length(text, at);
+}
+
 // The last character is one of . ! ? … (U+2026).
 bool ends_closed(std::string_view text) {
   char last = text.back();
@@ -59,44 +64,45 @@ bool ends_closed(std::string_view text) {
 }
 
 // Tidying of valid text in place: the text only ever shrinks, so what is kept is moved down over
-// what was dropped, and a long transcript is not copied.
+// what was dropped, and a long transcript is not copied. Text is moved only where a run of white
+// space changes; a lone space between words, the usual run, leaves everything where it is.
 void tidy_valid_spacing(std::string& text) {
   const std::string_view in = text;
-  std::size_t kept = 0;
-  auto keep = [&](std::size_t from, std::size_t length) {
-    if (kept != from) std::memmove(text.data() + kept, text.data() + from, length);
-    kept += length;
+  std::size_t kept = 0;       // bytes of the result written so far
+  std::size_t copy_from = 0;  // the first byte of `in` not yet in the result
+  auto keep_up_to = [&](std::size_t at) {
+    if (kept != copy_from) std::memmove(text.data() + kept, text.data() + copy_from, at - copy_from);
+    kept += at - copy_from;
   };
-  // A run of white space is held back until what follows it is known: dropped before a mark and
-  // at either end of the text, one space when it is two characters or more, itself when one.
-  std::size_t run_begin = 0;
-  std::size_t run_chars = 0;
-  std::size_t copy_from = 0;
   std::size_t at = 0;
-  while (at < in.size()) {
-    if (run_chars == 0) {
-      while (at < in.size() && !kMayBeginWhiteSpace[static_cast<unsigned char>(in[at])]) ++at;
-      if (at == in.size()) break;
-    }
-    if (std::size_t length = in[at] == ' ' ? 1 : white_space_length(in, at)) {
-      if (run_chars++ == 0) {
-        keep(copy_from, at - copy_from);
-        run_begin = at;
-      }
-      at += length;
+  while (true) {
+    while (at < in.size() && !kMayBeginWhiteSpace[static_cast<unsigned char>(in[at])]) ++at;
+    if (at == in.size()) break;
+    std::size_t length = white_space_length_at(in, at);
+    if (length == 0) {
+      ++at;
       continue;
     }
-    if (run_chars > 0) {
-      if (!is_spacing_mark(in[at]) && kept > 0) {
-        if (run_chars >= 2) text[kept++] = ' ';
-        else keep(run_begin, at - run_begin);
-      }
-      run_chars = 0;
+    // A run of white space: dropped before a mark and at either end of the text, one space when it
+    // is two characters or more, itself when one.
+    const std::size_t run_begin = at;
+    std::size_t run_chars = 0;
+    do {
+      at += length;
+      ++run_chars;
+      length = at < in.size() && kMayBeginWhiteSpace[static_cast<unsigned char>(in[at])] ? white_space_length_at(in, at) : 0;
+    } while (length > 0);
+    const bool at_an_end = at == in.size() || kept + (run_begin - copy_from) == 0;
+    if (at_an_end || is_spacing_mark(in[at])) {
+      keep_up_to(run_begin);
+      copy_from = at;
+    } else if (run_chars >= 2) {
+      keep_up_to(run_begin);
+      text[kept++] = ' ';
       copy_from = at;
     }
-    ++at;
   }
-  if (run_chars == 0) keep(copy_from, in.size() - copy_from);
+  keep_up_to(in.size());
   text.resize(kept);
 }
 

@@ -44,15 +44,44 @@ std::string CompiledCorrections::apply(std::string_view text) const {
 }
 
 std::shared_ptr<const CompiledCorrections> CorrectionsCache::compiled(const Corrections& corrections) {
+  std::shared_future<std::shared_ptr<const CompiledCorrections>> built;
+  std::promise<std::shared_ptr<const CompiledCorrections>> promise;
+  std::shared_ptr<const Entry> ours;
   {
     std::lock_guard lock(mutex_);
-    if (last_ && last_->corrections() == corrections) return last_;
+    if (last_ && last_->corrections == corrections) {
+      built = last_->built;
+    } else {
+      ours = std::make_shared<const Entry>(Entry{corrections, promise.get_future().share()});
+      last_ = ours;
+      ++compile_count_;
+    }
   }
-  // Built outside the lock: another take's clean-up need not wait for this one's compile.
-  auto built = std::make_shared<const CompiledCorrections>(corrections);
+  if (built.valid()) return built.get();
+  // Built outside the lock: a take asking for another dictionary need not wait for this one.
+  try {
+    auto compiled = std::make_shared<const CompiledCorrections>(corrections);
+    promise.set_value(compiled);
+    return compiled;
+  } catch (...) {
+    // Those waiting for this compile get its failure rather than waiting for ever, and the next
+    // take compiles again.
+    promise.set_exception(std::current_exception());
+    std::lock_guard lock(mutex_);
+    if (last_ == ours) last_.reset();
+    throw;
+  }
+}
+
+bool CorrectionsCache::ready(const Corrections& corrections) const {
   std::lock_guard lock(mutex_);
-  last_ = built;
-  return built;
+  return last_ && last_->corrections == corrections &&
+         last_->built.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::uint64_t CorrectionsCache::compile_count() const {
+  std::lock_guard lock(mutex_);
+  return compile_count_;
 }
 
 }  // namespace zuvo::dictation

@@ -2,6 +2,8 @@
 // dictionary stays the same: compiling a few hundred heard forms costs more than cleaning a take.
 #pragma once
 
+#include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,14 +37,26 @@ class CompiledCorrections {
 };
 
 // The compiled corrections of the last dictionary asked for. Changes apply from the next take:
-// a dictionary that differs in any entry is compiled anew.
+// a dictionary that differs in any entry is compiled anew. A take warms it when it starts, so the
+// compile runs while the user speaks; a clean-up that asks for the same dictionary meanwhile waits
+// for that compile instead of starting its own.
 class CorrectionsCache {
  public:
   std::shared_ptr<const CompiledCorrections> compiled(const Corrections& corrections);
+  // Whether `corrections` are compiled and waiting, so that compiled() would answer at once.
+  bool ready(const Corrections& corrections) const;
+  // How many dictionaries were compiled so far.
+  std::uint64_t compile_count() const;
 
  private:
-  std::mutex mutex_;
-  std::shared_ptr<const CompiledCorrections> last_;
+  struct Entry {
+    Corrections corrections;
+    std::shared_future<std::shared_ptr<const CompiledCorrections>> built;
+  };
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Entry> last_;
+  std::uint64_t compile_count_ = 0;
 };
 
 }  // namespace zuvo::dictation

@@ -191,9 +191,20 @@ void DictationEngine::shut_down() {
   if (parts_.ducker) (void)parts_.ducker->restore_and_wait(kExitRestoreWait);
 }
 
+void DictationEngine::warm_corrections(std::uint64_t number) {
+  std::optional<Corrections> corrections;
+  {
+    std::lock_guard lock(state_mutex_);
+    if (take_ && take_->number == number) corrections = take_->settings.corrections;
+  }
+  if (corrections) (void)corrections_.compiled(*corrections);
+}
+
 void DictationEngine::watch_open(std::uint64_t number) {
   auto host = host_.get();
   if (!host) return;
+  // The dictionary is compiled while the user speaks, not when the transcript is cleaned up.
+  warm_corrections(number);
   EngineClock& clock = *parts_.clock;
   auto start = clock.now();
   bool open_checked = false;

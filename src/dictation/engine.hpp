@@ -60,6 +60,8 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
   std::uint64_t working_count() const { return working_count_.load(); }
   std::uint64_t take_counter() const { return take_counter_.load(); }
   DictationLog& log() { return *parts_.log; }
+  // The dictionary as takes compile it: each take compiles its dictionary when it starts listening.
+  const CorrectionsCache& corrections() const { return corrections_; }
 
   // At exit: cancels the take and waits at most 0.5 s for other programs' volume.
   void shut_down();
@@ -83,6 +85,8 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
   std::optional<EndedTake> end_take(std::uint64_t number);
   // Waits for an ended take's samples on a thread of its own and drops them.
   void discard(std::future<std::optional<CapturedAudio>> samples);
+  // Compiles take `number`'s dictionary unless the take is already over.
+  void warm_corrections(std::uint64_t number);
   void watch_open(std::uint64_t number);
   void transcribe(Take take, std::future<std::optional<CapturedAudio>> samples);
   void restore_others();
@@ -102,7 +106,8 @@ class DictationEngine : public std::enable_shared_from_this<DictationEngine> {
   std::set<std::uint64_t> working_takes_;
   std::set<std::uint64_t> cancelled_takes_;
 
-  // The dictionary compiled for the last take, reused while it stays the same.
+  // The dictionary compiled for the last take, reused while it stays the same; warmed by each
+  // take's level thread, used by its transcription thread.
   CorrectionsCache corrections_;
 };
 

@@ -62,7 +62,24 @@ WordMatcher::WordMatcher(const std::vector<std::string>& forms) {
   options.set_log_errors(false);
   options.set_max_mem(std::int64_t{256} << 20);
   auto built = std::make_unique<RE2>(pattern, options);
-  if (built->ok()) pattern_ = std::move(built);
+  if (!built->ok()) return;
+  pattern_ = std::move(built);
+  prime(forms);
+}
+
+// RE2 builds its DFA states on first use and its reverse program (which finds where a match
+// begins) at the first match: for a few hundred forms, milliseconds in the first text matched.
+// Running every form through the matcher once pays most of that here, where the matcher is built;
+// the states are shared by every thread that uses the matcher. States only a given text reaches
+// are still built by that text.
+void WordMatcher::prime(const std::vector<std::string>& forms) const {
+  std::string text;
+  for (const std::string& form : forms) {
+    text += ' ';
+    text += form;
+  }
+  text += ' ';
+  for (std::size_t at = 0; auto match = find(text, at);) at = std::max(match->end, match->begin + 1);
 }
 
 WordMatcher::~WordMatcher() = default;

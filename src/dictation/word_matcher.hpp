@@ -38,6 +38,8 @@ class WordMatcher {
   // Where the form of a match that reaches the text's end ends: the last character is either the
   // form's own or the edge after it, which only the run that matched tells.
   std::size_t form_end_at_text_end(std::string_view text, std::size_t begin) const;
+  // Matches each form once, so that RE2's lazily built parts are ready before the first text.
+  void prime(const std::vector<std::string>& forms) const;
 
   std::unique_ptr<re2::RE2> pattern_;
   // Per capture group (a run of forms that share the edge after them): whether they end in a word

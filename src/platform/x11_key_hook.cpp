@@ -112,6 +112,11 @@ struct X11KeyHook::Display {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
     XISetMask(bits, XI_KeyRelease);
+    // While a grab of ours is active the server gives its raw events to us only through the grab,
+    // not through the root window's selection: without them the completing key's release is
+    // never seen and the chord never lets go.
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{.deviceid = master_keyboard, .mask_len = sizeof bits, .mask = bits};
     for (const auto& grab : wanted) {
       for (KeySym symbol : symbols_of(grab.key)) {

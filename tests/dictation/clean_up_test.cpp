@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dictation/clean_up.hpp"
 #include "dictation/settings.hpp"
 
@@ -27,7 +29,9 @@ TEST(CleanUp, FillersGoAsWholeWordsOnly) {
 
 TEST(CleanUp, SpacingIsTidiedWhateverTheSettings) {
   for (const Case& c : {Case{"Hello , world !", "Hello, world!"}, Case{"a   b", "a b"}, Case{"a\tb", "a\tb"},
-                        Case{"a \u3000b", "a b"}, Case{"x\u2003;", "x;"}, Case{" a\n\nb ", "a b"}}) {
+                        Case{"a \u3000b", "a b"}, Case{"x\u2003;", "x;"}, Case{" a\n\nb ", "a b"},
+                        // Runs kept as they stand between runs that change: what follows moves down.
+                        Case{"one two  three four , five\u00A0six\t\tseven .", "one two three four, five\u00A0six seven."}}) {
     EXPECT_EQ(tidy_spacing(c.in), c.out) << c.in;
     EXPECT_EQ(clean_dictated_text(c.in, {.clean_fillers = false, .punctuate = false}, {}), c.out) << c.in;
   }
@@ -82,6 +86,27 @@ TEST(CorrectionsCache, KeepsTheCompiledDictionaryUntilItChanges) {
   EXPECT_EQ(changed->apply("open zuvo forge"), "open ZuvoForge");
   EXPECT_EQ(first->apply("open zuvo forge"), "open ZUVOFORGE");
   EXPECT_TRUE(cache.compiled({})->empty());
+}
+
+// A clean-up that asks while a take's warm-up still compiles the same dictionary waits for that
+// compile and gets its result; a changed dictionary is compiled once more.
+TEST(CorrectionsCache, AsksDuringACompileShareIt) {
+  CorrectionsCache cache;
+  Corrections corrections;
+  for (int i = 0; i < 300; ++i) corrections["heard " + std::to_string(i)] = "Written" + std::to_string(i);
+  EXPECT_FALSE(cache.ready(corrections));
+  std::vector<std::shared_ptr<const CompiledCorrections>> answers(4);
+  std::vector<std::thread> askers;
+  for (auto& answer : answers) askers.emplace_back([&] { answer = cache.compiled(corrections); });
+  for (auto& asker : askers) asker.join();
+  EXPECT_EQ(cache.compile_count(), 1u);
+  EXPECT_TRUE(cache.ready(corrections));
+  for (const auto& answer : answers) EXPECT_EQ(answer, answers[0]);
+  EXPECT_EQ(answers[0]->apply("say heard 42 and heard 299"), "say Written42 and Written299");
+  corrections["heard 0"] = "Zero";
+  EXPECT_FALSE(cache.ready(corrections));
+  EXPECT_EQ(cache.compiled(corrections)->apply("heard 0"), "Zero");
+  EXPECT_EQ(cache.compile_count(), 2u);
 }
 
 TEST(CleanUp, AUserEntryOverridesABuiltInOne) {

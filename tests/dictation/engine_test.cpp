@@ -144,6 +144,35 @@ TEST_F(EngineTest, CancelWhileTranscribingDropsTheResult) {
   EXPECT_FALSE(engine_->abort());
 }
 
+// The dictionary is compiled while the take listens, so the clean-up after it compiles nothing.
+TEST_F(EngineTest, ATakeCompilesItsDictionaryWhileListening) {
+  build(true, [](std::string_view, const DictationSettings&) -> std::expected<std::string, SttError> {
+    return "open zuvo forge";
+  });
+  DictationSettings settings;
+  settings.api_key = "key";
+  settings.punctuate = false;
+  for (const auto& [written, take] : {std::pair{"ZUVOFORGE", 1u}, std::pair{"ZuvoForge", 2u}}) {
+    settings.corrections = {{"zuvo forge", written}, {"um fixed", "fixed"}};
+    host_->set_settings(settings);
+    EXPECT_FALSE(engine_->corrections().ready(settings.corrections));
+    EXPECT_EQ(engine_->begin(DictationTrigger::Button), DictationStart::Listening);
+    ASSERT_TRUE(eventually([&] { return engine_->corrections().ready(settings.corrections); }));
+    EXPECT_TRUE(engine_->listening());
+    EXPECT_EQ(engine_->corrections().compile_count(), take);
+    EXPECT_TRUE(engine_->finish());
+    ASSERT_TRUE(host_->wait_for_events(3 * take));
+    EXPECT_EQ(host_->events().back().text, std::string("open ") + written);
+    EXPECT_EQ(engine_->corrections().compile_count(), take);
+  }
+  // The same dictionary again: the take finds it compiled.
+  EXPECT_EQ(engine_->begin(DictationTrigger::Button), DictationStart::Listening);
+  EXPECT_TRUE(engine_->finish());
+  ASSERT_TRUE(host_->wait_for_events(9));
+  EXPECT_EQ(host_->events().back().text, "open ZuvoForge");
+  EXPECT_EQ(engine_->corrections().compile_count(), 2u);
+}
+
 TEST_F(EngineTest, CancelWhileListeningStopsTheMicrophone) {
   build();
   EXPECT_EQ(engine_->begin(DictationTrigger::Hotkey), DictationStart::Listening);

@@ -1,6 +1,7 @@
 // The chord's keyboard hook on a private Xvfb display, driven by xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "dictation/chord_watch.hpp"
 #include "platform/x11_key_hook.hpp"
+#include "support/focused_x11_window.hpp"
 #include "support/scoped_env.hpp"
 #include "window/display_child.hpp"
 
@@ -98,6 +100,26 @@ TEST_F(X11KeyHookTest, InjectedKeysAreIgnoredUnlessAccepted) {
   EXPECT_TRUE(wait_for([&] { return accepting.signals() == "PL"; })) << accepting.signals();
   EXPECT_EQ(recorder.keys(), 0);
   EXPECT_EQ(recorder.signals(), "");
+}
+
+// With Ctrl+Shift+Space the Space is withheld from the window that has the keyboard, so no space
+// is typed where the user is; a key outside the chord still reaches it.
+TEST_F(X11KeyHookTest, TheChordsSpaceNeverReachesTheFocusedWindow) {
+  auto window = testing::FocusedX11Window::open(xvfb_->display());
+  ASSERT_TRUE(window);
+  Recorder recorder(HotkeyChord::CtrlShiftSpace);
+  auto hook = platform::X11KeyHook::start(recorder.callbacks(), true);
+  ASSERT_TRUE(hook) << hook.error();
+  ASSERT_TRUE(xdotool(xvfb_->display(), "key ctrl+shift+space"));
+  EXPECT_TRUE(wait_for([&] { return recorder.signals() == "PL"; })) << recorder.signals();
+  ASSERT_TRUE(xdotool(xvfb_->display(), "key space key a"));
+  // The plain Space and the "a" after the chord arrive: the window had the keyboard all along.
+  auto has = [](const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  EXPECT_TRUE(wait_for([&] { return has(window->pressed_keys(), "a"); })) << "the window never had the keyboard";
+  auto keys = window->pressed_keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "space"), 1) << "only the Space typed without the chord";
 }
 
 TEST(X11KeyHook, WithoutADisplayThereIsNoHook) {
