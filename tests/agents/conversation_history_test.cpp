@@ -164,6 +164,18 @@ TEST_F(OwnRecord, BeforeLimitNonObjectsAndTheHalfWrittenLastLine) {
   EXPECT_TRUE(transcript_read_own(root / "missing.jsonl", std::nullopt).value().empty());
 }
 
+TEST_F(OwnRecord, LinesLongerThanAReadAndCarriageReturnsComeBackWhole) {
+  const std::string big(200'000, 'x');
+  write("{\"n\":1}\r\n{\"big\":\"" + big + "\"}\n\n{\"n\":2}\r\n{\"n\":3,\"big\":\"" + big + "\"}\n");
+  auto values = transcript_read_own(file, std::nullopt).value();
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0]["n"], 1);
+  EXPECT_EQ(values[1]["big"], big);
+  EXPECT_EQ(values[2]["n"], 2);
+  EXPECT_EQ(values[3]["n"], 3);
+  EXPECT_EQ(values[3]["big"], big);
+}
+
 TEST_F(OwnRecord, LastFourThousandAndTheTwentyFourMebibyteTail) {
   std::string text;
   for (int i = 1; i <= 4500; ++i) text += fmt::format("{{\"n\":{}}}\n", i);
