@@ -144,18 +144,18 @@ Result<std::vector<json>> transcript_read_claude(const std::filesystem::path& co
   std::deque<json> kept;
   auto read = read_jsonl_tail(*file, [&](std::string_view raw) {
     auto parsed = json_parse_bounded(trim_ascii_space(raw));
-    if (!parsed) return;
+    if (!parsed) return true;
     auto line = shown_line(std::move(*parsed));
-    if (!line) return;
+    if (!line) return true;
     if (before_ms) {
       auto stamp = line->find("timestampMs");
       if (stamp != line->end() && stamp->is_number_integer() &&
           (stamp->is_number_unsigned() || stamp->get<std::int64_t>() >= 0) && stamp->get<std::uint64_t>() >= *before_ms) {
-        return;
+        return true;
       }
     }
-    kept.push_back(std::move(*line));
-    if (kept.size() > kHistoryLimit) kept.pop_front();
+    kept.push_front(std::move(*line));
+    return kept.size() < kHistoryLimit;
   });
   if (!read) return fail(read.error());
   return std::vector<json>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));

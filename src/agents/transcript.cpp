@@ -110,14 +110,14 @@ Result<std::vector<json>> transcript_read_own(const std::filesystem::path& file,
   std::deque<json> kept;
   auto read = read_jsonl_tail(file, [&](std::string_view line) {
     auto bounded = json_parse_bounded(line);
-    if (!bounded) return;
+    if (!bounded) return true;
     auto& value = *bounded;
     if (before_ms) {
       auto stamp = unsigned_stamp(value);
-      if (!stamp || *stamp >= *before_ms) return;
+      if (!stamp || *stamp >= *before_ms) return true;
     }
-    kept.push_back(std::move(value));
-    if (kept.size() > kHistoryLimit) kept.pop_front();
+    kept.push_front(std::move(value));
+    return kept.size() < kHistoryLimit;
   });
   if (!read) return fail(read.error());
   return std::vector<json>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));

@@ -19,7 +19,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kId = "0b7c9f1e-3a2d-4e5f-8a9b-1c2d3e4f5a6b";
+constexpr const char* kConversationId = "0b7c9f1e-3a2d-4e5f-8a9b-1c2d3e4f5a6b";
 
 std::vector<std::string> dumped(const std::vector<json>& values) {
   std::vector<std::string> out;
@@ -49,13 +49,13 @@ struct ClaudeFixture : ::testing::Test {
 
   fs::path write(const fs::path& folder, const std::vector<std::string>& lines, const std::string& tail = "") {
     fs::create_directories(folder);
-    std::ofstream out(folder / (std::string(kId) + ".jsonl"), std::ios::binary);
+    std::ofstream out(folder / (std::string(kConversationId) + ".jsonl"), std::ios::binary);
     for (const auto& line : lines) out << line << "\n";
     out << tail;
-    return folder / (std::string(kId) + ".jsonl");
+    return folder / (std::string(kConversationId) + ".jsonl");
   }
   std::vector<std::string> read(std::optional<std::uint64_t> before = std::nullopt) {
-    auto result = transcript_read_claude(config, cwd, kId, before);
+    auto result = transcript_read_claude(config, cwd, kConversationId, before);
     EXPECT_TRUE(result) << result.error().message();
     return result ? dumped(*result) : std::vector<std::string>{};
   }
@@ -113,10 +113,10 @@ TEST_F(ClaudeFixture, PagesOfFourThousand) {
     lines.push_back(fmt::format(R"({{"type":"assistant","n":{},"timestamp":"2025-01-01T00:00:{:02}.{:03}Z"}})", i, i / 1000, i % 1000));
   }
   write(own, lines);
-  auto first = transcript_read_claude(config, cwd, kId, std::nullopt).value();
+  auto first = transcript_read_claude(config, cwd, kConversationId, std::nullopt).value();
   ASSERT_EQ(first.size(), 4000u);
   EXPECT_EQ(first.front()["n"], 1000);
-  auto earlier = transcript_read_claude(config, cwd, kId, first.front()["timestampMs"].get<std::uint64_t>()).value();
+  auto earlier = transcript_read_claude(config, cwd, kConversationId, first.front()["timestampMs"].get<std::uint64_t>()).value();
   ASSERT_EQ(earlier.size(), 1000u);
   EXPECT_EQ(earlier.front()["n"], 0);
   EXPECT_EQ(earlier.back()["n"], 999);
@@ -127,26 +127,26 @@ TEST_F(ClaudeFixture, OwnProjectFolderFirstAndOnlyRealIds) {
   write(config / "projects" / ("-WORK-SOME-PROJECT"), {R"({"type":"assistant","from":"own"})"});
   EXPECT_EQ(read(), std::vector<std::string>{R"({"from":"own","type":"assistant"})"});
   EXPECT_TRUE(transcript_read_claude(config, cwd, "not-a-uuid", std::nullopt).value().empty());
-  EXPECT_TRUE(transcript_read_claude(root / "none", cwd, kId, std::nullopt).value().empty());
+  EXPECT_TRUE(transcript_read_claude(root / "none", cwd, kConversationId, std::nullopt).value().empty());
 }
 
 TEST_F(ClaudeFixture, BrokenUtf8IsAnIoErrorButTheCutFirstLineIsSkipped) {
   auto file = write(own, {"{\"type\":\"assistant\",\"t\":\"\xFF\"}"});
-  auto broken = transcript_read_claude(config, cwd, kId, std::nullopt);
+  auto broken = transcript_read_claude(config, cwd, kConversationId, std::nullopt);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind(), ErrorKind::Io);
   EXPECT_EQ(broken.error().detail(), "stream did not contain valid UTF-8");
 
   // 30 MiB of lines, each with a three-byte character, so the 24 MiB cut falls inside lines.
   write_big(file, "{\"type\":\"assistant\",\"t\":\"\xE2\x82\xAC\xE2\x82\xAC\"}\n", 30ull << 20, 27);
-  auto tail = transcript_read_claude(config, cwd, kId, std::nullopt);
+  auto tail = transcript_read_claude(config, cwd, kConversationId, std::nullopt);
   ASSERT_TRUE(tail) << tail.error().message();
   EXPECT_EQ(tail->size(), 4000u);
 }
 
 struct OwnRecord : ::testing::Test {
   zuvo::testing::TempFolder root;
-  fs::path file = root / "chats" / "codex" / (std::string(kId) + ".jsonl");
+  fs::path file = root / "chats" / "codex" / (std::string(kConversationId) + ".jsonl");
   void write(const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -162,6 +162,18 @@ TEST_F(OwnRecord, BeforeLimitNonObjectsAndTheHalfWrittenLastLine) {
             (std::vector<std::string>{R"({"n":1,"timestampMs":1699999999999})", R"({"n":2,"timestampMs":1700000000000})",
                                       R"({"n":3})", "[1]", R"({"n":4,"timestampMs":-1})", R"({"n":5,"timestampMs":1.5})"}));
   EXPECT_TRUE(transcript_read_own(root / "missing.jsonl", std::nullopt).value().empty());
+}
+
+TEST_F(OwnRecord, LinesLongerThanAReadAndCarriageReturnsComeBackWhole) {
+  const std::string big(200'000, 'x');
+  write("{\"n\":1}\r\n{\"big\":\"" + big + "\"}\n\n{\"n\":2}\r\n{\"n\":3,\"big\":\"" + big + "\"}\n");
+  auto values = transcript_read_own(file, std::nullopt).value();
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0]["n"], 1);
+  EXPECT_EQ(values[1]["big"], big);
+  EXPECT_EQ(values[2]["n"], 2);
+  EXPECT_EQ(values[3]["n"], 3);
+  EXPECT_EQ(values[3]["big"], big);
 }
 
 TEST_F(OwnRecord, LastFourThousandAndTheTwentyFourMebibyteTail) {

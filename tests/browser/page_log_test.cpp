@@ -105,15 +105,15 @@ TEST(PageLogTrim, LongStringsDeepValuesAndStacksAreCut) {
   EXPECT_TRUE(cut.is_null());
 }
 
-struct Log {
+struct AttachedLog {
   PageLogStore store;
   Clock::time_point now = Clock::now();
-  Log() { store.attach("p", "MAIN"); }
+  AttachedLog() { store.attach("p", "MAIN"); }
   std::optional<PreviewEvent> send(const std::string& method, const Json& params) { return store.event("p", method, params, now); }
 };
 
 TEST(PageLogStore, EntriesAreKeptCutAndPushedOut) {
-  Log log;
+  AttachedLog log;
   EXPECT_FALSE(log.store.event("other", "Runtime.consoleAPICalled", console_error("x"), log.now));
   EXPECT_EQ(log.store.last_id(), 0u);
 
@@ -193,7 +193,7 @@ TEST(PageLogStore, TheReportCountsWhatItLeavesOut) {
 }
 
 TEST(PageLogStore, TheRateLimitHoldsBackAndReportsOnce) {
-  Log log;
+  AttachedLog log;
   int forwarded = 0;
   for (int i = 0; i < 150; ++i) forwarded += log.send("Runtime.consoleAPICalled", console_error("x")).has_value();
   EXPECT_EQ(forwarded, 100);
@@ -222,7 +222,7 @@ TEST(PageLogStore, TheRateLimitHoldsBackAndReportsOnce) {
 }
 
 TEST(PageLogStore, RequestsAreTrackedUntilTheirEnd) {
-  Log log;
+  AttachedLog log;
   auto sent = [&](const std::string& id, const std::string& url, const std::string& type = "Fetch") {
     return log.send("Network.requestWillBeSent", {{"requestId", id},
                                                   {"type", type},

@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-class FakeHost final : public BrowserToolHost {
+class RecordingHost final : public BrowserToolHost {
  public:
   bool agent_browser_token_known(std::string_view token) override { return token == "tok"; }
   ToolCallOutcome agent_browser_tool_call(std::string_view token, std::string_view tool,
@@ -35,7 +35,7 @@ class FakeHost final : public BrowserToolHost {
   std::vector<Call> calls;
 };
 
-std::string answer_text(const char* message, FakeHost& host) {
+std::string answer_text(const char* message, RecordingHost& host) {
   auto answer = browser_mcp_handle("tok", json::parse(message), host);
   return answer ? answer->dump() : "none";
 }
@@ -91,13 +91,13 @@ TEST(BrowserMcpProtocol, AnswersEachMessageAsTheProtocolSays) {
        R"({"id":6,"jsonrpc":"2.0","result":{"content":[{"text":"did browser_console","type":"text"}],"isError":true}})"},
   };
   for (const auto& c : cases) {
-    FakeHost host;
+    RecordingHost host;
     EXPECT_EQ(answer_text(c.message, host), c.answer) << c.message;
   }
 }
 
 TEST(BrowserMcpProtocol, ToolCallsReachTheHostOnlyWhenWellFormed) {
-  FakeHost host;
+  RecordingHost host;
   answer_text(R"({"method":"tools/call","params":{"name":"browser_click","arguments":{"ref":"e1"}}})", host);
   answer_text(R"({"id":1,"method":"tools/call","params":{"name":"browser_nope"}})", host);
   answer_text(R"({"id":2,"method":"tools/call","params":{"name":"browser_go","arguments":null}})", host);
@@ -125,13 +125,13 @@ TEST(BrowserMcpProtocol, InitializeChoosesTheProtocolVersion) {
       {R"(["2024-11-05"])", "2025-06-18"},
   };
   for (const auto& c : cases) {
-    FakeHost host;
+    RecordingHost host;
     json message = {{"id", 1}, {"method", "initialize"}, {"params", json::parse(c.params)}};
     auto answer = browser_mcp_handle("tok", message, host);
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)["result"]["protocolVersion"], c.version) << c.params;
   }
-  FakeHost host;
+  RecordingHost host;
   auto answer = browser_mcp_handle("tok", json{{"id", 1}, {"method", "initialize"}}, host);
   ASSERT_TRUE(answer);
   const auto& result = (*answer)["result"];
@@ -161,7 +161,7 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(BrowserMcpCatalogue, ToolsListIsByteExact) {
-  FakeHost host;
+  RecordingHost host;
   auto answer = browser_mcp_handle("tok", json{{"id", 9}, {"method", "tools/list"}}, host);
   ASSERT_TRUE(answer);
   auto expected = fixture("tools_list.json");

@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string read_text(const std::filesystem::path& path) {
+std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -79,9 +79,9 @@ TEST(DictationSettingsReaders, TheDictionaryWriterSortsIndentsAndEndsWithALineFe
   testing::TempFolder folder;
   auto path = folder.path() / "voice" / "dictionary.json";
   ASSERT_TRUE(write_dictionary_file(path, {{"zeta", "Z\"q\""}, {"alpha", "\u010Cevap"}}));
-  EXPECT_EQ(read_text(path), "{\n  \"alpha\": \"\u010Cevap\",\n  \"zeta\": \"Z\\\"q\\\"\"\n}\n");
+  EXPECT_EQ(file_text(path), "{\n  \"alpha\": \"\u010Cevap\",\n  \"zeta\": \"Z\\\"q\\\"\"\n}\n");
   ASSERT_TRUE(write_dictionary_file(path, {}));
-  EXPECT_EQ(read_text(path), "{}\n");
+  EXPECT_EQ(file_text(path), "{}\n");
   ASSERT_TRUE(write_dictionary_file(path, builtin_corrections()));
   EXPECT_EQ(read_dictionary_file(path), builtin_corrections());
 }

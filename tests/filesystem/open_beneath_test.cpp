@@ -18,11 +18,11 @@ using testing::write_file;
 
 // base/ file.txt, dir/inner.txt, fifo, file-link -> file.txt, dir-link -> dir, out-link -> outside;
 // outside/ secret.txt
-struct Tree {
+struct BeneathTree {
   testing::TempDir dir;
   fs::path base = dir / "base";
   fs::path outside = dir / "outside";
-  Tree() {
+  BeneathTree() {
     fs::create_directories(base / "dir");
     fs::create_directories(outside);
     write_file(base / "file.txt", "file");
@@ -36,7 +36,7 @@ struct Tree {
 };
 
 TEST(OpenBeneath, NoLinkIsFollowedByEitherWay) {
-  Tree tree;
+  BeneathTree tree;
   platform::UniqueFd base(::open(tree.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(base);
   struct Case {
@@ -72,7 +72,7 @@ TEST(OpenBeneath, NoLinkIsFollowedByEitherWay) {
 }
 
 TEST(OpenBeneath, ChecksWhatWasOpened) {
-  Tree tree;
+  BeneathTree tree;
   const std::string b = tree.base.string();
   struct Case {
     std::string path;
@@ -105,7 +105,7 @@ TEST(OpenBeneath, ChecksWhatWasOpened) {
 }
 
 TEST(OpenBeneath, APageNamedPathFollowsLinksOnlyWithinTheWorkspace) {
-  Tree tree;
+  BeneathTree tree;
   const std::vector<fs::path> roots{tree.base};
   const std::string b = tree.base.string();
   auto in_link = open_in_workspace(roots, b + "/file-link", OpenFor::Reading);

@@ -19,7 +19,6 @@ using testing::must;
 using testing::put;
 using testing::slurp;
 using Args = std::vector<std::string>;
-constexpr auto T = RepoTrust::Trusted;
 
 struct RunnerTest : ::testing::Test {
   testing::GitIdentity identity;
@@ -51,7 +50,7 @@ TEST_F(RunnerTest, EveryChildGetsTheFixedOptionsEnvironmentNullInputAndItsOwnSes
         "!f() { echo \"$GIT_TERMINAL_PROMPT $GIT_OPTIONAL_LOCKS\"; git config core.quotepath; git config color.ui; "
         "readlink /proc/self/fd/0; echo \"$(cut -d\" \" -f6 /proc/$$/stat) $PPID\"; env | grep -c "
         "^GIT_TERMINAL_PROMPT=; }; f");
-  auto out = git_stdout(repo, {"probe"}, T);
+  auto out = git_stdout(repo, {"probe"}, RepoTrust::Trusted);
   ::unsetenv("GIT_TERMINAL_PROMPT");
   ASSERT_TRUE(out) << out.error().message();
   std::istringstream lines(*out);
@@ -70,7 +69,7 @@ TEST_F(RunnerTest, EveryChildGetsTheFixedOptionsEnvironmentNullInputAndItsOwnSes
   auto space = session.find(' ');
   EXPECT_EQ(session.substr(0, space), session.substr(space + 1));
   EXPECT_EQ(count, "1");
-  EXPECT_EQ(git_leading_args(repo, T), (Args{"-c", "core.quotepath=off", "-c", "color.ui=false"}));
+  EXPECT_EQ(git_leading_args(repo, RepoTrust::Trusted), (Args{"-c", "core.quotepath=off", "-c", "color.ui=false"}));
 }
 
 TEST_F(RunnerTest, CallersInputIsGitsStandardInput) {
@@ -80,7 +79,7 @@ TEST_F(RunnerTest, CallersInputIsGitsStandardInput) {
   put(repo / "input.bin", bytes);
   auto expected = must(repo, "git hash-object input.bin");
   const Args args = {"hash-object", "--stdin"};
-  auto out = run_git_with(repo, args, T, {.input = bytes});
+  auto out = run_git_with(repo, args, RepoTrust::Trusted, {.input = bytes});
   ASSERT_TRUE(out) << out.error().message();
   EXPECT_EQ(out->stdout_bytes, expected);
 }
@@ -88,7 +87,7 @@ TEST_F(RunnerTest, CallersInputIsGitsStandardInput) {
 TEST_F(RunnerTest, ExtraVariableReachesOnlyTheChild) {
   alias("showvar", "!printf %s \"$ZUVO_PROBE_VAR\"");
   const Args args = {"showvar"};
-  auto out = run_git(repo, args, T, GitEnvVar{"ZUVO_PROBE_VAR", "child only"});
+  auto out = run_git(repo, args, RepoTrust::Trusted, GitEnvVar{"ZUVO_PROBE_VAR", "child only"});
   ASSERT_TRUE(out);
   EXPECT_EQ(out->stdout_bytes, "child only");
   EXPECT_EQ(std::getenv("ZUVO_PROBE_VAR"), nullptr);
@@ -100,7 +99,7 @@ TEST_F(RunnerTest, OverrunKillsTheWholeTreeWithinTheLimit) {
                     "; sleep 60; }; f");
   const Args args = {"-c", "x.y=z", "hang", "--flag"};
   auto start = std::chrono::steady_clock::now();
-  auto out = run_git_timeout(repo, args, 1, T);
+  auto out = run_git_timeout(repo, args, 1, RepoTrust::Trusted);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().message(),
@@ -142,7 +141,7 @@ TEST_F(RunnerTest, FailuresReadAsTheSystemsOwnWords) {
   for (const auto& c : cases) {
     std::optional<testing::ScopedEnvVar> path;
     if (!c.path_env.empty()) path.emplace("PATH", c.path_env.c_str());
-    auto out = git_stdout(c.folder, c.args, T);
+    auto out = git_stdout(c.folder, c.args, RepoTrust::Trusted);
     if (c.error.empty()) {
       ASSERT_TRUE(out) << c.name << ": " << out.error().message();
       EXPECT_EQ(*out, c.out) << c.name;
@@ -154,7 +153,7 @@ TEST_F(RunnerTest, FailuresReadAsTheSystemsOwnWords) {
   }
   // run_git itself reports a non-zero exit as output.
   const Args fail = {"fail128"};
-  auto raw = run_git(repo, fail, T);
+  auto raw = run_git(repo, fail, RepoTrust::Trusted);
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->status, 128);
   EXPECT_EQ(raw->stderr_bytes, "fatal: broken here\n");
@@ -182,7 +181,7 @@ TEST_F(RunnerTest, ManyRunsAtOnceEachGetTheirOwnAnswer) {
   std::vector<std::thread> threads;
   for (auto& answer : answers) {
     threads.emplace_back([&] {
-      auto out = git_stdout(repo, {"rev-parse", "HEAD"}, T);
+      auto out = git_stdout(repo, {"rev-parse", "HEAD"}, RepoTrust::Trusted);
       answer = out ? *out : out.error().message();
     });
   }
@@ -194,7 +193,7 @@ TEST_F(RunnerTest, AnEscapedDescendantHoldingThePipeDoesNotHoldTheAnswer) {
   auto pidfile = repo / "escaped";
   alias("escape", "!f() { echo before; setsid sh -c \"echo \\$\\$ > " + pidfile.string() +
                       "; exec sleep 60\" & sleep 0.2; }; f");
-  auto out = git_stdout(repo, {"escape"}, T);
+  auto out = git_stdout(repo, {"escape"}, RepoTrust::Trusted);
   ASSERT_TRUE(out) << out.error().message();
   EXPECT_EQ(*out, "before\n");
   pid_t escaped = 0;
@@ -208,21 +207,21 @@ TEST_F(RunnerTest, AnEscapedDescendantHoldingThePipeDoesNotHoldTheAnswer) {
 TEST_F(RunnerTest, RepositoryQueries) {
   auto sub = repo / "sub";
   fs::create_directories(sub);
-  auto root = repo_root(sub / "not" / "yet.txt", T);
+  auto root = repo_root(sub / "not" / "yet.txt", RepoTrust::Trusted);
   ASSERT_TRUE(root && *root);
   EXPECT_EQ(**root, repo);
   testing::TempFolder outside;
-  auto none = repo_root(outside.path(), T);
+  auto none = repo_root(outside.path(), RepoTrust::Trusted);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  auto no_repo = require_repo_root(outside.path(), T);
+  auto no_repo = require_repo_root(outside.path(), RepoTrust::Trusted);
   ASSERT_FALSE(no_repo);
   EXPECT_EQ(no_repo.error().message(), "git: " + outside.path().string() + " is not inside a git repository");
 
   auto fresh = repo / "fresh";
   testing::make_repo(fresh, false);
-  EXPECT_EQ(has_head_commit(fresh, T).value_or(true), false);
-  EXPECT_EQ(has_head_commit(repo, T).value_or(false), true);
+  EXPECT_EQ(has_head_commit(fresh, RepoTrust::Trusted).value_or(true), false);
+  EXPECT_EQ(has_head_commit(repo, RepoTrust::Trusted).value_or(false), true);
 
   const fs::path paths[] = {repo, sub / "file.txt", repo / "back\\slash*.txt"};
   auto pathspecs = literal_pathspecs(repo, paths);

@@ -12,7 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::must;
 using testing::put;
-constexpr auto T = RepoTrust::Trusted;
 
 std::string dump(const GitStatus& status) { return nlohmann::ordered_json(status).dump(); }
 
@@ -64,7 +63,7 @@ TEST_F(StatusRepos, RealRepositories) {
   // Unborn branch.
   auto unborn = base / "unborn";
   testing::make_repo(unborn, false);
-  auto status = git_status_read(unborn, T);
+  auto status = git_status_read(unborn, RepoTrust::Trusted);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->branch, "main");
   EXPECT_FALSE(status->head_oid);
@@ -83,7 +82,7 @@ TEST_F(StatusRepos, RealRepositories) {
   put(repo / "line\nbreak.txt", "x");
   put(repo / "back\\slash.txt", "x");
   must(repo, "git mv a.txt renamed.txt");
-  status = git_status_read(repo / "new dir", T);
+  status = git_status_read(repo / "new dir", RepoTrust::Trusted);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->repo_root, repo.string());
   EXPECT_EQ(status->upstream, "origin/main");
@@ -103,7 +102,7 @@ TEST_F(StatusRepos, RealRepositories) {
 
   // Detached HEAD.
   must(repo, "git checkout -q --detach HEAD");
-  status = git_status_read(repo, T);
+  status = git_status_read(repo, RepoTrust::Trusted);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->detached);
   EXPECT_FALSE(status->branch);
@@ -114,18 +113,18 @@ TEST_F(StatusRepos, RealRepositories) {
   testing::make_repo(conflict);
   must(conflict, "git checkout -qb side && echo side > a.txt && git commit -qam side && git checkout -q main && "
                  "echo main > a.txt && git commit -qam main && (git merge -q side >/dev/null 2>&1; true)");
-  status = git_status_read(conflict, T);
+  status = git_status_read(conflict, RepoTrust::Trusted);
   ASSERT_TRUE(status);
   ASSERT_EQ(status->files.size(), 1u);
   EXPECT_TRUE(status->files[0].conflicted);
   EXPECT_EQ(status->files[0].index, U'U');
 
   // Outside every repository: the empty status; all roots: each repository once, in order.
-  status = git_status_read(base, T);
+  status = git_status_read(base, RepoTrust::Trusted);
   ASSERT_TRUE(status);
   EXPECT_EQ(dump(*status), dump(GitStatus{}));
   const fs::path roots[] = {base, conflict, repo / "new dir", repo, unborn};
-  auto all = git_status_all(roots, T);
+  auto all = git_status_all(roots, RepoTrust::Trusted);
   ASSERT_TRUE(all);
   ASSERT_EQ(all->size(), 3u);
   EXPECT_EQ((*all)[0].repo_root, conflict.string());
@@ -134,7 +133,7 @@ TEST_F(StatusRepos, RealRepositories) {
 
   // A failing read fails the whole answer.
   put(conflict / ".git" / "index", "garbage");
-  EXPECT_FALSE(git_status_all(roots, T));
+  EXPECT_FALSE(git_status_all(roots, RepoTrust::Trusted));
 }
 
 }  // namespace

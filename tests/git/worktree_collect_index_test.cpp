@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using testing::must;
 using testing::put;
 using testing::slurp;
-constexpr auto T = RepoTrust::Trusted;
 
 struct KeptIndexTest : ::testing::Test {
   testing::GitIdentity identity;
@@ -44,7 +43,7 @@ struct KeptIndexTest : ::testing::Test {
     auto opened = db_open(root / "data" / "zuvo.db");
     ASSERT_TRUE(opened);
     database = std::make_unique<db::Database>(std::move(*opened));
-    auto made = create_worktree(*database, {.folder = repo, .data_dir = root / "data", .owner = "A"}, T);
+    auto made = create_worktree(*database, {.folder = repo, .data_dir = root / "data", .owner = "A"}, RepoTrust::Trusted);
     ASSERT_TRUE(made) << made.error().message();
     worktree = *made;
     path = worktree.path;
@@ -65,7 +64,7 @@ struct KeptIndexTest : ::testing::Test {
   }
 
   std::string collected_tree() {
-    auto snapshot = snapshot_worktree(*database, worktree.id, T);
+    auto snapshot = snapshot_worktree(*database, worktree.id, RepoTrust::Trusted);
     EXPECT_TRUE(snapshot) << snapshot.error().message();
     if (!snapshot) return {};
     return must(repo, "git rev-parse " + snapshot->commit + "^{tree}");
@@ -166,7 +165,7 @@ TEST_F(KeptIndexTest, CollectionsOfOneWorktreeTakeTurns) {
   for (auto& made : commits) {
     threads.emplace_back([&] {
       for (int i = 0; i < 4; ++i) {
-        auto snapshot = snapshot_worktree(*database, worktree.id, T);
+        auto snapshot = snapshot_worktree(*database, worktree.id, RepoTrust::Trusted);
         if (snapshot) made.push_back(snapshot->commit);
       }
     });

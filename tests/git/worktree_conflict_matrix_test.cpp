@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::must;
 using testing::put;
-constexpr auto T = RepoTrust::Trusted;
 
 // Four collected worktrees: two change the same line, two add the same odd path differently.
 struct ConflictMatrixTest : ::testing::Test {
@@ -37,7 +36,7 @@ struct ConflictMatrixTest : ::testing::Test {
     database = std::make_unique<db::Database>(std::move(*opened));
     std::optional<std::string> mission;
     for (const auto* owner : {"A", "B", "C", "D"}) {
-      auto made = create_worktree(*database, {.folder = repo, .data_dir = root / "data", .owner = owner, .mission_id = mission}, T);
+      auto made = create_worktree(*database, {.folder = repo, .data_dir = root / "data", .owner = owner, .mission_id = mission}, RepoTrust::Trusted);
       ASSERT_TRUE(made) << made.error().message();
       mission = made->mission_id;
       worktrees.push_back(std::move(*made));
@@ -47,7 +46,7 @@ struct ConflictMatrixTest : ::testing::Test {
     put(fs::path(worktrees[2].path) / odd, "C\n");
     put(fs::path(worktrees[3].path) / odd, "D\n");
     for (auto& worktree : worktrees) {
-      auto snapshot = snapshot_worktree(*database, worktree.id, T);
+      auto snapshot = snapshot_worktree(*database, worktree.id, RepoTrust::Trusted);
       ASSERT_TRUE(snapshot) << snapshot.error().message();
       worktree.snapshot_commit = snapshot->commit;
     }
@@ -80,7 +79,7 @@ struct ConflictMatrixTest : ::testing::Test {
 };
 
 TEST_F(ConflictMatrixTest, OneRunGivesWhatEachPairMergedAloneGives) {
-  auto report = mission_conflicts(*database, worktrees[0].mission_id, T);
+  auto report = mission_conflicts(*database, worktrees[0].mission_id, RepoTrust::Trusted);
   ASSERT_TRUE(report) << report.error().message();
   expect_the_two_conflicts(*report);
 
@@ -90,11 +89,11 @@ TEST_F(ConflictMatrixTest, OneRunGivesWhatEachPairMergedAloneGives) {
       pairs.emplace_back(*worktrees[i].snapshot_commit, *worktrees[j].snapshot_commit);
     }
   }
-  auto batch = merge_tree_pairs(repo, pairs, T);
+  auto batch = merge_tree_pairs(repo, pairs, RepoTrust::Trusted);
   ASSERT_TRUE(batch) << batch.error().message();
   ASSERT_EQ(batch->size(), pairs.size());
   for (std::size_t k = 0; k < pairs.size(); ++k) {
-    auto alone = merge_tree_conflicts(repo, pairs[k].first, pairs[k].second, T);
+    auto alone = merge_tree_conflicts(repo, pairs[k].first, pairs[k].second, RepoTrust::Trusted);
     ASSERT_TRUE(alone) << alone.error().message();
     EXPECT_EQ((*batch)[k].tree, alone->tree) << k;
     EXPECT_EQ((*batch)[k].files, alone->files) << k;
@@ -102,7 +101,7 @@ TEST_F(ConflictMatrixTest, OneRunGivesWhatEachPairMergedAloneGives) {
 
   // A pair git cannot merge fails the whole run with git's words.
   pairs.emplace_back(pairs[0].first, std::string(40, 'a'));
-  auto bad = merge_tree_pairs(repo, pairs, T);
+  auto bad = merge_tree_pairs(repo, pairs, RepoTrust::Trusted);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind(), ErrorKind::Git);
   EXPECT_NE(bad.error().message().find(std::string(40, 'a')), std::string::npos) << bad.error().message();
@@ -110,14 +109,14 @@ TEST_F(ConflictMatrixTest, OneRunGivesWhatEachPairMergedAloneGives) {
 
 TEST_F(ConflictMatrixTest, AGitWithoutBatchMergesMergesPairByPair) {
   auto path = refuse("--stdin");
-  auto report = mission_conflicts(*database, worktrees[0].mission_id, T);
+  auto report = mission_conflicts(*database, worktrees[0].mission_id, RepoTrust::Trusted);
   ASSERT_TRUE(report) << report.error().message();
   expect_the_two_conflicts(*report);
 }
 
 TEST_F(ConflictMatrixTest, AGitWithoutTreeMergesIsNamed) {
   auto path = refuse("--write-tree");
-  auto report = mission_conflicts(*database, worktrees[0].mission_id, T);
+  auto report = mission_conflicts(*database, worktrees[0].mission_id, RepoTrust::Trusted);
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message(), "git: conflict checks need git 2.38 or newer (git merge-tree --write-tree)");
 }

@@ -23,7 +23,7 @@ SearchQuery regex_query(std::string pattern, bool regex = true) {
   return query;
 }
 
-std::string read_all(const std::filesystem::path& path) {
+std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream out;
   out << in.rdbuf();
@@ -94,9 +94,9 @@ TEST(SearchReplaceFiles, EncodingsAndUntouchedFiles) {
   EXPECT_EQ(result->files_changed, 3u);
   EXPECT_EQ(result->replacements, 4u);
   EXPECT_TRUE(result->failed.empty());
-  EXPECT_EQ(read_all(le), std::string("\xFF\xFE\xE9\0\r\0\n\0\xE9\0", 10));
-  EXPECT_EQ(read_all(be), std::string("\xFE\xFF\0\xE9\0\n", 6));
-  EXPECT_EQ(read_all(bom), "\xEF\xBB\xBF\u00E9\r\n");
+  EXPECT_EQ(read_bytes(le), std::string("\xFF\xFE\xE9\0\r\0\n\0\xE9\0", 10));
+  EXPECT_EQ(read_bytes(be), std::string("\xFE\xFF\0\xE9\0\n", 6));
+  EXPECT_EQ(read_bytes(bom), "\xEF\xBB\xBF\u00E9\r\n");
   auto kept = mtime_of(plain);
   EXPECT_EQ(kept.tv_sec, 1700000000);
   EXPECT_EQ(kept.tv_nsec, 123456789);
@@ -131,10 +131,10 @@ TEST(SearchReplaceFiles, FailuresPerFile) {
             (std::vector<Failure>{{changed.string(), "file changed on disk since it was loaded: " + changed.string()},
                                   {deleted.string(), "not found: " + deleted.string()},
                                   {binary.string(), "binary file cannot be opened as text: " + binary.string()}}));
-  EXPECT_EQ(read_all(changed), "OLD\n");
+  EXPECT_EQ(read_bytes(changed), "OLD\n");
   EXPECT_FALSE(std::filesystem::exists(deleted));  // not written anew
-  EXPECT_EQ(read_all(first), "new\n");
-  EXPECT_EQ(read_all(last), "new new\n");
+  EXPECT_EQ(read_bytes(first), "new\n");
+  EXPECT_EQ(read_bytes(last), "new new\n");
 }
 
 TEST(SearchReplaceFiles, WholeCallRefusals) {
@@ -158,7 +158,7 @@ TEST(SearchReplaceFiles, WholeCallRefusals) {
     auto result = search_replace_files({tree.root()}, row.paths, regex_query(row.pattern, false), "new");
     ASSERT_FALSE(result) << row.name;
     EXPECT_EQ(result.error().message(), row.message) << row.name;
-    EXPECT_EQ(read_all(inside), "old\n") << row.name;
+    EXPECT_EQ(read_bytes(inside), "old\n") << row.name;
   }
   auto none = search_replace_files({tree.root()}, {}, regex_query("old", false), "new");
   ASSERT_TRUE(none);
@@ -179,7 +179,7 @@ TEST(SearchReplaceFiles, OnlyRegularFilesAndReadableNames) {
   EXPECT_EQ(result->failed[1].second, "invalid input: is a folder: " + (tree / "folder").string());
   EXPECT_EQ(result->failed[2].first, shown);
   EXPECT_TRUE(result->failed[2].second.starts_with("invalid input: the file's name is not valid UTF-8"));
-  EXPECT_EQ(read_all(tree / "bad-\xFF.txt"), "old\n");
+  EXPECT_EQ(read_bytes(tree / "bad-\xFF.txt"), "old\n");
 }
 
 }  // namespace
