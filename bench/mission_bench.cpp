@@ -117,7 +117,9 @@ class SessionHost final : public vantor::MissionHost {
   Status send_chat(std::uint32_t, const std::string&) override {
     return fail(CommandError::internal("no corrections in this run"));
   }
-  void stop_chat(std::uint32_t session_id) override { (void)agents::stream_session_stop(registry_, session_id); }
+  void stop_chat(std::uint32_t session_id, std::string_view stopped_by) override {
+    (void)agents::stream_session_stop(registry_, session_id, stopped_by);
+  }
   bool chat_info(std::uint32_t session_id) override {
     auto info = agents::stream_session_info(registry_, session_id);
     return info && info->running;
