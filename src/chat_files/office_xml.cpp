@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::chat_files {
@@ -17,11 +18,9 @@ std::string_view trim_xml_space(std::string_view text) {
   return text;
 }
 
+// A decimal or hexadecimal digit's value below `base` (10 or 16), or -1.
 int digit_value(char c, unsigned base) {
-  int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  int value = hex_value(c);
   return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json_optional.hpp"
 #include "common/text.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
@@ -53,13 +54,10 @@ std::optional<std::string> read_ended_output(int fd) {
 }  // namespace
 
 void to_json(nlohmann::ordered_json& out, const NodeProbe& probe) {
-  auto text_or_null = [](const std::optional<std::string>& text) {
-    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-  };
   out = nlohmann::ordered_json::object();
-  out["path"] = text_or_null(probe.path);
-  out["version"] = text_or_null(probe.version);
-  out["problem"] = text_or_null(probe.problem);
+  out["path"] = or_null(probe.path);
+  out["version"] = or_null(probe.version);
+  out["problem"] = or_null(probe.problem);
 }
 
 std::optional<std::string> node_version(const std::filesystem::path& program) {

@@ -114,16 +114,16 @@ media::WebResponse serve_webview_page(const PageRegistry& registry, std::string_
 }
 
 Result<std::uint16_t> page_server_port(WebviewPages& pages) {
-  std::lock_guard lock(pages.port_lock);
-  if (pages.port) return *pages.port;
+  std::lock_guard lock(pages.server_lock);
+  if (pages.server) return pages.server->port();
   auto started = media::webview_http_start(
       [registry = pages.registry](std::string_view handle, std::string_view path) {
         return serve_webview_page(*registry, handle, path);
       },
       false);
-  if (!started) return fail(CommandError::io(started.error()));
-  pages.port = *started;
-  return *started;
+  if (!started) return fail(CommandError::io(std::make_error_code(std::errc::io_error), started.error()));
+  pages.server = std::move(*started);
+  return pages.server->port();
 }
 
 }  // namespace zuvo::exthost

@@ -39,11 +39,11 @@ class PageRegistry {
   std::map<std::string, WebviewPage, std::less<>> pages_;
 };
 
-// The pages and, once started, the page server's port.
+// The pages and, once started, the page server that serves them.
 struct WebviewPages {
   std::shared_ptr<PageRegistry> registry = std::make_shared<PageRegistry>();
-  std::mutex port_lock;  // held across the server's start, so two first calls start one server
-  std::optional<std::uint16_t> port;
+  std::mutex server_lock;  // held across the server's start, so two first calls start one server
+  std::unique_ptr<loopback::LoopbackListener> server;
 };
 
 // One host-name label: 1 to 63 of a-z, 0-9 and "-", not starting or ending with "-".

@@ -132,15 +132,15 @@ Result<std::string> media_url(MediaRegistry& registry, const std::filesystem::pa
 
   std::uint16_t port;
   {
-    std::lock_guard lock(registry.port_lock);
-    if (!registry.port) {
+    std::lock_guard lock(registry.server_lock);
+    if (!registry.server) {
       auto started = webview_http_start(
           [files = registry.files](std::string_view label, std::string_view) { return media_handler(*files, label); },
           true, {.page_origin = registry.page_origin});
-      if (!started) return fail(CommandError::io(started.error()));
-      registry.port = *started;
+      if (!started) return fail(CommandError::io(std::make_error_code(std::errc::io_error), started.error()));
+      registry.server = std::move(*started);
     }
-    port = *registry.port;
+    port = registry.server->port();
   }
 
   std::string id;

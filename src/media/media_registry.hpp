@@ -36,7 +36,8 @@ struct MediaFiles {
   std::unordered_map<std::string, MediaFile> by_id;
 };
 
-// A slice of AppState. Lock order: port (released before the next), then order, then files.
+// A slice of AppState; it owns the media server, started with the first registration. Lock order:
+// server (released before the next), then order, then files.
 struct MediaRegistry {
   std::shared_ptr<MediaFiles> files = std::make_shared<MediaFiles>();
   std::mutex order_lock;
@@ -44,8 +45,8 @@ struct MediaRegistry {
   // Moves on at every forget_workspace_media, under order_lock: a registration resolved against
   // roots read before it is refused.
   std::uint64_t workspace_epoch = 0;
-  std::mutex port_lock;
-  std::optional<std::uint16_t> port;
+  std::mutex server_lock;
+  std::unique_ptr<loopback::LoopbackListener> server;
   // "http://127.0.0.1:<port>", the page's origin, set before the registry is shared; the only origin
   // let read the media server's answers from script.
   std::string page_origin;

@@ -166,7 +166,8 @@ std::optional<std::string> host_label(const Request& request, std::uint16_t port
 
 class Connection {
  public:
-  Connection(const WebviewServer& server, int socket) : server_(server), socket_(socket), reader_(socket) {}
+  Connection(const WebviewServer& server, int socket, std::uint16_t port)
+      : server_(server), socket_(socket), port_(port), reader_(socket) {}
 
   void serve() {
     if (!set_timeout(socket_, SO_RCVTIMEO, server_.options.receive_timeout)) return;
@@ -197,7 +198,7 @@ class Connection {
     if (request.method != "GET" && request.method != "HEAD") {
       return write_bytes(text_response(405, "only GET and HEAD"));
     }
-    auto label = host_label(request, server_.port);
+    auto label = host_label(request, port_);
     if (!label) return write_bytes(text_response(421, "not a webview of ZUVOFORGE"));
     std::string_view path = request.target;
     path = path.substr(0, path.find_first_of("?#"));
@@ -266,6 +267,7 @@ class Connection {
 
   const WebviewServer& server_;
   int socket_;
+  std::uint16_t port_;
   LineReader reader_;
   std::string extra_;
   bool close_ = false;
@@ -286,10 +288,9 @@ WebResponse text_response(std::uint16_t status, std::string text) {
 
 WebResponse media_too_large() { return text_response(413, "too large"); }
 
-void media_server_conn(const WebviewServer& server, int socket) {
-  platform::UniqueFd owned(socket);
+void media_server_conn(const WebviewServer& server, int socket, std::uint16_t port) {
   try {
-    Connection(server, socket).serve();
+    Connection(server, socket, port).serve();
   } catch (...) {
     // A failure on one connection ends that connection only.
   }

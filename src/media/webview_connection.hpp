@@ -15,14 +15,13 @@ namespace zuvo::media {
 struct WebviewServer {
   RequestHandler handler;
   bool cross_origin = false;
-  std::uint16_t port = 0;
   WebviewServerOptions options;
 };
 
 // A header line split at its first colon: the name trimmed and lower-cased, the value trimmed.
 std::optional<std::pair<std::string, std::string>> parse_header_line(std::string_view line);
 
-// Serves `socket` until the connection ends, then closes it. Never throws.
-void media_server_conn(const WebviewServer& server, int socket);
+// Serves `socket`, reached at `port`, until the connection ends; the caller closes it. Never throws.
+void media_server_conn(const WebviewServer& server, int socket, std::uint16_t port);
 
 }  // namespace zuvo::media

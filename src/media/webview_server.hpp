@@ -1,18 +1,20 @@
 // The web-view file server: a small HTTP/1.1 server on the loopback interface that answers GET and
 // HEAD for hosts "<label>.localhost:<port>", hands the label and the path to a handler and streams
-// the handler's file with byte ranges. It runs until the process ends.
+// the handler's file with byte ranges. It accepts on the shared loopback listener and runs until its
+// owner drops it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <variant>
 
 #include "platform/unique_fd.hpp"
+#include "runtime/loopback_listener.hpp"
 
 namespace zuvo::media {
 
@@ -44,9 +46,11 @@ struct WebviewServerOptions {
   std::string page_origin;
 };
 
-// Listens on 127.0.0.1 (and [::1] with the same port when possible); answers the port.
-std::expected<std::uint16_t, std::error_code> webview_http_start(RequestHandler handler, bool cross_origin,
-                                                                 WebviewServerOptions options = {});
+// Listens on 127.0.0.1 (and [::1] with the same port when possible). Dropping the listener stops
+// accepting and closes the connections that have not sent a whole request head; the ones being
+// served run to their end. Failure: the system's text.
+std::expected<std::unique_ptr<loopback::LoopbackListener>, std::string> webview_http_start(
+    RequestHandler handler, bool cross_origin, WebviewServerOptions options = {});
 
 // 413 "too large", for files a handler refuses to stream for their size.
 WebResponse media_too_large();

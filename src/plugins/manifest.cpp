@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 
+#include "common/json_optional.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "plugins/file_read.hpp"
@@ -87,10 +88,6 @@ Status check_records(const std::filesystem::path& folder, const Manifest& m) {
   }
   if (c.skills) TRY(check_relative_path(*c.skills));
   return {};
-}
-
-nlohmann::ordered_json or_null(const std::optional<std::string>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::plugins {
@@ -145,7 +146,7 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       if (done()) return fail("EOF while parsing a string");
       char c = take();
-      int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      int digit = hex_value(c);
       if (digit < 0) return fail("invalid escape");
       value = value * 16 + static_cast<unsigned>(digit);
     }

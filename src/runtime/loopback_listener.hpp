@@ -1,6 +1,7 @@
-// The accepting half of a loopback server: a listener on 127.0.0.1, the thread that accepts on it,
-// the connection gate that admits each connection, and the hand-off of every admitted connection
-// to a thread that serves it. The object owns its thread; stop() or the destructor ends it.
+// The accepting half of a loopback server: a listener on 127.0.0.1 (and, when asked, one on [::1] at
+// the same port), a thread that accepts on each, the one connection gate that admits every
+// connection, and the hand-off of every admitted connection to a thread that serves it. The object
+// owns its threads; stop() or the destructor ends them.
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,11 @@ struct LoopbackListenerOptions {
   std::chrono::milliseconds gate_patience{0};
   const char* accept_thread_name = "zuvo-loopback";
   const char* connection_thread_name = "zuvo-loopback-c";
+  // Also listens on [::1] at the same port, when the system allows it, for clients that try IPv6
+  // first for a name under localhost. Both listeners share the gate.
+  bool also_ipv6 = false;
+  // How long accepting pauses after a failure (out of descriptors or memory) before it tries again.
+  std::chrono::milliseconds accept_retry_pause{50};
   // How long stop() waits for connections still being served; they keep what they use alive.
   std::chrono::milliseconds stop_wait{0};
 };
@@ -42,9 +48,9 @@ class LoopbackListener {
   // unrun, which closes the connection without an answer.
   using Runner = std::function<void(Job)>;
 
-  // Listens on 127.0.0.1 at a port the system picks and accepts on a thread of its own; every
-  // admitted connection is served by `serve` through `runner` (by default a new thread each).
-  // Failure: the system's text.
+  // Listens on 127.0.0.1 at a port the system picks (and on [::1] with also_ipv6) and accepts on a
+  // thread of its own per listener; every admitted connection is served by `serve` through `runner`
+  // (by default a new thread each). Failure: the system's text.
   static std::expected<std::unique_ptr<LoopbackListener>, std::string> start(LoopbackListenerOptions options,
                                                                              Serve serve, Runner runner = {});
   LoopbackListener(const LoopbackListener&) = delete;
@@ -62,7 +68,7 @@ class LoopbackListener {
   struct Shared;
   struct ConnectionJob;
   LoopbackListener(std::shared_ptr<Shared> shared, std::uint16_t port, Runner runner);
-  void accept_loop();
+  void accept_loop(boost::asio::ip::tcp::acceptor& acceptor);
   void run_connection(LoopbackConnection connection);
 
   std::shared_ptr<Shared> shared_;
@@ -70,6 +76,7 @@ class LoopbackListener {
   Runner runner_;
   ConnectionGate gate_;
   std::thread accept_thread_;
+  std::thread accept_thread_v6_;
 };
 
 }  // namespace zuvo::loopback

@@ -18,7 +18,7 @@ TEST(WebviewServer, SilentConnectionsNeverKeepOutARequest) {
   auto started = webview_http_start(
       [](std::string_view label, std::string_view) { return text_response(200, std::string(label)); }, false);
   ASSERT_TRUE(started);
-  const std::uint16_t port = *started;
+  const std::uint16_t port = (*started)->port();
   auto request = fmt::format("GET /x HTTP/1.1\r\nHost: m1.localhost:{}\r\n\r\n", port);
 
   // More than every place of the server (256), none of them saying a word.
@@ -35,7 +35,7 @@ TEST(WebviewServer, SilentConnectionsNeverKeepOutARequest) {
   auto quick = webview_http_start([](std::string_view, std::string_view) { return text_response(200, "x"); }, false,
                                   {.first_request_timeout = std::chrono::milliseconds(300)});
   ASSERT_TRUE(quick);
-  HttpClient lone(*quick, 15000);
+  HttpClient lone((*quick)->port(), 15000);
   auto since = std::chrono::steady_clock::now();
   EXPECT_TRUE(lone.closed_by_server());
   EXPECT_LT(std::chrono::steady_clock::now() - since, std::chrono::seconds(5));

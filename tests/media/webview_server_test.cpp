@@ -28,6 +28,7 @@ std::string request(std::string_view method, std::uint16_t port, std::string ext
 
 struct Served {
   TempTree tree;
+  std::unique_ptr<loopback::LoopbackListener> server;
   std::uint16_t port = 0;
   explicit Served(WebviewServerOptions options = {}) {
     tree.write("ten.bin", "0123456789");
@@ -46,7 +47,10 @@ struct Served {
         },
         true, options);
     EXPECT_TRUE(started);
-    if (started) port = *started;
+    if (started) {
+      server = std::move(*started);
+      port = server->port();
+    }
   }
 };
 
@@ -272,6 +276,34 @@ TEST(WebviewServer, ConnectionCapAndAClientThatStopsReading) {
   EXPECT_TRUE(refused.closed_by_server());
   idle.pop_back();
   EXPECT_TRUE(admitted_within(std::chrono::seconds(20)));
+}
+
+// The web view may try IPv6 first for a name under localhost: [::1] answers at the same port, and
+// neither takes a connection once the server is dropped.
+TEST(WebviewServer, AnswersOnIpv6LoopbackAtTheSamePortUntilDropped) {
+  {
+    platform::UniqueFd probe(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_loopback;
+    if (!probe || ::bind(probe.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+      GTEST_SKIP() << "this system has no IPv6 loopback";
+    }
+  }
+  Served served;
+  const std::uint16_t port = served.port;
+  for (bool ipv6 : {false, true}) {
+    SCOPED_TRACE(ipv6 ? "[::1]" : "127.0.0.1");
+    HttpClient client(port, 5000, ipv6);
+    ASSERT_TRUE(client.connected());
+    auto answer = client.get(request("GET", port, "", "/echo"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(answer->body, "m1|/echo");
+  }
+  served.server.reset();
+  EXPECT_FALSE(HttpClient(port, 5000, false).connected());
+  EXPECT_FALSE(HttpClient(port, 5000, true).connected());
 }
 
 }  // namespace
