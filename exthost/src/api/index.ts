@@ -9,19 +9,22 @@ import { createWindow } from "./window";
 import { createWorkspace } from "./workspace";
 import { createLanguages } from "./languages";
 import { Services } from "./services";
+import { DebugHub, createDebug } from "./debug";
+import * as debugTypes from "./debugTypes";
 
 export function createApiFactory(host: Host): (extension: LoadedExtension | undefined) => any {
   const services = new Services(host);
+  const debugHub = new DebugHub(host);
   const cache = new Map<string, any>();
   return (extension) => {
     const key = extension?.key ?? "";
     let api = cache.get(key);
-    if (!api) cache.set(key, (api = createApi(host, services, extension)));
+    if (!api) cache.set(key, (api = createApi(host, services, debugHub, extension)));
     return api;
   };
 }
 
-function createApi(host: Host, services: Services, extension: LoadedExtension | undefined) {
+function createApi(host: Host, services: Services, debugHub: DebugHub, extension: LoadedExtension | undefined) {
   const commands = {
     registerCommand: (id: string, handler: (...a: unknown[]) => unknown, thisArg?: unknown) => host.commands.register(id, handler, thisArg),
     registerTextEditorCommand: (id: string, handler: (...a: unknown[]) => unknown, thisArg?: unknown) =>
@@ -36,6 +39,7 @@ function createApi(host: Host, services: Services, extension: LoadedExtension | 
   return {
     version: "1.110.0",
     ...types,
+    ...debugTypes,
     commands,
     env: createEnv(host, services),
     extensions: createExtensions(host),
@@ -62,7 +66,7 @@ function createApi(host: Host, services: Services, extension: LoadedExtension | 
     chat: notOfferedNamespace("chat"),
     lm: notOfferedNamespace("lm"),
     tasks: notOfferedNamespace("tasks"),
-    debug: notOfferedNamespace("debug"),
+    debug: createDebug(host, debugHub, extension),
     NotebookCellKind: { Markup: 1, Code: 2 },
     NotebookData: notOffered("NotebookData"),
     NotebookCellData: notOffered("NotebookCellData"),

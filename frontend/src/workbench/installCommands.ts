@@ -9,6 +9,7 @@ import { once } from "../base/once";
 import { updateCommands } from "../updates/updateCommands";
 import { installTasks } from "../tasks/install";
 import { installDebug } from "../debug/install";
+import { connectDebugToHost } from "./debugHost";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
@@ -17,6 +18,7 @@ export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
   installTasks();
   installDebug();
+  connectDebugToHost();
   commands.register(updateCommands());
   let last = settingsStore.get().keybindings;
   commands.setOverrides(last);
