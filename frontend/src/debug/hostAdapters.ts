@@ -1,4 +1,5 @@
 import { errorMessage } from "../ipc/errors";
+import type { HostChannel } from "../tasks/hostChannel";
 import { addBreakpointsFromHost, removeBreakpoint } from "./breakpointStore";
 import type { FunctionBreakpoint, SourceBreakpoint } from "./breakpoints";
 import { debugStore, writeConsole } from "./debugStore";
@@ -8,13 +9,6 @@ import type { DapMessage, DebugTransport } from "./transport";
 // Debug adapters through the extension host: configurations are resolved there, adapters run
 // there, and their protocol messages are relayed both ways ("debug.send" out, "debug.message" in).
 // The host's own requests (start, stop, breakpoints, console) are served here.
-
-/** The part of the host's message endpoint that debugging uses. */
-export interface HostChannel {
-  call<T = unknown>(method: string, ...args: unknown[]): Promise<T>;
-  notify(method: string, ...args: unknown[]): void;
-  on(method: string, handler: (...args: any[]) => unknown): void;
-}
 
 interface Relay {
   receive: (message: DapMessage) => void;

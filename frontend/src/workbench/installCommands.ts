@@ -10,6 +10,7 @@ import { updateCommands } from "../updates/updateCommands";
 import { installTasks } from "../tasks/install";
 import { installDebug } from "../debug/install";
 import { connectDebugToHost } from "./debugHost";
+import { connectTasksToHost } from "./taskHost";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
@@ -17,6 +18,7 @@ import { connectDebugToHost } from "./debugHost";
 export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
   installTasks();
+  connectTasksToHost();
   installDebug();
   connectDebugToHost();
   commands.register(updateCommands());
