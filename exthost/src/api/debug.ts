@@ -187,7 +187,9 @@ export class DebugHub {
   }
 
   private async start(descriptor: Descriptor): Promise<{ id: string }> {
+    // A start without a resolve first (an extension's own startDebugging) still wakes the debugger's extension.
     await this.host.activate("onDebug");
+    await this.host.activate(`onDebugResolve:${descriptor.type}`);
     await this.host.activate(`onDebugAdapterProtocolTracker:${descriptor.type}`);
     const session = this.sessionFor(descriptor);
     const running = this.sessions.get(descriptor.id) as Running;
