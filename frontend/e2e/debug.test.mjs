@@ -142,6 +142,7 @@ describe("debugging", () => {
         assert.deepEqual(installed.body, [`${NS}.${DEBUGGER}`]);
         await page.keyboard.press("Control+Shift+X");
         await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${DEBUGGER}"]`).waitFor();
+        await page.keyboard.press("Control+Shift+E");
 
         await page.locator(`.zv-tree-entry[data-path="${app}"]`).dblclick();
         const pane = page.locator(`.zv-editor-pane[data-path="${app}"]`);
