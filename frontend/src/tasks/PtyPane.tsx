@@ -16,11 +16,19 @@ export function PtyPane({ params }: PaneProps) {
     void createEmulator(container).then((emulator) => {
       if (gone) return emulator.dispose();
       emulator.term.options.scrollback = 5000;
-      emulator.fit.fit();
-      const detach = attachPty(id, { write: (data) => emulator.term.write(data) }, emulator.term.cols, emulator.term.rows);
+      const fit = () => {
+        // A pane laid out with no size yet cannot be fitted; it keeps its size until it has one.
+        try {
+          emulator.fit.fit();
+        } catch {
+          // Fitted again by the observer once the pane has a size.
+        }
+      };
+      fit();
+      const detach = attachPty(id, { write: (data) => emulator.term.write(data) }, emulator.term.cols || 80, emulator.term.rows || 24);
       const input = emulator.term.onData((data) => ptyInput(id, data));
       const resize = emulator.term.onResize(({ cols, rows }) => ptyResize(id, cols, rows));
-      const observer = new ResizeObserver(() => emulator.fit.fit());
+      const observer = new ResizeObserver(fit);
       observer.observe(container);
       undo = () => {
         observer.disconnect();
