@@ -105,7 +105,7 @@ describe("workspace tasks", () => {
     });
   });
 
-  it("lists an extension's provided tasks in Run Task and runs its shell task", async (t) => {
+  it("lists an extension's provided tasks in Run Task and runs its shell task and its pseudoterminal task", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const work = tempDir("zuvo-e2e-task-provider-");
     const fixture = join(import.meta.dirname, "..", "..", "tests", "fixtures", "extensions", "task-provider");
@@ -125,7 +125,8 @@ describe("workspace tasks", () => {
         await page.keyboard.press("Control+Shift+X");
         await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.task-provider"]`).waitFor();
 
-        for (const [label, expected] of [["greeter: greet", "greeted-by-42"]]) {
+        const shots = { ".zv-session-pane": "tasks-extension-shell.png", ".zv-pty-pane": "tasks-extension-pty.png" };
+        for (const [label, expected, pane] of [["greeter: greet", "greeted-by-42", ".zv-session-pane"], ["greeter: count", "pty done", ".zv-pty-pane"]]) {
           await until(async () => {
             await openRunTask(page);
             const found = (await page.getByRole("option").filter({ hasText: label }).count()) > 0;
@@ -133,10 +134,10 @@ describe("workspace tasks", () => {
             return found;
           }, `${label} in Run Task`, 30_000);
           await page.getByRole("option").filter({ hasText: label }).first().click();
-          const shown = page.locator(".zv-session-pane");
+          const shown = page.locator(pane);
           await until(async () => (await shown.allInnerTexts()).some((t) => t.includes(expected)), `"${expected}" in the task's terminal`, 20_000);
+          await page.screenshot({ path: join(SHOTS, shots[pane]) });
         }
-        await page.screenshot({ path: join(SHOTS, "tasks-extension-shell.png") });
       });
     } finally {
       fake.stop();
