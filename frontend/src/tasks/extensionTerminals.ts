@@ -34,6 +34,12 @@ const shells = new Map<string, Shell>();
 const ptyPanes = new Map<string, string>();
 let collectionEnv: Record<string, string> = {};
 
+/** The extension-made shell a pane shows, by its host id. */
+export function extensionShellOfPane(paneId: string): string | undefined {
+  for (const [id, shell] of shells) if (shell.paneId === paneId) return id;
+  return undefined;
+}
+
 /** Arguments written as one string split at spaces outside double quotes. */
 export function splitShellArgs(args: string[] | string | undefined): string[] {
   if (args === undefined) return [];

@@ -4,6 +4,7 @@ import type { HostChannel } from "./hostChannel";
 import { hostTaskFrom, taskFromHost, type HostTask } from "./hostTask";
 import { ptyExit, ptyInput, ptyName, ptyWrite, setPtyHost } from "./ptyStore";
 import { allTasks, runTask, terminateRun } from "./tasksService";
+import { announceTerminals } from "./terminalAnnouncer";
 
 // The extension host's requests about tasks and terminals, served while it runs.
 export function bridgeTaskHost(rpc: HostChannel): () => void {
@@ -39,7 +40,9 @@ export function bridgeTaskHost(rpc: HostChannel): () => void {
     for (const [k, v] of Object.entries(env ?? {})) if (typeof v === "string") clean[k] = v;
     setCollectionEnvironment(clean);
   });
+  const stopAnnouncing = announceTerminals(rpc);
   return () => {
+    stopAnnouncing();
     setTaskHost(null);
     closeExtensionTerminals();
     setPtyHost(null);
