@@ -28,6 +28,7 @@ const attached = new Map<string, Attached>();
 const answered = new Set<string>();
 let host: PtyHost | null = null;
 const exitListeners = new Map<string, (code: number | null) => void>();
+const outputListeners = new Map<string, (data: string) => void>();
 
 export function setPtyHost(next: PtyHost | null): void {
   host = next;
@@ -43,12 +44,18 @@ export function onPtyExit(id: string, listener: (code: number | null) => void): 
   exitListeners.set(id, listener);
 }
 
+/** Called with what the extension writes, until the pseudoterminal ends. */
+export function onPtyOutput(id: string, listener: (data: string) => void): void {
+  outputListeners.set(id, listener);
+}
+
 export function ptyWrite(id: string, data: string): void {
   // The first cursor-position query is answered as if at the top left; later ones are the pane's.
   if (!answered.has(id) && data.includes(CURSOR_QUERY)) {
     answered.add(id);
     host?.notify("terminal.ptyInput", id, CURSOR_ANSWER);
   }
+  outputListeners.get(id)?.(data);
   const pane = attached.get(id);
   if (pane) return pane.write(data);
   ptyStore.set((s) => {
@@ -60,6 +67,7 @@ export function ptyWrite(id: string, data: string): void {
 export function ptyExit(id: string, code: number | null): void {
   if (id in ptyStore.get().exited) return;
   ptyStore.set((s) => ({ ...s, exited: { ...s.exited, [id]: code } }));
+  outputListeners.delete(id);
   ptyWrite(id, `\r\n${PTY_ENDED_TEXT}\r\n`);
   exitListeners.get(id)?.(code);
   exitListeners.delete(id);
@@ -99,6 +107,7 @@ export function ptyClosed(id: string): void {
     host?.notify("terminal.ptyClose", id);
     host?.notify("terminal.closed", id, null);
   }
+  outputListeners.delete(id);
   exitListeners.get(id)?.(null);
   exitListeners.delete(id);
   ptyStore.set((s) => {

@@ -18,7 +18,7 @@ import { resolveDeep, resolveVariables, type VariableCache, type VariableContext
 import { liveVariableContext } from "./variableContext";
 import { notifyTaskHost, taskHost } from "./extensionTasks";
 import { hostTaskFrom } from "./hostTask";
-import { onPtyExit, openPty, ptyClosed } from "./ptyStore";
+import { onPtyExit, onPtyOutput, openPty, ptyClosed } from "./ptyStore";
 
 // Starts one task in a terminal of the bottom panel: its program and line resolved, its output fed
 // to its matchers, its run recorded until the terminal ends.
@@ -110,46 +110,25 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
     async start(task, cache) {
       const ctx = liveVariableContext(inputs());
       const matchers = await matchersOf(task, ctx, cache);
-      if (task.execution.kind === "custom") return startCustom(task, task.execution.ref);
+      if (task.execution.kind === "custom") return startCustom(task, task.execution.ref, matchers);
       const cwd = await resolveVariables(task.options.cwd ?? "${workspaceFolder}", ctx, cache);
       const env = await resolveDeep(task.options.env, ctx, cache);
       const { program, args } = await programOf(task, ctx, cache);
       reuseTerminals(task);
 
       const runId = nextRunId();
-      const owner = `task:${task.key}`;
-      clearOwnerProblems(owner);
-      const problems = new RunProblems(owner, { set: setOwnerProblems }, (n) => updateRun(runId, { problems: n }));
-      const background = matchers.find((m) => m.background !== null)?.background ?? null;
-      let markReady!: () => void;
-      const ready = new Promise<void>((r) => (markReady = r));
+      const { problems, lines, background, ready, markReady, end } = scanOutput(runId, task, matchers);
       let markEnded!: (code: number | null) => void;
       const ended = new Promise<number | null>((r) => (markEnded = r));
-      const scanner = new ProblemScanner(matchers, {
-        problem: (p) => problems.add(p),
-        began: () => {
-          problems.clear();
-          updateRun(runId, { busy: true });
-        },
-        ended: () => {
-          problems.flush();
-          updateRun(runId, { busy: false });
-          markReady();
-        },
-      });
-      const lines = new LineSplitter((line) => scanner.feed(line));
       let sessionId: number | null = null;
       let cursorAnswered = false;
       let queryBeforeId = false;
       let exitBeforeId: number | null | undefined;
 
       const finish = (code: number | null) => {
-        lines.end();
-        problems.flush();
-        problems.dispose();
+        end();
         updateRun(runId, { endedMs: Date.now(), exitCode: code, busy: false });
         notifyTaskHost("tasks.ended", runId, code);
-        markReady();
         markEnded(code);
         const run = findRun(runId);
         if (task.presentation.close) closePane(run?.paneId ?? null);
@@ -195,8 +174,41 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
   };
 }
 
+/**
+ * The run's output lines scanned by its matchers into the problems of owner "task:<key>"; `ready`
+ * settles at a background matcher's first end, or at once without one.
+ */
+function scanOutput(runId: string, task: Task, matchers: ResolvedMatcher[]) {
+  const owner = `task:${task.key}`;
+  clearOwnerProblems(owner);
+  const problems = new RunProblems(owner, { set: setOwnerProblems }, (n) => updateRun(runId, { problems: n }));
+  const background = matchers.find((m) => m.background !== null)?.background ?? null;
+  let markReady!: () => void;
+  const ready = new Promise<void>((r) => (markReady = r));
+  const scanner = new ProblemScanner(matchers, {
+    problem: (p) => problems.add(p),
+    began: () => {
+      problems.clear();
+      updateRun(runId, { busy: true });
+    },
+    ended: () => {
+      problems.flush();
+      updateRun(runId, { busy: false });
+      markReady();
+    },
+  });
+  const lines = new LineSplitter((line) => scanner.feed(line));
+  const end = () => {
+    lines.end();
+    problems.flush();
+    problems.dispose();
+    markReady();
+  };
+  return { problems, lines, background, ready, markReady, end };
+}
+
 /** An extension's custom execution: the host starts it in a pseudoterminal, whose end ends the run. */
-async function startCustom(task: Task, ref: string): Promise<StartedTask> {
+async function startCustom(task: Task, ref: string, matchers: ResolvedMatcher[]): Promise<StartedTask> {
   const host = taskHost();
   if (!host) throw new TaskStartError("the extension host is not running");
   reuseTerminals(task);
@@ -216,15 +228,20 @@ async function startCustom(task: Task, ref: string): Promise<StartedTask> {
   }
   openPty(ptyId, `Task - ${task.label}`);
   updateRun(runId, { ptyId });
+  const { lines, background, ready, markReady, end } = scanOutput(runId, task, matchers);
+  if (background?.activeBegin) updateRun(runId, { busy: true });
+  if (!background || background.ends === null) markReady();
+  onPtyOutput(ptyId, (data) => lines.push(data));
   const ended = new Promise<number | null>((resolve) =>
     onPtyExit(ptyId, (code) => {
+      end();
       updateRun(runId, { endedMs: Date.now(), exitCode: code, busy: false });
       host.notify("tasks.ended", runId, code);
       resolve(code);
     }),
   );
   if (task.presentation.reveal === "always") revealRun(findRun(runId)!, task.presentation.focus);
-  return { runId, ready: Promise.resolve(), ended };
+  return { runId, ready, ended };
 }
 
 /** Ends a run's terminal; the run ends when its exit arrives. */
