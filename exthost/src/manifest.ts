@@ -29,6 +29,7 @@ export function activationEvents(manifest: Record<string, any>): string[] {
   for (const language of asList(contributes.languages)) if (typeof language?.id === "string") events.add(`onLanguage:${language.id}`);
   for (const editor of asList(contributes.customEditors)) if (typeof editor?.viewType === "string") events.add(`onCustomEditor:${editor.viewType}`);
   for (const task of asList(contributes.taskDefinitions)) if (typeof task?.type === "string") events.add(`onTaskType:${task.type}`);
+  for (const debuggerEntry of asList(contributes.debuggers)) if (typeof debuggerEntry?.type === "string") events.add(`onDebugResolve:${debuggerEntry.type}`);
   return [...events];
 }
 

@@ -153,7 +153,7 @@ test("what this program does not offer throws an Error that names it", async () 
     for (const [api, message] of Object.entries(results)) {
       assert.equal(message, `${api} is not offered: ZUVOFORGE does not offer this part of the extension API.`, api);
     }
-    assert.equal(Object.keys(results).length, 13);
+    assert.equal(Object.keys(results).length, 10);
   });
 });
 

@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { programSuite, runFromPalette, tempDir, until, withTrustedFolder } from "./harness.mjs";
+import { callCommand, programSuite, runFromPalette, startScriptedFake, tempDir, until, withTrustedFolder } from "./harness.mjs";
+import { FIXTURE_NAMESPACE as NS, publishRoutes, writeVsix } from "./registryFixture.mjs";
 
 const SHOTS = join(import.meta.dirname, "..", "test-results");
 const suite = programSuite("tasks");
@@ -102,5 +103,44 @@ describe("workspace tasks", () => {
       await runFromPalette(page, "Tasks: Terminate Task");
       await until(async () => (await item.count()) === 0, "the watcher to end");
     });
+  });
+
+  it("lists an extension's provided tasks in Run Task and runs its shell task and its pseudoterminal task", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const work = tempDir("zuvo-e2e-task-provider-");
+    const fixture = join(import.meta.dirname, "..", "..", "tests", "fixtures", "extensions", "task-provider");
+    const vsix = writeVsix(join(work, `${NS}.task-provider-1.0.0.vsix`), Object.fromEntries(["package.json", "extension.js"].map((f) => [f, readFileSync(join(fixture, f), "utf8")])));
+    const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+    const api = `${fake.url}/api`;
+    fake.script(publishRoutes(api, "task-provider", vsix, "Greeter Tasks"));
+    const folder = tempDir("zuvo-ext-tasks-");
+    try {
+      // The DOM renderer, so the terminals' text can be read.
+      const settings = { "terminal.gpuAcceleration": "off" };
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), settings, env: { ZUVO_OPEN_PATH: folder, ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work } }, async ({ page }, program) => {
+        await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+        await page.locator(".zv-tree").waitFor();
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.task-provider`, version: null });
+        assert.deepEqual(installed.body, [`${NS}.task-provider`]);
+        await page.keyboard.press("Control+Shift+X");
+        await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.task-provider"]`).waitFor();
+
+        const shots = { ".zv-session-pane": "tasks-extension-shell.png", ".zv-pty-pane": "tasks-extension-pty.png" };
+        for (const [label, expected, pane] of [["greeter: greet", "greeted-by-42", ".zv-session-pane"], ["greeter: count", "pty done", ".zv-pty-pane"]]) {
+          await until(async () => {
+            await openRunTask(page);
+            const found = (await page.getByRole("option").filter({ hasText: label }).count()) > 0;
+            if (!found) await page.keyboard.press("Escape");
+            return found;
+          }, `${label} in Run Task`, 30_000);
+          await page.getByRole("option").filter({ hasText: label }).first().click();
+          const shown = page.locator(pane);
+          await until(async () => (await shown.allInnerTexts()).some((t) => t.includes(expected)), `"${expected}" in the task's terminal`, 20_000);
+          await page.screenshot({ path: join(SHOTS, shots[pane]) });
+        }
+      });
+    } finally {
+      fake.stop();
+    }
   });
 });

@@ -9,19 +9,33 @@ import { createWindow } from "./window";
 import { createWorkspace } from "./workspace";
 import { createLanguages } from "./languages";
 import { Services } from "./services";
+import { DebugHub, createDebug } from "./debug";
+import * as debugTypes from "./debugTypes";
+import { TaskHub, createTasks } from "./tasks";
+import * as taskTypes from "./taskTypes";
+import { Terminals } from "./terminals";
 
 export function createApiFactory(host: Host): (extension: LoadedExtension | undefined) => any {
   const services = new Services(host);
+  const debugHub = new DebugHub(host);
+  const terminals = new Terminals(host);
+  const taskHub = new TaskHub(host, terminals);
   const cache = new Map<string, any>();
   return (extension) => {
     const key = extension?.key ?? "";
     let api = cache.get(key);
-    if (!api) cache.set(key, (api = createApi(host, services, extension)));
+    if (!api) cache.set(key, (api = createApi(host, services, { debugHub, terminals, taskHub }, extension)));
     return api;
   };
 }
 
-function createApi(host: Host, services: Services, extension: LoadedExtension | undefined) {
+interface Hubs {
+  debugHub: DebugHub;
+  terminals: Terminals;
+  taskHub: TaskHub;
+}
+
+function createApi(host: Host, services: Services, { debugHub, terminals, taskHub }: Hubs, extension: LoadedExtension | undefined) {
   const commands = {
     registerCommand: (id: string, handler: (...a: unknown[]) => unknown, thisArg?: unknown) => host.commands.register(id, handler, thisArg),
     registerTextEditorCommand: (id: string, handler: (...a: unknown[]) => unknown, thisArg?: unknown) =>
@@ -36,10 +50,12 @@ function createApi(host: Host, services: Services, extension: LoadedExtension | 
   return {
     version: "1.110.0",
     ...types,
+    ...debugTypes,
+    ...taskTypes,
     commands,
     env: createEnv(host, services),
     extensions: createExtensions(host),
-    window: createWindow(host, services, extension),
+    window: Object.defineProperties(createWindow(host, services, extension), terminals.members(extension)),
     workspace: createWorkspace(host, services, extension),
     languages: createLanguages(host, services, extension),
     l10n: {
@@ -61,8 +77,8 @@ function createApi(host: Host, services: Services, extension: LoadedExtension | 
     authentication: notOfferedNamespace("authentication"),
     chat: notOfferedNamespace("chat"),
     lm: notOfferedNamespace("lm"),
-    tasks: notOfferedNamespace("tasks"),
-    debug: notOfferedNamespace("debug"),
+    tasks: createTasks(host, taskHub, extension),
+    debug: createDebug(host, debugHub, extension),
     NotebookCellKind: { Markup: 1, Code: 2 },
     NotebookData: notOffered("NotebookData"),
     NotebookCellData: notOffered("NotebookCellData"),

@@ -63,6 +63,39 @@ export function removeAllBreakpoints(): void {
   changeSaved((s) => (s.source.length === 0 && s.functions.length === 0 ? s : { ...s, source: [], functions: [] }), paths);
 }
 
+/** Breakpoints an extension adds: unknown ones only (functions by name, source ones by file and line), keeping their ids. */
+export function addBreakpointsFromHost(list: readonly Record<string, unknown>[]): void {
+  const text = (v: unknown) => (typeof v === "string" && v !== "" ? v : undefined);
+  const paths = new Set<string>();
+  changeSaved((s) => {
+    const taken = new Set([...s.source.map((b) => b.id), ...s.functions.map((f) => f.id)]);
+    const idOf = (v: unknown) => {
+      const id = typeof v === "string" && v !== "" && !taken.has(v) ? v : newId();
+      taken.add(id);
+      return id;
+    };
+    let source = s.source;
+    let functions = s.functions;
+    for (const b of list) {
+      const options = { enabled: b.enabled !== false, condition: text(b.condition), hitCondition: text(b.hitCondition), logMessage: text(b.logMessage) };
+      for (const key of ["condition", "hitCondition", "logMessage"] as const) if (options[key] === undefined) delete options[key];
+      if (typeof b.functionName === "string") {
+        if (functions.some((f) => f.name === b.functionName)) continue;
+        const { logMessage: _logOnly, ...functionOptions } = options;
+        functions = [...functions, { id: idOf(b.id), name: b.functionName, ...functionOptions }];
+        continue;
+      }
+      const path = typeof b.uri === "string" && b.uri.startsWith("file://") ? decodeURIComponent(b.uri.slice("file://".length)) : null;
+      const line = typeof b.line === "number" && b.line >= 1 ? Math.floor(b.line) : null;
+      if (!path || line === null || source.some((x) => x.path === path && x.line === line)) continue;
+      const column = typeof b.column === "number" && b.column > 1 ? Math.floor(b.column) : undefined;
+      source = [...source, { id: idOf(b.id), path, line, ...(column ? { column } : {}), ...options }];
+      paths.add(path);
+    }
+    return source === s.source && functions === s.functions ? s : { ...s, source, functions };
+  }, [...paths]);
+}
+
 export function addFunctionBreakpoint(name: string): void {
   if (debugStore.get().breakpoints.functions.some((f) => f.name === name)) return;
   changeSaved((s) => ({ ...s, functions: [...s.functions, { id: newId(), name, enabled: true }] }), []);

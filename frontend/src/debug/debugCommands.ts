@@ -50,8 +50,9 @@ export async function openLaunchJson(type?: string): Promise<void> {
       if (debuggers.length === 0) return void notify("info", NO_DEBUGGER_TEXT);
       const chosen = debuggers.find((d) => d.type === type) ?? (debuggers.length === 1 ? debuggers[0] : await pickDebugger());
       if (!chosen) return;
+      const provided = await currentAdapters().provideConfigurations(chosen.type).catch(() => []);
       await ensureDir(path);
-      await api.workspace.fsWriteText({ path, content: newLaunchJson(chosen.initialConfigurations), encoding: "utf8", expectedMtimeMs: null });
+      await api.workspace.fsWriteText({ path, content: newLaunchJson(provided.length > 0 ? provided : chosen.initialConfigurations), encoding: "utf8", expectedMtimeMs: null });
     }
   } catch (error) {
     return void notify("error", `launch.json could not be created: ${errorMessage(error)}`);

@@ -41,7 +41,9 @@ export interface AdapterSource {
   running(): boolean;
   debuggers(): Debugger[];
   /** The configuration as the debugger resolves it; null: stop quietly; "openLaunchJson": open it for the type. */
-  resolve(config: Record<string, unknown>, substituted: boolean): Promise<Record<string, unknown> | null | "openLaunchJson">;
+  resolve(config: Record<string, unknown>, substituted: boolean, type?: string): Promise<Record<string, unknown> | null | "openLaunchJson">;
+  /** The debugger's own configurations for a new launch.json. */
+  provideConfigurations(type: string): Promise<Record<string, unknown>[]>;
   start(descriptor: SessionDescriptor): Promise<DebugTransport>;
   stop(sessionId: string): void;
   notify(method: string, params: unknown): void;
@@ -62,6 +64,8 @@ export interface DebugEnv extends Pick<SessionEnv, "runInTerminal" | "stopped" |
   openLaunchJson(type: string): void;
   openConsole(): void;
   delay(ms: number): Promise<void>;
+  /** The user's choice among several debuggers, those of the active editor's language first. */
+  chooseDebugger(debuggers: Debugger[]): Promise<Debugger | undefined>;
 }
 
 export interface StartOptions {
@@ -145,7 +149,17 @@ export class DebugService {
       return false;
     }
     try {
-      let resolved = await this.resolved(config, false);
+      let type = typeof config.type === "string" && config.type !== "" ? config.type : undefined;
+      if (!type) {
+        const debuggers = this.adapters.debuggers();
+        if (debuggers.length === 0) {
+          this.env.info(NO_DEBUGGER_TEXT);
+          return false;
+        }
+        type = (debuggers.length === 1 ? debuggers[0] : await this.env.chooseDebugger(debuggers))?.type;
+        if (!type) return false;
+      }
+      let resolved = await this.resolved(config, false, type);
       if (!resolved) return false;
       resolved = await this.resolved(await this.env.substitute(resolved, launch), true);
       if (!resolved) return false;
@@ -159,11 +173,11 @@ export class DebugService {
     }
   }
 
-  private async resolved(config: Record<string, unknown>, substituted: boolean): Promise<Record<string, unknown> | null> {
-    const answer = await this.adapters.resolve(config, substituted);
+  private async resolved(config: Record<string, unknown>, substituted: boolean, type?: string): Promise<Record<string, unknown> | null> {
+    const answer = await this.adapters.resolve(config, substituted, type);
     if (answer === null) return null;
     if (answer === "openLaunchJson") {
-      this.env.openLaunchJson(typeof config.type === "string" ? config.type : "");
+      this.env.openLaunchJson(type ?? (typeof config.type === "string" ? config.type : ""));
       return null;
     }
     if (typeof answer.type !== "string" || answer.type === "") throw new Error(NO_TYPE_TEXT);

@@ -1,4 +1,5 @@
 import { openToolPane } from "../dock/openToolPane";
+import { focusedEditor } from "../documents/editorRegistry";
 import { openFile } from "../documents/openFile";
 import { api } from "../ipc/api";
 import { errorMessage, isErrorKind } from "../ipc/errors";
@@ -6,13 +7,13 @@ import { allTasks, runTask } from "../tasks/tasksService";
 import type { Task } from "../tasks/task";
 import { resolveDeep } from "../tasks/variables";
 import { liveVariableContext } from "../tasks/variableContext";
-import { choose } from "../ui/dialogs";
+import { choose, pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { uiStore } from "../ui/useUi";
 import { trustStore } from "../workspace/trust";
 import { firstRoot } from "../workspace/workspaceStore";
 import { onBreakpointsChanged } from "./breakpointStore";
-import { DebugService, type AdapterSource, type DebugEnv, type PreTaskOutcome } from "./debugService";
+import { DebugService, type AdapterSource, type DebugEnv, type Debugger, type PreTaskOutcome } from "./debugService";
 import { writeConsole, type StackFrame } from "./debugStore";
 import { launchJsonPath, parseLaunchJson, type LaunchFile } from "./launchJson";
 import { runInTerminal } from "./runInTerminal";
@@ -20,10 +21,18 @@ import { runInTerminal } from "./runInTerminal";
 // The workbench's debugging: one service over the live folder, tasks, dialogs and terminals. The
 // adapters come from the extension host once it offers them; until then none can start.
 
+let debuggerList: () => Debugger[] = () => [];
+
+/** The debuggers installed extensions contribute, known before the host runs. */
+export function setDebuggerList(list: () => Debugger[]): void {
+  debuggerList = list;
+}
+
 const noHost: AdapterSource = {
   running: () => false,
-  debuggers: () => [],
+  debuggers: () => debuggerList(),
   resolve: async (config) => config,
+  provideConfigurations: async () => [],
   start: () => Promise.reject(new Error("the extension host is not running")),
   stop: () => undefined,
   notify: () => undefined,
@@ -81,6 +90,11 @@ export function setLaunchJsonOpener(open: (type: string) => void): void {
   openLaunchJsonFor = open;
 }
 
+/** The language of the focused code editor's file, if any. */
+function activeEditorLanguage(): string | null {
+  return focusedEditor()?.getModel()?.getLanguageId() ?? null;
+}
+
 const env: DebugEnv = {
   folder: firstRoot,
   trusted: () => trustStore.get().state === "trusted",
@@ -96,12 +110,19 @@ const env: DebugEnv = {
   runInTerminal,
   stopped: showStop,
   delay: (ms) => new Promise((r) => setTimeout(r, ms)),
+  chooseDebugger: async (debuggers) => {
+    const language = activeEditorLanguage();
+    const ordered = [...debuggers.filter((d) => language !== null && d.languages.includes(language)), ...debuggers.filter((d) => language === null || !d.languages.includes(language))];
+    const chosen = await pick(ordered.map((d) => ({ id: d.type, label: d.label })), "Select debugger", { title: "Select debugger" });
+    return debuggers.find((d) => d.type === chosen?.id);
+  },
 };
 
 export const debugService = new DebugService(env, {
   running: () => adapters.running(),
   debuggers: () => adapters.debuggers(),
-  resolve: (config, substituted) => adapters.resolve(config, substituted),
+  resolve: (config, substituted, type) => adapters.resolve(config, substituted, type),
+  provideConfigurations: (type) => adapters.provideConfigurations(type),
   start: (descriptor) => adapters.start(descriptor),
   stop: (id) => adapters.stop(id),
   notify: (method, params) => adapters.notify(method, params),

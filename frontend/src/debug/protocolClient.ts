@@ -36,7 +36,7 @@ export interface ClientHandlers {
   event(event: string, body: Record<string, unknown>): void;
   /** Serves a request of the adapter; a throw answers it as failed with the error's text. */
   request(command: string, args: Record<string, unknown>): Promise<unknown>;
-  closed(error?: string): void;
+  closed(error?: string, code?: number | null): void;
 }
 
 interface Pending {
@@ -56,9 +56,9 @@ export class DapClient {
     private readonly handlers: ClientHandlers,
   ) {
     transport.onMessage((m) => this.receive(m));
-    transport.onClosed((error) => {
+    transport.onClosed((error, code) => {
       this.close(ADAPTER_ENDED_TEXT);
-      handlers.closed(error);
+      handlers.closed(error, code);
     });
   }
 

@@ -81,8 +81,9 @@ export class DebugSession {
     this.client = new DapClient(transport, {
       event: (event, body) => this.onEvent(event, body),
       request: (command, args) => this.onRequest(command, args),
-      closed: (error) => {
+      closed: (error, code) => {
         if (error) this.finish(`The debug adapter failed: ${error}`);
+        else if (typeof code === "number" && code !== 0 && !this.terminating) this.finish(`The debug adapter exited with code ${code}.`);
         else this.finish();
       },
     });

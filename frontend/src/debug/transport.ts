@@ -11,7 +11,7 @@ export interface DebugTransport {
   send(message: DapMessage): void;
   /** Registers the one receiver of the adapter's messages. */
   onMessage(receive: (message: DapMessage) => void): void;
-  /** Called once when the adapter's side has ended, with an error text when it failed. */
-  onClosed(closed: (error?: string) => void): void;
+  /** Called once when the adapter's side has ended, with an error text when it failed, and its exit code when known. */
+  onClosed(closed: (error?: string, code?: number | null) => void): void;
   close(): void;
 }

@@ -163,6 +163,8 @@ function showPanel(): void {
   if (!group) return;
   const wasHidden = !dock.isEdgeGroupVisible("bottom");
   dock.setEdgeGroupVisible("bottom", true);
+  // An edge group left empty collapses to its tab strip, and a size set on it then is ignored.
+  if (group.isCollapsed()) group.expand();
   const height = group.height;
   // A window made smaller while the panel was hidden leaves the grid its share.
   const wanted = canvasSize.height > 0 ? Math.max(PANEL_MIN_HEIGHT, Math.min(panelHeight, canvasSize.height - gridMinimumHeight())) : panelHeight;

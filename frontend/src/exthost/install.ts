@@ -41,6 +41,12 @@ function showLog(): void {
 }
 
 let stopServices: (() => void)[] = [];
+const moreServices: ((rpc: Endpoint) => () => void)[] = [];
+
+/** A service of another feature that runs while the host does; answers its undoing. */
+export function addHostService(install: (rpc: Endpoint) => () => void): void {
+  moreServices.push(install);
+}
 
 function installServices(rpc: Endpoint): void {
   const manifests = () => enabledDescriptions().map((e) => e.manifest);
@@ -58,6 +64,7 @@ function installServices(rpc: Endpoint): void {
     bridgeDiagnostics(rpc, (owner, path, markers) => void setMarkers(owner, path, markers)),
     bridgeQuickInput(rpc),
   ];
+  for (const install of moreServices) stopServices.push(install(rpc));
   bridgeWorkspace(rpc, workspaceUi);
   const monaco = editorOfLastStart();
   if (!monaco) return;

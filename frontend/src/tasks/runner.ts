@@ -23,6 +23,8 @@ export interface RunnerHost {
   folder(): string | null;
   trusted(): boolean;
   notify(kind: "error" | "warning", message: string): void;
+  /** An extension's task without execution as its extension resolves it, else the reason. */
+  resolve?(task: Task): Promise<Task | string>;
 }
 
 export interface RunOptions {
@@ -100,10 +102,15 @@ export class TaskRunner {
   private async start(task: Task, cache: VariableCache, options: RunOptions): Promise<Outcome> {
     const running = this.live.get(task.key);
     if (running) return this.settle(task, running);
-    if (task.execution.kind === "none") return failed(`no installed extension provides tasks of type "${task.type}"`);
     let started: StartedTask;
     try {
-      started = await this.starter.start(task, cache);
+      let runnable = task;
+      if (task.execution.kind === "none") {
+        const resolved = this.host.resolve ? await this.host.resolve(task) : `no installed extension provides tasks of type "${task.type}"`;
+        if (typeof resolved === "string") return failed(resolved);
+        runnable = resolved;
+      }
+      started = await this.starter.start(runnable, cache);
     } catch (error) {
       if (error instanceof CancelledError) return failed("cancelled");
       if (error instanceof TaskStartError) return failed(error.message);

@@ -7,6 +7,7 @@ import { findRun, liveRun, type TaskRun } from "./runsStore";
 import { createTerminalStarter, revealRun, terminateRun } from "./terminalStarter";
 import type { TaskInput, TaskList, Task } from "./task";
 import { workspaceTasks } from "./workspaceTasks";
+import { providedTasks, resolveWithHost } from "./extensionTasks";
 
 // The workbench's tasks: the folder's list as last read, and the one runner every command uses.
 
@@ -16,15 +17,18 @@ const runner = new TaskRunner(createTerminalStarter(() => inputs), {
   folder: firstRoot,
   trusted: () => trustStore.get().state === "trusted",
   notify: (kind, message) => notify(kind, message),
+  resolve: resolveWithHost,
 });
 
-/** Workspace tasks, then those extensions provide (none until the extension host offers them). */
-export async function allTasks(): Promise<TaskList> {
+/** Workspace tasks, then those extensions provide whose key is not already there. */
+export async function allTasks(type?: string): Promise<TaskList> {
   const root = firstRoot();
   if (!root) return { tasks: [], inputs: [], problems: [] };
   const list = await workspaceTasks(root, (message) => notify("warning", message));
   inputs = list.inputs;
-  return list;
+  const provided = await providedTasks(type, (message) => notify("warning", message));
+  const keys = new Set(list.tasks.map((t) => t.key));
+  return { ...list, tasks: [...list.tasks, ...provided.filter((t) => !keys.has(t.key))] };
 }
 
 export function runTask(task: Task, all: readonly Task[], options: RunOptions = {}): Promise<Outcome> {

@@ -16,6 +16,9 @@ import { addRun, findRun, nextRunId, replacedRuns, tasksStore, updateRun, type T
 import type { ShellWord, TaskInput, Task } from "./task";
 import { resolveDeep, resolveVariables, type VariableCache, type VariableContext } from "./variables";
 import { liveVariableContext } from "./variableContext";
+import { notifyTaskHost, taskHost } from "./extensionTasks";
+import { hostTaskFrom } from "./hostTask";
+import { onPtyExit, onPtyOutput, openPty, ptyClosed } from "./ptyStore";
 
 // Starts one task in a terminal of the bottom panel: its program and line resolved, its output fed
 // to its matchers, its run recorded until the terminal ends.
@@ -86,6 +89,11 @@ function reuseTerminals(task: Task): void {
 export function revealRun(run: TaskRun, focus = true): void {
   const before = dockApi()?.activePanel ?? null;
   let paneId = run.paneId && dockApi()?.getPanel(run.paneId) ? run.paneId : null;
+  if (!paneId && run.ptyId !== null) {
+    const pane = openPane("pty", { ptyId: run.ptyId }, `Task - ${run.label}`, "panel", { inactive: !focus });
+    if (pane) updateRun(run.id, { paneId: pane.id });
+    paneId = pane?.id ?? null;
+  }
   if (!paneId && run.sessionId !== null) {
     const params = newSessionParams({ kind: "shell", sessionId: run.sessionId, sessionStartedMs: run.sessionStartedMs, launch: false, title: `Task - ${run.label}` });
     const pane = openPane("session", params as unknown as Record<string, unknown>, `Task - ${run.label}`, "panel", { inactive: !focus });
@@ -102,45 +110,25 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
     async start(task, cache) {
       const ctx = liveVariableContext(inputs());
       const matchers = await matchersOf(task, ctx, cache);
-      if (task.execution.kind === "custom") throw new TaskStartError("the extension host is not running");
+      if (task.execution.kind === "custom") return startCustom(task, task.execution.ref, matchers);
       const cwd = await resolveVariables(task.options.cwd ?? "${workspaceFolder}", ctx, cache);
       const env = await resolveDeep(task.options.env, ctx, cache);
       const { program, args } = await programOf(task, ctx, cache);
       reuseTerminals(task);
 
       const runId = nextRunId();
-      const owner = `task:${task.key}`;
-      clearOwnerProblems(owner);
-      const problems = new RunProblems(owner, { set: setOwnerProblems }, (n) => updateRun(runId, { problems: n }));
-      const background = matchers.find((m) => m.background !== null)?.background ?? null;
-      let markReady!: () => void;
-      const ready = new Promise<void>((r) => (markReady = r));
+      const { problems, lines, background, ready, markReady, end } = scanOutput(runId, task, matchers);
       let markEnded!: (code: number | null) => void;
       const ended = new Promise<number | null>((r) => (markEnded = r));
-      const scanner = new ProblemScanner(matchers, {
-        problem: (p) => problems.add(p),
-        began: () => {
-          problems.clear();
-          updateRun(runId, { busy: true });
-        },
-        ended: () => {
-          problems.flush();
-          updateRun(runId, { busy: false });
-          markReady();
-        },
-      });
-      const lines = new LineSplitter((line) => scanner.feed(line));
       let sessionId: number | null = null;
       let cursorAnswered = false;
       let queryBeforeId = false;
       let exitBeforeId: number | null | undefined;
 
       const finish = (code: number | null) => {
-        lines.end();
-        problems.flush();
-        problems.dispose();
+        end();
         updateRun(runId, { endedMs: Date.now(), exitCode: code, busy: false });
-        markReady();
+        notifyTaskHost("tasks.ended", runId, code);
         markEnded(code);
         const run = findRun(runId);
         if (task.presentation.close) closePane(run?.paneId ?? null);
@@ -177,6 +165,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
         exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
       });
+      notifyTaskHost("tasks.started", runId, hostTaskFrom(task), (info as { pid?: number }).pid ?? null);
       if (task.presentation.reveal === "always") revealRun(findRun(runId)!, task.presentation.focus);
       if (!background || background.ends === null) markReady();
       if (exitBeforeId !== undefined) finish(exitBeforeId);
@@ -185,9 +174,81 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
   };
 }
 
+/**
+ * The run's output lines scanned by its matchers into the problems of owner "task:<key>"; `ready`
+ * settles at a background matcher's first end, or at once without one.
+ */
+function scanOutput(runId: string, task: Task, matchers: ResolvedMatcher[]) {
+  const owner = `task:${task.key}`;
+  clearOwnerProblems(owner);
+  const problems = new RunProblems(owner, { set: setOwnerProblems }, (n) => updateRun(runId, { problems: n }));
+  const background = matchers.find((m) => m.background !== null)?.background ?? null;
+  let markReady!: () => void;
+  const ready = new Promise<void>((r) => (markReady = r));
+  const scanner = new ProblemScanner(matchers, {
+    problem: (p) => problems.add(p),
+    began: () => {
+      problems.clear();
+      updateRun(runId, { busy: true });
+    },
+    ended: () => {
+      problems.flush();
+      updateRun(runId, { busy: false });
+      markReady();
+    },
+  });
+  const lines = new LineSplitter((line) => scanner.feed(line));
+  const end = () => {
+    lines.end();
+    problems.flush();
+    problems.dispose();
+    markReady();
+  };
+  return { problems, lines, background, ready, markReady, end };
+}
+
+/** An extension's custom execution: the host starts it in a pseudoterminal, whose end ends the run. */
+async function startCustom(task: Task, ref: string, matchers: ResolvedMatcher[]): Promise<StartedTask> {
+  const host = taskHost();
+  if (!host) throw new TaskStartError("the extension host is not running");
+  reuseTerminals(task);
+  const runId = nextRunId();
+  addRun({
+    id: runId, key: task.key, label: task.label, sessionId: null, sessionStartedMs: 0, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
+    exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: false, problems: 0,
+  });
+  let ptyId: string;
+  try {
+    host.notify("tasks.started", runId, hostTaskFrom(task), null);
+    ptyId = String(await host.call("tasks.startCustom", runId, ref, task.definition));
+  } catch (error) {
+    updateRun(runId, { endedMs: Date.now(), exitCode: null });
+    host.notify("tasks.ended", runId, null);
+    throw new TaskStartError(`the extension's task could not start: ${errorMessage(error)}`);
+  }
+  openPty(ptyId, `Task - ${task.label}`);
+  updateRun(runId, { ptyId });
+  const { lines, background, ready, markReady, end } = scanOutput(runId, task, matchers);
+  if (background?.activeBegin) updateRun(runId, { busy: true });
+  if (!background || background.ends === null) markReady();
+  onPtyOutput(ptyId, (data) => lines.push(data));
+  const ended = new Promise<number | null>((resolve) =>
+    onPtyExit(ptyId, (code) => {
+      end();
+      updateRun(runId, { endedMs: Date.now(), exitCode: code, busy: false });
+      host.notify("tasks.ended", runId, code);
+      resolve(code);
+    }),
+  );
+  if (task.presentation.reveal === "always") revealRun(findRun(runId)!, task.presentation.focus);
+  return { runId, ready, ended };
+}
+
 /** Ends a run's terminal; the run ends when its exit arrives. */
 export async function terminateRun(runId: string): Promise<void> {
   const run = findRun(runId);
-  if (!run || run.endedMs !== null || run.sessionId === null) return;
+  if (!run || run.endedMs !== null) return;
+  if (run.ptyId !== null) return ptyClosed(run.ptyId);
+  if (run.sessionId === null) return;
   await api.terminals.terminalKill({ id: run.sessionId });
 }

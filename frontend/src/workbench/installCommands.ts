@@ -9,6 +9,8 @@ import { once } from "../base/once";
 import { updateCommands } from "../updates/updateCommands";
 import { installTasks } from "../tasks/install";
 import { installDebug } from "../debug/install";
+import { connectDebugToHost } from "./debugHost";
+import { connectTasksToHost } from "./taskHost";
 
 // The shell registers the built-in table once, before its first render, and keeps the registry's
 // overrides in step with the user's "keybindings" setting.
@@ -16,7 +18,9 @@ import { installDebug } from "../debug/install";
 export const installWorkbenchCommands = once((): void => {
   commands.register(builtinCommands());
   installTasks();
+  connectTasksToHost();
   installDebug();
+  connectDebugToHost();
   commands.register(updateCommands());
   let last = settingsStore.get().keybindings;
   commands.setOverrides(last);

@@ -65,11 +65,13 @@ export function harness<T extends DebugTransport>(options: HarnessOptions<T>): H
     runInTerminal: async () => 4242,
     stopped: (id) => stopped.push(id),
     delay: async () => undefined,
+    chooseDebugger: async (list) => list[0],
   };
   const source: AdapterSource = {
     running: () => options.host !== false,
     debuggers: () => [],
     resolve: async (config) => config,
+    provideConfigurations: async () => [],
     start: async (d) => {
       started.push(d.configuration);
       if (!options.adapter) throw new Error("no adapter");

@@ -81,7 +81,7 @@ describe("the protocol client", () => {
     adapter.end("exit 3");
     expect(await first).toBe("the debug adapter ended");
     expect(await second).toBe("the debug adapter ended");
-    expect(h.closed).toHaveBeenCalledWith("exit 3");
+    expect(h.closed).toHaveBeenCalledWith("exit 3", undefined);
     await expect(client.request("threads")).rejects.toThrow("the debug session has ended");
   });
 });
