@@ -330,7 +330,7 @@ describe("the extensions marketplace", () => {
       mkdirSync(join(source, "themes"), { recursive: true });
       const manifest = {
         name: "packed-dusk", publisher: NS, version: "1.0.0", displayName: "Packed Dusk", description: "A colour theme packed with vsce",
-        engines: { vscode: "^1.80.0" }, categories: ["Themes"], contributes: { themes: [{ id: "packed-dusk", label: "Packed Dusk", uiTheme: "vs-dark", path: "./themes/dusk.json" }], debuggers: [{ type: "dusk" }] },
+        engines: { vscode: "^1.80.0" }, categories: ["Themes"], contributes: { themes: [{ id: "packed-dusk", label: "Packed Dusk", uiTheme: "vs-dark", path: "./themes/dusk.json" }], notebooks: [{ type: "dusk", displayName: "Dusk", selector: [{ filenamePattern: "*.dusk" }] }] },
       };
       writeFileSync(join(source, "package.json"), JSON.stringify(manifest));
       writeFileSync(join(source, "themes/dusk.json"), JSON.stringify({ name: "Packed Dusk", type: "dark", colors: { "editor.background": "#201a2e", "sideBar.background": "#2a2140" } }));
@@ -344,7 +344,7 @@ describe("the extensions marketplace", () => {
       await details.getByText("A dusky theme.").waitFor();
       await details.getByRole("tab", { name: "Features" }).click();
       const rows = await details.locator(".zv-ext-features tbody tr").allTextContents();
-      assert.deepEqual(rows, ["Color themes1Works", "Debuggers1Not in ZUVOFORGE yet"]);
+      assert.deepEqual(rows, ["Color themes1Works", "Notebooks1Not in ZUVOFORGE yet"]);
       await details.getByText("Works in ZUVOFORGE, except what Features lists as not in ZUVOFORGE yet").waitFor();
       await page.screenshot({ path: screenshotPath("extensions-vsce-features.png") });
     });

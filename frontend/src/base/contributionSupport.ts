@@ -28,12 +28,14 @@ export const CONTRIBUTION_TABLE: Readonly<Record<string, readonly [label: string
   colors: ["Colors", "missing"],
   semanticTokenScopes: ["Semantic token scopes", "missing"],
   jsonValidation: ["JSON schemas", "missing"],
-  // Tasks and debugging (tasks/, debug/), once the extension host hands them its contributions.
-  debuggers: ["Debuggers", "missing"],
-  breakpoints: ["Breakpoints", "missing"],
-  taskDefinitions: ["Task types", "missing"],
-  problemMatchers: ["Problem matchers", "missing"],
-  problemPatterns: ["Problem patterns", "missing"],
+  // Tasks and debugging (tasks/, debug/): adapters of contributed debuggers started through the
+  // host, breakpoints in any file, provided tasks of contributed types, contributed matchers and
+  // patterns in task runs.
+  debuggers: ["Debuggers", "works"],
+  breakpoints: ["Breakpoints", "works"],
+  taskDefinitions: ["Task types", "works"],
+  problemMatchers: ["Problem matchers", "works"],
+  problemPatterns: ["Problem patterns", "works"],
   notebooks: ["Notebooks", "missing"],
   walkthroughs: ["Walkthroughs", "missing"],
   productIconThemes: ["Product icon themes", "missing"],

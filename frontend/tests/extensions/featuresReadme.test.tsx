@@ -45,21 +45,21 @@ describe("features of a manifest", () => {
   });
 
   it("lists works before missing, then by label, with code and unknown keys", () => {
-    const rows = featureRows({ main: "./out/ext.js", contributes: { debuggers: [{}], themes: [{}, {}], snippets: [{}], fooBarBaz: [1], commands: [] } });
+    const rows = featureRows({ main: "./out/ext.js", contributes: { notebooks: [{}], themes: [{}, {}], snippets: [{}], fooBarBaz: [1], commands: [] } });
     expect(rows.map((r) => [r.label, r.count, r.status])).toEqual([
       ["Color themes", 2, "works"],
       ["Extension code", 1, "works"],
       ["Snippets", 1, "works"],
-      ["Debuggers", 1, "missing"],
       ["Foo bar baz", 1, "missing"],
+      ["Notebooks", 1, "missing"],
     ]);
     expect(featureRows({ browser: "./web.js" }).map((r) => r.label)).toEqual(["Extension code (web only)"]);
   });
 
   it.each([
     [{ contributes: { themes: [{}] } }, "full"],
-    [{ contributes: { themes: [{}], debuggers: [{}] } }, "partial"],
-    [{ contributes: { debuggers: [{}] } }, "none"],
+    [{ contributes: { themes: [{}], notebooks: [{}] } }, "partial"],
+    [{ contributes: { notebooks: [{}] } }, "none"],
     [{ extensionPack: ["a.b"] }, "pack"],
     [{}, "none"],
     [null, "none"],
