@@ -239,8 +239,11 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
     EXPECT_FALSE(marker_set(program)) << "a command ran without the key";
     const auto rss = testing::rss_kib(program.pid());
     rss_peak = std::max(rss_peak, rss);
-    // Flushed, so a long run written to a file shows its curve while it runs.
-    if (testing::long_sweeps()) std::cout << "loopback fuzz round " << round + 1 << ": RSS " << rss << " KiB" << std::endl;
+    // Flushed, so a long run written to a file shows its curve while it runs; the test's own
+    // resident set beside it, to tell a leak in the program from one in the fuzzer.
+    if (testing::long_sweeps())
+      std::cout << "loopback fuzz round " << round + 1 << ": RSS " << rss << " KiB (test process "
+                << testing::rss_kib(::getpid()) << " KiB)" << std::endl;
   }
 
   // Idle connections past each server's cap are closed, and a good request still gets through.
