@@ -52,7 +52,7 @@ export interface HostSetup {
   nodePath(): string;
   context(): Promise<InitContext>;
   /** Registers the workbench's handlers on a new connection, before `init`. */
-  install(rpc: Endpoint): void;
+  install(rpc: Endpoint, paths: HostPaths): void;
   afterStart(rpc: Endpoint): void;
   /** The current connection ended. */
   onStopped(): void;
@@ -155,7 +155,7 @@ export class ExtensionHost {
       connection.onUnknown = (method) => setup.log("warn", `The extension host asked for ${method}, which this version of ZUVOFORGE does not have.`);
       connection.on("log", (level: unknown, text: unknown) => setup.log(String(level), String(text)));
       connection.on("extensions.status", (statuses: unknown) => storeStatuses(statuses));
-      setup.install(connection);
+      setup.install(connection, paths);
       this.rpc = connection;
       deliver = (event) => this.onEvent(connection, event);
       for (const event of early) this.onEvent(connection, event);
