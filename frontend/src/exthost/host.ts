@@ -1,4 +1,5 @@
 import { hostStateStore, storeStatuses, type HostPhase, type NodeProbe } from "../extensions/hostState";
+import { errorMessage as messageOf } from "../ipc/errors";
 import { Endpoint, type HostMessage } from "./endpoint";
 import type { WireWorkspace } from "./workspaceDto";
 
@@ -74,7 +75,6 @@ export const hasCode = (description: ExtensionDescription): boolean => {
   return typeof main === "string" && main.trim() !== "";
 };
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export class ExtensionHost {
   private rpc: Endpoint | null = null;
