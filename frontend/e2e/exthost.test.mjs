@@ -144,11 +144,12 @@ describe("extension host", () => {
       await item.waitFor({ timeout: 60_000 });
       let previous = null;
       for (let kill = 1; kill <= 4; kill++) {
+        // Killed only once running (its item back), not while it starts: that is a failed start, not a crash.
         let pid = null;
-        await until(async () => (pid = hostPid(program.child.pid)) !== null && pid !== previous, `host ${kill} running`, 30_000);
+        await until(async () => (await item.count()) === 1 && (pid = hostPid(program.child.pid)) !== null && pid !== previous, `host ${kill} running`, 60_000);
         previous = pid;
         process.kill(pid, "SIGKILL");
-        if (kill < 4) await until(async () => hostPid(program.child.pid) !== pid && hostPid(program.child.pid) !== null, `a restart after kill ${kill}`, 30_000);
+        await until(async () => (await item.count()) === 0, `the item gone with host ${kill}`, 20_000);
       }
       const notice = page.locator(".zv-toast").filter({ hasText: "The extension host stopped unexpectedly three times in the last five minutes." });
       await notice.waitFor({ timeout: 20_000 });
