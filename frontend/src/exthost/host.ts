@@ -160,6 +160,7 @@ export class ExtensionHost {
       deliver = (event) => this.onEvent(connection, event);
       for (const event of early) this.onEvent(connection, event);
       setup.log("info", `Starting the extension host (${reason}): Node ${started.nodeVersion} at ${started.node}`);
+      hostStateStore.update({ statuses: {} });
       const statuses = await connection.call("init", {
         appName: "ZUVOFORGE",
         appVersion: context.appVersion || "0.0.0",
@@ -178,8 +179,8 @@ export class ExtensionHost {
         languages: context.languages,
         webviewPort: paths.webviewPort,
       });
-      hostStateStore.update({ statuses: {} });
-      storeStatuses(statuses);
+      // Reports of activations may have been handled before this answer settled: they are newer.
+      storeStatuses(statuses, true);
       hostStateStore.update({ state: "running", message: null, startedAt: (setup.now ?? Date.now)() });
       setup.afterStart(connection);
       return connection;

@@ -139,7 +139,7 @@ function followExtensionLists(): void {
       if (step.kind === "start") void extensionHost.start(step.reason);
       else if (step.kind === "restart") void extensionHost.restart(step.reason);
       else if (step.kind === "remove") void extensionHost.current()?.call("extensions.remove", step.ids).catch(() => null);
-      else void extensionHost.current()?.call("extensions.add", step.added).then(storeStatuses).catch(() => null);
+      else void extensionHost.current()?.call("extensions.add", step.added).then((list) => storeStatuses(list, true)).catch(() => null);
     }
   };
   vsixStore.subscribe(check);
