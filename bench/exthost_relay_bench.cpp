@@ -4,10 +4,6 @@
 // same frames on a socket of its own and reads the echoes with the same framing on a second thread.
 // Goal: the relay's frames per second at least 0.5 times the direct socket's.
 // Usage: exthost_relay_bench [frames]
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,11 +15,10 @@
 #include <fmt/format.h>
 
 #include "../tests/support/temp_folder.hpp"
+#include "direct_host.hpp"
 #include "exthost/host_connection.hpp"
 #include "exthost/host_process.hpp"
 #include "lsp/framing.hpp"
-#include "platform/random.hpp"
-#include "platform/spawn.hpp"
 
 namespace zuvo {
 namespace {
@@ -63,47 +58,18 @@ double relay_rate(const std::filesystem::path& folder, std::size_t frames) {
 }
 
 double direct_rate(const std::filesystem::path& folder, std::size_t frames) {
-  platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener.get(), 1) != 0 ||
-      ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("no listener");
-  }
-  auto env = platform::current_environment();
-  env.push_back(fmt::format("ZUVO_EXTHOST_PORT={}", ntohs(address.sin_port)));
-  env.push_back("ZUVO_EXTHOST_TOKEN=" + platform::random_uuid_hex());
-  auto child = platform::spawn_piped({.program = "python3", .path = "/usr/bin/python3",
-                                      .args = {kFakeHost.string(), "--enable-source-maps", (folder / "host.cjs").string()},
-                                      .env = env, .pipe_stdin = false, .pipe_stdout = false, .pipe_stderr = false});
-  if (!child) throw std::runtime_error("python3 did not start");
-  platform::UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  exthost::HostSocket socket(platform::UniqueFd(::dup(connection.get())), std::nullopt);
-  lsp::FrameReader reader(socket, exthost::kConnectionBuffer);
-  (void)reader.next();  // the token frame
+  bench::DirectHost host("/usr/bin/python3", {kFakeHost.string(), "--enable-source-maps", (folder / "host.cjs").string()});
   auto begin = Clock::now();
   std::thread sender([&] {
     for (std::size_t i = 0; i < frames; i += kBatch) {
       std::string bytes;
       for (std::size_t j = i; j < std::min(frames, i + kBatch); ++j) bytes += lsp::frame_message(payload(j));
-      for (std::string_view rest = bytes; !rest.empty();) {
-        auto wrote = ::send(connection.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (wrote <= 0) throw std::runtime_error("write failed");
-        rest.remove_prefix(static_cast<std::size_t>(wrote));
-      }
+      host.write(bytes);
     }
   });
-  for (std::size_t received = 0; received < frames; ++received) {
-    if (reader.next().kind != lsp::FrameRead::Kind::Message) throw std::runtime_error("the host ended");
-  }
+  for (std::size_t received = 0; received < frames; ++received) (void)host.next();
   auto seconds = std::chrono::duration<double>(Clock::now() - begin).count();
   sender.join();
-  ::shutdown(connection.get(), SHUT_RDWR);
-  platform::kill_session_tree(child->pid);
-  (void)platform::wait_child_exit(child->pid);
-  (void)platform::reap_child(child->pid);
   return static_cast<double>(frames) / seconds;
 }
 

@@ -102,7 +102,7 @@ void BM_Pipe_Bare(benchmark::State& state) {
       return;
     }
     (void)!::write(child->stdin_fd.get(), input.data(), input.size());
-    agents::AgentChild process(child->pid);
+    platform::OwnedChild process(child->pid);
     std::size_t lines = 0;
     bool finished = false;
     agents::read_agent_lines(child->stdout_fd.get(), agents::kOutputBuffer, agents::kOutputLineCap, nullptr,
@@ -113,7 +113,7 @@ void BM_Pipe_Bare(benchmark::State& state) {
                                  process.kill();
                                }
                              });
-    (void)process.wait_exit();
+    (void)process.wait_and_reap();
     benchmark::DoNotOptimize(lines);
   }
   state.SetItemsProcessed(state.iterations() * kMessages);

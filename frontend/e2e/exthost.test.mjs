@@ -1,10 +1,14 @@
-// End-to-end: an installed extension with code runs in our extension host under the real program:
-// its status item shows, and its command is in the palette and shows its message.
+// End-to-end: installed extensions with code run in our extension host under the real program:
+// a command with its status item, a language client on bash-language-server, a tree view, a web
+// view, and the notice after the host dies four times.
 import assert from "node:assert/strict";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { callCommand, programSuite, runFromPalette, screenshotPath, startScriptedFake, tempDir } from "./harness.mjs";
-import { FIXTURE_NAMESPACE as NS, publishRoutes, writeVsix } from "./registryFixture.mjs";
+import { callCommand, programSuite, runFromPalette, screenshotPath, startScriptedFake, tempDir, until, untilCompletion } from "./harness.mjs";
+import { FIXTURE_NAMESPACE as NS, fixtureVsix, publishRoutes, writeVsix } from "./registryFixture.mjs";
+
+const BASH_LS = join(import.meta.dirname, "..", "..", "tests", "peers", "node_modules", "bash-language-server", "out", "cli.js");
 
 const suite = programSuite("extension host");
 const NAME = "hello-host";
@@ -55,4 +59,151 @@ describe("extension host", () => {
       fake.stop();
     }
   });
+
+  it("a language client on bash-language-server gives completion, hover, a problem and a rename", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-bash-");
+    const script = join(folder, "greet.sh");
+    writeFileSync(script, '#!/bin/bash\ngreeting="hello world"\necho $greeting\n');
+    await withFixtures(["bash-client"], { folder, env: { ZUVO_FIXTURE_BASH_LS: BASH_LS } }, async (page) => {
+      await page.locator(`.zv-tree-entry[data-path="${script}"]`).dblclick();
+      const editor = page.locator(`.zv-editor-pane[data-path="${script}"]`);
+      await editor.locator(".view-lines").getByText("echo $greeting").waitFor();
+
+      // shellcheck's advice through the server reaches the Problems pane.
+      await page.locator('[data-status="problems"]').click();
+      const problem = page.locator(".zv-problem-row", { hasText: "Double quote to prevent globbing" });
+      await problem.first().waitFor({ timeout: 60_000 });
+      assert.match(await problem.first().innerText(), /greet\.sh.*\[3, 6\]/s);
+      await page.screenshot({ path: screenshotPath("exthost-lsp-problems.png") });
+
+      await editor.locator(".view-lines").getByText("echo $greeting").hover({ position: { x: 60, y: 5 } });
+      await until(async () => /greeting/.test((await page.locator(".monaco-hover").allInnerTexts()).join(" ")), "the server's hover for the variable", 20_000);
+      await page.screenshot({ path: screenshotPath("exthost-lsp-hover.png") });
+
+      await editor.locator(".view-lines").getByText("echo $greeting").click();
+      await page.keyboard.press("End");
+      await page.keyboard.press("Enter");
+      await page.keyboard.type("echo $gree");
+      await untilCompletion(page, "greeting", 30_000);
+      await page.screenshot({ path: screenshotPath("exthost-lsp-completion.png") });
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Control+z");
+
+      await editor.locator(".view-lines").getByText("greeting=").click({ position: { x: 10, y: 5 } });
+      await page.keyboard.press("F2");
+      const input = page.locator(".rename-box input");
+      await input.waitFor({ timeout: 20_000 });
+      await input.fill("salutation");
+      await page.keyboard.press("Enter");
+      await until(async () => (await editor.locator(".view-lines").innerText()).replace(/\u00a0/g, " ").includes("echo $salutation"), "the rename in both places", 20_000);
+      assert.match((await editor.locator(".view-lines").innerText()).replace(/\u00a0/g, " "), /salutation="hello world"/);
+    });
+  });
+
+  it("a tree view lists its items in the Explorer and a web view answers its page without reaching the bridge", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withFixtures(["probe-views"], { folder: tempDir("zuvo-e2e-views-") }, async (page, program) => {
+      const section = page.locator('[data-view-id="probeViews.fruit"]');
+      await section.getByRole("button", { name: "Fruit Basket" }).waitFor({ timeout: 30_000 });
+      const rows = section.locator(".zv-ext-tree-row");
+      await until(async () => (await rows.count()) === 5, "five rows of fruit", 30_000);
+      assert.deepEqual(await rows.locator(".zv-ext-tree-label").allInnerTexts(), ["Citrus", "Lemon", "Orange", "Berries", "Strawberry"]);
+      await rows.filter({ hasText: "Citrus" }).locator(".zv-ext-tree-twisty").click();
+      await until(async () => (await rows.count()) === 3, "Citrus folded", 10_000);
+      await page.screenshot({ path: screenshotPath("exthost-tree.png") });
+
+      await runFromPalette(page, "Probe Views: Open Panel");
+      const frame = page.frameLocator("iframe.zv-webview-frame");
+      await frame.getByText("answer: PING FROM THE PAGE").waitFor({ timeout: 30_000 });
+      const src = await page.locator("iframe.zv-webview-frame").getAttribute("src");
+      assert.match(src, /^http:\/\/wvp-[0-9a-f]{32}\.localhost:\d+\/__zuvo\/index\.html\?v=\d+$/);
+      await page.screenshot({ path: screenshotPath("exthost-webview.png") });
+
+      // The page is an origin of its own: even holding the key, the bridge refuses it.
+      const inner = page.frames().find((f) => f.url().startsWith(src.split("/__zuvo")[0]));
+      assert.ok(inner, "the web view's frame");
+      const reached = await inner.evaluate(async ({ url, key }) => {
+        try {
+          const res = await fetch(`${url}/ipc/exthost_paths`, { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: "{}" });
+          return `status ${res.status}`;
+        } catch (error) {
+          return `refused: ${error.message}`;
+        }
+      }, { url: program.bridge.url, key: program.bridge.key });
+      assert.match(reached, /^refused|^status 40[13]/, `the page reached the bridge: ${reached}`);
+      const parentRead = await inner.evaluate(() => { try { return window.parent.document.title; } catch { return "blocked"; } });
+      assert.equal(parentRead, "blocked");
+    });
+  });
+
+  it("after the fourth unexpected end of the host within five minutes the notice offers a restart", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    await withFixtures([], { folder: tempDir("zuvo-e2e-kills-") }, async (page, program) => {
+      const item = page.locator(".zv-statusbar .zv-status-item").filter({ hasText: "Hello item" });
+      await item.waitFor({ timeout: 60_000 });
+      let previous = null;
+      for (let kill = 1; kill <= 4; kill++) {
+        // Killed only once running (its item back), not while it starts: that is a failed start, not a crash.
+        let pid = null;
+        await until(async () => (await item.count()) === 1 && (pid = hostPid(program.child.pid)) !== null && pid !== previous, `host ${kill} running`, 60_000);
+        previous = pid;
+        process.kill(pid, "SIGKILL");
+        await until(async () => (await item.count()) === 0, `the item gone with host ${kill}`, 20_000);
+      }
+      const notice = page.locator(".zv-toast").filter({ hasText: "The extension host stopped unexpectedly three times in the last five minutes." });
+      await notice.waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath("exthost-crash-notice.png") });
+      assert.equal(hostPid(program.child.pid), null, "no fifth start");
+      await notice.getByRole("button", { name: "Restart Extension Host" }).click();
+      await until(async () => hostPid(program.child.pid) !== null, "the host after Restart Extension Host", 30_000);
+      await item.waitFor({ timeout: 60_000 });
+    });
+  });
 });
+
+/** The process id of the extension host the program `parent` runs, or null. */
+function hostPid(parent) {
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === parent && readFileSync(`/proc/${name}/cmdline`, "utf8").includes("host.cjs")) return Number(name);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
+/**
+ * The program on a trusted `folder` with the hello-host extension and the named fixtures installed
+ * from the fixture registry; `body` runs once the Extensions view lists them.
+ */
+async function withFixtures(names, { folder, env = {} }, body) {
+  const work = tempDir("zuvo-e2e-exthost-");
+  const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
+  const api = `${fake.url}/api`;
+  const routes = publishRoutes(api, NAME, buildVsix(work), "Hello Host");
+  for (const name of names) Object.assign(routes, publishRoutes(api, name, fixtureVsix(work, name), name));
+  fake.script(routes);
+  try {
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder, ...env } }, async ({ page }, program) => {
+      const banner = page.locator(".zv-trust-banner");
+      await banner.waitFor({ timeout: 10_000 });
+      await banner.getByRole("button", { name: "Trust this folder" }).click();
+      for (const name of [NAME, ...names]) {
+        const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
+        assert.deepEqual(installed.body, [`${NS}.${name}`]);
+      }
+      await page.keyboard.press("Control+Shift+X");
+      for (const name of [NAME, ...names]) await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${name}"]`).waitFor();
+      await page.keyboard.press("Control+Shift+E");
+      await page.locator(".zv-tree").waitFor();
+      await body(page, program);
+    });
+  } finally {
+    fake.stop();
+  }
+}

@@ -172,6 +172,14 @@ export async function until(check, what, timeoutMs = 10_000) {
 }
 
 /** Calls one command straight through the bridge, as the page would. */
+/** Waits for `label` among the editor's completions, asking for them (Ctrl+Space) while none show. */
+export async function untilCompletion(page, label, timeoutMs = 30_000) {
+  await until(async () => {
+    if (!(await page.locator(".suggest-widget.visible").count())) await page.keyboard.press("Control+Space");
+    return (await page.locator(".suggest-widget.visible .monaco-list-row").allInnerTexts()).some((r) => r.includes(label));
+  }, `${label} among the completions`, timeoutMs);
+}
+
 export async function callCommand(bridge, command, args = {}) {
   const res = await fetch(`${bridge.url}/ipc/${command}`, {
     method: "POST",

@@ -1,7 +1,12 @@
 // Extension packages for the fixture registry (tests/fixtures/registry): a package built from files,
 // and the registry routes that publish it.
 import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+
+const ROOT = join(import.meta.dirname, "..", "..");
+const ESBUILD = join(ROOT, "exthost", "node_modules", ".bin", "esbuild");
 
 export const FIXTURE_NAMESPACE = "zuvo-fixtures";
 
@@ -9,13 +14,14 @@ export const FIXTURE_NAMESPACE = "zuvo-fixtures";
 export function writeVsix(path, files) {
   const script = [
     "import json, sys, zipfile",
-    "out, files = sys.argv[1], json.loads(sys.argv[2])",
+    "out, files = sys.argv[1], json.load(sys.stdin)",
     "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:",
     "    z.writestr('extension.vsixmanifest', '<PackageManifest/>')",
     "    for name, text in files.items():",
     "        z.writestr('extension/' + name, text)",
   ].join("\n");
-  execFileSync("/usr/bin/python3", ["-c", script, path, JSON.stringify(files)]);
+  // The files go through standard input: a bundled script is larger than one argument may be.
+  execFileSync("/usr/bin/python3", ["-c", script, path], { input: JSON.stringify(files) });
   return path;
 }
 
@@ -49,4 +55,18 @@ export function publishRoutes(api, name, vsix, displayName, { ns = FIXTURE_NAMES
   const files = `${api}/${ns}/${name}/${version}/file/`;
   const record = { namespace: ns, name, version, displayName, description: "", targetPlatform: "universal", files: { download: `${files}package.vsix` } };
   return { [`/api/${ns}/${name}/linux-x64`]: [{ json: record }], [`/api/${ns}/${name}/${version}/file/package.vsix`]: [{ file: vsix }] };
+}
+
+/**
+ * Packs tests/fixtures/extensions/<name> into `dir`: its main script bundled with the packages it
+ * requires (as extensions ship), `vscode` left to the host.
+ */
+export function fixtureVsix(dir, name) {
+  const folder = join(ROOT, "tests", "fixtures", "extensions", name);
+  const manifest = JSON.parse(readFileSync(join(folder, "package.json"), "utf8"));
+  const main = manifest.main.replace(/^\.\//, "");
+  const files = {};
+  for (const file of readdirSync(folder)) if (file !== main) files[file] = readFileSync(join(folder, file), "utf8");
+  files[main] = execFileSync(ESBUILD, [join(folder, main), "--bundle", "--platform=node", "--format=cjs", "--external:vscode", "--log-level=error"], { encoding: "utf8", env: { ...process.env, NODE_PATH: join(ROOT, "exthost", "node_modules") } });
+  return writeVsix(join(dir, `${FIXTURE_NAMESPACE}.${name}-1.0.0.vsix`), files);
 }

@@ -27,25 +27,7 @@ std::expected<platform::PipedChild, int> spawn_agent(const std::filesystem::path
                                                            .env = std::move(environment)});
 }
 
-void AgentChild::kill() {
-  std::lock_guard lock(mutex_);
-  if (!reaped_) platform::kill_session_tree(pid_);
-}
-
-std::optional<std::int32_t> AgentChild::wait_exit() {
-  bool ended = platform::wait_child_exit(pid_);
-  std::lock_guard lock(mutex_);
-  if (reaped_) return std::nullopt;
-  if (!ended) return std::nullopt;
-  // What the agent left running in its session ends with it, while its pid still names the group.
-  platform::kill_session_tree(pid_);
-  auto code = platform::reap_child(pid_);
-  reaped_ = true;
-  if (!code) return std::nullopt;
-  return static_cast<std::int32_t>(*code);
-}
-
-void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, AgentChild* child,
+void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::OwnedChild* child,
                       const std::function<void(std::string_view)>& on_line) {
   platform::UniqueFd pidfd;
   if (child) pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child->pid(), 0)));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/owned_child.hpp"
 #include "platform/spawn.hpp"
 
 namespace zuvo::agents {
@@ -29,27 +30,6 @@ std::expected<platform::PipedChild, int> spawn_agent(const std::filesystem::path
                                                      const std::vector<std::string>& args,
                                                      const std::filesystem::path& cwd, const EnvChanges& env);
 
-// The started agent's process. A kill reaches its whole session (and the descendants recorded just
-// before) and never waits for anything a writer to the agent holds; the pid stays reserved until
-// `wait_exit` has reaped it, so a kill never hits a stranger.
-class AgentChild {
- public:
-  explicit AgentChild(pid_t pid) : pid_(pid) {}
-  AgentChild(const AgentChild&) = delete;
-  AgentChild& operator=(const AgentChild&) = delete;
-
-  pid_t pid() const { return pid_; }
-  void kill();
-  // Blocks until the agent has ended, kills what it left running in its session, reaps it and answers its exit code as a shell reports it;
-  // none when it cannot be had. Called once, by the thread that owns the agent's end.
-  std::optional<std::int32_t> wait_exit();
-
- private:
-  std::mutex mutex_;
-  const pid_t pid_;
-  bool reaped_ = false;
-};
-
 inline constexpr std::size_t kOutputBuffer = 256 * 1024;
 inline constexpr std::size_t kOutputLineCap = 32 * 1024 * 1024;
 inline constexpr std::size_t kStderrBuffer = 8 * 1024;
@@ -58,7 +38,7 @@ inline constexpr std::size_t kStderrBuffer = 8 * 1024;
 // included; a line longer than `cap` bytes comes in parts of that size. A read error counts as
 // the end. With `child`: once the agent has ended, what it left running in its session is killed,
 // so that a helper holding the output open cannot keep the end from coming.
-void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, AgentChild* child,
+void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::OwnedChild* child,
                       const std::function<void(std::string_view)>& on_line);
 
 }  // namespace zuvo::agents

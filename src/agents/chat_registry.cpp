@@ -89,7 +89,7 @@ void chat_sessions_stop_all(ChatRegistry& registry) {
   for (auto id : ids) (void)stream_session_stop(registry, id, "when ZUVOFORGE closed");
 }
 
-void stream_process_kill(AgentChild& process) { process.kill(); }
+void stream_process_kill(platform::OwnedChild& process) { process.kill(); }
 
 void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
   std::optional<std::string> stopped_by;

@@ -65,7 +65,7 @@ struct ChatSession {
   std::optional<StreamProcess> process;
   // Stream-json sessions: the agent itself, reachable by a stop without the process lock, so a
   // stop never waits behind a write the agent does not read.
-  std::shared_ptr<AgentChild> child;
+  std::shared_ptr<platform::OwnedChild> child;
   // Codex sessions only.
   std::unique_ptr<CodexSessionState> codex;
 };
@@ -93,7 +93,7 @@ Status stream_session_stop(ChatRegistry& registry, std::uint32_t id, std::string
 // Stops every registered session (the program's exit); errors are dropped.
 void chat_sessions_stop_all(ChatRegistry& registry);
 // Ends one process record: the agent's session and the descendants recorded before.
-void stream_process_kill(AgentChild& process);
+void stream_process_kill(platform::OwnedChild& process);
 // Ends a session that has no live process; the caller holds the Codex state lock.
 void stream_mark_exited(SessionShared& shared, CodexTurnState& codex);
 

@@ -70,7 +70,7 @@ Status codex_turn_spawn(const std::shared_ptr<ChatSession>& session, CodexTurnSt
 
 // The body of a turn's thread: reads Codex's events, then ends the turn and starts the next
 // queued one.
-void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<AgentChild> child,
+void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<platform::OwnedChild> child,
                      std::shared_ptr<std::atomic<bool>> stderr_done, platform::UniqueFd out) {
   SessionShared& shared = *session->shared;
   auto& codex_state = *session->codex;
@@ -94,7 +94,7 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<Agent
     for (auto& message : messages) stream_line_process(shared, codex_state.state, std::move(message));
   });
   out.reset();
-  auto code = child->wait_exit();
+  auto code = child->wait_and_reap();
   for (auto waited = std::chrono::milliseconds(0); !stderr_done->load() && waited < kStderrWait; waited += kStderrTick) {
     std::this_thread::sleep_for(kStderrTick);
   }
@@ -166,11 +166,11 @@ Status codex_turn_spawn(const std::shared_ptr<ChatSession>& session, CodexTurnSt
     return fail(CommandError::terminal(
         fmt::format("could not start {}: {}", repair_utf8(codex.program.string()), std::strerror(started.error()))));
   }
-  auto child = std::make_shared<AgentChild>(started->pid);
+  auto child = std::make_shared<platform::OwnedChild>(started->pid);
   // Until the turn's threads own the process, a failure ends it here and nothing of the turn stays.
   auto abandon = [&child](CommandError error) -> Status {
     child->kill();
-    (void)child->wait_exit();
+    (void)child->wait_and_reap();
     return fail(std::move(error));
   };
   {

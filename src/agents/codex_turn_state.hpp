@@ -32,7 +32,7 @@ struct CodexExecOptions {
 
 struct CodexTurn {
   std::vector<std::filesystem::path> images;  // deleted when the turn ends
-  std::shared_ptr<AgentChild> process;
+  std::shared_ptr<platform::OwnedChild> process;
 };
 
 struct QueuedCodexMessage {

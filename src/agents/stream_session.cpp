@@ -76,7 +76,7 @@ struct Reader {
     read_agent_lines(stdout_fd.get(), kOutputBuffer, kOutputLineCap, session->child.get(),
                      [this](std::string_view line) { handle_line(line); });
     stdout_fd.reset();
-    auto code = session->child->wait_exit();
+    auto code = session->child->wait_and_reap();
     SessionShared& shared = *session->shared;
     std::optional<std::string> stopped_by;
     {
@@ -147,11 +147,11 @@ Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32
     return fail(CommandError::terminal(
         fmt::format("could not start {}: {}", repair_utf8(launch.program.string()), std::strerror(started.error()))));
   }
-  auto child = std::make_shared<AgentChild>(started->pid);
+  auto child = std::make_shared<platform::OwnedChild>(started->pid);
   // Until the threads own the agent, any failure ends it here.
   auto abandon = [&](const std::shared_ptr<ChatSession>& session) {
     child->kill();
-    (void)child->wait_exit();
+    (void)child->wait_and_reap();
     if (session) unregister(registry, id, session);
   };
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "common/json_depth.hpp"
 #include "common/unicode_text.hpp"
@@ -22,8 +21,7 @@ namespace {
 constexpr std::size_t kReadChunk = 8192;
 // A line of standard error is kept up to this much; the log shows at most 2000 bytes of it anyway.
 constexpr std::size_t kStderrKeep = 16 * 1024;
-constexpr int kGraceChecks = 20;
-constexpr auto kGraceStep = std::chrono::milliseconds(50);
+constexpr auto kExitGrace = std::chrono::milliseconds(1000);
 
 std::string trimmed(std::string_view text) {
   auto u32 = to_u32(text);
@@ -77,16 +75,7 @@ void writer_loop(const std::shared_ptr<WriterQueue>& queue, platform::UniqueFd i
   // sender uses the descriptor after seeing `writer_alive` false.
 }
 
-// Waits a moment for a child whose output ended to exit by itself; false when it still runs.
-bool exits_within_grace(ServerChild& child) {
-  for (int i = 0; i < kGraceChecks; ++i) {
-    if (child.exited()) return true;
-    std::this_thread::sleep_for(kGraceStep);
-  }
-  return child.exited();
-}
-
-void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_ptr<ServerChild>& child,
+void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_ptr<platform::OwnedChild>& child,
                  const std::shared_ptr<std::atomic<bool>>& stopped, const TransportSink& sink) {
   std::string chunk(kReadChunk, '\0');
   std::string line;
@@ -123,7 +112,7 @@ void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_p
   // server is ended so the connection shows as dead at once.
   if (stop_reason) {
     child->kill();
-  } else if (!exits_within_grace(*child)) {
+  } else if (!child->exits_within(kExitGrace)) {
     stop_reason = "protocol error: the server closed its output";
     child->kill();
   }
@@ -180,28 +169,6 @@ std::vector<std::string> launch_environment(const StdioLaunch& launch) {
 
 }  // namespace
 
-bool ServerChild::exited() const {
-  std::lock_guard lock(mutex_);
-  return reaped_ || platform::child_exited(pid_);
-}
-
-void ServerChild::kill() {
-  std::lock_guard lock(mutex_);
-  if (!reaped_) platform::kill_session_tree(pid_);
-}
-
-std::optional<std::int32_t> ServerChild::wait_and_reap() {
-  bool ended = platform::wait_child_exit(pid_);
-  std::lock_guard lock(mutex_);
-  if (reaped_ || !ended) return std::nullopt;
-  // What the server left running in its session ends with it, while its pid still names the group.
-  platform::kill_session_tree(pid_);
-  auto code = platform::reap_child(pid_);
-  reaped_ = true;
-  if (!code) return std::nullopt;
-  return static_cast<std::int32_t>(*code);
-}
-
 std::optional<std::string> stdio_line(std::string_view raw, const TransportSink& sink) {
   auto text = trimmed(repair_utf8(raw));
   if (text.empty()) return std::nullopt;
@@ -247,7 +214,7 @@ void StdioTransport::close() {
   // The writer closes the server's input once its queue is written; the server gets about a
   // second to exit before its session is killed.
   (void)platform::start_named_thread("zuvo-mcp-stop", [child = child_] {
-    for (int i = 0; i < kGraceChecks && !child->exited(); ++i) std::this_thread::sleep_for(kGraceStep);
+    (void)child->exits_within(kExitGrace);
     child->kill();
   });
 }
@@ -261,7 +228,7 @@ Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, T
   if (!spawned) {
     return fail(CommandError::internal("could not start " + launch.command + ": " + std::strerror(spawned.error())));
   }
-  auto child = std::make_shared<ServerChild>(spawned->pid);
+  auto child = std::make_shared<platform::OwnedChild>(spawned->pid);
   auto queue = std::make_shared<WriterQueue>();
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   auto sink = std::make_shared<TransportSink>(std::move(on_event));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/owned_child.hpp"
 #include "tools/transport.hpp"
 
 namespace zuvo::tools {
@@ -27,24 +28,6 @@ struct StdioLaunch {
   std::string cwd;
   std::vector<std::pair<std::string, std::string>> env;
   std::size_t line_cap = kStdioLineCap;
-};
-
-// The child process, shared by the reader (which reaps it) and the stop thread (which kills it):
-// its pid stays reserved until reaped, so a kill never reaches a stranger.
-class ServerChild {
- public:
-  explicit ServerChild(pid_t pid) : pid_(pid) {}
-  pid_t pid() const { return pid_; }
-  bool exited() const;
-  // SIGKILL to its session and the descendants recorded just before; nothing once reaped.
-  void kill();
-  // Blocks until the child ended, then kills what it left in its session and reaps it.
-  std::optional<std::int32_t> wait_and_reap();
-
- private:
-  mutable std::mutex mutex_;
-  const pid_t pid_;
-  bool reaped_ = false;
 };
 
 // Lines for the writer thread; `open` until close takes the sending end away. A sender writes
@@ -62,7 +45,7 @@ struct WriterQueue {
 
 class StdioTransport final : public McpTransport {
  public:
-  StdioTransport(std::shared_ptr<ServerChild> child, std::shared_ptr<WriterQueue> queue,
+  StdioTransport(std::shared_ptr<platform::OwnedChild> child, std::shared_ptr<WriterQueue> queue,
                  std::shared_ptr<std::atomic<bool>> stopped)
       : child_(std::move(child)), queue_(std::move(queue)), stopped_(std::move(stopped)) {}
   ~StdioTransport() override { close(); }
@@ -73,7 +56,7 @@ class StdioTransport final : public McpTransport {
   std::optional<std::uint32_t> pid() const override { return static_cast<std::uint32_t>(child_->pid()); }
 
  private:
-  std::shared_ptr<ServerChild> child_;
+  std::shared_ptr<platform::OwnedChild> child_;
   std::shared_ptr<WriterQueue> queue_;
   std::shared_ptr<std::atomic<bool>> stopped_;
 };

@@ -34,10 +34,19 @@ export function useHostState<S>(select: (s: HostState) => S): S {
   return useStore(hostStateStore, select);
 }
 
-export function storeStatuses(list: unknown): void {
+/**
+ * Keeps the statuses the host reported. With `onlyNew`, for an answer that may arrive after the
+ * host's later reports of the same extensions (its promise settles after the messages that came
+ * with it), only extensions not known yet are taken.
+ */
+export function storeStatuses(list: unknown, onlyNew = false): void {
   if (!Array.isArray(list)) return;
   const next = { ...hostStateStore.get().statuses };
-  for (const status of list as ExtensionStatus[]) if (status && typeof status.id === "string") next[status.id.toLowerCase()] = status;
+  for (const status of list as ExtensionStatus[]) {
+    if (!status || typeof status.id !== "string") continue;
+    const key = status.id.toLowerCase();
+    if (!onlyNew || !(key in next)) next[key] = status;
+  }
   hostStateStore.update({ statuses: next });
 }
 

@@ -1,5 +1,6 @@
 import { openMenuAt } from "../ui/contextMenu";
 import { runItemCommand } from "./install";
+import { extensionLanguageId } from "./languageIds";
 import { itemText, languageItemsFor, useExtensionItems } from "./statusItems";
 
 // The language status items of extensions for the editor's language, as one button whose menu
@@ -7,7 +8,7 @@ import { itemText, languageItemsFor, useExtensionItems } from "./statusItems";
 
 export function ExtensionLanguageStatus({ language }: { language: string }) {
   const items = useExtensionItems((s) => s.language);
-  const shown = languageItemsFor(items, language);
+  const shown = languageItemsFor(items, extensionLanguageId(language));
   if (shown.length === 0) return null;
   const busy = shown.some(([, item]) => item.busy === true);
   const severity = Math.max(...shown.map(([, item]) => Number(item.severity ?? 0)));

@@ -1,5 +1,6 @@
 import type * as Monaco from "monaco-editor";
 import type { Endpoint } from "./endpoint";
+import { extensionLanguageId } from "./languageIds";
 import { hostFileUri } from "./workspaceDto";
 
 // The editor's file models mirrored in the host: opened, changed, renamed language, closed.
@@ -25,7 +26,7 @@ export function mirrorDocuments(rpc: Endpoint, source: ModelSource, isDirty: (mo
   const open = (model: Model) => {
     const uri = modelUri(model);
     if (!uri || watched.has(model)) return;
-    rpc.notify("docs.open", { uri, languageId: model.getLanguageId(), versionId: model.getVersionId(), lines: model.getLinesContent(), eol: eolOf(model), isDirty: isDirty(model) });
+    rpc.notify("docs.open", { uri, languageId: extensionLanguageId(model.getLanguageId(), model.uri.path), versionId: model.getVersionId(), lines: model.getLinesContent(), eol: eolOf(model), isDirty: isDirty(model) });
     watched.set(model, model.onDidChangeContent((e) => {
       rpc.notify("docs.change", uri, {
         changes: e.changes.map((c) => ({ range: c.range, rangeOffset: c.rangeOffset, rangeLength: c.rangeLength, text: c.text })),
@@ -47,7 +48,7 @@ export function mirrorDocuments(rpc: Endpoint, source: ModelSource, isDirty: (mo
     source.onWillDisposeModel(close),
     source.onDidChangeModelLanguage(({ model }) => {
       const uri = modelUri(model);
-      if (uri && watched.has(model)) rpc.notify("docs.language", uri, model.getLanguageId());
+      if (uri && watched.has(model)) rpc.notify("docs.language", uri, extensionLanguageId(model.getLanguageId(), model.uri.path));
     }),
   ];
   for (const model of source.getModels()) open(model);

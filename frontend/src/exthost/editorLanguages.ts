@@ -1,6 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { uriPath } from "../languages/fileUri";
 import type { Endpoint } from "./endpoint";
+import { editorLanguageId, extensionLanguageIds } from "./languageIds";
 
 // The editor's languages for extensions: language configurations, a document's language, the
 // list of languages, and the command that runs an extension's command from a provider's result.
@@ -36,21 +37,23 @@ export function reviveConfiguration(value: unknown): unknown {
 
 export function bridgeEditorLanguages(rpc: Endpoint, editor: LanguageEditor): () => void {
   const configurations = new Map<number, Monaco.IDisposable>();
+  const known = (id: string) => editor.languages.getLanguages().some((l) => l.id === id);
   rpc.on("languages.setConfiguration", (handle: unknown, language: unknown, configuration: unknown) => {
     const key = Number(handle);
     configurations.get(key)?.dispose();
     configurations.delete(key);
     if (typeof language !== "string" || !configuration) return;
-    configurations.set(key, editor.languages.setLanguageConfiguration(language, reviveConfiguration(configuration) as Monaco.languages.LanguageConfiguration));
+    configurations.set(key, editor.languages.setLanguageConfiguration(editorLanguageId(language, known), reviveConfiguration(configuration) as Monaco.languages.LanguageConfiguration));
   });
   rpc.on("languages.setDocumentLanguage", (uri: unknown, language: unknown) => {
     const path = typeof uri === "string" ? uriPath(uri) : null;
     const model = path === null ? null : editor.editor.getModel(editor.Uri.file(path) as Monaco.Uri);
     if (!model) throw new Error(`The document ${String(uri)} is not open.`);
-    if (typeof language !== "string" || !editor.languages.getLanguages().some((l) => l.id === language)) throw new Error(`Unknown language id: ${String(language)}`);
-    editor.editor.setModelLanguage(model, language);
+    const target = typeof language === "string" ? editorLanguageId(language, known) : null;
+    if (target === null || !known(target)) throw new Error(`Unknown language id: ${String(language)}`);
+    editor.editor.setModelLanguage(model, target);
   });
-  rpc.on("languages.getLanguages", () => editor.languages.getLanguages().map((l) => l.id));
+  rpc.on("languages.getLanguages", () => extensionLanguageIds(editor.languages.getLanguages().map((l) => l.id)));
   const runner = editor.editor.registerCommand(RUN_BY_REF, (_accessor, _id: unknown, ref: unknown) => rpc.call("commands.executeRef", ref));
   return () => {
     runner.dispose();

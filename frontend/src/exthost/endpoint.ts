@@ -1,4 +1,5 @@
 import { CancelToken, canceledError } from "./cancellation";
+import { errorMessage } from "../ipc/errors";
 
 // One connection's message endpoint: requests `{t:"q",id,m,a}`, answers `{t:"r",id,v|e}`,
 // notifications `{t:"n",m,a}` and cancellations `{t:"c",id}`. Messages queued in one turn of the
@@ -167,7 +168,7 @@ export class Endpoint {
       try {
         await this.send(batch);
       } catch (error) {
-        if (!this.closedBy) this.log("error", `Could not send to the extension host: ${error instanceof Error ? error.message : String(error)}`);
+        if (!this.closedBy) this.log("error", `Could not send to the extension host: ${errorMessage(error)}`);
       }
     }
     this.flushing = false;

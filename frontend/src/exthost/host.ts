@@ -1,4 +1,5 @@
 import { hostStateStore, storeStatuses, type HostPhase, type NodeProbe } from "../extensions/hostState";
+import { errorMessage as messageOf } from "../ipc/errors";
 import { Endpoint, type HostMessage } from "./endpoint";
 import type { WireWorkspace } from "./workspaceDto";
 
@@ -52,7 +53,7 @@ export interface HostSetup {
   nodePath(): string;
   context(): Promise<InitContext>;
   /** Registers the workbench's handlers on a new connection, before `init`. */
-  install(rpc: Endpoint): void;
+  install(rpc: Endpoint, paths: HostPaths): void;
   afterStart(rpc: Endpoint): void;
   /** The current connection ended. */
   onStopped(): void;
@@ -74,7 +75,6 @@ export const hasCode = (description: ExtensionDescription): boolean => {
   return typeof main === "string" && main.trim() !== "";
 };
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export class ExtensionHost {
   private rpc: Endpoint | null = null;
@@ -155,11 +155,12 @@ export class ExtensionHost {
       connection.onUnknown = (method) => setup.log("warn", `The extension host asked for ${method}, which this version of ZUVOFORGE does not have.`);
       connection.on("log", (level: unknown, text: unknown) => setup.log(String(level), String(text)));
       connection.on("extensions.status", (statuses: unknown) => storeStatuses(statuses));
-      setup.install(connection);
+      setup.install(connection, paths);
       this.rpc = connection;
       deliver = (event) => this.onEvent(connection, event);
       for (const event of early) this.onEvent(connection, event);
       setup.log("info", `Starting the extension host (${reason}): Node ${started.nodeVersion} at ${started.node}`);
+      hostStateStore.update({ statuses: {} });
       const statuses = await connection.call("init", {
         appName: "ZUVOFORGE",
         appVersion: context.appVersion || "0.0.0",
@@ -178,8 +179,8 @@ export class ExtensionHost {
         languages: context.languages,
         webviewPort: paths.webviewPort,
       });
-      hostStateStore.update({ statuses: {} });
-      storeStatuses(statuses);
+      // Reports of activations may have been handled before this answer settled: they are newer.
+      storeStatuses(statuses, true);
       hostStateStore.update({ state: "running", message: null, startedAt: (setup.now ?? Date.now)() });
       setup.afterStart(connection);
       return connection;

@@ -8,6 +8,7 @@ import { settingsStore } from "../settings/useSettings";
 import { trustStore } from "../workspace/trust";
 import { workspaceStore } from "../workspace/workspaceStore";
 import type { ExtensionDescription, HostBackend, HostStarted, InitContext } from "./host";
+import { extensionLanguageIds } from "./languageIds";
 import { themeKind, workspaceDto } from "./workspaceDto";
 
 // What a start of the host takes from the program: the back end's commands, the enabled
@@ -76,6 +77,6 @@ export async function initContext(): Promise<InitContext> {
     themeKind: documentTheme(),
     workspace: currentWorkspace(),
     config: configuration(),
-    languages: monaco ? monaco.monaco.languages.getLanguages().map((l) => l.id) : [],
+    languages: monaco ? extensionLanguageIds(monaco.monaco.languages.getLanguages().map((l) => l.id)) : [],
   };
 }

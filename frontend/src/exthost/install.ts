@@ -1,5 +1,6 @@
 import { commands } from "../commands/registry";
 import { openToolPane } from "../dock/openToolPane";
+import { registerPaneContent } from "../dock/paneTypes";
 import { onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../extensions/hostState";
 import { vsixStore } from "../extensions/vsixStore";
@@ -21,13 +22,16 @@ import { mirrorEditors } from "./editorsMirror";
 import { bridgeEditorWindow } from "./editorWindow";
 import { bridgeEditorLanguages } from "./editorLanguages";
 import type { Endpoint } from "./endpoint";
-import { ExtensionHost, type ExtensionDescription } from "./host";
+import { ExtensionHost, type ExtensionDescription, type HostPaths } from "./host";
 import { backend, configuration, currentWorkspace, documentTheme, editorOfLastStart, enabledDescriptions, initContext } from "./hostInputs";
 import { HOST_CHANNEL, hostLog } from "./hostLog";
 import { bridgeLanguageFeatures } from "./languageFeatures";
 import { planListChange } from "./listChange";
 import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
+import { bridgeTreeViews } from "./treeViews";
+import { bridgeWebviews, themeChanged } from "./webviews";
+import { WebviewPane } from "./WebviewPane";
 import { bridgeWorkspace } from "./workspaceBridge";
 import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
 
@@ -48,7 +52,7 @@ export function addHostService(install: (rpc: Endpoint) => () => void): void {
   moreServices.push(install);
 }
 
-function installServices(rpc: Endpoint): void {
+function installServices(rpc: Endpoint, { webviewPort }: HostPaths): void {
   const manifests = () => enabledDescriptions().map((e) => e.manifest);
   stopServices = [
     bridgeCommands(rpc, commands, (id) => contributedCommand(manifests(), id)),
@@ -63,6 +67,8 @@ function installServices(rpc: Endpoint): void {
     }),
     bridgeDiagnostics(rpc, (owner, path, markers) => void setMarkers(owner, path, markers)),
     bridgeQuickInput(rpc),
+    bridgeTreeViews(rpc),
+    bridgeWebviews(rpc, webviewPort),
   ];
   for (const install of moreServices) stopServices.push(install(rpc));
   bridgeWorkspace(rpc, workspaceUi);
@@ -140,7 +146,7 @@ function followExtensionLists(): void {
       if (step.kind === "start") void extensionHost.start(step.reason);
       else if (step.kind === "restart") void extensionHost.restart(step.reason);
       else if (step.kind === "remove") void extensionHost.current()?.call("extensions.remove", step.ids).catch(() => null);
-      else void extensionHost.current()?.call("extensions.add", step.added).then(storeStatuses).catch(() => null);
+      else void extensionHost.current()?.call("extensions.add", step.added).then((list) => storeStatuses(list, true)).catch(() => null);
     }
   };
   vsixStore.subscribe(check);
@@ -186,6 +192,7 @@ function followSettingsAndWindow(): void {
     if (next === kind) return;
     kind = next;
     extensionHost.notifyHost("window.theme", next);
+    themeChanged();
   }).observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme", "style"] });
   window.addEventListener("focus", () => extensionHost.notifyHost("window.state", true));
   window.addEventListener("blur", () => extensionHost.notifyHost("window.state", false));
@@ -194,6 +201,7 @@ function followSettingsAndWindow(): void {
 
 export const installExtensionHost = once((): void => {
   setConfigLookup((key) => setting(key));
+  registerPaneContent("webview", WebviewPane);
   commands.register([
     { id: "setContext", title: "setContext", hidden: true, run: (_target, key, value) => setContextKey(String(key), value) },
     { id: "workbench.action.restartExtensionHost", title: "Restart Extension Host", category: "Developer", run: () => void extensionHost.restart("restarted by the user") },

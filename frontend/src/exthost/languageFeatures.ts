@@ -1,6 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { CancelToken } from "./cancellation";
 import { modelUri } from "./documentsMirror";
+import { editorLanguagesFor } from "./languageIds";
 import type { Endpoint } from "./endpoint";
 import {
   editorUri, renameRejection, toCodeActions, toCompletionList, toFoldingRanges, toLinkedEditing, toLocations, toSelectionRanges, toTextEdits,
@@ -36,13 +37,19 @@ interface Registration {
 /** The selector as the editor takes it: strings and `{language, scheme, pattern}` records. */
 export function editorSelector(wire: unknown): Monaco.languages.LanguageSelector {
   if (Array.isArray(wire)) return wire.map((w) => editorSelector(w) as string | Monaco.languages.LanguageFilter);
-  if (typeof wire === "string") return wire;
+  if (typeof wire === "string") return editorLanguagesFor(wire).length === 1 ? wire : editorSelector({ language: wire });
   const record = (wire ?? {}) as { language?: string; scheme?: string; pattern?: string | { base: string; pattern: string } };
-  const filter: Monaco.languages.LanguageFilter = {};
-  if (record.language) (filter as { language?: string }).language = record.language;
-  if (record.scheme) (filter as { scheme?: string }).scheme = record.scheme;
-  if (record.pattern) (filter as { pattern?: unknown }).pattern = record.pattern;
-  return filter;
+  const filter = (language?: string, ending?: string): Monaco.languages.LanguageFilter => {
+    const out: Monaco.languages.LanguageFilter = {};
+    if (language) (out as { language?: string }).language = language;
+    if (record.scheme) (out as { scheme?: string }).scheme = record.scheme;
+    if (record.pattern) (out as { pattern?: unknown }).pattern = record.pattern;
+    else if (ending) (out as { pattern?: string }).pattern = `**/*${ending}`;
+    return out;
+  };
+  if (!record.language) return filter();
+  const targets = editorLanguagesFor(record.language);
+  return targets.length === 1 ? filter(targets[0].language) : targets.map((t) => filter(t.language, t.ending));
 }
 
 const strings = (value: unknown): string[] => (Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : []);

@@ -7,6 +7,7 @@ import { ResizeHandle } from "./ResizeHandle";
 import { sideViewActions, sideViewContent } from "../ui/sideViews";
 import { ActivityView } from "../agents/ActivityView";
 import { ExplorerSessions } from "../agents/ExplorerSessions";
+import { ExtensionViews } from "../exthost/ExtensionViews";
 import { isPluginViewKey, PluginSideView, usePluginViewTitle } from "../plugins/PluginViews";
 
 export function PrimarySideBar() {
@@ -43,6 +44,7 @@ export function PrimarySideBar() {
             <Content />
           ) : null}
         </div>
+        {view === "explorer" && hasFolder && <ExtensionViews container="explorer" />}
         {view === "explorer" && <ExplorerSessions />}
       </aside>
       <ResizeHandle label="Resize Primary Side Bar" width={width} sign={1} onResize={ui.setSidebarWidth} />

@@ -66,3 +66,13 @@ describe("the @running filter", () => {
     expect(shown.map((a: { extId?: string }) => a.extId)).toEqual(["Acme.On", "acme.starting"]);
   });
 });
+
+describe("statuses from an answer that settles late", () => {
+  it("take only extensions not reported yet, so a newer report is not undone", () => {
+    hostStateStore.update({ statuses: {} });
+    storeStatuses([{ id: "acme.hello", state: "active", activationMs: 4 }]);
+    storeStatuses([{ id: "Acme.Hello", state: "inactive" }, { id: "acme.other", state: "inactive" }], true);
+    expect(hostStateStore.get().statuses["acme.hello"].state).toBe("active");
+    expect(hostStateStore.get().statuses["acme.other"].state).toBe("inactive");
+  });
+});

@@ -20,7 +20,7 @@ function setup() {
         seen.configs.push(`set ${language} ${JSON.stringify(conf)}`);
         return { dispose: () => seen.configs.push(`dispose ${language}`) };
       },
-      getLanguages: () => [{ id: "c" }, { id: "cpp" }],
+      getLanguages: () => [{ id: "c" }, { id: "cpp" }, { id: "shell" }, { id: "typescript" }],
     },
     editor: {
       getModel: (uri: { path: string }) => (uri.path === "/w/a.c" ? model : null),
@@ -67,7 +67,16 @@ describe("bridgeEditorLanguages", () => {
     await expect(host.call("languages.setDocumentLanguage", "file:///w/b.c", "cpp")).rejects.toThrow("The document file:///w/b.c is not open.");
     await expect(host.call("languages.setDocumentLanguage", "file:///w/a.c", "cobol")).rejects.toThrow("Unknown language id: cobol");
     expect(seen.languageSet).toEqual(["cpp"]);
-    expect(await host.call("languages.getLanguages")).toEqual(["c", "cpp"]);
+    expect(await host.call("languages.getLanguages")).toEqual(["c", "cpp", "shellscript", "typescript", "typescriptreact"]);
+  });
+
+  it("takes the extensions' language ids for the editor's own", async () => {
+    const { host, seen } = setup();
+    await host.call("languages.setDocumentLanguage", "file:///w/a.c", "shellscript");
+    host.notify("languages.setConfiguration", 1, "shellscript", { comments: { lineComment: "#" } });
+    await flush();
+    expect(seen.languageSet).toEqual(["shell"]);
+    expect(seen.configs).toEqual(['set shell {"comments":{"lineComment":"#"}}']);
   });
 
   it("runs a provider result's command through the host by its reference, until stopped", async () => {

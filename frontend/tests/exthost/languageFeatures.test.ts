@@ -299,7 +299,7 @@ describe("the document mirror", () => {
     return { source, make, existing, listeners };
   }
 
-  it("opens existing and new file models, sends their changes, language and close, and skips other schemes", async () => {
+  it("opens existing and new file models, sends their changes, language (as extensions name it) and close, and skips other schemes", async () => {
     const { workbench, host } = endpointPair();
     const seen: unknown[][] = [];
     for (const m of ["docs.open", "docs.change", "docs.close", "docs.language"]) host.on(m, (...a: unknown[]) => void seen.push([m, ...a.slice(0, -1)]));
@@ -309,7 +309,7 @@ describe("the document mirror", () => {
     listeners.create.forEach((l) => l(fresh));
     listeners.create.forEach((l) => l(make("inmemory-1", "inmemory")));
     fresh.change({ changes: [{ range: range(1, 1), rangeOffset: 0, rangeLength: 0, text: "a", forceMoveMarkers: false }], versionId: 2 });
-    fresh.lang = "cpp";
+    fresh.lang = "shell";
     listeners.language.forEach((l) => l({ model: fresh, oldLanguage: "c" }));
     listeners.dispose.forEach((l) => l(existing[0]));
     await flush();
@@ -317,7 +317,7 @@ describe("the document mirror", () => {
       ["docs.open", { uri: "file:///w/open.c", languageId: "c", versionId: 1, lines: ["int x;", ""], eol: "\n", isDirty: false }],
       ["docs.open", { uri: "file:///w/new%20%231.c", languageId: "c", versionId: 1, lines: ["int x;", ""], eol: "\n", isDirty: false }],
       ["docs.change", "file:///w/new%20%231.c", { changes: [{ range: range(1, 1), rangeOffset: 0, rangeLength: 0, text: "a" }], versionId: 2, eol: "\n", isDirty: false }],
-      ["docs.language", "file:///w/new%20%231.c", "cpp"],
+      ["docs.language", "file:///w/new%20%231.c", "shellscript"],
       ["docs.close", "file:///w/open.c"],
     ]);
   });
