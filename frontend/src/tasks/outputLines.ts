@@ -11,29 +11,34 @@ export function cleanLine(raw: string): string {
   return overwritten.replace(ESCAPES, "").replace(CONTROLS, "");
 }
 
-// What makes a chunk need cleaning: a control character other than a line feed, or a carriage
-// return that does not end a line. Most output has none, and its lines are passed on as they are.
-const NEEDS_CLEANING = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]|\r(?!\n)/;
+// A control character other than tab, line feed or carriage return: a chunk holding one has its
+// lines cleaned. Written as what it is not, which V8 scans about twice as fast as the range list.
+// A carriage return is looked for per line, since nearly every line ends with one.
+const CONTROL = /[^\t\n\r -~\x80-\uffff]/;
 
 export class LineSplitter {
   private partial = "";
-  /** Whether the unfinished line holds something to clean. */
+  /** Whether the unfinished line came from a chunk with control characters. */
   private partialDirty = false;
 
   constructor(private readonly line: (text: string) => void) {}
 
   push(data: string): void {
-    const chunkDirty = NEEDS_CLEANING.test(data);
+    const chunkDirty = CONTROL.test(data);
     const text = this.partial ? this.partial + data : data;
     let dirty = this.partialDirty || chunkDirty;
     let start = 0;
+    let cr = text.indexOf("\r");
     for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", start)) {
       // The carriage return of "\r\n" is left out here rather than cut off a copy later.
       const end = nl > start && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
+      // Any other carriage return in the line overwrites what came before it.
+      const overwrites = cr >= 0 && cr < end;
       const raw = text.slice(start, end);
-      this.line(dirty ? cleanLine(raw) : raw);
+      this.line(dirty || overwrites ? cleanLine(raw) : raw);
       dirty = chunkDirty;
       start = nl + 1;
+      if (cr >= 0 && cr < start) cr = text.indexOf("\r", start);
     }
     this.partial = text.slice(start);
     this.partialDirty = dirty;
