@@ -25,23 +25,33 @@ export class LineSplitter {
 
   push(data: string): void {
     const chunkDirty = CONTROL.test(data);
-    const text = this.partial ? this.partial + data : data;
-    let dirty = this.partialDirty || chunkDirty;
     let start = 0;
-    let cr = text.indexOf("\r");
-    for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", start)) {
-      // The carriage return of "\r\n" is left out here rather than cut off a copy later.
-      const end = nl > start && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
-      // Any other carriage return in the line overwrites what came before it.
-      const overwrites = cr >= 0 && cr < end;
-      const raw = text.slice(start, end);
-      this.line(dirty || overwrites ? cleanLine(raw) : raw);
-      dirty = chunkDirty;
+    let nl = data.indexOf("\n");
+    if (this.partial) {
+      if (nl < 0) {
+        this.partial += data;
+        this.partialDirty ||= chunkDirty;
+        return;
+      }
+      // The unfinished line is joined to its own end only, so the chunk is not copied whole.
+      let raw = this.partial + data.slice(0, nl);
+      if (raw.charCodeAt(raw.length - 1) === 13) raw = raw.slice(0, -1);
+      this.line(this.partialDirty || chunkDirty || raw.includes("\r") ? cleanLine(raw) : raw);
       start = nl + 1;
-      if (cr >= 0 && cr < start) cr = text.indexOf("\r", start);
+      nl = data.indexOf("\n", start);
     }
-    this.partial = text.slice(start);
-    this.partialDirty = dirty;
+    let cr = data.indexOf("\r", start);
+    for (; nl >= 0; nl = data.indexOf("\n", start)) {
+      // The carriage return of "\r\n" is left out here rather than cut off a copy later.
+      const end = nl > start && data.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
+      // Any other carriage return in the line overwrites what came before it.
+      const raw = data.slice(start, end);
+      this.line(chunkDirty || (cr >= 0 && cr < end) ? cleanLine(raw) : raw);
+      start = nl + 1;
+      if (cr >= 0 && cr < start) cr = data.indexOf("\r", start);
+    }
+    this.partial = data.slice(start);
+    this.partialDirty = chunkDirty;
   }
 
   /** The last line, which ended without a line feed. */
