@@ -11,32 +11,47 @@ export function cleanLine(raw: string): string {
   return overwritten.replace(ESCAPES, "").replace(CONTROLS, "");
 }
 
-// What makes a chunk need cleaning: a control character other than a line feed, or a carriage
-// return that does not end a line. Most output has none, and its lines are passed on as they are.
-const NEEDS_CLEANING = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]|\r(?!\n)/;
+// A control character other than tab, line feed or carriage return: a chunk holding one has its
+// lines cleaned. Written as what it is not, which V8 scans about twice as fast as the range list.
+// A carriage return is looked for per line, since nearly every line ends with one.
+const CONTROL = /[^\t\n\r -~\x80-\uffff]/;
 
 export class LineSplitter {
   private partial = "";
-  /** Whether the unfinished line holds something to clean. */
+  /** Whether the unfinished line came from a chunk with control characters. */
   private partialDirty = false;
 
   constructor(private readonly line: (text: string) => void) {}
 
   push(data: string): void {
-    const chunkDirty = NEEDS_CLEANING.test(data);
-    const text = this.partial ? this.partial + data : data;
-    let dirty = this.partialDirty || chunkDirty;
+    const chunkDirty = CONTROL.test(data);
     let start = 0;
-    for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", start)) {
-      // The carriage return of "\r\n" is left out here rather than cut off a copy later.
-      const end = nl > start && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
-      const raw = text.slice(start, end);
-      this.line(dirty ? cleanLine(raw) : raw);
-      dirty = chunkDirty;
+    let nl = data.indexOf("\n");
+    if (this.partial) {
+      if (nl < 0) {
+        this.partial += data;
+        this.partialDirty ||= chunkDirty;
+        return;
+      }
+      // The unfinished line is joined to its own end only, so the chunk is not copied whole.
+      let raw = this.partial + data.slice(0, nl);
+      if (raw.charCodeAt(raw.length - 1) === 13) raw = raw.slice(0, -1);
+      this.line(this.partialDirty || chunkDirty || raw.includes("\r") ? cleanLine(raw) : raw);
       start = nl + 1;
+      nl = data.indexOf("\n", start);
     }
-    this.partial = text.slice(start);
-    this.partialDirty = dirty;
+    let cr = data.indexOf("\r", start);
+    for (; nl >= 0; nl = data.indexOf("\n", start)) {
+      // The carriage return of "\r\n" is left out here rather than cut off a copy later.
+      const end = nl > start && data.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
+      // Any other carriage return in the line overwrites what came before it.
+      const raw = data.slice(start, end);
+      this.line(chunkDirty || (cr >= 0 && cr < end) ? cleanLine(raw) : raw);
+      start = nl + 1;
+      if (cr >= 0 && cr < start) cr = data.indexOf("\r", start);
+    }
+    this.partial = data.slice(start);
+    this.partialDirty = chunkDirty;
   }
 
   /** The last line, which ended without a line feed. */

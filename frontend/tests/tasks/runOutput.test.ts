@@ -28,6 +28,14 @@ describe("task output lines", () => {
     expect(lines).toEqual(["clean", "half red", "plain", "100%", "last"]);
   });
 
+  it("cleans the one overwritten or controlled line among lines that end in a carriage return and line feed", () => {
+    const lines: string[] = [];
+    const s = new LineSplitter((l) => lines.push(l));
+    s.push("a\r\nb 50%\rb 100%\r\nc\r\n");
+    s.push("d\x07e\r\nf\x7f\r\n");
+    expect(lines).toEqual(["a", "b 100%", "c", "de", "f"]);
+  });
+
   it.each([
     ["\x1b[01m\x1b[Kmain.c:3:10:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K bad", "main.c:3:10: error: bad"],
     ["progress 10%\rprogress 100%\r", "progress 100%"],
