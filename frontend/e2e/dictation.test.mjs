@@ -104,6 +104,8 @@ describe("dictation", () => {
         await page.getByRole("menuitem", { name: "Set Groq API Key…" }).click();
         const dialog = page.getByRole("dialog");
         await dialog.getByText("Groq API Key").first().waitFor();
+        // The key is masked on screen as it is typed.
+        assert.equal(await dialog.locator("input").getAttribute("type"), "password");
         await dialog.locator("input").fill("gsk_e2e_key");
         await dialog.locator("input").press("Enter");
         await page.locator(".zv-toast").getByText(/^Dictation is ready: hold .* and talk to ZUVOFORGE$/).waitFor();

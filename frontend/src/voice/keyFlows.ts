@@ -26,6 +26,8 @@ export async function setDictationKey(): Promise<void> {
   const key = await prompt("Groq API Key", {
     message: `Speech to text runs on Groq's Whisper with your own key (free at ${CONSOLE} → API Keys). It is kept in the system's keyring.`,
     placeholder: "gsk_…",
+    // A key is a secret: it is masked as it is typed or pasted, so it never shows on screen.
+    password: true,
     validate: (text) => (!text.trim() ? "Paste the key" : /\s/u.test(text.trim()) ? "A key has no spaces" : null),
   });
   if (key === null) return;
