@@ -3,7 +3,7 @@ import { openPane } from "../dock/dock";
 import { newSessionParams } from "../sessions/paneParams";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "../tasks/commandLine";
 import { defaultShellProgram } from "../tasks/defaultShell";
-import { CURSOR_ANSWER, CURSOR_QUERY } from "../tasks/outputLines";
+import { CursorAnswer } from "../tasks/cursorAnswer";
 import { isRecord } from "../tasks/task";
 import { firstRoot } from "../workspace/workspaceStore";
 
@@ -40,20 +40,15 @@ export function terminalLaunch(request: Record<string, unknown>, sessionName: st
 /** Spawns the terminal, answers its cursor query once, shows it; resolves to the process id. */
 export async function runInTerminal(request: Record<string, unknown>, sessionName: string): Promise<number | undefined> {
   const launch = terminalLaunch(request, sessionName, request.argsCanBeInterpretedByShell === true ? await defaultShellProgram() : "", firstRoot());
-  let id: number | null = null;
-  let answered = false;
+  const cursor = new CursorAnswer();
   const info = (await api.terminals.terminalSpawn(
     { shell: launch.program, args: launch.args, cwd: launch.cwd, cols: COLS, rows: ROWS, env: launch.env, title: launch.title, observe: true },
     (raw) => {
       const event = raw as { event: string; data?: string };
-      if (answered || event.event !== "data" || !event.data?.includes(CURSOR_QUERY)) return;
-      answered = true;
-      const write = () => id !== null && void api.terminals.terminalWrite({ id, data: CURSOR_ANSWER }).catch(() => undefined);
-      if (id === null) queueMicrotask(write);
-      else write();
+      if (event.event === "data" && event.data) cursor.see(event.data);
     },
   )) as { id: number; startedMs: number; pid?: number | null };
-  id = info.id;
+  cursor.started(info.id);
   const params = newSessionParams({ kind: "shell", sessionId: info.id, sessionStartedMs: info.startedMs, launch: false, title: launch.title });
   openPane("session", params as unknown as Record<string, unknown>, launch.title, "panel", { inactive: true });
   return typeof info.pid === "number" ? info.pid : undefined;

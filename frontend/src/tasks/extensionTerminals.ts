@@ -4,7 +4,7 @@ import { errorMessage } from "../ipc/errors";
 import { newSessionParams } from "../sessions/paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
 import { defaultShellProgram } from "./defaultShell";
-import { CURSOR_ANSWER, CURSOR_QUERY } from "./outputLines";
+import { CursorAnswer } from "./cursorAnswer";
 import { openPty, ptyClosed, ptyStore } from "./ptyStore";
 
 // Terminals that extensions create: a shell session in a terminal pane (known to the host as
@@ -76,8 +76,7 @@ export async function createTerminal(id: string, extensionId: string | null, opt
     return { id, name, extensionId };
   }
   let hostId = "";
-  let sessionId: number | null = null;
-  let answered = false;
+  const cursor = new CursorAnswer();
   try {
     const env = { ...collectionEnv };
     for (const [k, v] of Object.entries(options.env ?? {})) if (typeof v === "string") env[k] = v;
@@ -88,17 +87,14 @@ export async function createTerminal(id: string, extensionId: string | null, opt
       },
       (raw) => {
         const event = raw as { event: string; data?: string; code?: number | null };
-        if (!answered && event.data?.includes(CURSOR_QUERY) && sessionId !== null) {
-          answered = true;
-          void api.terminals.terminalWrite({ id: sessionId, data: CURSOR_ANSWER }).catch(() => undefined);
-        }
+        if (event.data) cursor.see(event.data);
         if (event.event === "exit" && hostId) {
           shells.delete(hostId);
           closed(hostId, event.code ?? null);
         }
       },
     )) as { id: number; startedMs: number; pid?: number };
-    sessionId = info.id;
+    cursor.started(info.id);
     hostId = `s-${info.id}`;
     const shell: Shell = { sessionId: info.id, startedMs: info.startedMs, name, paneId: null };
     shells.set(hostId, shell);

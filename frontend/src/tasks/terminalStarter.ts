@@ -8,7 +8,8 @@ import { buildCommandLine, defaultShellArgs, shellKindOf } from "./commandLine";
 import { contributedMatchers } from "./contributedMatchers";
 import { defaultShellProgram } from "./defaultShell";
 import { matcherWarning, resolveMatcher, type ResolvedMatcher } from "./matchers";
-import { CURSOR_ANSWER, CURSOR_QUERY, LineSplitter } from "./outputLines";
+import { CursorAnswer } from "./cursorAnswer";
+import { LineSplitter } from "./outputLines";
 import { ProblemScanner } from "./problemScanner";
 import { RunProblems } from "./runProblems";
 import { TaskStartError, type StartedTask, type TaskStarter } from "./runner";
@@ -121,8 +122,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
       let markEnded!: (code: number | null) => void;
       const ended = new Promise<number | null>((r) => (markEnded = r));
       let sessionId: number | null = null;
-      let cursorAnswered = false;
-      let queryBeforeId = false;
+      const cursor = new CursorAnswer();
       let exitBeforeId: number | null | undefined;
 
       const finish = (code: number | null) => {
@@ -137,11 +137,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
       const onEvent = (raw: unknown) => {
         const event = raw as { event: string; data?: string; code?: number | null };
         if ((event.event === "data" || event.event === "replay") && event.data) {
-          if (!cursorAnswered && event.data.includes(CURSOR_QUERY)) {
-            cursorAnswered = true;
-            if (sessionId !== null) void api.terminals.terminalWrite({ id: sessionId, data: CURSOR_ANSWER }).catch(() => undefined);
-            else queryBeforeId = true;
-          }
+          cursor.see(event.data);
           lines.push(event.data);
         } else if (event.event === "exit") {
           if (sessionId === null) exitBeforeId = event.code ?? null;
@@ -160,7 +156,7 @@ export function createTerminalStarter(inputs: () => readonly TaskInput[]): TaskS
         throw new TaskStartError(`the task "${task.label}" could not start: ${errorMessage(error)}`);
       }
       sessionId = info.id;
-      if (queryBeforeId) void api.terminals.terminalWrite({ id: info.id, data: CURSOR_ANSWER }).catch(() => undefined);
+      cursor.started(info.id);
       addRun({
         id: runId, key: task.key, label: task.label, sessionId: info.id, sessionStartedMs: info.startedMs, ptyId: null, paneId: null, startedMs: Date.now(), endedMs: null,
         exitCode: null, isBackground: task.isBackground, panel: task.presentation.panel, busy: background?.activeBegin === true, problems: 0,
