@@ -11,8 +11,8 @@
 - Code, comments and file names avoid the words of the documents the program was written from.
 
 Usage: check_layers.py [--root DIR]. Prints one line per fault and exits 1 when there is any. On
-stderr it reports each table's floors and, for every entry of a row, how many files of the row's
-folder use it, so that an edge held up by one file stands out.
+stderr it reports each table's floors with the chain of folders that sets them and, for every entry
+of a row, how many files of the row's folder use it, so that an edge held up by one file stands out.
 """
 
 import argparse
@@ -97,19 +97,20 @@ def table_faults(rows, what):
     return faults
 
 
-def floors(rows):
-    """The longest chain of folders in the table, the ground counted as floor 1 (cycles cut)."""
-    height = {}
+def longest_chain(rows):
+    """The longest chain of folders in the table, from the top down (cycles cut); its length is
+    the table's floors, the ground counted as floor 1."""
+    chains = {}
 
     def climb(folder, seen):
-        if folder in height:
-            return height[folder]
-        below = [climb(u, seen | {folder}) for u in rows.get(folder, (set(), set()))[0]
+        if folder in chains:
+            return chains[folder]
+        below = [climb(u, seen | {folder}) for u in sorted(rows.get(folder, (set(), set()))[0])
                  if u in rows and u not in seen | {folder}]
-        height[folder] = 1 + max(below, default=0)
-        return height[folder]
+        chains[folder] = [folder] + max(below, key=len, default=[])
+        return chains[folder]
 
-    return max((climb(folder, set()) for folder in rows), default=0)
+    return max((climb(folder, set()) for folder in rows), key=len, default=[])
 
 
 def closure(rows):
@@ -227,7 +228,9 @@ def layer_faults(root, source, rows, uses, what, verb):
 
 def use_report(rows, uses, what):
     """The table's floors and, per row entry, the files of the row's folder that use it directly."""
-    lines = [f"{what} table: {floors(rows)} floors, {len(rows)} folders"]
+    chain = longest_chain(rows)
+    lines = [f"{what} table: {len(chain)} floors, {len(rows)} folders",
+             f"{what} table: longest chain {' -> '.join(chain)}"]
     for folder, (folders, files) in rows.items():
         for entry in sorted(folders) + sorted(files):
             users = sorted({u.name for u in uses if u.folder == folder

@@ -149,6 +149,8 @@ class LayerCheck(unittest.TestCase):
         report = self.report()
         for line in ["back-end table: 5 floors, 5 folders",
                      "front-end table: 3 floors, 3 folders",
+                     "back-end table: longest chain app -> commands -> workspace -> db -> common",
+                     "front-end table: longest chain workbench -> ui -> ipc",
                      "back-end table: `commands` -> `app/app_state.hpp`: 1 file (src/commands/context.hpp)",
                      "back-end table: `commands` -> `workspace`: 0 files",
                      "back-end table: `db` -> `common`: 1 file (src/db/sqlite.hpp)",
@@ -165,6 +167,7 @@ class LayerCheck(unittest.TestCase):
         self.write("docs/architecture/LAYERS.md", LAYERS + "| `startup` | `workbench` |\n")
         self.write("frontend/src/startup/root.ts", 'import "../workbench/shell";\n')
         self.assertIn("front-end table: 4 floors, 4 folders", self.report())
+        self.assertIn("front-end table: longest chain startup -> workbench -> ui -> ipc", self.report())
 
     def test_every_command_has_exactly_one_typed_wrapper(self):
         self.write("src/commands/command_table.cpp", TABLE + '{"gamma_list", false},\n')
