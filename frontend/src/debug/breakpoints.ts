@@ -1,4 +1,4 @@
-import { isRecord } from "../tasks/task";
+import { isRecord } from "../services/tasks/task";
 
 // The breakpoints of a folder and the other debugging choices it remembers, as plain values.
 

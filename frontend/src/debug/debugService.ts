@@ -1,4 +1,4 @@
-import { CancelledError } from "../tasks/variables";
+import { CancelledError } from "../services/tasks/variables";
 import { debugStore, sessionView, bumpStopVersion, writeConsole, type SessionView } from "./debugStore";
 import { launchProblemsText, type LaunchFile } from "./launchJson";
 import { DebugSession, type SessionEnv } from "./session";

@@ -1,5 +1,5 @@
 import { errorMessage } from "../ipc/errors";
-import type { HostChannel } from "../tasks/hostChannel";
+import type { HostChannel } from "../services/tasks/hostChannel";
 import { addBreakpointsFromHost, removeBreakpoint } from "./breakpointStore";
 import type { FunctionBreakpoint, SourceBreakpoint } from "./breakpoints";
 import { debugStore, writeConsole } from "./debugStore";

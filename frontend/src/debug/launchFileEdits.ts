@@ -1,6 +1,6 @@
 import { parseJsonc } from "../base/jsonc";
 import { setJsoncMember } from "../settings/jsoncEdit";
-import { isRecord } from "../tasks/task";
+import { isRecord } from "../services/tasks/task";
 
 // Writing launch.json: a new file for a debugger's configurations, and one more configuration.
 

@@ -1,7 +1,7 @@
 import { parseJsonc } from "../base/jsonc";
-import { isRecord } from "../tasks/task";
-import type { TaskInput } from "../tasks/task";
-import { inputOf, withoutSystemParts } from "../tasks/tasksJson";
+import { isRecord } from "../services/tasks/task";
+import type { TaskInput } from "../services/tasks/task";
+import { inputOf, withoutSystemParts } from "../services/tasks/tasksJson";
 
 // launch.json as editors write it. On Linux each configuration's `linux` part is laid over it; every
 // per-system part is dropped from the definition.

@@ -1,4 +1,4 @@
-import { isRecord } from "../tasks/task";
+import { isRecord } from "../services/tasks/task";
 import type { DapMessage, DebugTransport } from "./transport";
 
 // A Debug Adapter Protocol client: numbered requests with their time-outs, the adapter's events,

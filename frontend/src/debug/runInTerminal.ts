@@ -1,10 +1,10 @@
 import { api } from "../ipc/api";
 import { openPane } from "../dock/dock";
 import { newSessionParams } from "../sessions/paneParams";
-import { buildCommandLine, defaultShellArgs, shellKindOf } from "../tasks/commandLine";
-import { defaultShellProgram } from "../tasks/defaultShell";
-import { CursorAnswer } from "../tasks/cursorAnswer";
-import { isRecord } from "../tasks/task";
+import { buildCommandLine, defaultShellArgs, shellKindOf } from "../services/tasks/commandLine";
+import { defaultShellProgram } from "../services/tasks/defaultShell";
+import { CursorAnswer } from "../services/tasks/cursorAnswer";
+import { isRecord } from "../services/tasks/task";
 import { firstRoot } from "../workspace/workspaceStore";
 
 // An adapter's "runInTerminal": the debuggee in a terminal of the bottom panel.

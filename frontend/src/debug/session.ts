@@ -1,4 +1,4 @@
-import { isRecord } from "../tasks/task";
+import { isRecord } from "../services/tasks/task";
 import { DapClient } from "./protocolClient";
 import type { SourceBreakpoint } from "./breakpoints";
 import {

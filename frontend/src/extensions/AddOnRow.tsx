@@ -8,7 +8,7 @@ import { AddOnIcon } from "./AddOnIcon";
 import { supportOf } from "./features";
 import { downloadsText, ratingTitle } from "./format";
 import { openAddOnDetails } from "./openDetails";
-import { install, installedExtension, useVsix, type BusyMark } from "./vsixStore";
+import { install, installedExtension, useVsix, type BusyMark } from "../services/extensions/vsixStore";
 import { RuntimeMark } from "./HostStatusMark";
 
 // One row of the Extensions view: icon, name and figures, the description, and the footer with the

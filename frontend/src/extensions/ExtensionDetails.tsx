@@ -14,7 +14,7 @@ import { featureRows, supportOf, SUPPORT_TEXT } from "./features";
 import { downloadsText } from "./format";
 import { ReadmeView } from "./ReadmeView";
 import { themeActions } from "./themeActions";
-import { install, uninstall, useVsix, vsixId } from "./vsixStore";
+import { install, uninstall, useVsix, vsixId } from "../services/extensions/vsixStore";
 import { HostStatusMark } from "./HostStatusMark";
 import { detailsIconSize } from "./ToolHeader";
 

@@ -1,5 +1,5 @@
 import { Zap } from "lucide-react";
-import { statusLabel, useHostState } from "./hostState";
+import { statusLabel, useHostState } from "../services/extensions/hostState";
 
 /** An installed extension's activation as the extension host last reported it, after `lead` when there is one. */
 export function HostStatusMark({ extId, lead }: { extId: string; lead?: string }) {

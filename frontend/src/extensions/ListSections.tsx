@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import type { SectionProps } from "../views/extensions/sections";
+import type { SectionProps } from "../services/extensions/sections";
 import { useSessions } from "../sessions/useSessions";
 import { marketAddOn } from "./addOn";
 import { currentFiltered, refreshAddOns, useFilteredAddOns } from "./addOnList";
@@ -7,7 +7,7 @@ import { AddOnRow } from "./AddOnRow";
 import { parseSearch } from "./filter";
 import { loadMore, searchRegistry, useRegistrySearch } from "./registrySearch";
 import { Section } from "./Section";
-import { useVsix } from "./vsixStore";
+import { useVsix } from "../services/extensions/vsixStore";
 
 // The sections made of add-on rows: Installed, Open VSX and Tools Not Installed.
 

@@ -1,10 +1,10 @@
 import { Filter, RefreshCw, X } from "lucide-react";
 import { useState } from "react";
 import { openMenuAt, type MenuItem } from "../ui/contextMenu";
-import { extensionsSearch, setExtensionsSearch } from "../views/extensions/sections";
+import { extensionsSearch, setExtensionsSearch } from "../services/extensions/sections";
 import { refreshAddOns } from "./addOnList";
 import { FILTER_TOKENS, withToken } from "./filter";
-import { checkUpdates } from "./vsixStore";
+import { checkUpdates } from "../services/extensions/vsixStore";
 
 // The Extensions view's head: the filter menu, refresh, and clearing the search.
 

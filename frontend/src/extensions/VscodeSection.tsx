@@ -5,7 +5,7 @@ import { notify } from "../ui/notify";
 import { marketAddOn, type AddOn } from "./addOn";
 import { AddOnRow } from "./AddOnRow";
 import { Section } from "./Section";
-import { installedExtension, installMany, loadVscodeInfo, useVsix, vsixId } from "./vsixStore";
+import { installedExtension, installMany, loadVscodeInfo, useVsix, vsixId } from "../services/extensions/vsixStore";
 
 // "From Your VS Code": the extensions of the user's VS Code not installed here, with Install All.
 

@@ -3,7 +3,7 @@ import type { InstalledExtension, LspServer, RegistryItem } from "../ipc/types";
 import { agentExtensionId, serverExtensionId } from "../settings/prefs";
 import type { AgentInfo } from "../sessions/types";
 import type { LiveServer } from "./languageServers";
-import { vsixId } from "./vsixStore";
+import { vsixId } from "../services/extensions/vsixStore";
 
 // One row of the Extensions view, made from a detected agent, a language server, the built-in themes,
 // an installed extension or a registry record.

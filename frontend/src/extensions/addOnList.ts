@@ -3,8 +3,8 @@ import { extensionsStore, loadDisabled, useExtensions } from "../settings/prefs"
 import { useSessions } from "../sessions/useSessions";
 import { buildAddOns, type AddOn } from "./addOn";
 import { passes, parseSearch, type ParsedSearch } from "./filter";
-import { checkUpdates, loadVscodeInfo, refresh, useVsix, vsixStore } from "./vsixStore";
-import { hostStateStore, isRunning, useHostState, type ExtensionStatus } from "./hostState";
+import { checkUpdates, loadVscodeInfo, refresh, useVsix, vsixStore } from "../services/extensions/vsixStore";
+import { hostStateStore, isRunning, useHostState, type ExtensionStatus } from "../services/extensions/hostState";
 import { languageServerAddOns, loadLanguageServers, useLanguageServerAddOns } from "./languageServers";
 
 // The rows of the view: agents, language servers, the built-in themes and the installed extensions.

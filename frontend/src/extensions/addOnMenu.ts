@@ -11,7 +11,7 @@ import { choose } from "../ui/dialogs";
 import type { AddOn } from "./addOn";
 import { canRestart, languageServerAddOns, restartServer, showServerOutput } from "./languageServers";
 import { themeMenuItems } from "./themeActions";
-import { install, uninstall, vsixStore } from "./vsixStore";
+import { install, uninstall, vsixStore } from "../services/extensions/vsixStore";
 
 // The menu of an add-on row and of its details page.
 

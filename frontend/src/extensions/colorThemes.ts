@@ -7,7 +7,7 @@ import { listColorThemes, loadColorTheme, resolveRelative, type LoadedTheme, typ
 import { setThemeAttribute, themeAttributeFor, THEMES } from "../theme/themes";
 import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import { enabledExtensions, installedExtension, vsixStore } from "./vsixStore";
+import { enabledExtensions, installedExtension, vsixStore } from "../services/extensions/vsixStore";
 
 // Colour themes of the enabled extensions: the one the settings name applied at start and on every
 // change, the picker, and the offer after a first install.

@@ -4,7 +4,7 @@ import { applyThemeSettings, colorThemesOf, pickColorTheme } from "./colorThemes
 import { applyEditorContributions } from "./editorContributions";
 import { applyIconThemeSetting, enabledIconThemes, pickIconTheme, watchLanguagesForIcons } from "./iconThemes";
 import { registerThemeActions } from "./themeActions";
-import { enabledExtensions, onFirstInstall, refresh, vsixStore, type VsixState } from "./vsixStore";
+import { enabledExtensions, onFirstInstall, refresh, vsixStore, type VsixState } from "../services/extensions/vsixStore";
 
 // What the installed extensions contribute as data, applied from the shell's start: the colour and
 // file icon themes the settings name, and the editor's languages, grammars and snippets, redone

@@ -10,7 +10,7 @@ import { resolveRelative } from "../theme/extensionTheme";
 import { pick } from "../ui/dialogs";
 import { setThemedFileIcon } from "../ui/fileIcon";
 import { fontCharacter, iconIdFor, iconMaps, type IconMaps } from "./iconThemeLookup";
-import { enabledExtensions, installedExtension, vsixStore } from "./vsixStore";
+import { enabledExtensions, installedExtension, vsixStore } from "../services/extensions/vsixStore";
 
 // File icon themes of the enabled extensions: the one `workbench.iconTheme` names draws the icons
 // of the explorer and the other file lists; its images and fonts are read once each.

@@ -1,5 +1,5 @@
 import { once } from "../base/once";
-import { registerExtensionDetails, registerExtensionsActions, registerExtensionsSection, sectionRowsChanged } from "../views/extensions/sections";
+import { registerExtensionDetails, registerExtensionsActions, registerExtensionsSection, sectionRowsChanged } from "../services/extensions/sections";
 import { ExtensionDetailsPane } from "./ExtensionDetails";
 import { InstalledSection, installedMatches, OpenVsxSection, openVsxMatches, ToolsNotInstalledSection, toolsMatch } from "./ListSections";
 import { MarketplaceActions } from "./ViewActions";
@@ -7,7 +7,7 @@ import { ServerDetailsPane } from "./ServerDetails";
 import { ToolDetailsPane } from "./ToolDetails";
 import { VscodeSection } from "./VscodeSection";
 import { languageServerAddOns } from "./languageServers";
-import { vsixStore } from "./vsixStore";
+import { vsixStore } from "../services/extensions/vsixStore";
 import "./extensions.css";
 
 // The marketplace's sections of the Extensions view, in their order around the tool servers (20)

@@ -1,5 +1,5 @@
 import { commands } from "../commands/registry";
-import { useHostState } from "../extensions/hostState";
+import { useHostState } from "../services/extensions/hostState";
 import { runItemCommand } from "./install";
 import { itemText, orderedItems, useExtensionItems, type WireStatusItem } from "./statusItems";
 

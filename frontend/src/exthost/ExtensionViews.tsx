@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { useHostState } from "../extensions/hostState";
-import { enabledExtensions, useVsix } from "../extensions/vsixStore";
+import { useHostState } from "../services/extensions/hostState";
+import { enabledExtensions, useVsix } from "../services/extensions/vsixStore";
 import { useExtensions } from "../settings/prefs";
 import { useStore } from "../store/store";
 import { contextKeysStore, whenHolds } from "./contextKeys";

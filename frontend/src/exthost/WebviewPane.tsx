@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
-import { useHostState } from "../extensions/hostState";
+import { useHostState } from "../services/extensions/hostState";
 import { WebviewFrame } from "./WebviewFrame";
 import { panelClosed, useWebview, viewState } from "./webviews";
 import "./webviews.css";

@@ -1,5 +1,5 @@
 import { clearOwnerProblems, ownerProblems, setOwnerProblems, type Problem, type Severity } from "../documents/problems";
-import { uriPath } from "../languages/fileUri";
+import { uriPath } from "../base/fileUri";
 import type { Endpoint } from "./endpoint";
 
 // Extensions' diagnostics in the Problems list, one owner per collection, including files no

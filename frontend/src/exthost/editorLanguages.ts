@@ -1,5 +1,5 @@
 import type * as Monaco from "monaco-editor";
-import { uriPath } from "../languages/fileUri";
+import { uriPath } from "../base/fileUri";
 import type { Endpoint } from "./endpoint";
 import { editorLanguageId, extensionLanguageIds } from "./languageIds";
 

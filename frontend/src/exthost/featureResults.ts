@@ -1,5 +1,5 @@
 import type * as Monaco from "monaco-editor";
-import { uriPath } from "../languages/fileUri";
+import { uriPath } from "../base/fileUri";
 
 // The host's provider results in the editor's shapes. Positions and ranges already are the
 // editor's; URIs come as text and become the editor's URIs of the same path.

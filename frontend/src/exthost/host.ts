@@ -1,4 +1,4 @@
-import { hostStateStore, storeStatuses, type HostPhase, type NodeProbe } from "../extensions/hostState";
+import { hostStateStore, storeStatuses, type HostPhase, type NodeProbe } from "../services/extensions/hostState";
 import { errorMessage as messageOf } from "../ipc/errors";
 import { Endpoint, type HostMessage } from "./endpoint";
 import type { WireWorkspace } from "./workspaceDto";

@@ -1,7 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { loadMonaco } from "../components/loaders";
-import { enabledExtensions, vsixStore } from "../extensions/vsixStore";
-import type { NodeProbe } from "../extensions/hostState";
+import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
+import type { NodeProbe } from "../services/extensions/hostState";
 import { api } from "../ipc/api";
 import { extensionsStore, getPref, setPref } from "../settings/prefs";
 import { settingsStore } from "../settings/useSettings";

@@ -1,4 +1,4 @@
-import type { ExtensionStatus } from "../extensions/hostState";
+import type { ExtensionStatus } from "../services/extensions/hostState";
 import { hasCode, type ExtensionDescription } from "./host";
 
 // What a change of the enabled extensions asks of the host. A removed extension that never ran is

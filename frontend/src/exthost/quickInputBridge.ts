@@ -1,4 +1,4 @@
-import { quickInputHide, quickInputShow, quickInputUpdate, setQuickInputSink, type QuickInputEvent, type QuickInputItem } from "../palette/quickInputStore";
+import { quickInputHide, quickInputShow, quickInputUpdate, setQuickInputSink, type QuickInputEvent, type QuickInputItem } from "../services/quickInputStore";
 import type { Endpoint } from "./endpoint";
 
 // Extensions' quick picks and input boxes in the workbench's quick input. The host names items by

@@ -1,5 +1,5 @@
 import type { Endpoint } from "./endpoint";
-import { uriPath } from "../languages/fileUri";
+import { uriPath } from "../base/fileUri";
 
 // The workspace services the host calls: edits, saving, opening documents, settings, secrets, the
 // clipboard and links. Each reaches the workbench through `WorkspaceUi`, so tests hand in fakes.

@@ -3,7 +3,7 @@ import { clearOwnerProblems, setOwnerProblems } from "../documents/problems";
 import { errorMessage } from "../ipc/errors";
 import type { LspEvent, LspServer, LspStarted } from "../ipc/types";
 import type { Disposable, DocumentSource, MarkerSink, OpenDocument } from "./documents";
-import { fileUri, uriPath } from "./fileUri";
+import { fileUri, uriPath } from "../base/fileUri";
 import { JsonRpcEndpoint, RpcError, type RequestOptions } from "./jsonRpc";
 import { markerOf, problemOf, type Marker } from "./markers";
 import { CLIENT_CAPABILITIES, syncKind, TextDocumentSyncKind, wantsSave, type Diagnostic, type ServerCapabilities, type WorkspaceEdit } from "./protocol";

@@ -3,7 +3,7 @@ import { isInside } from "../base/pathKeys";
 import { openDoc } from "../documents/registry";
 import type { LanguageClient } from "./client";
 import type { Disposable } from "./documents";
-import { fileUri, uriPath } from "./fileUri";
+import { fileUri, uriPath } from "../base/fileUri";
 import { isCancelled } from "./jsonRpc";
 import { diagnosticOf } from "./markers";
 import { hasCapability, type Location, type LocationLink, type Range, type TextEdit } from "./protocol";

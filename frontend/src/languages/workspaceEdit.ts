@@ -1,5 +1,5 @@
 import { isInside } from "../base/pathKeys";
-import { uriPath } from "./fileUri";
+import { uriPath } from "../base/fileUri";
 import type { TextEdit, WorkspaceEdit } from "./protocol";
 
 // A server's workspace edit cut down to what the editor applies: text edits on files inside the

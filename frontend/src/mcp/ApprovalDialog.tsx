@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { formatBytes } from "../base/format";
 import { trapTab } from "../ui/DialogHost";
 import { answerApproval, useMcp } from "./mcpStore";
-import type { ApprovalRequest } from "./mcpTypes";
+import type { ApprovalRequest } from "../ipc/mcpTypes";
 import { hintList } from "./mcpText";
 import "./mcp.css";
 

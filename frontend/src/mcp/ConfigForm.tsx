@@ -7,7 +7,7 @@ import { notify } from "../ui/notify";
 import { useLatest } from "../ui/useLatest";
 import { buildInput, draftOf, isStored, newRow, type ConfigDraft, type SecretRow } from "./configForm";
 import { refresh, removeServer, startServer } from "./mcpStore";
-import type { McpServer } from "./mcpTypes";
+import type { McpServer } from "../ipc/mcpTypes";
 import { isActive, KEYRING } from "./mcpText";
 
 // The configuration of a server, new or existing. Stored values are never sent back to the page:

@@ -4,7 +4,7 @@ import type { PaneProps } from "../dock/paneTypes";
 import { openMenuAt } from "../ui/contextMenu";
 import { ConfigForm } from "./ConfigForm";
 import { restartServer, startServer, stopServer, useMcp } from "./mcpStore";
-import type { McpServer } from "./mcpTypes";
+import type { McpServer } from "../ipc/mcpTypes";
 import { isActive, statusLabel, summaryLine, toolCountText } from "./mcpText";
 import { serverPaneTitle, setServerPaneParams, setServerPaneTitle, type ServerTab } from "./openServerPane";
 import { OutputTab } from "./OutputTab";

@@ -2,7 +2,7 @@ import { Server } from "lucide-react";
 import { openContextMenu } from "../ui/contextMenu";
 import { FoldSection } from "../ui/FoldSection";
 import { startServer, useMcp } from "./mcpStore";
-import type { McpServer } from "./mcpTypes";
+import type { McpServer } from "../ipc/mcpTypes";
 import { STATUS_LABELS, summaryLine, toolCountText } from "./mcpText";
 import { StatusDot } from "./StatusDot";
 import { openToolServerPane } from "./openServerPane";

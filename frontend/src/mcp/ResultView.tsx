@@ -1,5 +1,5 @@
-import type { ToolResult } from "./mcpTypes";
-import { toolResultParts } from "./resultParts";
+import type { ToolResult } from "../ipc/mcpTypes";
+import { toolResultParts } from "../ui/resultParts";
 
 // The parts of a tool's result: texts, images and JSON blocks, selectable.
 

@@ -1,5 +1,5 @@
 import { setRule, useMcp } from "./mcpStore";
-import type { Decision } from "./mcpTypes";
+import type { Decision } from "../ipc/mcpTypes";
 
 // A select for the rule with exactly this pattern; "No rule" deletes it.
 

@@ -2,7 +2,7 @@ import { useMemo, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { refresh } from "./mcpStore";
-import type { CallOutcome, McpTool } from "./mcpTypes";
+import type { CallOutcome, McpTool } from "../ipc/mcpTypes";
 import { OUTCOME_LABELS } from "./mcpText";
 import { ResultView } from "./ResultView";
 import { convertArguments, initialValues, runFields, type RunField } from "./runForm";

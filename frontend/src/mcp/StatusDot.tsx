@@ -1,4 +1,4 @@
-import type { McpServer } from "./mcpTypes";
+import type { McpServer } from "../ipc/mcpTypes";
 import { STATUS_DOTS } from "./mcpText";
 
 export function StatusDot({ server }: { server: Pick<McpServer, "status"> }) {

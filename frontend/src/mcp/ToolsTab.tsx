@@ -1,7 +1,7 @@
 import { X } from "lucide-react";
 import { useState } from "react";
 import { setRule, startServer, useMcp } from "./mcpStore";
-import type { McpServer, McpTool } from "./mcpTypes";
+import type { McpServer, McpTool } from "../ipc/mcpTypes";
 import { DECISION_LABELS, rulesOfServer, toolTitle, verdictText } from "./mcpText";
 import { RuleChooser } from "./RuleChooser";
 import { RunForm } from "./RunForm";

@@ -1,4 +1,4 @@
-import type { McpServer, SecretEntry, ServerInput, Transport } from "./mcpTypes";
+import type { McpServer, SecretEntry, ServerInput, Transport } from "../ipc/mcpTypes";
 
 // The configuration form of a server: its fields, its value lists (environment and headers, kept
 // in the keyring and never shown) and the checks before `mcp_server_save`.

@@ -4,7 +4,7 @@ import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
 import { confirm } from "../ui/dialogs";
 import { notify } from "../ui/notify";
-import type { ApprovalRequest, McpServer, McpTool, ToolRule } from "./mcpTypes";
+import type { ApprovalRequest, McpServer, McpTool, ToolRule } from "../ipc/mcpTypes";
 import { removalMessage } from "./mcpText";
 
 // The tool servers as the back end reports them, kept current by its events; the logs of the

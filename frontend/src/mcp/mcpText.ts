@@ -1,5 +1,5 @@
 import { plural } from "../base/format";
-import type { Decision, McpServer, McpTool, Outcome, ServerStatus, ToolAnnotations, ToolRule } from "./mcpTypes";
+import type { Decision, McpServer, McpTool, Outcome, ServerStatus, ToolAnnotations, ToolRule } from "../ipc/mcpTypes";
 
 // The words and small derivations of the tool server views.
 

@@ -1,6 +1,6 @@
 import type { MenuItem } from "../ui/contextMenu";
 import { enableServer, removeServer, restartServer, startServer, stopServer } from "./mcpStore";
-import type { McpServer } from "./mcpTypes";
+import type { McpServer } from "../ipc/mcpTypes";
 import { isActive } from "./mcpText";
 import { openToolServerPane } from "./openServerPane";
 

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { fuzzyMatch } from "../base/fuzzy";
-import { labelParts, labelWithoutIcons, quickInputStore, sendQuickInputEvent, useQuickInput, type QuickInputItem } from "./quickInputStore";
+import { labelParts, labelWithoutIcons, quickInputStore, sendQuickInputEvent, useQuickInput, type QuickInputItem } from "../services/quickInputStore";
 
 // The quick input that extensions drive: a pick list or a text input, in the palette's look.
 

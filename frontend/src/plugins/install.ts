@@ -5,7 +5,7 @@ import { registerPaneContent } from "../dock/paneTypes";
 import { setSkillSource } from "../composer/skillSource";
 import { listen } from "../ipc/events";
 import { extensionsStore } from "../settings/prefs";
-import { registerExtensionDetails, registerExtensionsSection } from "../views/extensions/sections";
+import { registerExtensionDetails, registerExtensionsSection } from "../services/extensions/sections";
 import { onTrustChanged } from "../workspace/trust";
 import { workspaceStore } from "../workspace/workspaceStore";
 import { PluginDetails } from "./PluginDetails";

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { PaneProps } from "../dock/paneTypes";
-import { createEmulator } from "../terminal/emulator";
+import { createEmulator } from "../components/emulator";
 import { attachPty, ptyClosed, ptyInput, ptyResize } from "./ptyStore";
 
 // The pane of a pseudoterminal an extension drives: its output, the user's typing and the size go

@@ -1,5 +1,5 @@
-import { isRecord, type Task } from "./task";
-import { npmLabel } from "./tasksJson";
+import { isRecord, type Task } from "../services/tasks/task";
+import { npmLabel } from "../services/tasks/tasksJson";
 
 // Configure Default Build Task's change to tasks.json: the chosen task becomes the default of the
 // "build" group and every other build-group object falls back to plain "build".

@@ -1,4 +1,4 @@
-import type { Task } from "./task";
+import type { Task } from "../services/tasks/task";
 
 // Checks a task's dependency tree before anything of it runs: a cycle or a missing label refuses
 // the whole request with a reason that names the tasks involved.

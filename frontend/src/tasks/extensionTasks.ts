@@ -1,7 +1,7 @@
 import { errorMessage } from "../ipc/errors";
-import type { HostChannel } from "./hostChannel";
+import type { HostChannel } from "../services/tasks/hostChannel";
 import { hostTaskFrom, taskFromHost, type HostTask } from "./hostTask";
-import type { Task } from "./task";
+import type { Task } from "../services/tasks/task";
 
 // Tasks that extensions provide and resolve, through the extension host while it runs.
 

@@ -3,8 +3,8 @@ import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { newSessionParams } from "../sessions/paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
-import { defaultShellProgram } from "./defaultShell";
-import { CursorAnswer } from "./cursorAnswer";
+import { defaultShellProgram } from "../services/tasks/defaultShell";
+import { CursorAnswer } from "../services/tasks/cursorAnswer";
 import { openPty, ptyClosed, ptyStore } from "./ptyStore";
 
 // Terminals that extensions create: a shell session in a terminal pane (known to the host as

@@ -1,5 +1,5 @@
-import { groupOf, presentationOf } from "./tasksJson";
-import { isRecord, textOf, type Execution, type ShellWord, type Task } from "./task";
+import { groupOf, presentationOf } from "../services/tasks/tasksJson";
+import { isRecord, textOf, type Execution, type ShellWord, type Task } from "../services/tasks/task";
 
 // Tasks as the extension host sees them, and the host's tasks as the workbench runs them.
 

@@ -1,4 +1,4 @@
-import type { TaskInput } from "./task";
+import type { TaskInput } from "../services/tasks/task";
 
 // Asking the user for a "${input:id}" of tasks.json or launch.json.
 

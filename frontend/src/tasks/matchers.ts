@@ -1,5 +1,5 @@
 import { BUILTIN_MATCHERS, BUILTIN_PATTERNS, type BackgroundDef, type MatcherDef, type PatternDef } from "./builtinMatchers";
-import { isRecord } from "./task";
+import { isRecord } from "../services/tasks/task";
 
 // A matcher named in a task (or written inline) made ready to scan output: its `base` chain laid
 // out, its patterns compiled. Contributed matchers and patterns are looked up before the built-in ones.

@@ -1,5 +1,5 @@
-import { DEFAULT_PRESENTATION, isRecord, type TaskGroup, type Task } from "./task";
-import { npmLabel } from "./tasksJson";
+import { DEFAULT_PRESENTATION, isRecord, type TaskGroup, type Task } from "../services/tasks/task";
+import { npmLabel } from "../services/tasks/tasksJson";
 
 // The scripts of a package.json as tasks run by `npm run`, grouped by their names.
 

@@ -1,5 +1,5 @@
 import { createStore } from "../store/store";
-import { CURSOR_ANSWER, CURSOR_QUERY } from "./outputLines";
+import { CURSOR_ANSWER, CURSOR_QUERY } from "../base/outputLines";
 
 // Pseudoterminals that extensions drive: their output is kept (the last 200,000 characters) until
 // a pane attaches, then goes to that pane; the pane's input, size and close go back to the host.

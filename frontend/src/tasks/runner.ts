@@ -1,6 +1,6 @@
 import { cannotRunText, dependencyFault, taskByLabel } from "./dependencies";
-import { CancelledError, type VariableCache } from "./variables";
-import type { Task } from "./task";
+import { CancelledError, type VariableCache } from "../services/tasks/variables";
+import type { Task } from "../services/tasks/task";
 
 // Runs a task after its dependencies, in sequence or together, each at most once per request and
 // never a second time while it still runs. How one task starts is the starter's business.

@@ -1,5 +1,5 @@
 import { createStore, useStore } from "../store/store";
-import type { PanelKind, Task } from "./task";
+import type { PanelKind, Task } from "../services/tasks/task";
 
 // Every running task and the newest ended ones, for the status item, the pickers and terminal reuse.
 

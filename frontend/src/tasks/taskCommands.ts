@@ -6,12 +6,12 @@ import { pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import type { PickItem } from "../ui/useUi";
 import { firstRoot } from "../workspace/workspaceStore";
-import { buildCommandLine } from "./commandLine";
+import { buildCommandLine } from "../services/tasks/commandLine";
 import { runningRuns, type TaskRun } from "./runsStore";
 import { allTasks, restartRun, revealRun, runTaskFromUi, terminateRun } from "./tasksService";
 import { TASKS_TEMPLATE } from "./template";
 import { withDefaultBuildTask } from "./defaultBuildTask";
-import { isRecord, type Task } from "./task";
+import { isRecord, type Task } from "../services/tasks/task";
 import { parseJsonc } from "../base/jsonc";
 import { tasksJsonPath } from "./workspaceTasks";
 

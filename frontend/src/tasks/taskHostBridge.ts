@@ -1,6 +1,6 @@
 import { setTaskHost } from "./extensionTasks";
 import { closeExtensionTerminals, createTerminal, disposeTerminal, sendText, setCollectionEnvironment, showTerminal, type TerminalOptions } from "./extensionTerminals";
-import type { HostChannel } from "./hostChannel";
+import type { HostChannel } from "../services/tasks/hostChannel";
 import { hostTaskFrom, taskFromHost, type HostTask } from "./hostTask";
 import { ptyExit, ptyInput, ptyName, ptyWrite, setPtyHost } from "./ptyStore";
 import { allTasks, runTask, terminateRun } from "./tasksService";

@@ -5,7 +5,7 @@ import { notify } from "../ui/notify";
 import { TaskRunner, type Outcome, type RunOptions } from "./runner";
 import { findRun, liveRun, type TaskRun } from "./runsStore";
 import { createTerminalStarter, revealRun, terminateRun } from "./terminalStarter";
-import type { TaskInput, TaskList, Task } from "./task";
+import type { TaskInput, TaskList, Task } from "../services/tasks/task";
 import { workspaceTasks } from "./workspaceTasks";
 import { providedTasks, resolveWithHost } from "./extensionTasks";
 

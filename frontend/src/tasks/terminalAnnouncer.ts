@@ -1,6 +1,6 @@
 import { dockApi, dockStore } from "../dock/dock";
 import { extensionShellOfPane } from "./extensionTerminals";
-import type { HostChannel } from "./hostChannel";
+import type { HostChannel } from "../services/tasks/hostChannel";
 
 // The workbench's terminal panes told to the host as they open and close, so extensions see every
 // terminal: shells the user or a task opened get the id "pane:<pane id>"; a pseudoterminal keeps

@@ -6,8 +6,8 @@ import { pick, prompt } from "../ui/dialogs";
 import { firstRoot } from "../workspace/workspaceStore";
 import { activeEditorPlace } from "./editorPlace";
 import { askInput, type InputAsker } from "./inputs";
-import type { TaskInput } from "./task";
-import type { VariableContext } from "./variables";
+import type { TaskInput } from "../services/tasks/task";
+import type { VariableContext } from "../services/tasks/variables";
 
 // The workbench's side of the variables: taken when a run starts, asking the user through the
 // palette's picker and the prompt dialog.

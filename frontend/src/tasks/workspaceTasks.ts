@@ -1,8 +1,8 @@
 import { api } from "../ipc/api";
 import { errorMessage, isErrorKind } from "../ipc/errors";
 import { definedNpmScripts, npmScriptTasks } from "./npmScripts";
-import { parseTasksJson } from "./tasksJson";
-import type { TaskList } from "./task";
+import { parseTasksJson } from "../services/tasks/tasksJson";
+import type { TaskList } from "../services/tasks/task";
 
 // The tasks of the open folder: its .vscode/tasks.json, then the scripts of its package.json.
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { Emulator } from "./emulator";
+import type { Emulator } from "../components/emulator";
 
 // Search in the terminal's output and scroll-back.
 

@@ -26,7 +26,7 @@ import { paneTitle, readParams, updateParams } from "../sessions/paneParams";
 import { firstRoot } from "../workspace/workspaceStore";
 import { useTrust } from "../workspace/trust";
 import { PaneTerminal, type Phase } from "./paneTerminal";
-import { terminalTheme, wantedRenderer } from "./emulator";
+import { terminalTheme, wantedRenderer } from "../components/emulator";
 import { engineColour } from "../sessions/engineColour";
 import { statusBadge } from "./sessionHeader";
 import { runningAgentRows } from "./runningAgentRows";

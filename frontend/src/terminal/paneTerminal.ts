@@ -5,7 +5,7 @@ import { useSessions } from "../sessions/useSessions";
 import type { SessionView, TerminalInfo } from "../sessions/types";
 import { createStore, type Store } from "../store/store";
 import { notify } from "../ui/notify";
-import { createEmulator, type Emulator } from "./emulator";
+import { createEmulator, type Emulator } from "../components/emulator";
 import { withRememberedLaunch } from "./launchSettings";
 import { readParams, setPaneTitle, updateParams, type SessionParams } from "../sessions/paneParams";
 import { dropQueryAnswers, isTypedInput } from "./replayFilter";

@@ -1,7 +1,7 @@
 import { McpServersSection, serverMatches } from "../mcp/McpServersSection";
 import { mcpStore } from "../mcp/mcpStore";
 import { once } from "../base/once";
-import { registerExtensionsSection } from "../views/extensions/sections";
+import { registerExtensionsSection } from "../services/extensions/sections";
 import { installExtensionsView } from "../views/extensions/install";
 import { installMarketplace } from "../extensions/install";
 import { handLanguageServersToExtensions } from "./languageServerAddOns";

@@ -2,7 +2,7 @@ import { settingsStore } from "../settings/useSettings";
 import { builtinCommands } from "./builtin";
 import { installKeyHandler as installWindowKeys } from "../commands/keyHandler";
 import { commands } from "../commands/registry";
-import { quickInputStore } from "../palette/quickInputStore";
+import { quickInputStore } from "../services/quickInputStore";
 import { settingsPage } from "../settingsEditor/settingsPageStore";
 import { zoomIn, zoomOut } from "./zoom";
 import { once } from "../base/once";

@@ -1,6 +1,6 @@
 import { addHostService } from "../exthost/install";
 import { enabledDescriptions } from "../exthost/hostInputs";
-import { vsixStore } from "../extensions/vsixStore";
+import { vsixStore } from "../services/extensions/vsixStore";
 import { extensionsStore } from "../settings/prefs";
 import { catalogFromManifests, setContributedMatchers } from "../tasks/contributedMatchers";
 import { setContributedTaskTypes } from "../tasks/extensionTasks";

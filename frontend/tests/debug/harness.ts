@@ -2,7 +2,7 @@ import { DebugService, type AdapterSource, type DebugEnv, type PreTaskOutcome } 
 import { parseLaunchJson, type LaunchFile } from "../../src/debug/launchJson";
 import type { DebugTransport } from "../../src/debug/transport";
 import { askInput } from "../../src/tasks/inputs";
-import { resolveDeep } from "../../src/tasks/variables";
+import { resolveDeep } from "../../src/services/tasks/variables";
 
 // A debug service over a launch.json of the test's, with the workbench's side recorded and the
 // adapters made by the test.

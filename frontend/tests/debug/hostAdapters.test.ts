@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { DebugService, HOST_STOPPED_TEXT, type AdapterSource } from "../../src/debug/debugService";
 import { debugStore, INITIAL_DEBUG_STATE } from "../../src/debug/debugStore";
 import { bridgeDebugHost, contributedDebuggers } from "../../src/debug/hostAdapters";
-import type { HostChannel } from "../../src/tasks/hostChannel";
+import type { HostChannel } from "../../src/services/tasks/hostChannel";
 import { harness } from "./harness";
 
 // Debugging through the extension host's relay: a channel that plays the host, with an adapter

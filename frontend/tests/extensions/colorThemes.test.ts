@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge } from "../fixtures/fakeBridge";
 import { applyThemeSettings, pickColorTheme } from "../../src/extensions/colorThemes";
-import { refresh, resetVsix } from "../../src/extensions/vsixStore";
+import { refresh, resetVsix } from "../../src/services/extensions/vsixStore";
 import type { InstalledExtension } from "../../src/ipc/types";
 import { extensionsStore } from "../../src/settings/prefs";
 import { settingsStore } from "../../src/settings/useSettings";

@@ -2,7 +2,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { beforeEach, describe, expect, it } from "vitest";
 import { RuntimeMark } from "../../src/extensions/HostStatusMark";
-import { hostStateStore, statusLabel, storeStatuses, type ExtensionStatus } from "../../src/extensions/hostState";
+import { hostStateStore, statusLabel, storeStatuses, type ExtensionStatus } from "../../src/services/extensions/hostState";
 
 // The host's statuses as the Extensions view keeps and words them.
 

@@ -6,7 +6,7 @@ import { fontCharacter, iconIdFor, iconMaps } from "../../src/extensions/iconThe
 import { editorContributions } from "../../src/editor/contributions";
 import { editorLanguages } from "../../src/editor/languageOfFile";
 import { applyIconThemeSetting, pickIconTheme, watchLanguagesForIcons } from "../../src/extensions/iconThemes";
-import { refresh, resetVsix } from "../../src/extensions/vsixStore";
+import { refresh, resetVsix } from "../../src/services/extensions/vsixStore";
 import type { InstalledExtension } from "../../src/ipc/types";
 import { extensionsStore } from "../../src/settings/prefs";
 import { settingsStore } from "../../src/settings/useSettings";

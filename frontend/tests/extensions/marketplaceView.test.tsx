@@ -4,14 +4,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../fixtures/fakeBridge";
 import { installMarketplace } from "../../src/extensions/install";
 import { SEARCH_DELAY_MS, searchRegistry } from "../../src/extensions/registrySearch";
-import { resetVsix, vsixStore } from "../../src/extensions/vsixStore";
+import { resetVsix, vsixStore } from "../../src/services/extensions/vsixStore";
 import type { InstalledExtension, RegistryItem } from "../../src/ipc/types";
 import { sessionsStore } from "../../src/sessions/useSessions";
 import { extensionsStore } from "../../src/settings/prefs";
 import { ExtensionDetailsPane, ExtensionsView } from "../../src/views/extensions/ExtensionsView";
 import type { PaneProps } from "../../src/dock/paneTypes";
 import { settingsStore } from "../../src/settings/useSettings";
-import { setExtensionsSearch } from "../../src/views/extensions/sections";
+import { setExtensionsSearch } from "../../src/services/extensions/sections";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge } from "../fixtures/fakeBridge";
 import { installedAddOn } from "../../src/extensions/addOn";
-import { hasNlsLabels, localize, localizeManifest } from "../../src/extensions/nls";
-import { refresh, resetVsix, vsixStore } from "../../src/extensions/vsixStore";
+import { hasNlsLabels, localize, localizeManifest } from "../../src/services/extensions/nls";
+import { refresh, resetVsix, vsixStore } from "../../src/services/extensions/vsixStore";
 import type { InstalledExtension } from "../../src/ipc/types";
 
 const BUNDLE = { "ext.name": "Fixture Tools", "ext.desc": { message: "Tools for fixtures", comment: ["for translators"] }, "cmd.run": "Run Fixture", odd: 3 };

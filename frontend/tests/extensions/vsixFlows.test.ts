@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge } from "../fixtures/fakeBridge";
-import { install, installMany, loadVscodeInfo, onFirstInstall, refresh, resetVsix, uninstall, vsixStore } from "../../src/extensions/vsixStore";
+import { install, installMany, loadVscodeInfo, onFirstInstall, refresh, resetVsix, uninstall, vsixStore } from "../../src/services/extensions/vsixStore";
 import type { InstalledExtension } from "../../src/ipc/types";
 import { extensionsStore } from "../../src/settings/prefs";
 import { uiStore } from "../../src/ui/useUi";

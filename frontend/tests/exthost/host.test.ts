@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { hostStateStore } from "../../src/extensions/hostState";
+import { hostStateStore } from "../../src/services/extensions/hostState";
 import { ExtensionHost, type ExtensionDescription } from "../../src/exthost/host";
 import { fakeBackend, fakeSetup, settle } from "./fakeBackend";
 

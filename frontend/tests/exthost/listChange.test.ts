@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ExtensionStatus } from "../../src/extensions/hostState";
+import type { ExtensionStatus } from "../../src/services/extensions/hostState";
 import type { ExtensionDescription } from "../../src/exthost/host";
 import { planListChange } from "../../src/exthost/listChange";
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { quickInputStore, sendQuickInputEvent } from "../../src/palette/quickInputStore";
+import { quickInputStore, sendQuickInputEvent } from "../../src/services/quickInputStore";
 import { bridgeQuickInput, hostQuickInputEvent, quickInputFields } from "../../src/exthost/quickInputBridge";
 import { endpointPair, flush } from "./pair";
 

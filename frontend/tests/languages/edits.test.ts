@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fileUri, uriPath } from "../../src/languages/fileUri";
+import { fileUri, uriPath } from "../../src/base/fileUri";
 import { markdownOf } from "../../src/languages/providers";
 import { protocolChanges } from "../../src/languages/monacoDocuments";
 import { skippedOperationsWarning, textEditsOf } from "../../src/languages/workspaceEdit";

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../fixtures/fakeBridge";
 import { ApprovalDialog } from "../../src/mcp/ApprovalDialog";
 import { mcpStore, onApproval, onApprovalClosed, resetToolServers } from "../../src/mcp/mcpStore";
-import type { ApprovalRequest } from "../../src/mcp/mcpTypes";
+import type { ApprovalRequest } from "../../src/ipc/mcpTypes";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildInput, draftOf, newRow, type ConfigDraft } from "../../src/mcp/configForm";
-import type { McpServer } from "../../src/mcp/mcpTypes";
+import type { McpServer } from "../../src/ipc/mcpTypes";
 
 const server: McpServer = {
   id: "files", name: "Files", transport: "http", command: null, args: [], cwd: null, url: "https://x.test/mcp",

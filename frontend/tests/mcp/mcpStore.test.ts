@@ -3,7 +3,7 @@ import { failure, installFakeBridge, type FakeBridge } from "../fixtures/fakeBri
 import {
   answerApproval, hideLog, mcpStore, onApproval, onApprovalClosed, onServerChanged, refresh, resetToolServers, showLog,
 } from "../../src/mcp/mcpStore";
-import type { ApprovalRequest, McpServer } from "../../src/mcp/mcpTypes";
+import type { ApprovalRequest, McpServer } from "../../src/ipc/mcpTypes";
 import { uiStore } from "../../src/ui/useUi";
 
 const server = (id: string, status: McpServer["status"]): McpServer => ({

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { McpTool, ToolRule } from "../../src/mcp/mcpTypes";
+import type { McpTool, ToolRule } from "../../src/ipc/mcpTypes";
 import { hintList, patternMatches, removalMessage, rulesOfServer, summaryLine, toolTitle, verdictText } from "../../src/mcp/mcpText";
 
 const tool = (server: string, name: string): McpTool => ({

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge } from "../fixtures/fakeBridge";
 import { resetToolServers } from "../../src/mcp/mcpStore";
-import type { McpTool } from "../../src/mcp/mcpTypes";
+import type { McpTool } from "../../src/ipc/mcpTypes";
 import { RunForm } from "../../src/mcp/RunForm";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { describe, expect, it } from "vitest";
 import { McpServersSection } from "../../src/mcp/McpServersSection";
 import { mcpStore, resetToolServers } from "../../src/mcp/mcpStore";
-import type { McpServer } from "../../src/mcp/mcpTypes";
+import type { McpServer } from "../../src/ipc/mcpTypes";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from "vitest";
 vi.mock("../../src/exthost/install", () => ({ addHostService: vi.fn() }));
 
 import { connectTasksToHost } from "../../src/workbench/taskHost";
-import { vsixStore } from "../../src/extensions/vsixStore";
+import { vsixStore } from "../../src/services/extensions/vsixStore";
 import { extensionsStore } from "../../src/settings/prefs";
 import { contributedMatchers } from "../../src/tasks/contributedMatchers";
 import { resolveMatcher } from "../../src/tasks/matchers";

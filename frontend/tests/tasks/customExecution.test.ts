@@ -14,7 +14,7 @@ import { ownerProblems } from "../../src/documents/problems";
 import { ptyExit, ptyWrite } from "../../src/tasks/ptyStore";
 import { PUBLISH_DELAY_MS } from "../../src/tasks/runProblems";
 import { findRun } from "../../src/tasks/runsStore";
-import { DEFAULT_PRESENTATION, type Task } from "../../src/tasks/task";
+import { DEFAULT_PRESENTATION, type Task } from "../../src/services/tasks/task";
 import { createTerminalStarter } from "../../src/tasks/terminalStarter";
 
 const task = (problemMatchers: unknown[]): Task => ({

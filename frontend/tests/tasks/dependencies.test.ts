@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cannotRunText, dependencyFault } from "../../src/tasks/dependencies";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
+import { parseTasksJson } from "../../src/services/tasks/tasksJson";
 
 const tasks = (deps: Record<string, string[]>) =>
   parseTasksJson(JSON.stringify({ version: "2.0.0", tasks: Object.entries(deps).map(([label, dependsOn]) => ({ label, command: "true", dependsOn })) })).tasks;

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { providedTasks, resolveWithHost, setContributedTaskTypes, setTaskHost } from "../../src/tasks/extensionTasks";
-import type { HostChannel } from "../../src/tasks/hostChannel";
+import type { HostChannel } from "../../src/services/tasks/hostChannel";
 import { PTY_BUFFER_LIMIT, PTY_ENDED_TEXT, attachPty, openPty, ptyClosed, ptyExit, ptyInput, ptyStore, ptyWrite, setPtyHost } from "../../src/tasks/ptyStore";
 import { splitShellArgs } from "../../src/tasks/extensionTerminals";
-import type { Task } from "../../src/tasks/task";
+import type { Task } from "../../src/services/tasks/task";
 
 // Extensions' tasks through a host that the test plays, and the pseudoterminals' buffers.
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { hostTaskFrom, taskFromHost, type HostTask } from "../../src/tasks/hostTask";
 import { npmScriptTasks } from "../../src/tasks/npmScripts";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
+import { parseTasksJson } from "../../src/services/tasks/tasksJson";
 
 const workspace = (task: Record<string, unknown>) => parseTasksJson(JSON.stringify({ version: "2.0.0", tasks: [task] })).tasks[0];
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { definedNpmScripts, npmScriptTasks } from "../../src/tasks/npmScripts";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
+import { parseTasksJson } from "../../src/services/tasks/tasksJson";
 
 describe("npm scripts as tasks", () => {
   const pkg = { scripts: { build: "tsc -p .", "build:web": "vite build", compile: "tsc", test: "vitest", "test:e2e": "node --test", tester: "x", "dev-Watch": "tsc -w", lint: "eslint .", broken: 3 } };

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LineSplitter, cleanLine } from "../../src/tasks/outputLines";
+import { LineSplitter, cleanLine } from "../../src/base/outputLines";
 import { PUBLISH_DELAY_MS, RunProblems } from "../../src/tasks/runProblems";
 import { KEPT_ENDED_RUNS, addRun, liveRun, replacedRuns, tasksStore, updateRun, type TaskRun } from "../../src/tasks/runsStore";
-import { DEFAULT_PRESENTATION, type PanelKind } from "../../src/tasks/task";
+import { DEFAULT_PRESENTATION, type PanelKind } from "../../src/services/tasks/task";
 import type { Problem } from "../../src/documents/problems";
 
 describe("task output lines", () => {

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { NO_FOLDER_TEXT, RESTRICTED_TEXT, TaskRunner, TaskStartError, type StartedTask, type TaskStarter } from "../../src/tasks/runner";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
-import { CancelledError } from "../../src/tasks/variables";
-import type { Task } from "../../src/tasks/task";
+import { parseTasksJson } from "../../src/services/tasks/tasksJson";
+import { CancelledError } from "../../src/services/tasks/variables";
+import type { Task } from "../../src/services/tasks/task";
 
 // A starter whose tasks end (or become ready) when the test says so, recording what happened when.
 class FakeStarter implements TaskStarter {

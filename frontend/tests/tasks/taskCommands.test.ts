@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { withDefaultBuildTask } from "../../src/tasks/defaultBuildTask";
 import { npmScriptTasks } from "../../src/tasks/npmScripts";
 import { taskDetail } from "../../src/tasks/taskCommands";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
+import { parseTasksJson } from "../../src/services/tasks/tasksJson";
 import { TASKS_TEMPLATE } from "../../src/tasks/template";
 
 const doc = {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { askInput, undefinedInputText, type InputAsker } from "../../src/tasks/inputs";
-import { CancelledError, resolveDeep, resolveVariables, type VariableContext } from "../../src/tasks/variables";
-import type { TaskInput } from "../../src/tasks/task";
+import { CancelledError, resolveDeep, resolveVariables, type VariableContext } from "../../src/services/tasks/variables";
+import type { TaskInput } from "../../src/services/tasks/task";
 
 function context(patch: Partial<VariableContext> = {}): VariableContext {
   return {

@@ -76,7 +76,7 @@ vi.mock("../../src/sessions/paneParams", async (original) => {
 });
 
 let term: FakeTerm;
-vi.mock("../../src/terminal/emulator", () => ({
+vi.mock("../../src/components/emulator", () => ({
   createEmulator: async () => ({ term, fit: { fit() {} }, search: {}, setRenderer() {}, dispose() {} }),
 }));
 

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { describe, expect, it } from "vitest";
 import type { PaneProps } from "../../src/dock/paneTypes";
 import { ExtensionDetailsPane, ExtensionsView } from "../../src/views/extensions/ExtensionsView";
-import { detailsFor, registerExtensionDetails, registerExtensionsSection, visibleSections } from "../../src/views/extensions/sections";
+import { detailsFor, registerExtensionDetails, registerExtensionsSection, visibleSections } from "../../src/services/extensions/sections";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import type { PaneProps } from "../../dock/paneTypes";
-import { detailsFor, extensionsActions, extensionsSearch, onSectionsChanged, setExtensionsSearch, visibleSections } from "./sections";
+import { detailsFor, extensionsActions, extensionsSearch, onSectionsChanged, setExtensionsSearch, visibleSections } from "../../services/extensions/sections";
 import "./extensions.css";
 
 // The Extensions side view: a search box over the registered sections.

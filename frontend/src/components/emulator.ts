@@ -1,5 +1,5 @@
 import type { ITheme, Terminal } from "@xterm/xterm";
-import { loadXterm } from "../components/loaders";
+import { loadXterm } from "./loaders";
 import { api } from "../ipc/api";
 import { setting } from "../settings/useSettings";
 import { openTerminalLink, terminalLinks } from "./terminalLinks";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { buildCommandLine, defaultShellArgs, shellKindOf } from "../../src/tasks/commandLine";
-import type { ShellWord } from "../../src/tasks/task";
+import { buildCommandLine, defaultShellArgs, shellKindOf } from "../../../src/services/tasks/commandLine";
+import type { ShellWord } from "../../../src/services/tasks/task";
 
 describe("command lines", () => {
   it.each([

@@ -39,7 +39,7 @@ vi.mock("../../src/components/loaders", () => {
   };
 });
 
-const { createEmulator } = await import("../../src/terminal/emulator");
+const { createEmulator } = await import("../../src/components/emulator");
 const { uiStore } = await import("../../src/ui/useUi");
 
 type Open = (event: MouseEvent, url: string) => void;

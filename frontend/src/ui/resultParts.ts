@@ -1,4 +1,4 @@
-import type { ToolResult } from "./mcpTypes";
+import type { ToolResult } from "../ipc/mcpTypes";
 
 // A tool's result as the views show it: texts, images and folded JSON blocks.
 

@@ -1,5 +1,5 @@
-import { api } from "../ipc/api";
-import { setting } from "../settings/useSettings";
+import { api } from "../../ipc/api";
+import { setting } from "../../settings/useSettings";
 
 /** The one default shell: the setting `terminal.shell`, else the first the back end names. */
 export async function defaultShellProgram(): Promise<string> {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseTasksJson } from "../../src/tasks/tasksJson";
+import { parseTasksJson } from "../../../src/services/tasks/tasksJson";
 
 const file = (tasks: unknown[], extra: Record<string, unknown> = {}) => JSON.stringify({ version: "2.0.0", ...extra, tasks });
 

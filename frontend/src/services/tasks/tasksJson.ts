@@ -1,4 +1,4 @@
-import { parseJsonc } from "../base/jsonc";
+import { parseJsonc } from "../../base/jsonc";
 import {
   DEFAULT_PRESENTATION, isRecord, textOf,
   type Execution, type Presentation, type ShellOptions, type ShellWord, type TaskGroup, type TaskInput, type TaskList, type Task,

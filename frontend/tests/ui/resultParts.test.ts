@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { toolResultParts, toolResultSummary } from "../../src/mcp/resultParts";
+import { toolResultParts, toolResultSummary } from "../../src/ui/resultParts";
 
 describe("tool results", () => {
   it("turns content into texts, known images and folded blocks, and adds the structured content unfolded", () => {

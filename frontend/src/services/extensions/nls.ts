@@ -1,5 +1,5 @@
-import { parseJsonc } from "../base/jsonc";
-import type { InstalledExtension } from "../ipc/types";
+import { parseJsonc } from "../../base/jsonc";
+import type { InstalledExtension } from "../../ipc/types";
 
 // Labels of a package.json written as "%key%" are looked up in the extension's package.nls.json:
 // a text, or an object whose `message` is used. A key the bundle lacks stays as written.

@@ -1,4 +1,4 @@
-import { createStore, useStore } from "../store/store";
+import { createStore, useStore } from "../../store/store";
 
 // The extension host's state as the Extensions view shows it: whether it runs, why not, and each
 // extension's activation status (lower-case id), which the host reports.

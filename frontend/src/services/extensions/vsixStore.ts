@@ -1,9 +1,9 @@
-import { api } from "../ipc/api";
-import { errorMessage } from "../ipc/errors";
-import type { ExtensionUpdate, InstalledExtension, RegistryItem } from "../ipc/types";
-import { extensionsStore, setDisabled } from "../settings/prefs";
-import { createStore, useStore } from "../store/store";
-import { notify } from "../ui/notify";
+import { api } from "../../ipc/api";
+import { errorMessage } from "../../ipc/errors";
+import type { ExtensionUpdate, InstalledExtension, RegistryItem } from "../../ipc/types";
+import { extensionsStore, setDisabled } from "../../settings/prefs";
+import { createStore, useStore } from "../../store/store";
+import { notify } from "../../ui/notify";
 import { hasNlsLabels, localizeExtension, parseNlsBundle, type NlsBundle } from "./nls";
 
 // The installed editor extensions, their updates and the user's VS Code list, with the install

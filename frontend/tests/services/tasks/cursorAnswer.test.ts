@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const terminalWrite = vi.fn();
-vi.mock("../../src/ipc/api", () => ({ api: { terminals: { terminalWrite: (...a: unknown[]) => terminalWrite(...a) } } }));
+vi.mock("../../../src/ipc/api", () => ({ api: { terminals: { terminalWrite: (...a: unknown[]) => terminalWrite(...a) } } }));
 
-import { CursorAnswer } from "../../src/tasks/cursorAnswer";
+import { CursorAnswer } from "../../../src/services/tasks/cursorAnswer";
 
 const ANSWER = "\x1b[1;1R";
 

@@ -49,8 +49,8 @@ vi.mock("../../src/components/loaders", () => {
 vi.mock("../../src/ipc/api", () => ({ api: { workspace: { appStartupInfo: async () => ({ terminalRenderer: null }) } } }));
 vi.mock("../../src/settings/useSettings", () => ({ setting: () => undefined }));
 
-const { createEmulator } = await import("../../src/terminal/emulator");
-const { ContextBudget } = await import("../../src/terminal/webglBudget");
+const { createEmulator } = await import("../../src/components/emulator");
+const { ContextBudget } = await import("../../src/components/webglBudget");
 
 beforeEach(() => {
   gl.failNext = false;

@@ -1,5 +1,5 @@
-import { api } from "../ipc/api";
-import { CURSOR_ANSWER, CURSOR_QUERY } from "./outputLines";
+import { api } from "../../ipc/api";
+import { CURSOR_ANSWER, CURSOR_QUERY } from "../../base/outputLines";
 
 /**
  * Answers the first cursor-position query of a spawned terminal, as if at the top left, once. The
