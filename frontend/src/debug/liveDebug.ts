@@ -3,10 +3,9 @@ import { focusedEditor } from "../documents/editorRegistry";
 import { openFile } from "../documents/openFile";
 import { api } from "../ipc/api";
 import { errorMessage, isErrorKind } from "../ipc/errors";
-import { allTasks, runTask } from "../tasks/tasksService";
 import type { Task } from "../services/tasks/task";
+import { taskRuns } from "../services/tasks/taskRuns";
 import { resolveDeep } from "../services/tasks/variables";
-import { liveVariableContext } from "../tasks/variableContext";
 import { choose, pick } from "../ui/dialogs";
 import { notify } from "../ui/notify";
 import { uiStore } from "../ui/useUi";
@@ -65,10 +64,10 @@ function taskNamed(tasks: readonly Task[], name: string): Task | undefined {
 }
 
 async function runNamedTask(name: string): Promise<PreTaskOutcome> {
-  const { tasks } = await allTasks();
+  const { tasks } = await taskRuns().allTasks();
   const task = taskNamed(tasks, name);
   if (!task) return { kind: "missing" };
-  const outcome = await runTask(task, tasks, { quiet: true });
+  const outcome = await taskRuns().runTask(task, tasks, { quiet: true });
   if (outcome.ok) return { kind: "ok" };
   return outcome.error === "cancelled" ? { kind: "cancelled" } : { kind: "failed", error: outcome.error ?? "" };
 }
@@ -104,7 +103,7 @@ const env: DebugEnv = {
   error: (text) => notify("error", text),
   debugAnyway: async (title, detail) => (await choose(title, detail, [{ label: "Cancel", value: "cancel" }, { label: "Debug Anyway", value: "go", primary: true }])) === "go",
   runTask: runNamedTask,
-  substitute: (config, launch) => resolveDeep(config, liveVariableContext(launch.inputs), new Map()),
+  substitute: (config, launch) => resolveDeep(config, taskRuns().variableContext(launch.inputs), new Map()),
   openLaunchJson: (type) => openLaunchJsonFor(type),
   openConsole: () => openToolPane("debugConsole", "Debug Console"),
   runInTerminal,
