@@ -15,7 +15,7 @@ const { createServer } = await import(join(frontend, "node_modules", "vite", "di
 const server = await createServer({ root: frontend, configFile: false, logLevel: "error", server: { middlewareMode: true, hmr: false }, appType: "custom" });
 const { resolveMatcher } = await server.ssrLoadModule("/src/tasks/matchers.ts");
 const { ProblemScanner } = await server.ssrLoadModule("/src/tasks/problemScanner.ts");
-const { LineSplitter } = await server.ssrLoadModule("/src/tasks/outputLines.ts");
+const { LineSplitter } = await server.ssrLoadModule("/src/base/outputLines.ts");
 const { BUILTIN_PATTERNS } = await server.ssrLoadModule("/src/tasks/builtinMatchers.ts");
 
 function recordedLog() {
