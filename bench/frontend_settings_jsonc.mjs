@@ -8,7 +8,7 @@ import { performance } from "node:perf_hooks";
 const frontend = join(import.meta.dirname, "..", "frontend");
 const { createServer } = await import(join(frontend, "node_modules", "vite", "dist", "node", "index.js"));
 const server = await createServer({ root: frontend, configFile: false, logLevel: "error", server: { middlewareMode: true, hmr: false }, appType: "custom" });
-const { parseJsonc } = await server.ssrLoadModule("/src/settings/jsonc.ts");
+const { parseJsonc } = await server.ssrLoadModule("/src/base/jsonc.ts");
 
 function median(fn, runs) {
   const times = [];
