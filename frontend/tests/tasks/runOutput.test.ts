@@ -44,8 +44,8 @@ describe("task output lines", () => {
       "50%\r100%\r\n", "twice\r\r\n", "del\x7f\n", "\r\n", "nul\x00\r\n", "tail \x1b]0;t\x07end",
     ].join("");
     // A line's own carriage return before its line feed goes first; the last line has no line feed.
-    const pieces = output.split("\n");
-    const expected = pieces.map((l, i) => cleanLine(i < pieces.length - 1 && l.endsWith("\r") ? l.slice(0, -1) : l));
+    const rawLines = output.split("\n");
+    const expected = rawLines.map((l, i) => cleanLine(i < rawLines.length - 1 && l.endsWith("\r") ? l.slice(0, -1) : l));
     const linesOf = (chunks: string[]): string[] => {
       const lines: string[] = [];
       const s = new LineSplitter((l) => lines.push(l));
