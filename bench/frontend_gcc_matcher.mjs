@@ -4,7 +4,7 @@
 // a file full of faults, recorded here, repeated to the length. Goal: at most 1.5 times the reference.
 // Run: node bench/frontend_gcc_matcher.mjs
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
@@ -27,6 +27,8 @@ function recordedLog() {
     execFileSync("gcc", ["-fno-diagnostics-color", "-c", "faults.c", "-o", "/dev/null"], { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
     out = String(error.stderr);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
   const recorded = out.split("\n").filter((l) => l !== "");
   const lines = [];

@@ -11,47 +11,60 @@ export function cleanLine(raw: string): string {
   return overwritten.replace(ESCAPES, "").replace(CONTROLS, "");
 }
 
-// A control character other than tab, line feed or carriage return: a chunk holding one has its
-// lines cleaned. Written as what it is not, which V8 scans about twice as fast as the range list.
-// A carriage return is looked for per line, since nearly every line ends with one.
-const CONTROL = /[^\t\n\r -~\x80-\uffff]/;
+// What makes a line need cleaning: a control character other than tab or line feed, a carriage
+// return included unless a line feed follows it. Written as what it is not, which V8 scans about
+// twice as fast as the range list; the lookbehind is tried at carriage returns only.
+const DIRT = String.raw`[^\t\n -~\x80-\uffff](?<!\r(?=\n))`;
 
 export class LineSplitter {
   private partial = "";
-  /** Whether the unfinished line came from a chunk with control characters. */
+  /** Whether the unfinished line holds dirt other than a carriage return at its end. */
   private partialDirty = false;
+  /** Finds a chunk's next dirt from its lastIndex: a clean chunk is scanned once, not line by line. */
+  private readonly dirt = new RegExp(DIRT, "g");
 
   constructor(private readonly line: (text: string) => void) {}
 
+  /** Where the first dirt at or after `from` is, or the chunk's length when there is none. */
+  private dirtFrom(data: string, from: number): number {
+    this.dirt.lastIndex = from;
+    return this.dirt.test(data) ? this.dirt.lastIndex - 1 : data.length;
+  }
+
   push(data: string): void {
-    const chunkDirty = CONTROL.test(data);
+    let dirt = this.dirtFrom(data, 0);
     let start = 0;
     let nl = data.indexOf("\n");
     if (this.partial) {
       if (nl < 0) {
         this.partial += data;
-        this.partialDirty ||= chunkDirty;
+        this.partialDirty ||= this.dirtyTail(data, dirt);
         return;
       }
       // The unfinished line is joined to its own end only, so the chunk is not copied whole.
       let raw = this.partial + data.slice(0, nl);
       if (raw.charCodeAt(raw.length - 1) === 13) raw = raw.slice(0, -1);
-      this.line(this.partialDirty || chunkDirty || raw.includes("\r") ? cleanLine(raw) : raw);
+      // A carriage return that ended the earlier chunk overwrites, unless this one begins with its line feed.
+      this.line(this.partialDirty || dirt < nl || raw.includes("\r") ? cleanLine(raw) : raw);
       start = nl + 1;
+      if (dirt < start) dirt = this.dirtFrom(data, start);
       nl = data.indexOf("\n", start);
     }
-    let cr = data.indexOf("\r", start);
     for (; nl >= 0; nl = data.indexOf("\n", start)) {
       // The carriage return of "\r\n" is left out here rather than cut off a copy later.
       const end = nl > start && data.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
-      // Any other carriage return in the line overwrites what came before it.
       const raw = data.slice(start, end);
-      this.line(chunkDirty || (cr >= 0 && cr < end) ? cleanLine(raw) : raw);
+      this.line(dirt < end ? cleanLine(raw) : raw);
       start = nl + 1;
-      if (cr >= 0 && cr < start) cr = data.indexOf("\r", start);
+      if (dirt < start) dirt = this.dirtFrom(data, start);
     }
     this.partial = data.slice(start);
-    this.partialDirty = chunkDirty;
+    this.partialDirty = this.dirtyTail(data, dirt);
+  }
+
+  /** Whether the chunk's unfinished line is dirty: a carriage return ending the chunk is judged once the line ends. */
+  private dirtyTail(data: string, dirt: number): boolean {
+    return dirt < data.length - 1 || (dirt === data.length - 1 && data.charCodeAt(dirt) !== 13);
   }
 
   /** The last line, which ended without a line feed. */

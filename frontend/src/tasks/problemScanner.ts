@@ -41,30 +41,45 @@ export function problemPath(name: string, location: ResolvedMatcher["fileLocatio
 }
 
 function capture(pattern: CompiledPattern, m: RegExpExecArray, into: Fields): void {
-  for (const [field, group] of pattern.captures) {
-    if (m[group] !== undefined) into[field] = m[group];
+  const captures = pattern.captures;
+  for (let i = 0; i < captures.length; i++) {
+    const text = m[captures[i][1]];
+    if (text !== undefined) into[captures[i][0]] = text;
   }
 }
 
 const atLeastOne = (n: number): number => (Number.isFinite(n) && n >= 1 ? n : 1);
 
-function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], f: Fields, pathOf: (name: string) => string): FoundProblem | null {
+/** `Number.parseInt(text, 10)`; the plain digits a tool prints are read here, several times cheaper than the builtin. */
+function numberOf(text: string): number {
+  const length = text.length;
+  if (length === 0 || length > 9) return Number.parseInt(text, 10);
+  let n = 0;
+  for (let i = 0; i < length; i++) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) return Number.parseInt(text, 10);
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], source: string, f: Fields, pathOf: (name: string) => string): FoundProblem | null {
   const file = f[FILE];
   const message = f[MESSAGE];
   if (!file || message === undefined) return null;
-  let line = f[LINE] !== undefined ? Number.parseInt(f[LINE], 10) : NaN;
-  let column = f[COLUMN] !== undefined ? Number.parseInt(f[COLUMN], 10) : NaN;
+  let line = f[LINE] !== undefined ? numberOf(f[LINE]) : NaN;
+  let column = f[COLUMN] !== undefined ? numberOf(f[COLUMN]) : NaN;
   let endLine: number | undefined;
   let endColumn: number | undefined;
   const location = f[LOCATION];
   if (location !== undefined) {
-    const parts = location.split(",").map((s) => Number.parseInt(s, 10));
+    const parts = location.split(",").map(numberOf);
     line = parts[0];
     if (parts.length >= 2) column = parts[1];
     if (parts.length === 4) [endLine, endColumn] = [parts[2], parts[3]];
   } else {
-    if (f[END_LINE] !== undefined) endLine = Number.parseInt(f[END_LINE], 10);
-    if (f[END_COLUMN] !== undefined) endColumn = Number.parseInt(f[END_COLUMN], 10);
+    if (f[END_LINE] !== undefined) endLine = numberOf(f[END_LINE]);
+    if (f[END_COLUMN] !== undefined) endColumn = numberOf(f[END_COLUMN]);
   }
   if (kind === "file" || !Number.isFinite(line)) {
     line = 1;
@@ -76,7 +91,7 @@ function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], f: F
     column: atLeastOne(column),
     severity: severityOf(f[SEVERITY]) ?? matcher.severity,
     message,
-    source: matcher.source ?? matcher.owner,
+    source,
   };
   if (endLine !== undefined && Number.isFinite(endLine)) found.endLine = atLeastOne(endLine);
   if (endColumn !== undefined && Number.isFinite(endColumn)) found.endColumn = atLeastOne(endColumn);
@@ -97,7 +112,15 @@ class MatcherRun {
   private lastName = "";
   private lastPath = "";
 
-  constructor(readonly matcher: ResolvedMatcher, private readonly events: ScanEvents) {}
+  private readonly first: CompiledPattern;
+  private readonly background: ResolvedMatcher["background"];
+  private readonly source: string;
+
+  constructor(readonly matcher: ResolvedMatcher, private readonly events: ScanEvents) {
+    this.first = matcher.patterns[0];
+    this.background = matcher.background;
+    this.source = matcher.source ?? matcher.owner;
+  }
 
   private readonly pathOf = (name: string): string => {
     if (name !== this.lastName) {
@@ -108,17 +131,7 @@ class MatcherRun {
   };
 
   feed(line: string): void {
-    const bg = this.matcher.background;
-    if (bg?.begins?.test(line)) {
-      this.reset();
-      this.events.began();
-      return;
-    }
-    if (bg?.ends?.test(line)) {
-      this.reset();
-      this.events.ended();
-      return;
-    }
+    if (this.background !== null && this.atBoundary(line)) return;
     const patterns = this.matcher.patterns;
     if (this.looping) {
       const last = patterns[patterns.length - 1];
@@ -131,12 +144,24 @@ class MatcherRun {
       if (m) return this.advance(pattern, m);
       this.reset();
     }
-    const m = patterns[0].regexp.exec(line);
-    if (m) {
-      this.fields = null;
-      this.next = 0;
-      this.advance(patterns[0], m);
+    const m = this.first.regexp.exec(line);
+    if (m) this.advance(this.first, m);
+  }
+
+  /** A background begin or end line, told and done with. */
+  private atBoundary(line: string): boolean {
+    const bg = this.background!;
+    if (bg.begins?.test(line)) {
+      this.reset();
+      this.events.began();
+      return true;
     }
+    if (bg.ends?.test(line)) {
+      this.reset();
+      this.events.ended();
+      return true;
+    }
+    return false;
   }
 
   private advance(pattern: CompiledPattern, m: RegExpExecArray): void {
@@ -150,9 +175,10 @@ class MatcherRun {
   /** The last pattern matched: a problem, and with a loop the earlier lines' fields stay for the next one. */
   private emit(pattern: CompiledPattern, m: RegExpExecArray, loop: boolean): void {
     const fields = this.scratch;
-    for (let i = 0; i < fields.length; i++) fields[i] = this.fields ? this.fields[i] : undefined;
+    const earlier = this.fields;
+    for (let i = 0; i < fields.length; i++) fields[i] = earlier === null ? undefined : earlier[i];
     capture(pattern, m, fields);
-    const found = problemOf(this.matcher, this.matcher.patterns[0].kind, fields, this.pathOf);
+    const found = problemOf(this.matcher, this.first.kind, this.source, fields, this.pathOf);
     if (found) this.events.problem(found);
     if (loop && this.matcher.patterns.length > 1) this.looping = true;
     else this.reset();
@@ -173,6 +199,7 @@ export class ProblemScanner {
   }
 
   feed(line: string): void {
-    for (const run of this.runs) run.feed(line);
+    const runs = this.runs;
+    for (let i = 0; i < runs.length; i++) runs[i].feed(line);
   }
 }

@@ -36,6 +36,33 @@ describe("task output lines", () => {
     expect(lines).toEqual(["a", "b 100%", "c", "de", "f"]);
   });
 
+  // Every line must come out as if it had been cleaned, wherever the chunks were cut: a line taken
+  // as clean without cleaning is only right when cleaning would not change it.
+  it("gives the cleaned lines however the output is cut into chunks", () => {
+    const output = [
+      "ok 1\r\n", "bell\x07 in\r\n", "ok 2\r\n", "esc\x1b[1m 2\x1b[m\r\n", "ok 3\n",
+      "50%\r100%\r\n", "twice\r\r\n", "del\x7f\n", "\r\n", "nul\x00\r\n", "tail \x1b]0;t\x07end",
+    ].join("");
+    // A line's own carriage return before its line feed goes first; the last line has no line feed.
+    const rawLines = output.split("\n");
+    const expected = rawLines.map((l, i) => cleanLine(i < rawLines.length - 1 && l.endsWith("\r") ? l.slice(0, -1) : l));
+    const linesOf = (chunks: string[]): string[] => {
+      const lines: string[] = [];
+      const s = new LineSplitter((l) => lines.push(l));
+      for (const chunk of chunks) s.push(chunk);
+      s.end();
+      return lines;
+    };
+    expect(linesOf([output])).toEqual(expected);
+    for (let i = 1; i < output.length; i++) {
+      for (let j = i; j < output.length; j++) {
+        const cut = [output.slice(0, i), output.slice(i, j), output.slice(j)];
+        const got = linesOf(cut);
+        if (JSON.stringify(got) !== JSON.stringify(expected)) expect({ cut, got }).toEqual({ cut, got: expected });
+      }
+    }
+  });
+
   it.each([
     ["\x1b[01m\x1b[Kmain.c:3:10:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K bad", "main.c:3:10: error: bad"],
     ["progress 10%\rprogress 100%\r", "progress 100%"],
