@@ -10,9 +10,11 @@ export class CommandRegistry {
   private readonly handlers = new Map<string, CommandHandler>();
   /** Called before an unknown command is sent on, so "onCommand:" activations can register it. */
   beforeUnknown: (id: string) => Promise<void> = async () => {};
+  /** The extension's element behind a tree item the workbench names by view and handle. */
+  treeElement: (viewId: string, handle: string) => unknown = () => undefined;
 
   constructor(private readonly rpc: Endpoint, private readonly refs: CommandRefs) {
-    rpc.on("commands.execute", (id: string, args: unknown[]) => this.execute(id, ...reviveArguments(args)));
+    rpc.on("commands.execute", (id: string, args: unknown[]) => this.execute(id, ...reviveArguments(args, this.treeElement)));
     rpc.on("commands.executeRef", async (ref: number) => {
       const command = this.refs.get(ref);
       if (!command) throw new Error("That command is no longer available.");
@@ -56,10 +58,14 @@ function toWireArgument(value: unknown): unknown {
   return value;
 }
 
-function reviveArguments(args: unknown): unknown[] {
+// A tree item's action names its item as `{$zuvoTreeItem: handle, viewId}`: the command gets the
+// extension's own element, as the extension handed it to its tree.
+function reviveArguments(args: unknown, treeElement: (viewId: string, handle: string) => unknown): unknown[] {
   const list = Array.isArray(args) ? args : [];
   const revive = (value: unknown): unknown => {
     if (value && typeof value === "object" && (value as { $zuvo?: unknown }).$zuvo === "uri") return Uri.revive(value);
+    const item = value as { $zuvoTreeItem?: unknown; viewId?: unknown } | null;
+    if (item && typeof item === "object" && typeof item.$zuvoTreeItem === "string" && typeof item.viewId === "string") return treeElement(item.viewId, item.$zuvoTreeItem);
     if (Array.isArray(value)) return value.map(revive);
     return value;
   };

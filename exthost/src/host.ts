@@ -23,6 +23,8 @@ export class Host {
   readonly secrets = new Map<string, SecretStorage>();
   readonly workspaceChanged = new Emitter<{ added: unknown[]; removed: unknown[] }>();
   readonly trustGranted = new Emitter<void>();
+  /** Activation events the workbench sent while the folder was not trusted. */
+  private readonly askedWhileRestricted = new Set<string>();
   readonly extensionsChanged = new Emitter<void>();
   readonly themeChanged = new Emitter<number>();
   readonly focusChanged = new Emitter<boolean>();
@@ -49,7 +51,11 @@ export class Host {
     rpc.on("init", (params: InitParams) => this.init(params));
     rpc.on("extensions.add", (descriptions: ExtensionDescription[]) => this.add(descriptions));
     rpc.on("extensions.remove", (ids: string[]) => this.remove(ids));
-    rpc.on("activate", (event: string) => this.activate(event));
+    rpc.on("activate", (event: string) => {
+      // Kept while restricted extensions wait, so trusting the folder wakes those it named.
+      if (!this.workspace.trusted) this.askedWhileRestricted.add(String(event));
+      return this.activate(event);
+    });
     rpc.on("config.update", (config) => this.configuration.replace(config ?? {}));
     rpc.on("workspace.update", (workspace: WireWorkspace) => this.updateWorkspace(workspace));
     rpc.on("window.theme", (kind: number) => {
@@ -190,6 +196,8 @@ export class Host {
       for (const extension of this.extensions.values()) if (extension.status.restricted) this.setStatus(extension, { restricted: false });
       this.trustGranted.fire();
       void this.activateAtStart();
+      for (const event of this.askedWhileRestricted) void this.activate(event);
+      this.askedWhileRestricted.clear();
     }
   }
 

@@ -554,6 +554,7 @@ export class ThemeIcon {
 }
 
 export enum TreeItemCollapsibleState { None, Collapsed, Expanded }
+export enum TreeItemCheckboxState { Unchecked = 0, Checked = 1 }
 export class TreeItem {
   label?: string;
   resourceUri?: Uri;

@@ -96,6 +96,7 @@ test("in an untrusted folder only extensions that declare untrusted support acti
   const extensions = [
     makeExtension(parent, "careful", { activationEvents: ["*"], capabilities: { untrustedWorkspaces: { supported: "limited" } } }, announce("careful")),
     makeExtension(parent, "plain", { activationEvents: ["*"] }, announce("plain")),
+    makeExtension(parent, "viewer", { activationEvents: ["onView:viewer.tree"] }, announce("viewer")),
   ];
   const folder = tempDir("zuvo-ws-");
   const workspace = { id: "00000000000000aa", name: "ws", folders: [{ uri: fileUri(folder), name: "ws", index: 0 }], trusted: false };
@@ -103,10 +104,13 @@ test("in an untrusted folder only extensions that declare untrusted support acti
   try {
     assert.equal(statuses.find((s) => s.id === "zuvotest.plain").restricted, true);
     await front.waitForState("zuvotest.careful", "active");
+    // A view shown while restricted wakes its extension once the folder is trusted.
+    await front.request("activate", "onView:viewer.tree");
     assert.deepEqual(seen, ["careful"]);
     front.notify("workspace.update", { ...workspace, trusted: true });
     await front.waitForState("zuvotest.plain", "active");
-    assert.deepEqual(seen, ["careful", "plain"]);
+    await front.waitForState("zuvotest.viewer", "active");
+    assert.deepEqual(seen.sort(), ["careful", "plain", "viewer"]);
   } finally {
     await front.stop();
   }

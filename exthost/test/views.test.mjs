@@ -43,6 +43,28 @@ test("a tree view's items are fetched by handle, and its events and refreshes cr
   });
 });
 
+test("an item's action gets the extension's element, checkboxes and late tooltips reach the provider", async () => {
+  await withViews(async (front, run) => {
+    await front.waitFor("tree.register");
+    await front.request("tree.children", "probe.tree", null);
+    const [apple] = await front.request("tree.children", "probe.tree", "i:fruit");
+    assert.deepEqual(apple.checkbox, { state: 0 });
+    assert.equal(await run("peel", { $zuvoTreeItem: apple.handle, viewId: "probe.tree" }), "peeled apple");
+    assert.equal(await run("peel", { $zuvoTreeItem: "gone", viewId: "probe.tree" }), "peeled undefined");
+    assert.equal(await run("peel", { $zuvoTreeItem: apple.handle, viewId: "no.view" }), "peeled undefined");
+
+    front.notify("tree.event", "probe.tree", { type: "checkbox", items: [[apple.handle, 1], ["gone", 1]] });
+    assert.deepEqual((await run("seen")).filter(([kind]) => kind === "checkbox"), [["checkbox", "apple", 1]]);
+    const [again] = await front.request("tree.children", "probe.tree", "i:fruit");
+    assert.deepEqual(again.checkbox, { state: 1 });
+
+    const resolved = await front.request("tree.resolve", "probe.tree", apple.handle);
+    assert.equal(resolved.tooltip.value, "**apple** from the tree");
+    assert.equal(resolved.command.id, "views.pick");
+    assert.equal(await front.request("tree.resolve", "probe.tree", "gone"), null);
+  });
+});
+
 test("a web view panel is a page of its own origin whose messages cross both ways", async () => {
   await withViews(async (front, run) => {
     const posted = [];

@@ -22,7 +22,7 @@ function buildVsix(dir) {
     'const vscode = require("vscode");',
     "exports.activate = (context) => {",
     "  const item = vscode.window.createStatusBarItem(vscode.StatusBarAlignment.Left);",
-    '  item.text = "Hello item";',
+    '  item.text = "$(smiley) Hello item";',
     '  item.command = "helloHost.greet";',
     "  item.show();",
     '  const out = vscode.window.createOutputChannel("Hello Host");',
@@ -49,6 +49,9 @@ describe("extension host", () => {
         await page.locator(`[data-section="Installed"] [data-addon="ext:${NS}.${NAME}"]`).waitFor();
         const item = page.locator(".zv-statusbar .zv-status-item").filter({ hasText: "Hello item" });
         await item.waitFor({ timeout: 60_000 });
+        // The "$(smiley)" in its text is drawn as the icon, not shown as text.
+        await item.locator('[data-codicon="smiley"]').waitFor();
+        assert.equal((await item.innerText()).trim(), "Hello item");
         await page.screenshot({ path: screenshotPath("exthost-status-item.png") });
         await runFromPalette(page, "Hello Host: Greet");
         const toast = page.locator(".zv-toast").filter({ hasText: "Hello from the extension host" });
@@ -103,19 +106,72 @@ describe("extension host", () => {
 
   it("a tree view lists its items in the Explorer and a web view answers its page without reaching the bridge", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
-    await withFixtures(["probe-views"], { folder: tempDir("zuvo-e2e-views-") }, async (page, program) => {
+    const folder = tempDir("zuvo-e2e-views-");
+    writeFileSync(join(folder, "basket.fruit"), "apple\npear\n");
+    await withFixtures(["probe-views"], { folder }, async (page, program) => {
       const section = page.locator('[data-view-id="probeViews.fruit"]');
       await section.getByRole("button", { name: "Fruit Basket" }).waitFor({ timeout: 30_000 });
       const rows = section.locator(".zv-ext-tree-row");
       await until(async () => (await rows.count()) === 5, "five rows of fruit", 30_000);
-      assert.deepEqual(await rows.locator(".zv-ext-tree-label").allInnerTexts(), ["Citrus", "Lemon", "Orange", "Berries", "Strawberry"]);
-      await rows.filter({ hasText: "Citrus" }).locator(".zv-ext-tree-twisty").click();
+      const labels = async () => (await rows.locator(".zv-ext-tree-label").allInnerTexts()).join(",");
+      assert.equal(await labels(), "Citrus,Lemon,Orange,Berries,Strawberry");
+      const row = (label) => rows.filter({ has: page.locator(".zv-ext-tree-label", { hasText: new RegExp(`^${label}$`) }) });
+      // Icons: the group's own image from the extension's folder, "$(star)" in the description.
+      assert.match(await row("Citrus").locator("img.zv-ext-icon").getAttribute("src"), /^data:image\/svg\+xml;base64,/);
+      await row("Lemon").locator('.zv-ext-tree-description [data-codicon="star"]').waitFor();
+      assert.equal((await row("Lemon").locator(".zv-ext-tree-description").innerText()).trim(), "ripe");
+
+      // The tooltip the provider gives on hover, its Markdown marks dropped.
+      await row("Lemon").hover();
+      await until(async () => (await row("Lemon").getAttribute("title")) === "Lemon, fresh today", "the resolved tooltip", 20_000);
+
+      // A checkbox reaches the extension, which names what is picked.
+      await row("Lemon").locator(".zv-ext-tree-check").check();
+      await page.locator(".zv-toast").filter({ hasText: "Picked: Lemon" }).waitFor({ timeout: 20_000 });
+      assert.equal(await row("Lemon").getAttribute("aria-checked"), "true");
+
+      // The inline action shows on hover and gets the extension's element; the context menu has the rest.
+      await row("Orange").hover();
+      await row("Orange").getByRole("button", { name: "Eat" }).click();
+      await page.locator(".zv-toast").filter({ hasText: "Ate the Orange" }).waitFor({ timeout: 20_000 });
+      await until(async () => (await labels()) === "Citrus,Lemon,Berries,Strawberry", "the eaten fruit gone", 20_000);
+      await row("Strawberry").click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Weigh" }).click();
+      await page.locator(".zv-toast").filter({ hasText: "The Strawberry weighs 120 g" }).waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath("exthost-tree-actions.png") });
+
+      await row("Citrus").locator(".zv-ext-tree-twisty").click();
       await until(async () => (await rows.count()) === 3, "Citrus folded", 10_000);
+      // The view's title action runs in the host, whose refresh brings the new item.
+      await section.getByRole("button", { name: "Add Fruit" }).click();
+      await until(async () => (await labels()) === "Citrus,Berries,Strawberry,Cherry", "the added fruit", 20_000);
       await page.screenshot({ path: screenshotPath("exthost-tree.png") });
+
+
+      // The extension's own container in the activity bar: its only view, empty, shows the welcome
+      // content, whose command link stocks it.
+      const standButton = page.locator('.zv-activitybar [data-container="probeStand"]');
+      assert.equal(await standButton.getAttribute("title"), "Fruit Stand");
+      await standButton.click();
+      const sidebar = page.locator('.zv-sidebar[data-view="ext:probeStand"]');
+      assert.equal((await sidebar.locator(".zv-view-title").innerText()).trim(), "FRUIT STAND: STAND");
+      await sidebar.getByText("The stand is empty.").waitFor({ timeout: 20_000 });
+      assert.ok(await sidebar.getByRole("link", { name: "the guide" }).isVisible());
+      await page.screenshot({ path: screenshotPath("exthost-stand-welcome.png") });
+      await sidebar.getByRole("button", { name: "Stock the Stand" }).click();
+      const standRows = sidebar.locator(".zv-ext-tree-row .zv-ext-tree-label");
+      await until(async () => (await standRows.allInnerTexts()).join(",") === "Apples,Pears", "the stocked stand", 20_000);
+      assert.equal(await sidebar.getByText("The stand is empty.").count(), 0);
+      await page.screenshot({ path: screenshotPath("exthost-stand.png") });
 
       await runFromPalette(page, "Probe Views: Open Panel");
       const frame = page.frameLocator("iframe.zv-webview-frame");
       await frame.getByText("answer: PING FROM THE PAGE").waitFor({ timeout: 30_000 });
+      // The icon the extension set draws on the panel's tab.
+      const panelTab = page.locator(".zv-tab", { hasText: "Probe Panel" });
+      const tabIcon = panelTab.locator("img.zv-ext-icon");
+      await tabIcon.waitFor({ timeout: 20_000 });
+      assert.match(await tabIcon.getAttribute("src"), /^data:image\/svg\+xml;base64,/);
       const src = await page.locator("iframe.zv-webview-frame").getAttribute("src");
       assert.match(src, /^http:\/\/wvp-[0-9a-f]{32}\.localhost:\d+\/__zuvo\/index\.html\?v=\d+$/);
       await page.screenshot({ path: screenshotPath("exthost-webview.png") });
@@ -134,6 +190,17 @@ describe("extension host", () => {
       assert.match(reached, /^refused|^status 40[13]/, `the page reached the bridge: ${reached}`);
       const parentRead = await inner.evaluate(() => { try { return window.parent.document.title; } catch { return "blocked"; } });
       assert.equal(parentRead, "blocked");
+
+      // A .fruit file opens in the extension's custom editor, its default for the pattern.
+      await page.keyboard.press("Control+Shift+E");
+      await page.locator(`.zv-tree-entry[data-path="${join(folder, "basket.fruit")}"]`).dblclick();
+      const editorFrame = page.locator('iframe.zv-webview-frame[src^="http://wvc-"]');
+      await editorFrame.waitFor({ timeout: 30_000 });
+      const fruitFile = page.frameLocator('iframe.zv-webview-frame[src^="http://wvc-"]');
+      await fruitFile.getByText("Fruit file").waitFor({ timeout: 30_000 });
+      assert.deepEqual(await fruitFile.locator("li").allInnerTexts(), ["apple", "pear"]);
+      assert.equal(await page.locator('.zv-editor-pane[data-path$="basket.fruit"]').count(), 0);
+      await page.screenshot({ path: screenshotPath("exthost-custom-editor.png") });
     });
   });
 

@@ -38,6 +38,7 @@ export class Services {
     host.rpc.on("quickInput.event", (session: number, event: unknown) => this.quickInputs.get(session)?.(event));
     host.rpc.on("progress.cancel", (id: number) => this.progressCancels.get(id)?.());
     attachTrees(host, this.trees);
+    host.commands.treeElement = (viewId, handle) => this.trees.get(viewId)?.element(handle);
     attachWebviews(host, this.webviews);
     attachWatchers(host, this.watchers);
   }

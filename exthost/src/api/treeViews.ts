@@ -50,6 +50,10 @@ export class Tree {
     });
   }
 
+  element(handle: string): unknown {
+    return this.elements.get(handle);
+  }
+
   async children(handle: string | null): Promise<unknown[]> {
     const parent = handle === null ? undefined : this.elements.get(handle);
     if (handle !== null && parent === undefined) return [];

@@ -17,14 +17,16 @@ export const CONTRIBUTION_TABLE: Readonly<Record<string, readonly [label: string
   configuration: ["Settings", "works"],
   semanticTokenTypes: ["Semantic token types", "works"],
   semanticTokenModifiers: ["Semantic token modifiers", "works"],
+  // Tree and web views in the Explorer and in activity-bar containers of their own, with welcome
+  // content; custom editors for the files their patterns match.
+  views: ["Views", "works"],
+  viewsContainers: ["View containers", "works"],
+  viewsWelcome: ["View welcome content", "works"],
+  customEditors: ["Custom editors", "works"],
   // Not applied yet: the workbench has no place for these contributions so far.
   configurationDefaults: ["Setting defaults", "missing"],
   keybindings: ["Keyboard shortcuts", "missing"],
   menus: ["Menus", "missing"],
-  views: ["Views", "missing"],
-  viewsContainers: ["View containers", "missing"],
-  viewsWelcome: ["View welcome content", "missing"],
-  customEditors: ["Custom editors", "missing"],
   colors: ["Colors", "missing"],
   semanticTokenScopes: ["Semantic token scopes", "missing"],
   jsonValidation: ["JSON schemas", "missing"],

@@ -6,6 +6,7 @@ import { releaseDocs } from "./paneDocs";
 import { isPdf, mediaKind } from "../base/mediaKinds";
 import { getDoc, isDirty, readAhead } from "./registry";
 import { keepKeysFor } from "./typeAhead";
+import { openByDefault } from "./fileOpeners";
 
 // Opening files into editor panes: an existing pane is brought forward, a preview pane is reused
 // while its document is clean, and new panes join the editors as tabs.
@@ -14,6 +15,7 @@ export interface OpenFileOptions {
   preview?: boolean;
   placement?: Placement;
   reveal?: RevealPlace;
+  /** In the text editor even when a custom editor is the file's default. */
   asText?: boolean;
 }
 
@@ -24,7 +26,9 @@ function editorShowing(path: string): IDockviewPanel | undefined {
   return panelsOfType("editor").find((p) => typeof paramsOf(p).path === "string" && pathKey(paramsOf(p).path!) === key);
 }
 
+/** The pane id, or null when no editor pane shows the file (a custom editor may have taken it). */
 export function openFile(path: string, options: OpenFileOptions = {}): string | null {
+  if (!options.asText && !options.reveal && openByDefault(path)) return null;
   const preview = options.preview === true;
   if (!isPdf(path) && !mediaKind(path)) readAhead(path);
   const title = baseName(path);

@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight, FilePlus, FolderPlus, ListCollapse, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { openFile } from "../documents/openFile";
+import { openChoices, openWith } from "../documents/fileOpeners";
 import { commands } from "../commands/registry";
 import { api } from "../ipc/api";
 import { openTerminalWith } from "../services/viewActions";
@@ -116,9 +117,14 @@ export function entryMenu(row: EntryRow | null, at: { x: number; y: number } | n
     items.push(
       { label: "Open", run: () => openFile(row.key) },
       { label: "Open to the Side", run: () => openFile(row.key, { placement: "right" }) },
-      { label: "Send to Agent", run: () => void sendFileToAgent(row.key, at) },
-      "separator",
     );
+  const others = row && !row.isDir ? openChoices(row.key) : [];
+  if (row && others.length > 0)
+    items.push({
+      label: "Open With",
+      submenu: [{ label: "Text Editor", run: () => openFile(row.key, { asText: true }) }, ...others.map((c) => ({ label: c.isDefault ? `${c.label} (Default)` : c.label, run: () => openWith(c.id, row.key) }))],
+    });
+  if (row && !row.isDir) items.push({ label: "Send to Agent", run: () => void sendFileToAgent(row.key, at) }, "separator");
   items.push(
     { label: "New File…", run: () => startNew("new-file", row) },
     { label: "New Folder…", run: () => startNew("new-folder", row) },

@@ -1,7 +1,8 @@
 import { commands } from "../commands/registry";
 import { useHostState } from "../services/extensions/hostState";
+import { IconText } from "./ExtensionIcon";
 import { runItemCommand } from "./install";
-import { itemText, orderedItems, useExtensionItems, type WireStatusItem } from "./statusItems";
+import { orderedItems, useExtensionItems, type WireStatusItem } from "./statusItems";
 
 // The status bar items extensions show, and a warning item while the host cannot run.
 
@@ -21,7 +22,7 @@ export function ExtensionStatusItems() {
         return (
           <button key={id} type="button" className="zv-status-item" data-status={`ext:${id}`} title={tooltipOf(item)} disabled={!command}
             onClick={() => runItemCommand(item.command)}>
-            {itemText(item)}
+            <IconText text={(item.text ?? "").trim()} />
           </button>
         );
       })}

@@ -1,7 +1,9 @@
+import { AppWindow } from "lucide-react";
 import { useEffect } from "react";
 import { dockApi } from "../dock/dock";
 import type { PaneProps } from "../dock/paneTypes";
 import { useHostState } from "../services/extensions/hostState";
+import { ExtIcon } from "./ExtensionIcon";
 import { WebviewFrame } from "./WebviewFrame";
 import { panelClosed, useWebview, viewState } from "./webviews";
 import "./webviews.css";
@@ -32,4 +34,12 @@ export function WebviewPane({ id, params }: PaneProps) {
       <WebviewFrame handle={handle} placeholder="Loading…" />
     </div>
   );
+}
+
+/** A web view's tab: the icon its extension set (`iconPath`), else the pane type's. */
+export function WebviewTabIcon({ params }: { params: Record<string, unknown> }) {
+  const icon = useWebview(String(params.handle ?? ""))?.iconPath;
+  const light = icon?.light ?? icon?.dark;
+  const dark = icon?.dark ?? icon?.light;
+  return light && dark ? <ExtIcon icon={{ light, dark }} size={14} plain /> : <AppWindow size={14} />;
 }

@@ -11,13 +11,14 @@ interface DeclaredCommand {
   enablement?: unknown;
 }
 
-const text = (value: unknown): string | undefined => {
+/** A manifest's text: a string, or a localized `{value, original}`. */
+export const text = (value: unknown): string | undefined => {
   if (typeof value === "string") return value;
   const v = value as { value?: unknown; original?: unknown } | null;
   return typeof v?.value === "string" ? v.value : typeof v?.original === "string" ? v.original : undefined;
 };
 
-export function declaredCommands(manifests: readonly unknown[], run: (id: string) => unknown): WorkbenchCommand[] {
+export function declaredCommands(manifests: readonly unknown[], run: (id: string, args: unknown[]) => unknown): WorkbenchCommand[] {
   const out: WorkbenchCommand[] = [];
   const seen = new Set<string>();
   for (const manifest of manifests) {
@@ -38,7 +39,7 @@ export function declaredCommands(manifests: readonly unknown[], run: (id: string
         category: text(declared.category),
         hidden: menuWhen?.trim() === "false",
         when: () => whenHolds(enablement) && whenHolds(menuWhen),
-        run: () => run(id),
+        run: (_target, ...args) => run(id, args),
       });
     }
   }

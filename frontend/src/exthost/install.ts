@@ -1,6 +1,7 @@
 import { commands } from "../commands/registry";
 import { openToolPane } from "../dock/openToolPane";
 import { registerPaneContent } from "../dock/paneTypes";
+import { registerPaneTab } from "../dock/paneTabs";
 import { onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../services/extensions/hostState";
 import { vsixStore } from "../services/extensions/vsixStore";
@@ -30,8 +31,9 @@ import { planListChange } from "./listChange";
 import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
 import { bridgeTreeViews } from "./treeViews";
+import { installCustomEditors } from "./customEditors";
 import { bridgeWebviews, themeChanged } from "./webviews";
-import { WebviewPane } from "./WebviewPane";
+import { WebviewPane, WebviewTabIcon } from "./WebviewPane";
 import { bridgeWorkspace } from "./workspaceBridge";
 import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
 
@@ -117,7 +119,7 @@ export function runItemCommand(command: { id?: string; ref?: unknown } | undefin
 }
 
 /** Runs a command in the host, starting the host when it is not running. */
-async function runExtensionCommand(id: string, args: unknown[] = []): Promise<unknown> {
+export async function runHostCommand(id: string, args: unknown[] = []): Promise<unknown> {
   const rpc = await extensionHost.ensure(`command ${id}`);
   if (!rpc) throw new Error(`The extension host is not running, so ${id} cannot run.`);
   return rpc.call("commands.execute", id, args);
@@ -133,7 +135,7 @@ function followExtensionLists(): void {
     const signature = JSON.stringify(now.map((e) => [e.id, e.dir]));
     if (signature !== declaredFor) {
       declaredFor = signature;
-      declared = applyDeclaredCommands(commands, declared, declaredCommands(now.map((e) => e.manifest), (id) => runExtensionCommand(id)));
+      declared = applyDeclaredCommands(commands, declared, declaredCommands(now.map((e) => e.manifest), (id, args) => runHostCommand(id, args)));
     }
     if (seen === null) {
       seen = now;
@@ -202,6 +204,7 @@ function followSettingsAndWindow(): void {
 export const installExtensionHost = once((): void => {
   setConfigLookup((key) => setting(key));
   registerPaneContent("webview", WebviewPane);
+  registerPaneTab("webview", { Icon: WebviewTabIcon });
   commands.register([
     { id: "setContext", title: "setContext", hidden: true, run: (_target, key, value) => setContextKey(String(key), value) },
     { id: "workbench.action.restartExtensionHost", title: "Restart Extension Host", category: "Developer", run: () => void extensionHost.restart("restarted by the user") },
@@ -219,4 +222,5 @@ export const installExtensionHost = once((): void => {
   followExtensionLists();
   followWorkspace();
   followSettingsAndWindow();
+  installCustomEditors((reason) => extensionHost.ensure(reason));
 });

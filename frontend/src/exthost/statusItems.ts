@@ -47,7 +47,7 @@ export function orderedItems(items: Readonly<Record<string, WireStatusItem>>): [
   return Object.entries(items).sort(([, a], [, b]) => (a.alignment ?? 1) - (b.alignment ?? 1) || (b.priority ?? 0) - (a.priority ?? 0));
 }
 
-/** `$(name)` icon references stay out of the text until icons are drawn. */
+/** The text without its `$(name)` icon references, for places that show plain text (menus, tooltips). */
 export const itemText = (item: WireStatusItem) => (item.text ?? "").replace(/\$\([a-z0-9-~]+\)\s*/gi, "").trim();
 
 /** Whether a language status item's selector names the language: a string, `*`, or a record's `language`. */

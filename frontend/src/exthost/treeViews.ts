@@ -11,9 +11,13 @@ export interface TreeItem {
   description?: string;
   tooltip?: unknown;
   icon?: { id: string; color?: string };
+  iconPath?: { light?: string; dark?: string };
+  resourceUri?: string;
   collapsibleState: number;
   contextValue?: string;
   command?: { id: string; ref?: unknown };
+  /** 1 checked, 0 not; no checkbox without it. */
+  checkbox?: { state: number; tooltip?: string };
 }
 
 export interface Tree {
@@ -47,6 +51,9 @@ function descendants(tree: Tree, handle: string): string[] {
 }
 
 export class TreeViews {
+  /** Items asked for their late fields already, as "view id\nhandle". */
+  private readonly resolved = new Set<string>();
+
   constructor(private readonly rpc: Endpoint) {}
 
   register(viewId: string, extensionId: string, options: Record<string, unknown>): void {
@@ -81,6 +88,7 @@ export class TreeViews {
     for (const item of list) {
       const firstSeen = !(item.handle in tree.nodes);
       nodes[item.handle] = item;
+      this.resolved.delete(`${viewId}\n${item.handle}`);
       if (item.collapsibleState === 0) expanded = expanded.filter((h) => h !== item.handle);
       else if (item.collapsibleState === 2 && firstSeen && !expanded.includes(item.handle)) expanded = [...expanded, item.handle];
       if (expanded.includes(item.handle) && (firstSeen || item.handle in tree.children)) reload.push(item.handle);
@@ -106,6 +114,32 @@ export class TreeViews {
     this.rpc.notify("tree.event", viewId, { type: "select", handles: [handle] });
     if (item.command?.ref !== undefined && item.command.ref !== null) void this.rpc.call("commands.executeRef", item.command.ref).catch(() => null);
     else if (item.collapsibleState !== 0) this.toggle(viewId, handle);
+  }
+
+  /** Ticks or clears an item's checkbox and tells the host. */
+  setChecked(viewId: string, handle: string, checked: boolean): void {
+    const item = treesStore.get().trees[viewId]?.nodes[handle];
+    if (!item?.checkbox) return;
+    const state = checked ? 1 : 0;
+    change(viewId, (t) => ({ nodes: { ...t.nodes, [handle]: { ...item, checkbox: { ...item.checkbox!, state } } } }));
+    this.rpc.notify("tree.event", viewId, { type: "checkbox", items: [[handle, state]] });
+  }
+
+  /** Asks the host once per item for the fields it fills late (the tooltip) and merges those given. */
+  async resolve(viewId: string, handle: string): Promise<void> {
+    if (this.resolved.has(`${viewId}\n${handle}`)) return;
+    this.resolved.add(`${viewId}\n${handle}`);
+    const fields = await this.rpc.call<Partial<TreeItem> | null>("tree.resolve", viewId, handle).catch(() => null);
+    if (!fields || typeof fields !== "object") return;
+    const defined = Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined && v !== null));
+    change(viewId, (t) => (t.nodes[handle] ? { nodes: { ...t.nodes, [handle]: { ...t.nodes[handle], ...defined } } } : {}));
+  }
+
+  collapseAll(viewId: string): void {
+    const tree = treesStore.get().trees[viewId];
+    if (!tree) return;
+    for (const handle of tree.expanded) this.rpc.notify("tree.event", viewId, { type: "collapse", handle });
+    change(viewId, () => ({ expanded: [] }));
   }
 
   visible(viewId: string, visible: boolean): void {

@@ -5,6 +5,7 @@ import { createStore, useStore } from "../store/store";
 import { BODY_CLASS, themeKind, WEBVIEW_VARIABLE_MAP, webviewThemeCss } from "../theme/webviewTheme";
 import { setting } from "../settings/useSettings";
 import type { Endpoint } from "./endpoint";
+import { parseCommandLink } from "./commandLinks";
 import { assemblePage, type PageTheme } from "./webviewPage";
 
 // Extensions' web views: each is a page of its own origin on the back end's page server, shown in
@@ -22,8 +23,12 @@ export interface WebviewOptions {
 export interface WebviewEntry {
   handle: string;
   extensionId: string;
-  kind: "panel" | "view";
+  kind: "panel" | "view" | "customEditor";
   viewType: string;
+  /** The file a custom editor edits, as a URI. */
+  resource?: string;
+  /** The panel's icon, light and dark image paths, from `iconPath`. */
+  iconPath?: { light?: string; dark?: string } | null;
   title: string;
   options: WebviewOptions;
   html: string;
@@ -130,21 +135,37 @@ export function resolveView(viewId: string): string | null {
   return handle;
 }
 
-function runCommandLink(href: string, allowed: WebviewOptions["enableCommandUris"]): void {
-  const rest = href.slice("command:".length);
-  const at = rest.indexOf("?");
-  const id = at < 0 ? rest : rest.slice(0, at);
-  if (!(allowed === true || (Array.isArray(allowed) && allowed.includes(id)))) return;
-  let args: unknown[] = [];
-  if (at >= 0) {
-    try {
-      const parsed = JSON.parse(decodeURIComponent(rest.slice(at + 1)));
-      args = Array.isArray(parsed) ? parsed : [parsed];
-    } catch {
-      return;
-    }
+/**
+ * Shows a custom editor of `viewType` for the file at `uri` in a web view pane: one already open on
+ * that file with that type comes forward; otherwise the host resolves a new one. Null without a host.
+ */
+export function customEditorPane(viewType: string, extensionId: string, uri: string, title: string): string | null {
+  const open = Object.values(webviewsStore.get().entries).find((e) => e.kind === "customEditor" && e.viewType === viewType && e.resource === uri);
+  const shown = open ? paneOf(open.handle) : undefined;
+  if (open && shown) {
+    revealPane(shown.id);
+    return open.handle;
   }
-  void commands.runById(id, undefined, ...args);
+  if (!host) return null;
+  const handle = randomHandle("wvc");
+  addEntry({ handle, extensionId, kind: "customEditor", viewType, title, resource: uri, options: { enableScripts: false, enableForms: false, enableCommandUris: false, localResourceRoots: [] } });
+  const editors = findPanel("editor", () => true) ?? findPanel("webview", () => true);
+  openPane("webview", { handle, resource: uri, viewType }, title, editors ? "tab" : "auto");
+  const rpc = host;
+  void rpc.call("webview.resolveCustomEditor", viewType, handle, uri, 1).catch(() => false).then((ok) => {
+    if (ok !== true && webviewsStore.get().entries[handle]) {
+      const pane = paneOf(handle);
+      removeEntry(handle);
+      pane?.api.close();
+    }
+  });
+  return handle;
+}
+
+function runCommandLink(href: string, allowed: WebviewOptions["enableCommandUris"]): void {
+  const link = parseCommandLink(href);
+  if (!link || !(allowed === true || (Array.isArray(allowed) && allowed.includes(link.id)))) return;
+  void commands.runById(link.id, undefined, ...link.args);
 }
 
 function onFrameMessage(event: MessageEvent): void {
@@ -215,7 +236,10 @@ export function bridgeWebviews(rpc: Endpoint, port: number): () => void {
     edit(handle, () => ({ title: String(title ?? "") }));
     paneOf(handle)?.api.setTitle(String(title ?? ""));
   });
-  rpc.on("webview.setIcon", () => undefined);
+  rpc.on("webview.setIcon", (handle: string, icon: { light?: unknown; dark?: unknown } | null) => {
+    const path = (v: unknown) => (typeof v === "string" && v ? v : undefined);
+    edit(handle, () => ({ iconPath: icon && typeof icon === "object" ? { light: path(icon.light), dark: path(icon.dark) } : null }));
+  });
   rpc.on("webview.setViewState", (handle: string, fields: { title?: string }) => {
     if (typeof fields?.title === "string") edit(handle, () => ({ title: fields.title! }));
   });

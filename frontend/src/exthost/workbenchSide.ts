@@ -82,7 +82,7 @@ async function editorFor(monaco: typeof Monaco, path: string): Promise<Monaco.ed
 export function editorWindowUi(monaco: typeof Monaco): EditorWindowUi {
   return {
     show: async (path, options) => {
-      openFile(path, { preview: options.preview });
+      openFile(path, { preview: options.preview, asText: true });
       const editor = await editorFor(monaco, path);
       if (!editor) return null;
       if (options.selection) {

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { fuzzyMatch } from "../base/fuzzy";
+import { Codicon } from "../ui/Codicon";
 import { labelParts, labelWithoutIcons, quickInputStore, sendQuickInputEvent, useQuickInput, type QuickInputItem } from "../services/quickInputStore";
 
 // The quick input that extensions drive: a pick list or a text input, in the palette's look.
@@ -8,7 +9,7 @@ function Label({ text }: { text: string }) {
   return (
     <>
       {labelParts(text).map((p, i) =>
-        "icon" in p ? <span key={i} className={`codicon codicon-${p.icon}${p.spin ? " zv-spin" : ""}`} aria-hidden="true" /> : <span key={i}>{p.text}</span>,
+        "icon" in p ? <Codicon key={i} name={p.icon} spin={p.spin} /> : <span key={i}>{p.text}</span>,
       )}
     </>
   );
@@ -146,7 +147,7 @@ export function QuickInput() {
             e.preventDefault();
           }}
         />
-        {state.busy && <span className="zv-spin codicon codicon-sync" aria-label="Working" />}
+        {state.busy && <span role="img" aria-label="Working"><Codicon name="sync" spin /></span>}
         {state.validationMessage && <div className="zv-qi-message" data-severity={severity}>{state.validationMessage}</div>}
         {!pick && state.prompt && <div className="zv-qi-message">{state.prompt}</div>}
         {pick && (

@@ -9,6 +9,7 @@ import { accountsMenu } from "./agentMenus";
 import { githubAccountEntries } from "../scm/githubAccount";
 import { manageMenu } from "./menus";
 import { PluginActivityButtons } from "../plugins/PluginViews";
+import { ExtensionActivityButtons } from "../exthost/ExtensionContainers";
 
 /** A badge's text: the count, "99+" above 99, nothing for none. */
 export function badgeText(count: number): string | null {
@@ -70,6 +71,7 @@ export function ActivityBar() {
           );
         })}
         <PluginActivityButtons />
+        <ExtensionActivityButtons />
       </div>
       <div className="zv-activitybar-spacer" />
       <div className="zv-activitybar-box">

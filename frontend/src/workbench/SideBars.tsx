@@ -8,6 +8,7 @@ import { sideViewActions, sideViewContent } from "../ui/sideViews";
 import { ActivityView } from "../agents/ActivityView";
 import { ExplorerSessions } from "../agents/ExplorerSessions";
 import { ExtensionViews } from "../exthost/ExtensionViews";
+import { ExtensionContainerActions, ExtensionContainerView, isExtensionContainerKey, useExtensionContainerTitle } from "../exthost/ExtensionContainers";
 import { isPluginViewKey, PluginSideView, usePluginViewTitle } from "../plugins/PluginViews";
 
 export function PrimarySideBar() {
@@ -16,11 +17,13 @@ export function PrimarySideBar() {
   const width = useUi((s) => s.sidebarWidth);
   const hasFolder = useWorkspace((s) => s.info !== null);
   const pluginTitle = usePluginViewTitle(view);
+  const containerTitle = useExtensionContainerTitle(view);
   if (!visible) return null;
   const entry = ACTIVITY_ENTRIES.find((e) => e.id === view);
-  const title = entry?.label ?? (isPluginViewKey(view) ? pluginTitle : view);
+  const extension = isExtensionContainerKey(view);
+  const title = entry?.label ?? (isPluginViewKey(view) ? pluginTitle : extension ? containerTitle : view);
   const Content = sideViewContent(view) ?? (isPluginViewKey(view) ? PluginSideView : undefined);
-  const Actions = sideViewActions(view);
+  const Actions = extension ? () => <ExtensionContainerActions containerKey={view} /> : sideViewActions(view);
   return (
     <>
       <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view}>
@@ -42,6 +45,8 @@ export function PrimarySideBar() {
             </div>
           ) : Content ? (
             <Content />
+          ) : extension ? (
+            <ExtensionContainerView containerKey={view} />
           ) : null}
         </div>
         {view === "explorer" && hasFolder && <ExtensionViews container="explorer" />}

@@ -88,6 +88,49 @@ describe("tree views", () => {
     stop();
   });
 
+  it("a checkbox change updates the item and reports the handle with 1 or 0", async () => {
+    const { host, events, stop } = treeHost({ "": [{ ...item("a"), checkbox: { state: 0 } } as ReturnType<typeof item>, item("b")] });
+    host.notify("tree.register", "v", "pub.ext", {});
+    await settle();
+    treeViews()!.setChecked("v", "a", true);
+    treeViews()!.setChecked("v", "b", true);
+    await settle();
+    expect(treesStore.get().trees.v.nodes.a.checkbox).toEqual({ state: 1 });
+    expect(treesStore.get().trees.v.nodes.b.checkbox).toBeUndefined();
+    treeViews()!.setChecked("v", "a", false);
+    await settle();
+    expect(events).toEqual([{ type: "checkbox", items: [["a", 1]] }, { type: "checkbox", items: [["a", 0]] }]);
+    stop();
+  });
+
+  it("resolves an item once on hover, merging only the fields given, and again after a reload brings it anew", async () => {
+    const { host, stop } = treeHost({ "": [item("a")] });
+    const resolves: string[] = [];
+    host.on("tree.resolve", (_view: string, handle: string) => (resolves.push(handle), { tooltip: "late tip", command: null }));
+    host.notify("tree.register", "v", "pub.ext", {});
+    await settle();
+    await treeViews()!.resolve("v", "a");
+    await treeViews()!.resolve("v", "a");
+    expect(resolves).toEqual(["a"]);
+    expect(treesStore.get().trees.v.nodes.a).toMatchObject({ label: "A", tooltip: "late tip" });
+    host.notify("tree.refresh", "v", null);
+    await settle();
+    await treeViews()!.resolve("v", "a");
+    expect(resolves).toEqual(["a", "a"]);
+    stop();
+  });
+
+  it("collapse all folds every expanded item and reports each", async () => {
+    const { host, events, stop } = treeHost({ "": [item("a", 2), item("b", 2)], a: [], b: [] });
+    host.notify("tree.register", "v", "pub.ext", { showCollapseAll: true });
+    await settle();
+    treeViews()!.collapseAll("v");
+    await settle();
+    expect(treesStore.get().trees.v.expanded).toEqual([]);
+    expect(events).toEqual([{ type: "collapse", handle: "a" }, { type: "collapse", handle: "b" }]);
+    stop();
+  });
+
   it("reveal inserts the path, expands all but the last and selects it", async () => {
     const { host, events, stop } = treeHost({ "": [] });
     host.notify("tree.register", "v", "pub.ext", {});
