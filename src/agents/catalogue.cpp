@@ -10,7 +10,7 @@ constexpr std::string_view kVersion[] = {"--version"};
 constexpr std::string_view kHelp[] = {"--help"};
 constexpr std::string_view kResumeHelp[] = {"resume", "--help"};
 
-constexpr std::array<std::string_view, 5> kEfforts = {"low", "medium", "high", "xhigh", "max"};
+constexpr std::array<std::string_view, 5> kCatalogueEfforts = {"low", "medium", "high", "xhigh", "max"};
 
 // Claude Code
 constexpr std::string_view kClaudeBinaries[] = {"claude"};
@@ -70,7 +70,7 @@ constexpr AgentCatalogueEntry kCatalogue[] = {
         .model_flag = "--model",
         .mode_args = std::array<TextList, 4>{kClaudeManual, kClaudeEditAuto, kClaudePlan, kClaudeAuto},
         .effort_prefix = "--effort=",
-        .efforts = kEfforts,
+        .efforts = kCatalogueEfforts,
         .session_id_flag = "--session-id",
         .resume_by_id_flag = "--resume",
         .fork_flag = "--fork-session",
@@ -94,7 +94,7 @@ constexpr AgentCatalogueEntry kCatalogue[] = {
         .mode_args = std::array<TextList, 4>{kCodexReadOnly, kCodexEditAuto, kCodexReadOnly, kCodexAuto},
         .plan_note = kCodexPlanNote,
         .effort_prefix = "--config=model_reasoning_effort=",
-        .efforts = kEfforts,
+        .efforts = kCatalogueEfforts,
         .resume_by_id_flag = "resume",
         .version_marker = "codex-cli",
         .help_args = std::span<const TextList>(kCodexHelpArgs),

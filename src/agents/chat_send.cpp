@@ -41,7 +41,7 @@ std::vector<fs::path> saved_files(const std::vector<ChatAttachment>& attachments
   return files;
 }
 
-void delete_files(const std::vector<fs::path>& files) {
+void delete_sent_files(const std::vector<fs::path>& files) {
   for (const auto& file : files) {
     std::error_code ignored;
     fs::remove(file, ignored);
@@ -168,14 +168,14 @@ Status chat_send_blocking(ChatRegistry& registry, std::uint32_t id, const std::s
     auto saved = chat_image_save(std::move(image), info->agent_id, folders.images);
     if (!saved) {
       // Images already written for this message go with its refusal.
-      delete_files(saved_files(attachments));
+      delete_sent_files(saved_files(attachments));
       return fail(saved.error());
     }
     attachments.push_back(std::move(*saved));
   }
   auto written = saved_files(attachments);
   if (auto sent = stream_session_send(registry, id, text, std::move(attachments)); !sent) {
-    delete_files(written);
+    delete_sent_files(written);
     return sent;
   }
   return {};

@@ -46,7 +46,7 @@ bool is_true(const json& line, const char* key) {
   return found != line.end() && found->is_boolean() && found->get<bool>();
 }
 
-const std::string* text_of(const json& line, const char* key) {
+const std::string* history_text_of(const json& line, const char* key) {
   auto found = line.find(key);
   return found != line.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
@@ -54,7 +54,7 @@ const std::string* text_of(const json& line, const char* key) {
 // The line as the chat view shows it, or none when it is not part of the conversation.
 std::optional<json> shown_line(json line) {
   if (!line.is_object()) return std::nullopt;
-  const auto* type = text_of(line, "type");
+  const auto* type = history_text_of(line, "type");
   if (!type) return std::nullopt;
   if (is_true(line, "isSidechain") || is_true(line, "isMeta") || is_true(line, "isCompactSummary")) return std::nullopt;
   if (*type == "user") {
@@ -73,8 +73,8 @@ std::optional<json> shown_line(json line) {
       line["tool_use_result"] = std::move(value);
     }
   } else if (*type == "system") {
-    const auto* subtype = text_of(line, "subtype");
-    const auto* content = text_of(line, "content");
+    const auto* subtype = history_text_of(line, "subtype");
+    const auto* content = history_text_of(line, "content");
     bool kept = subtype && (*subtype == "compact_boundary" ||
                             (*subtype == "local_command" && content &&
                              (content->find("<local-command-stdout>") != std::string::npos ||
@@ -83,7 +83,7 @@ std::optional<json> shown_line(json line) {
   } else if (*type != "assistant") {
     return std::nullopt;
   }
-  if (const auto* stamp = text_of(line, "timestamp")) {
+  if (const auto* stamp = history_text_of(line, "timestamp")) {
     if (auto ms = claude_timestamp_ms(*stamp)) line["timestampMs"] = *ms;
   }
   return line;

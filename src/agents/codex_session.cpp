@@ -35,7 +35,7 @@ std::vector<std::filesystem::path> saved_paths(const std::vector<ChatAttachment>
   return paths;
 }
 
-void delete_files(const std::vector<std::filesystem::path>& files) {
+void delete_session_files(const std::vector<std::filesystem::path>& files) {
   for (const auto& file : files) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -101,7 +101,7 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<platf
 
   std::lock_guard lock(codex_state.mutex);
   auto& codex = codex_state.state;
-  if (codex.turn) delete_files(codex.turn->images);
+  if (codex.turn) delete_session_files(codex.turn->images);
   codex.turn.reset();
   {
     std::lock_guard info_lock(shared.info_mutex);
@@ -143,7 +143,7 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<platf
       transcript_record(shared, codex, stream_user_message(entry.text, entry.images, conversation_of(shared)));
       return;
     } else {
-      delete_files(saved_paths(entry.images));
+      delete_session_files(saved_paths(entry.images));
       stream_line_process(shared, codex, error_result(started.error().message(), 0));
     }
   }

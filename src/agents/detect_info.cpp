@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string joined(TextList texts) {
+std::string joined_info(TextList texts) {
   std::string out;
   for (auto text : texts) {
     if (!out.empty()) out.push_back(' ');
@@ -48,7 +48,7 @@ AgentInfo agent_info_assemble(const AgentCatalogueEntry& entry, ProbeFindings fo
   info.accepts_brief_flag = entry.brief_flag.has_value();
   info.accepts_model = offered(entry.model_flag);
   if (entry.resume_last_args && !entry.resume_last_args->empty()) {
-    auto resume = joined(*entry.resume_last_args);
+    auto resume = joined_info(*entry.resume_last_args);
     info.resume_supported = !(check && check->lacks(resume));
   }
   info.resume_by_id = offered(entry.resume_by_id_flag);

@@ -10,10 +10,10 @@ constexpr std::size_t kOptionIndentMax = 7;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_help_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Lines end at a line feed; a carriage return just before it belongs to the line end.
-std::vector<std::string_view> split_lines(std::string_view text) {
+std::vector<std::string_view> split_help_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     auto end = text.find('\n');
@@ -84,7 +84,7 @@ std::optional<std::vector<std::string>> clap_short_choices(std::string_view join
 std::optional<std::vector<std::string>> clap_long_choices(std::string_view description) {
   if (description.find("Possible values:") == std::string_view::npos) return std::nullopt;
   std::vector<std::string> values;
-  for (auto line : split_lines(description)) {
+  for (auto line : split_help_lines(description)) {
     auto trimmed = trim_ascii_space(line);
     if (!trimmed.starts_with("- ")) continue;
     auto rest = trimmed.substr(2);
@@ -122,7 +122,7 @@ bool is_option_line(std::string_view line) {
   auto trimmed = trim_ascii_space(line);
   if (trimmed.size() < 2 || trimmed[0] != '-') return false;
   char second = trimmed[1];
-  return second == '-' || is_digit(second) || is_letter(second);
+  return second == '-' || is_help_digit(second) || is_letter(second);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool is_option_line(std::string_view line) {
 bool is_choice_word(std::string_view text) {
   if (text.empty() || !is_letter(text[0])) return false;
   for (char c : text.substr(1)) {
-    if (!is_letter(c) && !is_digit(c) && c != '-' && c != '_') return false;
+    if (!is_letter(c) && !is_help_digit(c) && c != '-' && c != '_') return false;
   }
   return true;
 }
@@ -173,7 +173,7 @@ HelpOptions read_help_options(std::string_view raw) {
   HelpOptions options;
   std::vector<std::string> names;
   std::string description;
-  for (auto line : split_lines(text)) {
+  for (auto line : split_help_lines(text)) {
     auto trimmed = trim_ascii_space(line);
     if (trimmed.empty()) {
       description.push_back('\n');

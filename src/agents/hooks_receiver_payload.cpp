@@ -25,7 +25,7 @@ bool is_space_at(std::string_view text, std::size_t offset, std::size_t& length)
 }
 
 // Without Unicode white space at either end.
-std::string_view trim(std::string_view text) {
+std::string_view payload_trim(std::string_view text) {
   std::size_t start = 0, length = 0;
   while (start < text.size() && is_space_at(text, start, length)) start += length;
   std::size_t end = start;
@@ -35,16 +35,16 @@ std::string_view trim(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::optional<std::string> text_of(const json& object, std::string_view key) {
+std::optional<std::string> payload_text_of(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   return hook_json_text(object, key);
 }
 
 // The first line that is not blank, trimmed; lines end at a line feed.
-std::string_view first_filled_line(std::string_view text) {
+std::string_view first_filled_payload_line(std::string_view text) {
   while (true) {
     auto end = text.find('\n');
-    auto line = trim(text.substr(0, end));
+    auto line = payload_trim(text.substr(0, end));
     if (!line.empty() || end == std::string_view::npos) return line;
     text.remove_prefix(end + 1);
   }
@@ -52,7 +52,7 @@ std::string_view first_filled_line(std::string_view text) {
 
 std::optional<std::string> first_of(const json& input, std::initializer_list<std::string_view> keys) {
   for (auto key : keys) {
-    if (auto value = text_of(input, key)) return value;
+    if (auto value = payload_text_of(input, key)) return value;
   }
   return std::nullopt;
 }
@@ -82,7 +82,7 @@ std::optional<std::string> doing_of(const json& body, const std::optional<std::s
   if (input == body.end() || !input->is_object()) return std::nullopt;
 
   std::optional<std::string> doing;
-  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_line(*value), kDoingChars);
+  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_payload_line(*value), kDoingChars);
 
   if (*tool == "AskUserQuestion") {
     auto questions = input->find("questions");
@@ -115,7 +115,7 @@ bool hook_event_name_valid(std::string_view name) {
 std::optional<std::string> hook_json_text(const nlohmann::json& object, std::string_view key) {
   auto value = object.find(key);
   if (value == object.end() || !value->is_string()) return std::nullopt;
-  auto trimmed = trim(value->get_ref<const std::string&>());
+  auto trimmed = payload_trim(value->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

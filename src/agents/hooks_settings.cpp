@@ -26,7 +26,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_settings_bytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     auto written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -45,7 +45,7 @@ bool replace_file(const std::filesystem::path& target, std::string_view bytes) {
   {
     platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return false;
-    if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (!write_settings_bytes(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
       ::unlink(temporary.c_str());
       return false;
     }

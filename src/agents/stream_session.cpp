@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint64_t kStderrEventLimit = 65536;
 constexpr std::size_t kLastStderrChars = 300;
 
-bool write_all(int fd, std::string_view bytes, int& error) {
+bool write_session_bytes(int fd, std::string_view bytes, int& error) {
   while (!bytes.empty()) {
     ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
     if (wrote < 0) {
@@ -202,7 +202,7 @@ Status stream_write_line(ChatSession& session, std::string_view line) {
   std::lock_guard lock(session.process_mutex);
   if (!session.process || !session.process->stdin_fd) return fail(CommandError::terminal("the agent is not running"));
   int error = 0;
-  if (!write_all(session.process->stdin_fd.get(), line, error)) {
+  if (!write_session_bytes(session.process->stdin_fd.get(), line, error)) {
     return fail(CommandError::terminal(fmt::format("could not write to the agent: {}", std::strerror(error))));
   }
   return {};

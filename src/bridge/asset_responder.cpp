@@ -10,7 +10,7 @@ namespace zuvo::bridge {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
+std::string_view responder_trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
@@ -35,12 +35,12 @@ AssetReply plain(int status, std::string text) {
 bool accepts_brotli(std::string_view accept_encoding) {
   while (!accept_encoding.empty()) {
     auto comma = accept_encoding.find(',');
-    auto item = trim(accept_encoding.substr(0, comma));
+    auto item = responder_trim(accept_encoding.substr(0, comma));
     accept_encoding = comma == std::string_view::npos ? std::string_view() : accept_encoding.substr(comma + 1);
     auto semicolon = item.find(';');
-    if (trim(item.substr(0, semicolon)) != "br") continue;
+    if (responder_trim(item.substr(0, semicolon)) != "br") continue;
     if (semicolon == std::string_view::npos) return true;
-    auto params = trim(item.substr(semicolon + 1));
+    auto params = responder_trim(item.substr(semicolon + 1));
     // "q=0", "q=0.0", "q=0.000" refuse the coding.
     if (params.starts_with("q=")) {
       auto q = params.substr(2);

@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kLabelNameChars = 80;
 constexpr std::string_view kConnectedFunction = "function () { return this.isConnected; }";
 
-std::string lower_ascii(std::string_view text) {
+std::string element_lower_ascii(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -105,7 +105,7 @@ std::string element_label(const nlohmann::json& partial_tree, std::int64_t node,
       return role + " e" + std::to_string(node);
     }
   }
-  const std::string shown = node_name.starts_with('#') ? std::string("text") : lower_ascii(node_name);
+  const std::string shown = node_name.starts_with('#') ? std::string("text") : element_lower_ascii(node_name);
   return shown + " e" + std::to_string(node);
 }
 

@@ -80,7 +80,7 @@ std::vector<const nlohmann::json*> children(const OutlineContext& context, const
   return out;
 }
 
-std::size_t char_count(std::string_view text) {
+std::size_t outline_char_count(std::string_view text) {
   std::size_t count = 0;
   for (unsigned char c : text) count += (c & 0xC0) != 0x80;
   return count;
@@ -297,7 +297,7 @@ OutlineRender outline_render(const std::vector<OutlineEntry>& entries, std::size
     if (!joined.empty()) {
       auto* last = std::get_if<OutlineTextRun>(&joined.back());
       const auto* run = std::get_if<OutlineTextRun>(&entry);
-      if (last && run && last->indent == run->indent && char_count(last->text) <= kRunJoinChars) {
+      if (last && run && last->indent == run->indent && outline_char_count(last->text) <= kRunJoinChars) {
         last->text += " " + run->text;
         continue;
       }

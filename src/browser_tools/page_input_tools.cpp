@@ -48,7 +48,7 @@ constexpr std::string_view kSelectFunction =
 constexpr std::string_view kPositionExpression =
     "[Math.round(scrollY), Math.round(innerHeight), Math.round(document.documentElement.scrollHeight)]";
 
-ToolResult from_answer(std::expected<ToolItems, std::string> answer) {
+ToolResult input_tool_result(std::expected<ToolItems, std::string> answer) {
   if (!answer) return answer.error();
   return std::move(*answer);
 }
@@ -113,7 +113,7 @@ ToolResult tool_click(AgentBrowserCall& call, const nlohmann::json& arguments) {
   page_release_objects(call, *pane);
   if (!done) return done.error();
   const auto suffix = page_wait_load(call, *pane, mark->loads);
-  return from_answer(page_answer(call, *pane, *done + suffix, mark->console, kActionCaps));
+  return input_tool_result(page_answer(call, *pane, *done + suffix, mark->console, kActionCaps));
 }
 
 ToolResult tool_hover(AgentBrowserCall& call, const nlohmann::json& arguments) {
@@ -134,7 +134,7 @@ ToolResult tool_hover(AgentBrowserCall& call, const nlohmann::json& arguments) {
                              mouse_event_params(point.x, point.y, "mouseMoved", "none", 0));
   if (!moved) return moved.error();
   pause_for(400ms);
-  return from_answer(page_answer(call, *pane, "Pointed at " + label + ".", mark->console, kActionCaps));
+  return input_tool_result(page_answer(call, *pane, "Pointed at " + label + ".", mark->console, kActionCaps));
 }
 
 ToolResult tool_type(AgentBrowserCall& call, const nlohmann::json& arguments) {
@@ -158,7 +158,7 @@ ToolResult tool_type(AgentBrowserCall& call, const nlohmann::json& arguments) {
   const auto suffix = page_wait_load(call, *pane, mark->loads);
   std::string done = text->empty() ? "Cleared " + field.label : "Typed into " + field.label;
   done += submit ? " and pressed Enter." : ".";
-  return from_answer(page_answer(call, *pane, done + suffix, mark->console, kActionCaps));
+  return input_tool_result(page_answer(call, *pane, done + suffix, mark->console, kActionCaps));
 }
 
 ToolResult tool_select(AgentBrowserCall& call, const nlohmann::json& arguments) {
@@ -185,7 +185,7 @@ ToolResult tool_select(AgentBrowserCall& call, const nlohmann::json& arguments) 
   if (result->is_object() && result->value("ok", nlohmann::json()) == true) {
     const auto chosen = joined(json_string_items(result->value("chosen", nlohmann::json())));
     const auto suffix = page_wait_load(call, *pane, mark->loads);
-    return from_answer(
+    return input_tool_result(
         page_answer(call, *pane, "Chose " + chosen + " in " + list.label + "." + suffix, mark->console, kActionCaps));
   }
   const auto options = result->is_object() ? result->value("options", nlohmann::json()) : nlohmann::json();
@@ -205,7 +205,7 @@ ToolResult tool_press_key(AgentBrowserCall& call, const nlohmann::json& argument
   page_release_objects(call, *pane);
   if (failed) return *failed;
   const auto suffix = page_wait_load(call, *pane, mark->loads);
-  return from_answer(page_answer(call, *pane, "Pressed " + *key + "." + suffix, mark->console, kActionCaps));
+  return input_tool_result(page_answer(call, *pane, "Pressed " + *key + "." + suffix, mark->console, kActionCaps));
 }
 
 ToolResult tool_scroll(AgentBrowserCall& call, const nlohmann::json& arguments) {

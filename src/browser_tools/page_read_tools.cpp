@@ -23,7 +23,7 @@ constexpr std::string_view kBodyTextExpression = "document.body ? document.body.
 constexpr std::string_view kOnePartHeading = "P" "art e";
 constexpr std::string_view kNoProblemsText = "The page reported no errors, warnings or failed requests.";
 
-ToolResult from_answer(std::expected<ToolItems, std::string> answer) {
+ToolResult read_tool_result(std::expected<ToolItems, std::string> answer) {
   if (!answer) return answer.error();
   return std::move(*answer);
 }
@@ -76,7 +76,7 @@ ToolResult tool_navigate(AgentBrowserCall& call, const nlohmann::json& arguments
     if (!went) return went.error();
   }
   const std::string suffix = wait_for_load(call, grant.pane, mark) ? "" : " It is still loading after 30 s.";
-  return from_answer(page_answer(call, grant.pane, "Opened " + *address + "." + suffix, std::nullopt, kActionCaps));
+  return read_tool_result(page_answer(call, grant.pane, "Opened " + *address + "." + suffix, std::nullopt, kActionCaps));
 }
 
 ToolResult tool_go(AgentBrowserCall& call, const nlohmann::json& arguments) {
@@ -118,14 +118,14 @@ ToolResult tool_go(AgentBrowserCall& call, const nlohmann::json& arguments) {
   auto went = call.context.panes->go(*pane, go, std::nullopt);
   if (!went) return went.error();
   const std::string suffix = wait_for_load(call, *pane, mark) ? "" : " The page is still loading after 30 s.";
-  return from_answer(page_answer(call, *pane, done + suffix, std::nullopt, kActionCaps));
+  return read_tool_result(page_answer(call, *pane, done + suffix, std::nullopt, kActionCaps));
 }
 
 ToolResult tool_snapshot(AgentBrowserCall& call, const nlohmann::json& arguments) {
   auto pane = page_agent_pane(call);
   if (!pane) return pane.error();
   auto ref = optional_ref(arguments, "ref");
-  if (!ref) return from_answer(page_answer(call, *pane, "Read the page as it is now.", std::nullopt, kSnapshotCaps));
+  if (!ref) return read_tool_result(page_answer(call, *pane, "Read the page as it is now.", std::nullopt, kSnapshotCaps));
   auto node = page_parse_ref(*ref);
   if (!node) return node.error();
   auto snapshot = page_snapshot(call, *pane, *node, kSnapshotCaps);
@@ -161,7 +161,7 @@ ToolResult tool_wait(AgentBrowserCall& call, const nlohmann::json& arguments) {
   if (!mark) return mark.error();
   if (!text && !gone) {
     pause_for(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
-    return from_answer(page_answer(call, *pane, "Waited " + shown_seconds + " s.", mark->console, kActionCaps));
+    return read_tool_result(page_answer(call, *pane, "Waited " + shown_seconds + " s.", mark->console, kActionCaps));
   }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
@@ -182,7 +182,7 @@ ToolResult tool_wait(AgentBrowserCall& call, const nlohmann::json& arguments) {
       success = text ? "The page shows " + in_quotes(*text) + " and no longer " + in_quotes(*gone) + "."
                      : "The page no longer shows " + in_quotes(*gone) + ".";
     }
-    if (success) return from_answer(page_answer(call, *pane, *success, mark->console, kActionCaps));
+    if (success) return read_tool_result(page_answer(call, *pane, *success, mark->console, kActionCaps));
     if (std::chrono::steady_clock::now() >= deadline) {
       const std::string late = text && !text_shown
                                    ? "After " + shown_seconds + " s the page still does not show " + in_quotes(*text) + "."

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kReportEntries = 20;
 
-std::string lower_ascii(std::string_view text) {
+std::string snapshot_lower_ascii(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -139,7 +139,7 @@ std::map<std::string, std::string> described_attributes(const nlohmann::json& no
   if (!node.is_object() || !node.contains("attributes") || !node["attributes"].is_array()) return attributes;
   const auto& items = node["attributes"];
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    std::string name = items[i].is_string() ? lower_ascii(items[i].get<std::string>()) : std::string();
+    std::string name = items[i].is_string() ? snapshot_lower_ascii(items[i].get<std::string>()) : std::string();
     attributes[std::move(name)] = items[i + 1].is_string() ? items[i + 1].get<std::string>() : std::string();
   }
   return attributes;

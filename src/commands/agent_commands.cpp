@@ -22,12 +22,12 @@ Reply agent_launch_command(CommandContext& ctx) {
   return Reply::success(terminals::write_terminal_info(info));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kAgentBindings[] = {
     {"agent_launch", agent_launch_command},
 };
 
 }  // namespace
 
-std::span<const Binding> agent_commands() { return kBindings; }
+std::span<const Binding> agent_commands() { return kAgentBindings; }
 
 }  // namespace zuvo::commands

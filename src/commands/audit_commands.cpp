@@ -13,12 +13,12 @@ Reply audit_list(CommandContext& ctx) {
   return reply(zuvo::audit_list(*state.db->lock(), limit));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kAuditBindings[] = {
     {"audit_list", audit_list},
 };
 
 }  // namespace
 
-std::span<const Binding> audit_commands() { return kBindings; }
+std::span<const Binding> audit_commands() { return kAuditBindings; }
 
 }  // namespace zuvo::commands

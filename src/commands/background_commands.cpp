@@ -14,13 +14,13 @@ Reply app_to_background(CommandContext& ctx) {
   return reply(background::to_background(background_context(ctx.app_ptr(), ctx.state_ptr())));
 }
 
-const Binding kBindings[] = {
+const Binding kBackgroundBindings[] = {
     {"app_in_background", app_in_background},
     {"app_to_background", app_to_background},
 };
 
 }  // namespace
 
-std::span<const Binding> background_commands() { return kBindings; }
+std::span<const Binding> background_commands() { return kBackgroundBindings; }
 
 }  // namespace zuvo::commands

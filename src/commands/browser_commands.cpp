@@ -171,7 +171,7 @@ Reply preview_save_shot_command(CommandContext& ctx) {
   return Reply::success(saved.string());
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kBrowserBindings[] = {
     {"browser_open", browser_open_command},
     {"browser_close", browser_close_command},
     {"browser_reset", browser_reset_command},
@@ -191,6 +191,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> browser_commands() { return kBindings; }
+std::span<const Binding> browser_commands() { return kBrowserBindings; }
 
 }  // namespace zuvo::commands

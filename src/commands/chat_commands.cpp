@@ -198,7 +198,7 @@ Reply chat_recent_files_command(CommandContext& ctx) {
   return Reply::success(std::move(out));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kChatBindings[] = {
     {"agent_chat_start", agent_chat_start_command},
     {"agent_chat_list", agent_chat_list_command},
     {"agent_chat_attach", agent_chat_attach_command},
@@ -222,6 +222,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> chat_commands() { return kBindings; }
+std::span<const Binding> chat_commands() { return kChatBindings; }
 
 }  // namespace zuvo::commands

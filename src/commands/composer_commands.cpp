@@ -161,7 +161,7 @@ Reply kestrix_cancel_command(CommandContext& ctx) {
   return reply(kestrix::kestrix_cancel(runs, target));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kComposerBindings[] = {
     {"composer_bind", composer_bind_command},
     {"composer_state", composer_state_command},
     {"composer_queue", composer_queue_command},
@@ -179,6 +179,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> composer_commands() { return kBindings; }
+std::span<const Binding> composer_commands() { return kComposerBindings; }
 
 }  // namespace zuvo::commands

@@ -90,7 +90,7 @@ Reply dictation_info(CommandContext& ctx) {
   return Reply::success(std::move(json));
 }
 
-const Binding kBindings[] = {
+const Binding kDictationBindings[] = {
     {"dictation_cancel", dictation_cancel},
     {"dictation_chord", dictation_chord},
     {"dictation_dictionary", dictation_dictionary},
@@ -105,6 +105,6 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> dictation_commands() { return kBindings; }
+std::span<const Binding> dictation_commands() { return kDictationBindings; }
 
 }  // namespace zuvo::commands

@@ -91,7 +91,7 @@ Reply exthost_image(CommandContext& ctx) {
   return reply(exthost::read_extension_file(path, ctx.state().extensions->extensions_dir));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kExthostBindings[] = {
     {"exthost_image", exthost_image},
     {"exthost_node", exthost_node},
     {"exthost_page_remove", exthost_page_remove},
@@ -107,6 +107,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> exthost_commands() { return kBindings; }
+std::span<const Binding> exthost_commands() { return kExthostBindings; }
 
 }  // namespace zuvo::commands

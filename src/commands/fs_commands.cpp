@@ -118,7 +118,7 @@ Reply shell_open_external(CommandContext& ctx) {
   return reply(filesystem::open_in_browser(url));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kFsBindings[] = {
     {"fs_read_text", named_path_command<filesystem::read_text_at>},
     {"fs_write_text", fs_write_text},
     {"fs_stat", named_path_command<filesystem::stat_at>},
@@ -135,6 +135,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> fs_commands() { return kBindings; }
+std::span<const Binding> fs_commands() { return kFsBindings; }
 
 }  // namespace zuvo::commands

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using git::RepoTrust;
 
 // Restricted and undecided workspaces alike run no program the repository names.
-RepoTrust repo_trust(AppState& state) {
+RepoTrust git_repo_trust(AppState& state) {
   return workspace::workspace_trust(state.workspace, *state.db) == workspace::WorkspaceTrust::Trusted
              ? RepoTrust::Trusted
              : RepoTrust::Untrusted;
@@ -33,7 +33,7 @@ template <typename Work>
 auto on_workspace(CommandContext& ctx, Work work) -> decltype(work(std::vector<fs::path>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
   auto roots = TRY(state.workspace.require_roots());
-  auto trust = repo_trust(state);
+  auto trust = git_repo_trust(state);
   return work(roots, trust);
 }
 
@@ -148,7 +148,7 @@ Reply remote_command(CommandContext& ctx, std::string_view action) {
 Reply git_pull(CommandContext& ctx) { return remote_command<git::git_pull_in>(ctx, "git.pull"); }
 Reply git_push(CommandContext& ctx) { return remote_command<git::git_push_in>(ctx, "git.push"); }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kGitBindings[] = {
     {"git_status", git_status},       {"git_stage", git_stage},     {"git_unstage", git_unstage},
     {"git_discard", git_discard},     {"git_commit", git_commit},   {"git_show", git_show},
     {"git_merge_sides", git_merge_sides}, {"git_log", git_log},     {"git_diff_text", git_diff_text},
@@ -157,6 +157,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> git_commands() { return kBindings; }
+std::span<const Binding> git_commands() { return kGitBindings; }
 
 }  // namespace zuvo::commands

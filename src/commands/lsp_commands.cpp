@@ -34,7 +34,7 @@ Reply lsp_stop(CommandContext& ctx) {
   return Reply::success();
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kLspBindings[] = {
     {"lsp_servers", lsp_servers},
     {"lsp_start", lsp_start},
     {"lsp_send", lsp_send},
@@ -43,6 +43,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> lsp_commands() { return kBindings; }
+std::span<const Binding> lsp_commands() { return kLspBindings; }
 
 }  // namespace zuvo::commands

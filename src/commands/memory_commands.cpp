@@ -161,7 +161,7 @@ Reply memory_preview(CommandContext& ctx) {
   return reply(memory_preamble(*state.db->lock(), folder, profile_id, mission_id, kPreviewBudget));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kMemoryBindings[] = {
     {"memory_add", memory_add},
     {"memory_delete", memory_delete_command},
     {"memory_list", memory_list},
@@ -172,6 +172,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> memory_commands() { return kBindings; }
+std::span<const Binding> memory_commands() { return kMemoryBindings; }
 
 }  // namespace zuvo::commands

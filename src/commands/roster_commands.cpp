@@ -98,7 +98,7 @@ Reply roster_runs(CommandContext& ctx) {
   return reply(roster::list_profile_runs(*ctx.state().db->lock(), id, limit));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kRosterBindings[] = {
     {"roster_delete", roster_delete},
     {"roster_list", roster_list},
     {"roster_runs", roster_runs},
@@ -107,6 +107,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> roster_commands() { return kBindings; }
+std::span<const Binding> roster_commands() { return kRosterBindings; }
 
 }  // namespace zuvo::commands

@@ -45,7 +45,7 @@ Reply prefs_set(CommandContext& ctx) {
   return reply(settings_write(*state.db->lock(), kPrefsScope, key, value));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kSettingsBindings[] = {
     {"settings_get_user", settings_get_user},
     {"settings_set_user", settings_set_user},
     {"prefs_get", prefs_get},
@@ -54,6 +54,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> settings_commands() { return kBindings; }
+std::span<const Binding> settings_commands() { return kSettingsBindings; }
 
 }  // namespace zuvo::commands

@@ -17,12 +17,12 @@ Reply system_stats(CommandContext& ctx) {
   return Reply::success(stats::system_stats(state.stats, sessions));
 }
 
-const Binding kBindings[] = {
+const Binding kStatsBindings[] = {
     {"system_stats", system_stats},
 };
 
 }  // namespace
 
-std::span<const Binding> stats_commands() { return kBindings; }
+std::span<const Binding> stats_commands() { return kStatsBindings; }
 
 }  // namespace zuvo::commands

@@ -132,7 +132,7 @@ Reply env_var_command(CommandContext& ctx) {
   return value ? Reply::success(*value) : Reply::success();
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kTerminalBindings[] = {
     {"terminal_spawn", terminal_spawn_command},
     {"terminal_write", terminal_write_command},
     {"terminal_resize", terminal_resize_command},
@@ -150,6 +150,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> terminal_commands() { return kBindings; }
+std::span<const Binding> terminal_commands() { return kTerminalBindings; }
 
 }  // namespace zuvo::commands

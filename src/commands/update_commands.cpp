@@ -27,7 +27,7 @@ Reply update_install(CommandContext& ctx) {
   return Reply::success();
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kUpdateBindings[] = {
     {"update_check", update_check},
     {"update_install", update_install},
     {"update_status", update_status},
@@ -35,6 +35,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> update_commands() { return kBindings; }
+std::span<const Binding> update_commands() { return kUpdateBindings; }
 
 }  // namespace zuvo::commands

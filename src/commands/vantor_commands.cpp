@@ -123,7 +123,7 @@ Reply vantor_view_command(CommandContext& ctx) {
   return reply(vantor::mission_view(*ctx.state().missions, **host, id));
 }
 
-const Binding kBindings[] = {
+const Binding kVantorBindings[] = {
     {"vantor_approve", vantor_approve_command},
     {"vantor_cancel", vantor_cancel_command},
     {"vantor_resume", vantor_resume_command},
@@ -137,6 +137,6 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> vantor_commands() { return kBindings; }
+std::span<const Binding> vantor_commands() { return kVantorBindings; }
 
 }  // namespace zuvo::commands

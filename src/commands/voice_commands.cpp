@@ -32,7 +32,7 @@ Reply speech_say(CommandContext& ctx) {
 
 Reply speech_stop(CommandContext&) { return Reply::success(false); }
 
-const Binding kBindings[] = {
+const Binding kVoiceBindings[] = {
     {"speech_available", speech_available},
     {"speech_say", speech_say},
     {"speech_stop", speech_stop},
@@ -42,6 +42,6 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> voice_commands() { return kBindings; }
+std::span<const Binding> voice_commands() { return kVoiceBindings; }
 
 }  // namespace zuvo::commands

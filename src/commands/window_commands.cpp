@@ -24,13 +24,13 @@ Reply window_hide_tooltip(CommandContext& ctx) {
   return Reply::success();
 }
 
-const Binding kBindings[] = {
+const Binding kWindowBindings[] = {
     {"window_hide_tooltip", window_hide_tooltip},
     {"window_set_zoom", window_set_zoom},
 };
 
 }  // namespace
 
-std::span<const Binding> window_commands() { return kBindings; }
+std::span<const Binding> window_commands() { return kWindowBindings; }
 
 }  // namespace zuvo::commands

@@ -88,7 +88,7 @@ Reply workspace_trust_set(CommandContext& ctx) {
   return reply(status);
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kWorkspaceBindings[] = {
     {"workspace_open", workspace_open},
     {"workspace_close", workspace_close},
     {"workspace_current", workspace_current},
@@ -104,6 +104,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> workspace_commands() { return kBindings; }
+std::span<const Binding> workspace_commands() { return kWorkspaceBindings; }
 
 }  // namespace zuvo::commands

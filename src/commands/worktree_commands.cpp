@@ -26,7 +26,7 @@ using git::RepoTrust;
 constexpr std::size_t kMaxIntegrated = 64;
 
 // Restricted and undecided workspaces, and no workspace at all, run no program the repository names.
-RepoTrust repo_trust(AppState& state) {
+RepoTrust worktree_repo_trust(AppState& state) {
   return workspace::workspace_trust(state.workspace, *state.db) == workspace::WorkspaceTrust::Trusted
              ? RepoTrust::Trusted
              : RepoTrust::Untrusted;
@@ -37,14 +37,14 @@ template <typename Work>
 auto on_primary_root(CommandContext& ctx, Work work) -> decltype(work(fs::path(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
   auto root = TRY(workspace::require_primary_root(state.workspace));
-  auto trust = repo_trust(state);
+  auto trust = worktree_repo_trust(state);
   return work(root, trust);
 }
 
 template <typename Work>
 auto on_database(CommandContext& ctx, Work work) -> decltype(work(std::declval<db::Database&>(), RepoTrust::Trusted)) {
   auto& state = ctx.state();
-  auto trust = repo_trust(state);
+  auto trust = worktree_repo_trust(state);
   return work(*state.db, trust);
 }
 
@@ -168,7 +168,7 @@ Reply worktree_verify(CommandContext& ctx) {
   return Reply::success(verifier::to_json(verification));
 }
 
-constexpr Binding kBindings[] = {
+constexpr Binding kWorktreeBindings[] = {
     {"worktree_check", worktree_check},         {"worktree_create", worktree_create},
     {"worktree_collect", worktree_collect},     {"worktree_list", worktree_list},
     {"worktree_missions", worktree_missions},   {"worktree_diff", worktree_diff},
@@ -179,6 +179,6 @@ constexpr Binding kBindings[] = {
 
 }  // namespace
 
-std::span<const Binding> worktree_commands() { return kBindings; }
+std::span<const Binding> worktree_commands() { return kWorktreeBindings; }
 
 }  // namespace zuvo::commands

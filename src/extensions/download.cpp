@@ -28,7 +28,7 @@ std::string hex_of(const unsigned char* bytes, unsigned int size) {
   return out;
 }
 
-std::error_code errno_code() { return {errno, std::generic_category()}; }
+std::error_code download_errno_code() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ Result<std::string> download_to_file(const std::string& url, const std::filesyst
       ssize_t written = ::write(out.get(), chunk.data(), chunk.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        return fail(CommandError::io(errno_code()));
+        return fail(CommandError::io(download_errno_code()));
       }
       chunk.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -66,7 +66,7 @@ Result<std::string> download_to_file(const std::string& url, const std::filesyst
     return CommandError::network("the download broke off: " + text);
   };
   TRY(registry_get(url, receiver));
-  if (::close(out.release()) != 0) return fail(CommandError::io(errno_code()));
+  if (::close(out.release()) != 0) return fail(CommandError::io(download_errno_code()));
   unsigned char bytes[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_DigestFinal_ex(digest.get(), bytes, &size);

@@ -38,7 +38,7 @@ std::string ascii_lower(std::string text) {
   return text;
 }
 
-std::error_code errno_code(int value) { return {value, std::generic_category()}; }
+std::error_code installer_errno_code(int value) { return {value, std::generic_category()}; }
 
 std::string own_id(const nlohmann::json& manifest) {
   return json_text(manifest, "publisher").value_or("") + "." + json_text(manifest, "name").value_or("");
@@ -69,7 +69,7 @@ Result<nlohmann::json> unpack_vsix(const ExtensionService& service, const std::s
     return fail(CommandError::invalid_input("the VSIX package has no extension/package.json"));
   }
   platform::UniqueFd fd(::open(manifest_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return fail(CommandError::io(errno_code(errno)));
+  if (!fd) return fail(CommandError::io(installer_errno_code(errno)));
   auto text = TRY(read_file_limited(fd.get(), kTextFileLimit, manifest_path.string()));
   auto manifest = TRY(parse_json_document(text, "package.json", [&](std::string description) {
     return CommandError::invalid_input(id + ": its package.json is not valid JSON (" + description + ")");
@@ -82,7 +82,7 @@ Result<nlohmann::json> unpack_vsix(const ExtensionService& service, const std::s
   std::ofstream marker(staging / kInstallMarker, std::ios::binary | std::ios::trunc);
   marker << install_marker_text(named, now_ms(), digest, service.base_url, platform);
   marker.close();
-  if (!marker) return fail(CommandError::io(errno_code(EIO), "the install marker could not be written"));
+  if (!marker) return fail(CommandError::io(installer_errno_code(EIO), "the install marker could not be written"));
   return manifest;
 }
 
@@ -94,7 +94,7 @@ Status swap_into_place(const fs::path& staging, const fs::path& folder, const fs
   if (had_old) {
     if (auto moved = hooks.rename(folder, set_aside); !moved) {
       (void)filesystem::remove_path(staging);
-      return fail(CommandError::io(errno_code(moved.error())));
+      return fail(CommandError::io(installer_errno_code(moved.error())));
     }
   }
   if (auto moved = hooks.rename(staging, folder); !moved) {

@@ -190,7 +190,7 @@ Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& laun
   Starting starting{std::make_shared<platform::OwnedChild>(spawned->pid), std::move(*spawned)};
   auto pid = starting.child->pid();
 
-  auto connection = await_host(*arrival, **listener, starting, std::chrono::steady_clock::now() + kConnectLimit);
+  auto connection = await_host(*arrival, **listener, starting, std::chrono::steady_clock::now() + state.connect_limit);
   // No further connection is taken; one proved too late is closed.
   (*listener)->stop();
   arrival->close();

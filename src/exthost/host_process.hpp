@@ -64,6 +64,8 @@ struct ExtHostState {
   std::mutex host_lock;  // held only to look at, take or put the slot
   std::shared_ptr<ExtHostProcess> host;
   std::atomic<std::uint32_t> generation{0};
+  // How long a start waits for the host's connection; tests shorten it.
+  std::chrono::milliseconds connect_limit = kConnectLimit;
   // Web-view pages do not depend on the host: they outlive its stops and restarts.
   WebviewPages pages;
 };
@@ -85,10 +87,10 @@ struct HostLaunch {
   std::filesystem::path cwd;
 };
 
-// Stops the running host, then starts `launch` and waits up to 20 s for its connection. NotFound
-// for a missing script or a Node.js that does not run; Io for the listener or a thread; Internal
-// for a process that cannot start, ends at start or does not connect in time (with what it wrote
-// on standard error appended). Its threads relay into `emitter`.
+// Stops the running host, then starts `launch` and waits up to the state's connect limit (20 s)
+// for its connection. NotFound for a missing script or a Node.js that does not run; Io for the
+// listener or a thread; Internal for a process that cannot start, ends at start or does not
+// connect in time (with what it wrote on standard error appended). Its threads relay into `emitter`.
 Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& launch,
                                      std::shared_ptr<ExtHostEmitter> emitter);
 

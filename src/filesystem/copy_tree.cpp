@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DirCloser {
+struct CopyTreeDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 Result<std::vector<std::string>> folder_names(workspace::Roots roots, const fs::path& folder) {
   auto opened = open_in_roots(roots, folder, OpenFor::Listing);
   if (!opened) return fail(opened.error());
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened->fd.get()));
+  std::unique_ptr<DIR, CopyTreeDirCloser> dir(::fdopendir(opened->fd.get()));
   if (!dir) return fail(io_error_at_errno(errno, folder));
   opened->fd.release();  // closed with the listing
   std::vector<std::string> names;

@@ -16,7 +16,7 @@ namespace zuvo::filesystem {
 
 namespace {
 
-struct DirCloser {
+struct ListDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -39,7 +39,7 @@ void to_json(nlohmann::ordered_json& out, const FolderEntry& entry) {
 
 Result<std::vector<FolderEntry>> list_dir(OpenedEntry opened) {
   const std::filesystem::path& folder = opened.path;
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened.fd.get()));
+  std::unique_ptr<DIR, ListDirCloser> dir(::fdopendir(opened.fd.get()));
   if (!dir) return fail(io_error_at_errno(errno, folder));
   const int fd = opened.fd.release();  // closed with the listing
   std::vector<Sortable> entries;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DirCloser {
+struct RemovePathDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -25,7 +25,7 @@ struct DirCloser {
 Status remove_folder_at(int parent_fd, const std::string& name, const fs::path& shown) {
   int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(io_error_at_errno(errno, shown));
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  std::unique_ptr<DIR, RemovePathDirCloser> dir(::fdopendir(fd));
   if (!dir) {
     int error = errno;
     ::close(fd);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DirCloser {
+struct RenameEntryDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -42,7 +42,7 @@ bool is_case_only_rename(const fs::path& source, const fs::path& target) {
   const std::string new_name = target.filename().native();
   if (old_name == new_name) return true;
   if (unicode_lower(old_name) != unicode_lower(new_name)) return false;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(source_parent->c_str()));
+  std::unique_ptr<DIR, RenameEntryDirCloser> dir(::opendir(source_parent->c_str()));
   if (!dir) return false;
   while (const dirent* entry = ::readdir(dir.get())) {
     if (new_name == entry->d_name) return false;

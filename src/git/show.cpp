@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<std::string> relative_path(const fs::path& root, const fs::path& file) {
+Result<std::string> show_relative_path(const fs::path& root, const fs::path& file) {
   const fs::path one[] = {file};
   auto relative = TRY(repo_relative_paths(root, one));
   return std::move(relative.front());
@@ -68,7 +68,7 @@ Result<std::optional<std::string>> git_object_text(const fs::path& root, const s
 Result<std::optional<std::string>> git_show_text(const fs::path& folder, const fs::path& file, std::uint8_t stage,
                                                  RepoTrust trust) {
   auto root = TRY(require_repo_root(folder, trust));
-  auto relative = TRY(relative_path(root, file));
+  auto relative = TRY(show_relative_path(root, file));
   return git_object_text(root, ":" + std::to_string(stage) + ":" + relative, file, trust);
 }
 
@@ -76,7 +76,7 @@ Result<std::optional<std::string>> git_show_read(std::span<const fs::path> roots
                                                  const std::string& rev, RepoTrust trust) {
   auto file = TRY(resolve_one(roots, path));
   auto root = TRY(require_repo_root(owning_folder(file), trust));
-  auto relative = TRY(relative_path(root, file));
+  auto relative = TRY(show_relative_path(root, file));
   if (!rev.empty() && (rev.find(':') != std::string::npos || rev.starts_with('-'))) {
     return fail(CommandError::invalid_input("invalid revision: " + rev));
   }

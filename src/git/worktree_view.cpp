@@ -24,7 +24,7 @@ namespace {
 
 // The path trimmed; InvalidInput when empty or holding a NUL, OutsideWorkspace when absolute or
 // stepping up. Names stay byte for byte ("\" and ":" are ordinary characters here).
-Result<std::string> relative_path(std::string_view path) {
+Result<std::string> view_relative_path(std::string_view path) {
   auto wide = to_u32(path);
   auto text = to_utf8(trim(wide));
   if (text.empty() || text.find('\0') != std::string::npos) {
@@ -106,7 +106,7 @@ Result<DiffText> worktree_diff(db::Database& database, std::string_view id, Repo
 Result<WorktreeFileVersions> worktree_file(db::Database& database, std::string_view id, std::string_view path,
                                            RepoTrust trust) {
   auto checked = TRY(check_worktree_entry(database, id, trust));
-  auto relative = TRY(relative_path(path));
+  auto relative = TRY(view_relative_path(path));
   WorktreeFileVersions versions;
   versions.path = relative;
   versions.modified = TRY(current_side(checked.row.path, relative));

@@ -20,14 +20,14 @@ std::optional<std::uint64_t> non_negative(const nlohmann::json& object, const ch
   return it->get<std::uint64_t>();
 }
 
-const nlohmann::json* string_field(const nlohmann::json& object, const char* key) {
+const nlohmann::json* flow_string_field(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? &*it : nullptr;
 }
 
 std::string description_or(const nlohmann::json& reply, std::string fallback) {
-  if (auto description = string_field(reply, "error_description")) return description->get<std::string>();
+  if (auto description = flow_string_field(reply, "error_description")) return description->get<std::string>();
   return fallback;
 }
 
@@ -42,10 +42,10 @@ void to_json(nlohmann::ordered_json& out, const DeviceCode& code) {
 
 TokenReply github_token_reply(const nlohmann::json& reply) {
   using Kind = TokenReply::Kind;
-  if (auto token = string_field(reply, "access_token"); token && !token->get_ref<const std::string&>().empty()) {
+  if (auto token = flow_string_field(reply, "access_token"); token && !token->get_ref<const std::string&>().empty()) {
     return {Kind::Token, 0, token->get<std::string>()};
   }
-  auto error = string_field(reply, "error");
+  auto error = flow_string_field(reply, "error");
   if (!error) return {Kind::Failed, 0, "GitHub gave no answer"};
   const auto& code = error->get_ref<const std::string&>();
   if (code == "authorization_pending") return {Kind::Pending, 0, {}};
@@ -60,9 +60,9 @@ std::expected<DeviceCode, std::string> github_device_code_request(SignInState& s
   if (!client_id_configured(client_id)) return std::unexpected(std::string("Connecting GitHub is not set up in this copy"));
   auto reply = github_post_form("/login/device/code", {{"client_id", std::string(client_id)}, {"scope", "repo workflow"}});
   if (!reply) return std::unexpected(reply.error());
-  auto device_code = string_field(*reply, "device_code");
-  auto user_code = string_field(*reply, "user_code");
-  auto uri = string_field(*reply, "verification_uri");
+  auto device_code = flow_string_field(*reply, "device_code");
+  auto user_code = flow_string_field(*reply, "user_code");
+  auto uri = flow_string_field(*reply, "verification_uri");
   if (!device_code || !user_code || !uri) return std::unexpected(description_or(*reply, "GitHub gave no code"));
 
   DeviceCode answer{.user_code = user_code->get<std::string>(), .verification_uri = uri->get<std::string>()};

@@ -4,7 +4,7 @@ namespace zuvo::media {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
+std::string_view range_trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
@@ -28,14 +28,14 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
 
 RangeRequest parse_range(std::optional<std::string_view> header, std::uint64_t size) {
   if (!header) return WholeFile{};
-  std::string_view value = trim(*header);
+  std::string_view value = range_trim(*header);
   if (!value.starts_with("bytes=")) return WholeFile{};
   value.remove_prefix(6);
   if (value.find(',') != std::string_view::npos) return WholeFile{};
   auto dash = value.find('-');
   if (dash == std::string_view::npos || size == 0) return NotSatisfiable{};
-  std::string_view start = trim(value.substr(0, dash));
-  std::string_view end = trim(value.substr(dash + 1));
+  std::string_view start = range_trim(value.substr(0, dash));
+  std::string_view end = range_trim(value.substr(dash + 1));
   ByteRange range;
   if (!start.empty()) {
     auto first = parse_number(start);

@@ -23,7 +23,7 @@ constexpr std::size_t kMaxHead = 32768;
 constexpr std::size_t kChunk = 8192;
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";
 
-std::string_view trim(std::string_view text) {
+std::string_view connection_trim(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
   auto first = text.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
@@ -279,7 +279,7 @@ class Connection {
 std::optional<std::pair<std::string, std::string>> parse_header_line(std::string_view line) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return std::pair{lower_ascii(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))};
+  return std::pair{lower_ascii(connection_trim(line.substr(0, colon))), std::string(connection_trim(line.substr(colon + 1)))};
 }
 
 WebResponse text_response(std::uint16_t status, std::string text) {

@@ -13,14 +13,14 @@ namespace {
 
 constexpr std::array<FieldSpec, 6> kKinds{{{"notify"}, {"openPane"}, {"openUrl"}, {"runInTerminal"}, {"callTool"}, {"command"}}};
 constexpr std::array<FieldSpec, 2> kNotifyFields{{{"message", true}, {"level"}}};
-constexpr std::array<FieldSpec, 1> kPaneFields{{{"pane", true}}};
+constexpr std::array<FieldSpec, 1> kActionPaneFields{{{"pane", true}}};
 constexpr std::array<FieldSpec, 1> kUrlFields{{{"url", true}}};
 constexpr std::array<FieldSpec, 2> kTerminalFields{{{"command", true}, {"cwd"}}};
 constexpr std::array<FieldSpec, 3> kToolFields{{{"server", true}, {"tool", true}, {"arguments"}}};
-constexpr std::array<FieldSpec, 1> kCommandFields{{{"command", true}}};
+constexpr std::array<FieldSpec, 1> kActionCommandFields{{{"command", true}}};
 
-constexpr std::array<std::span<const FieldSpec>, 6> kFieldsByKind{kNotifyFields, kPaneFields,    kUrlFields,
-                                                                  kTerminalFields, kToolFields, kCommandFields};
+constexpr std::array<std::span<const FieldSpec>, 6> kFieldsByKind{kNotifyFields, kActionPaneFields,    kUrlFields,
+                                                                  kTerminalFields, kToolFields, kActionCommandFields};
 
 using Fields = std::array<const JsonNode*, 3>;
 

@@ -16,7 +16,7 @@ namespace zuvo::plugins {
 
 namespace {
 
-struct DirCloser {
+struct CopyFolderDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -52,7 +52,7 @@ Result<std::vector<SourceFile>> walk_source(int root_fd) {
       if (opened.error() == ELOOP) return fail(CommandError::invalid_input(folder + " is a link; plugins are copied without links"));
       return fail(io_on(opened.error(), folder));
     }
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened->get()));
+    std::unique_ptr<DIR, CopyFolderDirCloser> dir(::fdopendir(opened->get()));
     if (!dir) return fail(io_on(errno, folder));
     int dir_fd = opened->release();  // closed with the listing
     errno = 0;

@@ -11,10 +11,10 @@ namespace {
 constexpr std::array<FieldSpec, 7> kManifestFields{
     {{"id", true}, {"name", true}, {"version", true}, {"publisher"}, {"description"}, {"icon"}, {"contributes"}}};
 constexpr std::array<FieldSpec, 4> kContributesFields{{{"commands"}, {"views"}, {"panes"}, {"skills"}}};
-constexpr std::array<FieldSpec, 5> kCommandFields{{{"id", true}, {"title", true}, {"category"}, {"keybinding"}, {"action", true}}};
+constexpr std::array<FieldSpec, 5> kRecordCommandFields{{{"id", true}, {"title", true}, {"category"}, {"keybinding"}, {"action", true}}};
 constexpr std::array<FieldSpec, 5> kViewFields{{{"id", true}, {"title", true}, {"icon"}, {"items"}, {"description"}}};
 constexpr std::array<FieldSpec, 3> kItemFields{{{"label", true}, {"description"}, {"command", true}}};
-constexpr std::array<FieldSpec, 3> kPaneFields{{{"id", true}, {"title", true}, {"html", true}}};
+constexpr std::array<FieldSpec, 3> kRecordPaneFields{{{"id", true}, {"title", true}, {"html", true}}};
 
 // Stores a read value or hands its fault on.
 template <typename T, typename Value>
@@ -58,7 +58,7 @@ ReadResult read_view(const JsonNode& node, ViewContribution& view) {
 }
 
 ReadResult read_pane(const JsonNode& node, PaneContribution& pane) {
-  return read_record(node, "struct PaneContribution", kPaneFields, [&](std::size_t field, const JsonNode& value) -> ReadResult {
+  return read_record(node, "struct PaneContribution", kRecordPaneFields, [&](std::size_t field, const JsonNode& value) -> ReadResult {
     switch (field) {
       case 0: return store(pane.id, read_text(value));
       case 1: return store(pane.title, read_text(value));
@@ -68,7 +68,7 @@ ReadResult read_pane(const JsonNode& node, PaneContribution& pane) {
 }
 
 ReadResult read_command(const JsonNode& node, CommandContribution& command) {
-  return read_record(node, "struct CommandContribution", kCommandFields, [&](std::size_t field, const JsonNode& value) -> ReadResult {
+  return read_record(node, "struct CommandContribution", kRecordCommandFields, [&](std::size_t field, const JsonNode& value) -> ReadResult {
     switch (field) {
       case 0: return store(command.id, read_text(value));
       case 1: return store(command.title, read_text(value));

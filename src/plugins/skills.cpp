@@ -24,9 +24,9 @@ constexpr std::size_t kNameMaxBytes = 64;
 constexpr std::size_t kDescriptionMaxChars = 1024;
 constexpr std::size_t kBodyMaxChars = 20'000;
 constexpr std::uint32_t kFileCountStop = 1000;
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kSkillBom = "\xEF\xBB\xBF";
 
-struct DirCloser {
+struct SkillsDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -159,7 +159,7 @@ std::uint32_t count_skill_files(const std::filesystem::path& folder) {
     stack.pop_back();
     auto opened = platform::open_beneath(root.get(), relative, O_RDONLY | O_DIRECTORY);
     if (!opened) continue;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(opened->get()));
+    std::unique_ptr<DIR, SkillsDirCloser> dir(::fdopendir(opened->get()));
     if (!dir) continue;
     int dir_fd = opened->release();
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -185,7 +185,7 @@ std::optional<SkillRecord> read_skill_md(const std::filesystem::path& folder, st
   auto bytes = read_file_bounded(path, kSkillFileMaxBytes);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   std::string_view text = *bytes;
-  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  while (text.starts_with(kSkillBom)) text.remove_prefix(kSkillBom.size());
   auto matter = parse_front_matter(text);
   auto name = first_value(matter, "name");
   if (name.empty()) name = repair_utf8(folder.filename().string());

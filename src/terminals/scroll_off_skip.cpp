@@ -7,14 +7,14 @@ namespace zuvo::terminals {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kSkipEsc = '\x1b';
 // Below this width a wide glyph can leave the cursor waiting to wrap at column 0, where a
 // carriage return does not end the wait; the shortcut then would not reach the same state.
 constexpr int kMinCols = 6;
 // A cut must save at least this much beyond what replaces it.
 constexpr std::size_t kMinSaving = 256;
 
-bool in_range(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
+bool skip_in_range(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
 // Text, tab, carriage return and line feed: bytes the emulator's parser passes on without
 // changing anything but the cursor and the cells.
@@ -48,9 +48,9 @@ bool resets_pen(std::string_view request) {
 
 // Past the colour and erase requests at `pos`: where the next byte that is not part of one is.
 std::size_t skip_requests(std::string_view text, std::size_t pos, std::size_t end) {
-  while (pos < end && text[pos] == kEsc) {
+  while (pos < end && text[pos] == kSkipEsc) {
     pos += 2;
-    while (pos < end && in_range(static_cast<unsigned char>(text[pos]), 0x30, 0x3F)) ++pos;
+    while (pos < end && skip_in_range(static_cast<unsigned char>(text[pos]), 0x30, 0x3F)) ++pos;
     ++pos;
   }
   return pos;
@@ -75,7 +75,7 @@ std::string_view ScrollOffSkip::shorten(std::string_view text, int rows, int col
       if (c == '\n') line_feeds_.push_back(pos);
       continue;
     }
-    if (c == static_cast<unsigned char>(kEsc)) {
+    if (c == static_cast<unsigned char>(kSkipEsc)) {
       // Perhaps a colour or erase request, which a run may hold.
       if (!in_run_) begin_run(pos, rows);
       begin_sequence(pos);
@@ -119,7 +119,7 @@ void ScrollOffSkip::end_run(std::string_view text, std::size_t end, int rows) {
     std::size_t lf = line_feeds_[j];
     if (lf == run_start_ || text[lf - 1] != '\r') continue;
     std::size_t first = skip_requests(text, lf + 1, end);
-    if (first < end && in_range(static_cast<unsigned char>(text[first]), 0x20, 0x7E)) {
+    if (first < end && skip_in_range(static_cast<unsigned char>(text[first]), 0x20, 0x7E)) {
       keep = lf + 1;
       break;
     }
@@ -153,7 +153,7 @@ void ScrollOffSkip::sequence_byte(std::string_view text, std::size_t pos, int ro
     parse_ = Parse::Ground;
     return;
   }
-  if (c == static_cast<unsigned char>(kEsc)) {
+  if (c == static_cast<unsigned char>(kSkipEsc)) {
     if (parse_ == Parse::String) {
       parse_ = Parse::EscapeInString;
       return;
@@ -184,7 +184,7 @@ void ScrollOffSkip::sequence_byte(std::string_view text, std::size_t pos, int ro
       return;
     case Parse::Escape: escape_byte(text, pos, rows); return;
     case Parse::CsiLeader:
-      if (in_range(c, 0x3C, 0x3F)) {
+      if (skip_in_range(c, 0x3C, 0x3F)) {
         leader_.push_back(static_cast<char>(c));
         end_run(text, sequence_start_, rows);
         return;
@@ -192,19 +192,19 @@ void ScrollOffSkip::sequence_byte(std::string_view text, std::size_t pos, int ro
       parse_ = Parse::CsiArgs;
       [[fallthrough]];
     case Parse::CsiArgs:
-      if (in_range(c, '0', '9') || c == ':' || c == ';') {
+      if (skip_in_range(c, '0', '9') || c == ':' || c == ';') {
         params_.push_back(static_cast<char>(c));
         return;
       }
       parse_ = Parse::CsiIntermediates;
       [[fallthrough]];
     case Parse::CsiIntermediates:
-      if (in_range(c, 0x20, 0x2F)) {
+      if (skip_in_range(c, 0x20, 0x2F)) {
         intermediates_ = true;
         end_run(text, sequence_start_, rows);
         return;
       }
-      if (in_range(c, 0x40, 0x7E)) csi_final(text, pos, rows);
+      if (skip_in_range(c, 0x40, 0x7E)) csi_final(text, pos, rows);
       else end_run(text, sequence_start_, rows);  // malformed: dropped
       parse_ = Parse::Ground;
       return;
@@ -223,11 +223,11 @@ void ScrollOffSkip::escape_byte(std::string_view text, std::size_t pos, int rows
   end_run(text, sequence_start_, rows);
   if (c == 'P' || c == ']') {
     parse_ = Parse::String;
-  } else if (in_range(c, 0x20, 0x2F)) {
+  } else if (skip_in_range(c, 0x20, 0x2F)) {
     intermediates_ = true;
-  } else if (!intermediates_ && in_range(c, 0x40, 0x5F)) {
+  } else if (!intermediates_ && skip_in_range(c, 0x40, 0x5F)) {
     parse_ = Parse::Ground;  // a C1 control
-  } else if (in_range(c, 0x30, 0x7E)) {
+  } else if (skip_in_range(c, 0x30, 0x7E)) {
     if (!intermediates_ && c == 'c') {  // full reset
       region_top_ = 0;
       region_bottom_ = -1;

@@ -78,7 +78,7 @@ void rewrite_sgr(std::string_view params, std::string& out) {
   out.push_back('m');
 }
 
-bool in_range(char c, unsigned char low, unsigned char high) {
+bool sgr_in_range(char c, unsigned char low, unsigned char high) {
   auto u = static_cast<unsigned char>(c);
   return u >= low && u <= high;
 }
@@ -114,16 +114,16 @@ SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
     }
     std::size_t p = esc + 2;
     std::size_t params_begin = p;
-    while (p < text.size() && in_range(text[p], 0x30, 0x3F)) ++p;
+    while (p < text.size() && sgr_in_range(text[p], 0x30, 0x3F)) ++p;
     std::size_t params_end = p;
-    while (p < text.size() && in_range(text[p], 0x20, 0x2F)) ++p;
+    while (p < text.size() && sgr_in_range(text[p], 0x20, 0x2F)) ++p;
     if (p == text.size()) {
       std::string_view unfinished = text.substr(esc);
       if (unfinished.size() <= kMaxHeldBack) result.tail.assign(unfinished);
       else result.text.append(unfinished);
       break;
     }
-    if (!in_range(text[p], 0x40, 0x7E)) {
+    if (!sgr_in_range(text[p], 0x40, 0x7E)) {
       result.text.append(text.substr(esc, p - esc));
       pos = p;
       continue;

@@ -6,7 +6,7 @@
 namespace zuvo::terminals {
 
 namespace {
-constexpr char kEsc = 0x1b;
+constexpr char kGuardEsc = 0x1b;
 constexpr char kCancel = 0x18;
 constexpr char kSubstitute = 0x1a;
 constexpr char kBell = 0x07;
@@ -66,7 +66,7 @@ std::string_view VtermGuard::filter(std::string_view text, std::string& scratch)
     }
     switch (parse_) {
       case Parse::Ground:
-        if (c == kEsc) {
+        if (c == kGuardEsc) {
           parse_ = Parse::Escape;
         } else if (c >= 0x20 && c < 0x7f) {
           last_glyph_ascii_ = true;
@@ -96,7 +96,7 @@ std::string_view VtermGuard::filter(std::string_view text, std::string& scratch)
         }
         break;
       case Parse::Csi:
-        if (c == kEsc) {
+        if (c == kGuardEsc) {
           parse_ = Parse::Escape;
         } else if (c >= 0x40 && c < 0x7f) {
           parse_ = Parse::Ground;
@@ -108,7 +108,7 @@ std::string_view VtermGuard::filter(std::string_view text, std::string& scratch)
       case Parse::DcsHeader:
         if (c == kBell) {
           parse_ = Parse::Ground;
-        } else if (c == kEsc) {
+        } else if (c == kGuardEsc) {
           parse_ = Parse::EscapeInString;
         } else if (c >= 0x20 && c < 0x40) {
           if (dcs_header_.size() < 2) dcs_header_.push_back(static_cast<char>(c));
@@ -118,16 +118,16 @@ std::string_view VtermGuard::filter(std::string_view text, std::string& scratch)
         }
         break;
       case Parse::StatusRequest:
-        if (c == kBell || c == kEsc) {
+        if (c == kBell || c == kGuardEsc) {
           if (!status_request_is_reported()) guarded.insert_before(i, kCancel);
-          parse_ = c == kEsc ? Parse::EscapeInString : Parse::Ground;
+          parse_ = c == kGuardEsc ? Parse::EscapeInString : Parse::Ground;
         } else if (request_.size() < kRequestKept) {
           request_.push_back(static_cast<char>(c));
         }
         break;
       case Parse::String:
         if (c == kBell) parse_ = Parse::Ground;
-        if (c == kEsc) parse_ = Parse::EscapeInString;
+        if (c == kGuardEsc) parse_ = Parse::EscapeInString;
         break;
     }
   }

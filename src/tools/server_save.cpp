@@ -13,11 +13,11 @@ namespace zuvo::tools {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
+std::string save_trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
 
 std::optional<std::string> present(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto value = trimmed(*text);
+  auto value = save_trimmed(*text);
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -150,7 +150,7 @@ std::uint64_t timeout_clamp(std::optional<std::uint64_t> timeout_ms) {
 }
 
 Status server_input_check(const ServerInput& input) {
-  auto name = trimmed(input.name);
+  auto name = save_trimmed(input.name);
   auto chars = to_u32(name).size();
   if (chars < 1 || chars > 100) return fail(CommandError::invalid_input("the server needs a name of at most 100 characters"));
   if (input.transport != "stdio" && input.transport != "http") {
@@ -199,7 +199,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
     } else {
       auto all = servers_list(*connection);
       if (!all) return fail(all.error());
-      auto base = server_id_from_name(trimmed(input.name));
+      auto base = server_id_from_name(save_trimmed(input.name));
       auto taken = [&](const std::string& candidate) {
         return std::any_of(all->begin(), all->end(), [&](const ServerRecord& r) { return r.id == candidate; });
       };
@@ -210,7 +210,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
 
   ServerRecord record;
   record.id = id;
-  record.name = trimmed(input.name);
+  record.name = save_trimmed(input.name);
   record.transport = input.transport;
   record.enabled = input.enabled.value_or(stored ? stored->enabled : true);
   record.timeout_ms = timeout_clamp(input.timeout_ms);

@@ -13,7 +13,7 @@ namespace zuvo::vantor {
 
 namespace {
 
-constexpr auto kTrust = git::RepoTrust::Trusted;
+constexpr auto kIntegrationTrust = git::RepoTrust::Trusted;
 
 // The paths the worktree's collected work changed; empty when anything is missing.
 std::vector<std::string> files_of(db::Database& database, const std::string& worktree_id) {
@@ -22,8 +22,8 @@ std::vector<std::string> files_of(db::Database& database, const std::string& wor
     auto locked = database.lock();
     return git::worktree_by_id(*locked, worktree_id);
   }();
-  if (!row || !row->snapshot_commit || !git::commit_exists(row->repo_root, *row->snapshot_commit, kTrust)) return {};
-  auto changed = git::changed_files(row->repo_root, row->base_commit, *row->snapshot_commit, kTrust);
+  if (!row || !row->snapshot_commit || !git::commit_exists(row->repo_root, *row->snapshot_commit, kIntegrationTrust)) return {};
+  auto changed = git::changed_files(row->repo_root, row->base_commit, *row->snapshot_commit, kIntegrationTrust);
   if (!changed) return {};
   std::vector<std::string> paths;
   for (const auto& file : *changed) paths.push_back(file.path);
@@ -66,7 +66,7 @@ Integrated integration_run(db::Database& database, const std::filesystem::path& 
       files[task->id] = files_of(database, *task->worktree_id);
     }
     std::lock_guard lock(worktree_lock);
-    auto outcome = TRY(git::integrate_worktrees(database, data_dir, *job.worktree_mission, ids, kTrust));
+    auto outcome = TRY(git::integrate_worktrees(database, data_dir, *job.worktree_mission, ids, kIntegrationTrust));
     return Integration{std::move(outcome), std::move(files)};
   }();
   return message;

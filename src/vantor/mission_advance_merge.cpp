@@ -14,7 +14,7 @@ namespace {
 using missions::MissionState;
 using Changed = Result<std::optional<std::string>>;
 
-Result<missions::Mission> read_mission(MissionHost& host, const std::string& id) {
+Result<missions::Mission> read_merge_mission(MissionHost& host, const std::string& id) {
   auto database = host.db();
   auto locked = database->lock();
   return missions::mission_get(*locked, id);
@@ -28,7 +28,7 @@ Changed finished(const Status& status, const std::string& mission_id) {
 }  // namespace
 
 Changed mission_integrated(Integrated message, const MissionEnginePtr& engine, const MissionHostPtr& host) {
-  auto mission = TRY(read_mission(*host, message.mission_id));
+  auto mission = TRY(read_merge_mission(*host, message.mission_id));
   auto& state = engine->tables();
   if (message.run != state.run_of(mission.id)) return std::nullopt;
   if (mission.state != MissionState::Integrating) {
@@ -62,7 +62,7 @@ Changed mission_integrated(Integrated message, const MissionEnginePtr& engine, c
 }
 
 Changed mission_merged_checked(const MergedChecked& message, MissionEngine& engine, MissionHost& host) {
-  auto mission = TRY(read_mission(host, message.mission_id));
+  auto mission = TRY(read_merge_mission(host, message.mission_id));
   auto& state = engine.tables();
   if (message.run != state.run_of(mission.id)) return std::nullopt;
   std::optional<Integration> kept;

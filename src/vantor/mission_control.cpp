@@ -15,7 +15,7 @@ namespace {
 using missions::MissionState;
 using missions::TaskState;
 
-Result<missions::Mission> read_mission(db::Database& database, const std::string& id) {
+Result<missions::Mission> read_control_mission(db::Database& database, const std::string& id) {
   auto locked = database.lock();
   return missions::mission_get(*locked, id);
 }
@@ -25,7 +25,7 @@ Result<std::vector<missions::MissionTask>> read_tasks(db::Database& database, co
   return missions::mission_tasks(*locked, id);
 }
 
-bool ended(MissionState state) {
+bool mission_ended(MissionState state) {
   return state == MissionState::Done || state == MissionState::Failed || state == MissionState::Cancelled;
 }
 
@@ -58,7 +58,7 @@ Status mission_worktree_ensure(MissionHost& host, const missions::Mission& missi
 Status mission_approve(MissionEngine& engine, MissionHost& host, const std::string& id, bool allow_uncommitted) {
   auto held = engine.lock();
   auto database = host.db();
-  auto mission = TRY(read_mission(*database, id));
+  auto mission = TRY(read_control_mission(*database, id));
   if (mission.state != MissionState::Ready) {
     return fail(CommandError::conflict("only a plan that waits for approval can start (the mission is " +
                                        std::string(missions::to_text(mission.state)) + ")"));
@@ -77,8 +77,8 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
   {
     auto held = engine.lock();
     auto database = host.db();
-    auto mission = TRY(read_mission(*database, id));
-    if (ended(mission.state)) {
+    auto mission = TRY(read_control_mission(*database, id));
+    if (mission_ended(mission.state)) {
       return fail(CommandError::conflict("the mission is already " + std::string(missions::to_text(mission.state))));
     }
     auto& state = *held;
@@ -120,7 +120,7 @@ Status mission_cancel(MissionEngine& engine, MissionHost& host, const std::strin
 Status mission_resume(MissionEngine& engine, MissionHost& host, const std::string& id) {
   auto held = engine.lock();
   auto database = host.db();
-  auto mission = TRY(read_mission(*database, id));
+  auto mission = TRY(read_control_mission(*database, id));
   if (mission.state != MissionState::Cancelled && mission.state != MissionState::Failed) {
     return fail(CommandError::conflict("only a cancelled or failed mission can be resumed (it is " +
                                        std::string(missions::to_text(mission.state)) + ")"));

@@ -16,7 +16,7 @@ using missions::MissionTask;
 using missions::ReportTask;
 using missions::TaskState;
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string finish_joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
   return out;
@@ -29,7 +29,7 @@ std::pair<bool, std::optional<std::string>> placement(const MissionTask& task, c
   auto id = task.worktree_id.value_or("");
   if (std::ranges::find(outcome.integrated, id) != outcome.integrated.end()) return {true, std::nullopt};
   for (const auto& conflict : outcome.conflicts) {
-    if (conflict.id == id) return {false, "conflicts with work merged before it in " + joined(conflict.files)};
+    if (conflict.id == id) return {false, "conflicts with work merged before it in " + finish_joined(conflict.files)};
   }
   for (const auto& skipped : outcome.skipped) {
     if (skipped.id != id) continue;

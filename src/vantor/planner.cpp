@@ -21,18 +21,18 @@ namespace {
 using missions::MissionState;
 using Changed = Result<std::optional<std::string>>;
 
-constexpr std::size_t kFailedReplyChars = 300;
+constexpr std::size_t kPlannerFailedReplyChars = 300;
 
-std::string trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
+std::string planner_trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
 
 // Why a finished planner turn gave no plan, with what the planner said, cut to a readable length.
 std::string planless_reply_text(const std::string& why, std::string_view reply) {
   constexpr std::string_view kSubject = "the planner's reply ";
   // The parser's own sentence may already name the reply.
   auto text = why.starts_with(kSubject) ? why : "the planner's reply holds no usable plan: " + why;
-  auto said = trimmed(reply);
+  auto said = planner_trimmed(reply);
   if (said.empty()) return text + "; the reply was empty";
-  return text + ". It replied: “" + missions::truncate_chars(said, kFailedReplyChars) + "”";
+  return text + ". It replied: “" + missions::truncate_chars(said, kPlannerFailedReplyChars) + "”";
 }
 
 Status store_planner_conversation(db::Database& database, const std::string& mission_id,
@@ -64,7 +64,7 @@ Result<missions::Mission> planning_mission(MissionHost& host, const std::string&
   return missions::mission_get(*locked, id);
 }
 
-Changed ended(const Status& status, const std::string& mission_id) {
+Changed planner_ended(const Status& status, const std::string& mission_id) {
   TRY(status);
   return std::optional(mission_id);
 }
@@ -100,7 +100,7 @@ std::string planner_prompt(const missions::Mission& mission) {
          "```\n"
          "\n"
          "Objective:\n" +
-         trimmed(mission.objective);
+         planner_trimmed(mission.objective);
 }
 
 Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engine, MissionHost& host) {
@@ -137,7 +137,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
       auto plan = missions::plan_parse(message.text);
       release_planner(engine, host, mission.id);
       if (!plan) {
-        return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
+        return planner_ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt,
                                               planless_reply_text(plan.error().detail(), message.text)),
                      mission.id);
       }
@@ -153,10 +153,10 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
     }
     case TurnOutcome::Failed: {
       release_planner(engine, host, mission.id);
-      auto reply = trimmed(message.text);
+      auto reply = planner_trimmed(message.text);
       auto reason = reply.empty() ? std::string("the planner's turn failed")
-                                  : "the planner's turn failed: " + missions::truncate_chars(reply, kFailedReplyChars);
-      return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
+                                  : "the planner's turn failed: " + missions::truncate_chars(reply, kPlannerFailedReplyChars);
+      return planner_ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
     }
     case TurnOutcome::Interrupted:
       mission_note(*host.db(), mission.id, std::nullopt, "note", "the planner was interrupted; it waits in its pane");
@@ -178,7 +178,7 @@ Changed planner_exited(const AgentExited& message, MissionEngine& engine, Missio
   auto mission = TRY(planning_mission(host, message.id));
   if (mission.state != MissionState::Planning) return std::nullopt;
   auto reason = "the planner " + missions::agent_end_text(message.code, "ended") + " before it replied with a plan";
-  return ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
+  return planner_ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);
 }
 
 }  // namespace zuvo::vantor

@@ -18,7 +18,7 @@ namespace {
 using missions::MissionTask;
 using missions::TaskState;
 
-std::string_view without_trailing_slashes(std::string_view text) {
+std::string_view pass_without_trailing_slashes(std::string_view text) {
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   return text;
 }
@@ -27,7 +27,7 @@ std::string_view without_trailing_slashes(std::string_view text) {
 
 bool folder_is_open(MissionHost& host, std::string_view folder) {
   auto root = host.workspace_root();
-  return root && without_trailing_slashes(root->native()) == without_trailing_slashes(folder);
+  return root && pass_without_trailing_slashes(root->native()) == pass_without_trailing_slashes(folder);
 }
 
 Result<bool> running_mission_pass(const missions::Mission& mission, const MissionEnginePtr& engine,

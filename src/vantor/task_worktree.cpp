@@ -13,9 +13,9 @@ namespace zuvo::vantor {
 
 namespace {
 
-constexpr auto kTrust = git::RepoTrust::Trusted;
+constexpr auto kWorktreeTrust = git::RepoTrust::Trusted;
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string worktree_joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
   return out;
@@ -81,21 +81,21 @@ Result<std::string> dependency_start_commit(db::Database& database, const std::s
       return fail(CommandError::invalid_input("worktree " + dependency.id + " belongs to another mission"));
     }
     const auto& snapshot = dependency.snapshot_commit;
-    if (!snapshot || !git::commit_exists(repo, *snapshot, kTrust)) {
+    if (!snapshot || !git::commit_exists(repo, *snapshot, kWorktreeTrust)) {
       return fail(CommandError::conflict(dependency.owner + " has not been collected yet"));
     }
-    if (TRY(git::is_ancestor(repo, *snapshot, current, kTrust))) continue;
-    if (TRY(git::is_ancestor(repo, current, *snapshot, kTrust))) {
+    if (TRY(git::is_ancestor(repo, *snapshot, current, kWorktreeTrust))) continue;
+    if (TRY(git::is_ancestor(repo, current, *snapshot, kWorktreeTrust))) {
       current = *snapshot;
       continue;
     }
-    auto merged = TRY(git::merge_tree_conflicts(repo, current, *snapshot, kTrust));
+    auto merged = TRY(git::merge_tree_conflicts(repo, current, *snapshot, kWorktreeTrust));
     if (!merged.files.empty()) {
-      return fail(CommandError::conflict("the work this builds on conflicts in " + joined(merged.files)));
+      return fail(CommandError::conflict("the work this builds on conflicts in " + worktree_joined(merged.files)));
     }
     const std::string parents[] = {current, *snapshot};
     current = TRY(git::commit_tree(repo, merged.tree, parents,
-                                   "zuvo: start from " + dependency.owner + " (" + dependency.branch + ")", kTrust));
+                                   "zuvo: start from " + dependency.owner + " (" + dependency.branch + ")", kWorktreeTrust));
   }
   return current;
 }
@@ -123,7 +123,7 @@ WorktreeStep task_worktree_step(db::Database& database, const std::filesystem::p
                                .objective = std::nullopt,
                                .base = base,
                                .allow_uncommitted = true};
-  auto made = git::create_worktree(database, request, kTrust);
+  auto made = git::create_worktree(database, request, kWorktreeTrust);
   if (!made) return std::unexpected(WorktreeFailure{"its worktree could not be made: " + made.error().message()});
 
   if (auto recorded = record_task_worktree(database, input.task.id, made->id); !recorded) {

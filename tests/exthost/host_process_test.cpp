@@ -211,7 +211,14 @@ TEST(ExtHost, BacklogOfAHostThatDoesNotRead) {
 TEST(ExtHostHandshake, HostThatNeverConnects) {
   HostHarness h;
   h.behave("never");
+  // A short limit, long enough for the fake host to have written its line under load.
+  const auto limit = std::chrono::seconds(2);
+  h.app.state->exthost->connect_limit = limit;
+  const auto started = std::chrono::steady_clock::now();
   auto reply = h.start(1);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, limit);
+  EXPECT_LT(waited, kConnectLimit);
   EXPECT_EQ(outcome(reply), "Internal");
   EXPECT_EQ(message(reply), "the extension host did not connect in time: waiting for nothing");
   EXPECT_EQ(h.app.state->exthost->host, nullptr);
