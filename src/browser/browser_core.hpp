@@ -51,6 +51,7 @@ struct Pane {
   std::vector<std::int64_t> held_acks;
   DelayedWork quiet_check;  // after a start or a late acknowledgement: restarts a cast that stayed quiet
   int quiet_restarts = 0;   // since the last frame
+  DelayedWork history_retry;  // a history read Chromium refused, asked again
   std::string url;
   std::string title;
   bool dialog_open = false;
@@ -109,7 +110,7 @@ struct Core : std::enable_shared_from_this<Core> {
   // Events (pane_events.cpp).
   void browser_event(Profile profile, std::uint64_t generation, DevToolsEvent event);
   void pane_event(Pane& pane, const DevToolsEvent& event);
-  void refresh_history(const std::string& pane);
+  void refresh_history(const std::string& pane, int attempt = 0);
 
   // Pixels and input (pane_view.cpp).
   bool place(Pane& pane, const Placement& at);

@@ -189,6 +189,40 @@ TEST(ChromiumPanes, LoadCountersBalanceForEveryKindOfNavigation) {
   EXPECT_TRUE(fixture.hub->count("p", "title") > 0);
 }
 
+// Every new document tells whether Back can go, also when Chromium refuses the first history read
+// while it swaps the page's frame host (to another site or within one).
+TEST(ChromiumPanes, EveryNavigationReportsItsHistory) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.open("h", Profile::Default));
+  auto load = panes.lookup("h");
+  const std::string other = "http://localhost:" + site.url("").substr(std::string("http://127.0.0.1:").size());
+  auto last_history = [&]() -> nlohmann::json {
+    std::lock_guard lock(fixture.hub->mutex);
+    for (auto it = fixture.hub->events.rbegin(); it != fixture.hub->events.rend(); ++it) {
+      if (it->value("pane", "") == "h" && it->value("kind", "") == "history") return *it;
+    }
+    return nullptr;
+  };
+  for (int i = 0; i < 12; ++i) {
+    const std::string url = (i % 2 ? other : site.url("")) + "/page?" + std::to_string(i);
+    int reports;
+    {
+      std::lock_guard lock(fixture.hub->mutex);
+      reports = fixture.hub->count("h", "history");
+    }
+    auto mark = pane_loads_started(*load);
+    ASSERT_TRUE(panes.go("h", GoAction::Navigate, url));
+    ASSERT_TRUE(fixture.loaded_since("h", mark)) << url;
+    ASSERT_TRUE(fixture.hub->wait([&] { return fixture.hub->count("h", "history") > reports; }, 10s)) << "no history after " << url;
+    if (i > 0) {
+      EXPECT_EQ(last_history()["back"], true) << url;
+    }
+  }
+}
+
 TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
   if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
   Site site;
