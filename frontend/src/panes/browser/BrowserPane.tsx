@@ -18,6 +18,7 @@ import { reportCounts, reportSummary, reportTotal } from "./pageReport";
 import { noteBrowserPaneActive, registerBrowserPaneOps, type BrowserPaneOps, type Point } from "./browserPaneOps";
 import { sendButtons, sendPageErrors, sendPageScreenshot } from "./sendToAgent";
 import { dropReloadWatch } from "./reloadWatch";
+import { InputQueue } from "./inputQueue";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
 
@@ -96,7 +97,6 @@ export default function BrowserPane({ id, params }: PaneProps) {
   // that arrive while the new subscription is being made (the history right after a navigation).
   const shownRef = useRef(shown);
   shownRef.current = shown;
-  const queue = useRef<unknown[]>([]);
 
   const retitle = useCallback(
     (url: string) => dockApi()?.getPanel(id)?.api.setTitle(browserPaneTitle(titleRef.current, url)),
@@ -114,18 +114,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
     [id, retitle],
   );
 
-  const send = useCallback(
-    (event: unknown) => {
-      queue.current.push(event);
-      if (queue.current.length > 1) return;
-      queueMicrotask(() => {
-        const events = queue.current;
-        queue.current = [];
-        if (open.current) void api.browser.browserInput({ pane: id, events }).catch(() => undefined);
-      });
-    },
-    [id],
-  );
+  const [queue] = useState(() => new InputQueue((events) => (open.current ? api.browser.browserInput({ pane: id, events }) : Promise.resolve())));
+  const send = useCallback((event: unknown) => queue.push(event), [queue]);
 
   // The native view: opened with an address, closed when the pane goes or restarts.
   useEffect(() => {
