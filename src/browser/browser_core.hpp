@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/app_keys.hpp"
 #include "browser/browser_panes.hpp"
 #include "browser/chromium_process.hpp"
 #include "browser/dropped_reporter.hpp"
@@ -55,7 +56,7 @@ struct Pane {
   std::string url;
   std::string title;
   bool dialog_open = false;
-  bool focused = false;                     // the last pane browser_focus gave the keyboard
+  bool focused = false;                     // the pane whose page holds the keyboard
   std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for
 };
 
@@ -78,7 +79,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::string, Pane> panes;
   std::map<std::string, PendingOpen> pending;
   std::map<std::string, std::string> by_session;  // DevTools session -> pane id
-  std::vector<std::string> chords;
+  AppKeyChords chords;
   std::uint64_t generations = 0;
 
   BrowserSlot& slot(Profile profile) { return browsers[profile == Profile::Agents ? 1 : 0]; }
@@ -122,6 +123,10 @@ struct Core : std::enable_shared_from_this<Core> {
   void cast_quiet(const std::string& pane, std::uint64_t frames_then);
   void input(Pane& pane, const nlohmann::json& events);
   void input_event(Pane& pane, const nlohmann::json& event);
+  // Whether a key event is a chord the workbench takes; a first press of one is told to it.
+  bool hand_key(Pane& pane, const nlohmann::json& event);
+  // The keyboard moves to `pane` (none: out of every pane); each pane that changes says so.
+  void move_focus(Pane* pane);
 };
 
 
