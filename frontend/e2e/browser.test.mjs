@@ -213,6 +213,49 @@ const toolbarLayout = (pane) =>
     };
   });
 
+describe("browser pane keys", () => {
+  it("types into the page and hands the workbench's chords back from it", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    if (!existsSync("/usr/bin/chromium")) return t.skip("no Chromium");
+    const site = await startSite();
+    const port = site.address().port;
+    try {
+      await suite.withProgram({ dataDir: tempDir("zuvo-e2e-browser-keys-") }, shotOnFailure("browser-keys-failed.png", steps));
+    } finally {
+      site.close();
+    }
+
+    async function steps(page) {
+      const canvas = await openDrawn(page, port);
+      const problems = page.getByTestId("browser-problems");
+      await failedRequestCounted(page);
+      const inPage = () => page.evaluate(() => document.activeElement?.hasAttribute("data-browser-page") === true);
+      // Typing reaches the page's field: the page warns once the field holds "hello".
+      await until(async () => {
+        await canvas.click({ position: { x: 20, y: 110 } });
+        await page.keyboard.press("Control+A");
+        await page.keyboard.type("hello");
+        await page.waitForTimeout(400);
+        return /1 warning/.test((await problems.getAttribute("aria-label")) ?? "");
+      }, "the typing in the page", 20_000);
+      assert.ok(await inPage(), "the keyboard is in the page");
+
+      // The palette's chord, pressed with the keyboard in the page, opens the palette.
+      await page.keyboard.press("Control+Shift+P");
+      const input = page.getByRole("textbox", { name: "Palette input" });
+      await input.waitFor({ timeout: 10_000 });
+      await page.keyboard.press("Escape");
+      await input.waitFor({ state: "detached", timeout: 10_000 });
+
+      // Close Pane from inside the page closes the Browser pane.
+      await canvas.click({ position: { x: 300, y: 300 } });
+      assert.ok(await inPage(), "the keyboard is back in the page");
+      await page.keyboard.press("Control+Shift+W");
+      await canvas.waitFor({ state: "detached", timeout: 10_000 });
+    }
+  });
+});
+
 describe("browser pane toolbar", () => {
   it("gives way step by step in a narrow pane and opens the shown page in the system browser", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);

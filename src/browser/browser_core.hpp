@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/app_keys.hpp"
 #include "browser/browser_panes.hpp"
 #include "browser/chromium_process.hpp"
 #include "browser/dropped_reporter.hpp"
@@ -51,10 +52,11 @@ struct Pane {
   std::vector<std::int64_t> held_acks;
   DelayedWork quiet_check;  // after a start or a late acknowledgement: restarts a cast that stayed quiet
   int quiet_restarts = 0;   // since the last frame
+  DelayedWork history_retry;  // a history read Chromium refused, asked again
   std::string url;
   std::string title;
   bool dialog_open = false;
-  bool focused = false;                     // the last pane browser_focus gave the keyboard
+  bool focused = false;                     // the pane whose page holds the keyboard
   std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for
 };
 
@@ -77,7 +79,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::string, Pane> panes;
   std::map<std::string, PendingOpen> pending;
   std::map<std::string, std::string> by_session;  // DevTools session -> pane id
-  std::vector<std::string> chords;
+  AppKeyChords chords;
   std::uint64_t generations = 0;
 
   BrowserSlot& slot(Profile profile) { return browsers[profile == Profile::Agents ? 1 : 0]; }
@@ -109,7 +111,7 @@ struct Core : std::enable_shared_from_this<Core> {
   // Events (pane_events.cpp).
   void browser_event(Profile profile, std::uint64_t generation, DevToolsEvent event);
   void pane_event(Pane& pane, const DevToolsEvent& event);
-  void refresh_history(const std::string& pane);
+  void refresh_history(const std::string& pane, int attempt = 0);
 
   // Pixels and input (pane_view.cpp).
   bool place(Pane& pane, const Placement& at);
@@ -121,6 +123,10 @@ struct Core : std::enable_shared_from_this<Core> {
   void cast_quiet(const std::string& pane, std::uint64_t frames_then);
   void input(Pane& pane, const nlohmann::json& events);
   void input_event(Pane& pane, const nlohmann::json& event);
+  // Whether a key event is a chord the workbench takes; a first press of one is told to it.
+  bool hand_key(Pane& pane, const nlohmann::json& event);
+  // The keyboard moves to `pane` (none: out of every pane); each pane that changes says so.
+  void move_focus(Pane* pane);
 };
 
 

@@ -385,7 +385,7 @@ Outcome BrowserPanes::reset(std::vector<std::string> keys) {
 
 Outcome BrowserPanes::app_keys(std::vector<std::string> keys) {
   auto answer = on_window_thread<bool>(core_->owner, [core = core_.get(), keys = std::move(keys)](const OneShot<bool>& reply) {
-    core->chords = keys;
+    core->chords = AppKeyChords(keys.begin(), keys.end());
     reply.send(true);
   });
   if (!answer) return std::unexpected(answer.error());
@@ -394,7 +394,9 @@ Outcome BrowserPanes::app_keys(std::vector<std::string> keys) {
 
 std::vector<std::string> BrowserPanes::chords() {
   auto answer = on_window_thread<std::vector<std::string>>(
-      core_->owner, [core = core_.get()](const OneShot<std::vector<std::string>>& reply) { reply.send(core->chords); });
+      core_->owner, [core = core_.get()](const OneShot<std::vector<std::string>>& reply) {
+        reply.send(std::vector<std::string>(core->chords.begin(), core->chords.end()));
+      });
   return answer ? *answer : std::vector<std::string>{};
 }
 

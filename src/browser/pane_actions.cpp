@@ -120,15 +120,14 @@ Outcome BrowserPanes::focus(const std::optional<std::string>& pane) {
   // The pane's canvas holds the keyboard in the front end; the page is told it has the focus.
   if (!pane) {
     auto cleared = on_window_thread<bool>(core_->owner, [core = core_.get()](const OneShot<bool>& reply) {
-      for (auto& [id, record] : core->panes) record.focused = false;
+      core->move_focus(nullptr);
       reply.send(true);
     });
     if (!cleared) return std::unexpected(cleared.error());
     return {};
   }
   return pane_step(*core_, *pane, [core = core_.get()](Pane& record, const OneShot<bool>& reply) {
-    for (auto& [id, other] : core->panes) other.focused = false;
-    record.focused = true;
+    core->move_focus(&record);
     core->call_pane(record, "Emulation.setFocusEmulationEnabled", {{"enabled", true}});
     reply.send(true);
   });

@@ -149,11 +149,28 @@ void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
   }
 }
 
-void Core::refresh_history(const std::string& pane) {
+// Right after a new document commits, Chromium may refuse the read with "Not attached to an
+// active page" while the pane's frame host is being swapped (seen on about one navigation in ten
+// under load, to another site or the same one); a read a moment later answers. A refused read
+// dropped would leave Back and Forward as they were before the navigation.
+constexpr int kHistoryAttempts = 10;
+constexpr std::chrono::milliseconds kHistoryRetryGap{50};
+
+void Core::refresh_history(const std::string& pane, int attempt) {
   auto* record = find(pane);
   if (!record) return;
-  call_pane(*record, "Page.getNavigationHistory", nlohmann::json::object(), [this, pane](DevToolsAnswer answer) {
-    if (!answer.ok || !find(pane)) return;
+  record->history_retry.cancel();
+  call_pane(*record, "Page.getNavigationHistory", nlohmann::json::object(), [this, pane, attempt](DevToolsAnswer answer) {
+    auto* record = find(pane);
+    if (!record) return;
+    if (!answer.ok) {
+      if (attempt + 1 < kHistoryAttempts) {
+        record->history_retry = owner.post_after(kHistoryRetryGap, [weak = weak_from_this(), pane, attempt] {
+          if (auto core = weak.lock()) core->refresh_history(pane, attempt + 1);
+        });
+      }
+      return;
+    }
     auto history = nlohmann::json::parse(answer.text, nullptr, false);
     if (!history.is_object()) return;
     auto index = history.value("currentIndex", 0);

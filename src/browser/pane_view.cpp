@@ -192,6 +192,7 @@ void Core::input_event(Pane& pane, const nlohmann::json& event) {
                  {"deltaY", event.value("deltaY", 0.0)},
                  {"modifiers", modifiers_of(event)}});
     } else if (type == "key") {
+      if (hand_key(pane, event)) return;
       if (auto params = key_params(event)) call_pane(pane, "Input.dispatchKeyEvent", *params);
     } else if (type == "compose") {
       std::string text = event.value("text", std::string());

@@ -189,6 +189,40 @@ TEST(ChromiumPanes, LoadCountersBalanceForEveryKindOfNavigation) {
   EXPECT_TRUE(fixture.hub->count("p", "title") > 0);
 }
 
+// Every new document tells whether Back can go, also when Chromium refuses the first history read
+// while it swaps the page's frame host (to another site or within one).
+TEST(ChromiumPanes, EveryNavigationReportsItsHistory) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.open("h", Profile::Default));
+  auto load = panes.lookup("h");
+  const std::string other = "http://localhost:" + site.url("").substr(std::string("http://127.0.0.1:").size());
+  auto last_history = [&]() -> nlohmann::json {
+    std::lock_guard lock(fixture.hub->mutex);
+    for (auto it = fixture.hub->events.rbegin(); it != fixture.hub->events.rend(); ++it) {
+      if (it->value("pane", "") == "h" && it->value("kind", "") == "history") return *it;
+    }
+    return nullptr;
+  };
+  for (int i = 0; i < 12; ++i) {
+    const std::string url = (i % 2 ? other : site.url("")) + "/page?" + std::to_string(i);
+    int reports;
+    {
+      std::lock_guard lock(fixture.hub->mutex);
+      reports = fixture.hub->count("h", "history");
+    }
+    auto mark = pane_loads_started(*load);
+    ASSERT_TRUE(panes.go("h", GoAction::Navigate, url));
+    ASSERT_TRUE(fixture.loaded_since("h", mark)) << url;
+    ASSERT_TRUE(fixture.hub->wait([&] { return fixture.hub->count("h", "history") > reports; }, 10s)) << "no history after " << url;
+    if (i > 0) {
+      EXPECT_EQ(last_history()["back"], true) << url;
+    }
+  }
+}
+
 TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
   if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
   Site site;
@@ -456,6 +490,67 @@ TEST(ChromiumPanes, PageLogInspectionScreenshotAndAuthentication) {
   // Closing takes the pane's log with it.
   ASSERT_TRUE(panes.close("p"));
   EXPECT_EQ(panes.page_log()->console_report("p", 0, kNoLimit), "");
+}
+
+// The workbench's chords pressed in a page come back as "key" events and never reach the page;
+// every other key does. The keyboard's moves between panes come back as "focus" events.
+TEST(ChromiumPanes, WorkbenchChordsComeBackAndOtherKeysReachThePage) {
+  if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
+  Site site;
+  Panes fixture;
+  auto& panes = *fixture.panes;
+  ASSERT_TRUE(panes.reset({"ctrl+shift+p", "enter"}));
+  ASSERT_TRUE(panes.open("k", Profile::Default));
+  ASSERT_TRUE(panes.open("other", Profile::Default));
+  const auto mark = pane_loads_started(*panes.lookup("k"));
+  ASSERT_TRUE(panes.go("k", GoAction::Navigate, site.url("/keys")));
+  ASSERT_TRUE(fixture.loaded_since("k", mark));
+  auto key = [](const char* code, int modifiers, bool repeat = false) {
+    return nlohmann::json{{"type", "key"}, {"action", "down"}, {"code", code}, {"key", ""}, {"modifiers", modifiers}, {"repeat", repeat}};
+  };
+  constexpr int kCtrl = 2, kShift = 8;
+  panes.input("k", nlohmann::json::array({key("KeyP", kCtrl | kShift), key("KeyP", kCtrl | kShift, true), key("KeyP", kCtrl),
+                                          key("NumpadEnter", 0), key("Numpad5", 0), key("KeyA", 0)}));
+  fixture.eval_until("k", "keys.join(' ')", "ctrl+KeyP Numpad5 KeyA");
+  std::vector<nlohmann::json> handed;
+  {
+    std::lock_guard lock(fixture.hub->mutex);
+    for (const auto& e : fixture.hub->events) {
+      if (e.value("kind", "") == "key") handed.push_back(e);
+    }
+  }
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0]["pane"], "k");
+  EXPECT_EQ(handed[0]["code"], "KeyP");
+  EXPECT_EQ(handed[0]["ctrl"], true);
+  EXPECT_EQ(handed[0]["shift"], true);
+  EXPECT_EQ(handed[0]["alt"], false);
+  EXPECT_EQ(handed[1]["code"], "NumpadEnter");
+
+  // A new list applies at once to the open pane; an empty one hands nothing over.
+  ASSERT_TRUE(panes.app_keys({"ctrl+p"}));
+  panes.input("k", nlohmann::json::array({key("KeyP", kCtrl), key("KeyP", kCtrl | kShift)}));
+  fixture.eval_until("k", "keys.join(' ')", "ctrl+KeyP Numpad5 KeyA ctrl+shift+KeyP");
+  EXPECT_EQ(fixture.hub->count("k", "key"), 3);
+  ASSERT_TRUE(panes.app_keys({}));
+  panes.input("k", nlohmann::json::array({key("KeyP", kCtrl)}));
+  fixture.eval_until("k", "keys.length", "5");
+  EXPECT_EQ(fixture.hub->count("k", "key"), 3);
+
+  // Focus: the pane that takes the keyboard and the one that loses it say so, once each.
+  ASSERT_TRUE(panes.focus("k"));
+  EXPECT_EQ(fixture.eval("k", "document.hasFocus()"), "true");
+  ASSERT_TRUE(panes.focus("k"));
+  ASSERT_TRUE(panes.focus("other"));
+  ASSERT_TRUE(panes.focus(std::nullopt));
+  std::vector<std::string> moves;
+  {
+    std::lock_guard lock(fixture.hub->mutex);
+    for (const auto& e : fixture.hub->events) {
+      if (e.value("kind", "") == "focus") moves.push_back(e.value("pane", "") + (e.value("focused", false) ? "+" : "-"));
+    }
+  }
+  EXPECT_EQ(moves, (std::vector<std::string>{"k+", "k-", "other+", "other-"}));
 }
 
 TEST(ChromiumPanes, AKilledBrowserEndsOnlyItsOwnPanesOnce) {

@@ -1,7 +1,7 @@
 import { isContextMenuOpen } from "../ui/contextMenu";
 import { notify } from "../ui/notify";
 import { uiStore } from "../ui/useUi";
-import { commands, keyTargetOf, type ModalState } from "./registry";
+import { commands, inBrowserPage, keyTargetOf, type ModalState } from "./registry";
 import { WheelZoom } from "./wheelZoom";
 
 // The window's one key listener (capture phase) and the Ctrl+wheel zoom.
@@ -35,6 +35,7 @@ function closesOverlay(e: KeyboardEvent, hooks: KeyHandlerHooks): boolean {
 }
 
 function onKeyDown(e: KeyboardEvent, hooks: KeyHandlerHooks): void {
+  if (inBrowserPage(e.target)) return;
   if (closesOverlay(e, hooks)) {
     e.preventDefault();
     e.stopPropagation();

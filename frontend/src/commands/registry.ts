@@ -53,7 +53,13 @@ export interface KeyTarget {
 
 export function keyTargetOf(target: EventTarget | null): KeyTarget {
   const el = target instanceof Element ? target : null;
-  return { inRecorder: !!el?.closest("[data-keybinding-recorder]"), inTerminal: !!el?.closest(".zv-terminal, [data-browser-page]") };
+  return { inRecorder: !!el?.closest("[data-keybinding-recorder]"), inTerminal: !!el?.closest(".zv-terminal") };
+}
+
+/** Whether a key event's target is a Browser pane's page: its keys all go to the page, and the
+ *  page hands back the chords of `appKeyChords` as "key" events. */
+export function inBrowserPage(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest("[data-browser-page]") !== null;
 }
 
 export class CommandRegistry {

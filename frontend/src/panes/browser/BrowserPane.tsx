@@ -6,7 +6,6 @@ import { listenEffect } from "../../ipc/events";
 import { dockApi } from "../../dock/dock";
 import type { PaneProps } from "../../dock/paneTypes";
 import { notify } from "../../ui/notify";
-import { commands } from "../../commands/registry";
 import { browserPaneTitle, parseBrowserAddress } from "./address";
 import { browserFailureText } from "./failureText";
 import { buttonName, decodeFrame, modifierBits } from "./frames";
@@ -18,13 +17,15 @@ import { reportCounts, reportSummary, reportTotal } from "./pageReport";
 import { noteBrowserPaneActive, registerBrowserPaneOps, type BrowserPaneOps, type Point } from "./browserPaneOps";
 import { sendButtons, sendPageErrors, sendPageScreenshot } from "./sendToAgent";
 import { dropReloadWatch } from "./reloadWatch";
+import { InputQueue } from "./inputQueue";
+import { followHandedChords, handedChords, pressHandedKey } from "./handedKeys";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
 
 // A page of headless Chromium drawn into a canvas. Floating elements of the workbench (toasts,
 // menus, dialogs) simply stack over the canvas, so the pane needs no holes, no coverage test and
-// no still picture: it stays live under them. Keys reach the canvas after the workbench's own
-// handler, which runs only the chords pages hand back (the canvas counts as a terminal there).
+// no still picture: it stays live under them. Every key the canvas gets goes to the page; the back
+// end hands the workbench's own chords back as "key" events.
 
 interface BrowserEvent {
   pane: string;
@@ -41,6 +42,11 @@ interface BrowserEvent {
   origin?: string;
   realm?: string;
   proxy?: boolean;
+  code?: string;
+  ctrl?: boolean;
+  shift?: boolean;
+  alt?: boolean;
+  focused?: boolean;
 }
 
 interface Dialog {
@@ -54,7 +60,7 @@ const RESTART_LIMIT = 3;
 // Panes left by an earlier page of this launch go, and the chords pages hand back are set, once
 // before the first pane of this page opens.
 let reset: Promise<unknown> | null = null;
-const resetOnce = () => (reset ??= api.browser.browserReset({ keys: commands.appKeyChords() }).catch(() => undefined));
+const resetOnce = () => (reset ??= api.browser.browserReset({ keys: handedChords() }).then(followHandedChords).catch(() => undefined));
 // A restart or a remount opens the pane again only after the earlier instance's close went
 // through: a close that lands during the open would take the new page down.
 const closing = new Map<string, Promise<unknown>>();
@@ -96,7 +102,6 @@ export default function BrowserPane({ id, params }: PaneProps) {
   // that arrive while the new subscription is being made (the history right after a navigation).
   const shownRef = useRef(shown);
   shownRef.current = shown;
-  const queue = useRef<unknown[]>([]);
 
   const retitle = useCallback(
     (url: string) => dockApi()?.getPanel(id)?.api.setTitle(browserPaneTitle(titleRef.current, url)),
@@ -114,18 +119,8 @@ export default function BrowserPane({ id, params }: PaneProps) {
     [id, retitle],
   );
 
-  const send = useCallback(
-    (event: unknown) => {
-      queue.current.push(event);
-      if (queue.current.length > 1) return;
-      queueMicrotask(() => {
-        const events = queue.current;
-        queue.current = [];
-        if (open.current) void api.browser.browserInput({ pane: id, events }).catch(() => undefined);
-      });
-    },
-    [id],
-  );
+  const [queue] = useState(() => new InputQueue((events) => (open.current ? api.browser.browserInput({ pane: id, events }) : Promise.resolve())));
+  const send = useCallback((event: unknown) => queue.push(event), [queue]);
 
   // The native view: opened with an address, closed when the pane goes or restarts.
   useEffect(() => {
@@ -237,6 +232,12 @@ export default function BrowserPane({ id, params }: PaneProps) {
             break;
           case "auth-closed":
             setAuth(null);
+            break;
+          case "key":
+            pressHandedKey(e);
+            break;
+          case "focus":
+            if (e.focused) noteBrowserPaneActive(id);
             break;
           case "copy":
             if (e.text) void navigator.clipboard?.writeText(e.text).catch(() => undefined);
@@ -468,6 +469,12 @@ export default function BrowserPane({ id, params }: PaneProps) {
             onMouseMove={(e) => send({ type: "mouse", action: "move", ...point(e), button: "none", buttons: e.buttons })}
             onWheel={(e) => send({ type: "wheel", ...point(e), deltaX: e.deltaX, deltaY: e.deltaY })}
             onContextMenu={(e) => e.preventDefault()}
+            onFocus={() => void api.browser.browserFocus({ pane: id }).catch(() => undefined)}
+            onBlur={(e) => {
+              // Straight into another pane's page: that pane's focus moves the keyboard.
+              if (e.relatedTarget instanceof Element && e.relatedTarget.closest("[data-browser-page]")) return;
+              void api.browser.browserFocus({ pane: null }).catch(() => undefined);
+            }}
             onKeyDown={(e) => onKey(e, "down")}
             onKeyUp={(e) => onKey(e, "up")}
             onCompositionUpdate={(e) => send({ type: "compose", text: e.data })}
