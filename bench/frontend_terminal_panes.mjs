@@ -1,7 +1,7 @@
 // Many terminal panes at once in the page: N shell panes laid out side by side, all visible, each
 // running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
 // per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
-// (median), the web process's resident memory per pane, and how long opening the N panes took.
+// (median), the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
@@ -47,8 +47,8 @@ writeFileSync(
 const producers = { idle: null, agent: `exec python3 -u ${agentLike}`, flood: "yes | head -c 50M" };
 const env = { ZUVO_TERMINAL_RENDERER: renderer, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-bench-home-"), PS1: "$ " };
 
-// Resident memory of the page's renderer: the largest renderer process that this bench started.
-function rendererRss() {
+// The page's renderer: the largest renderer process that this bench started, with its resident memory.
+function pageRenderer() {
   const parent = new Map();
   const renderers = [];
   for (const name of readdirSync("/proc")) {
@@ -65,16 +65,23 @@ function rendererRss() {
     for (let p = pid; p > 1; p = parent.get(p) ?? 0) if (p === process.pid) return true;
     return false;
   };
-  let most = 0;
+  let most = { pid: 0, rss: 0 };
   for (const pid of renderers.filter(mine)) {
     try {
       const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
-      most = Math.max(most, kb);
+      if (kb > most.rss) most = { pid, rss: kb };
     } catch {
       // gone
     }
   }
-  return most / 1024;
+  return { pid: most.pid, rss: most.rss / 1024 };
+}
+const rendererRss = () => pageRenderer().rss;
+
+// CPU seconds (user and system) a process has used; on a loaded machine this moves less than frame times do.
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
 /** Opens `count` shell panes, each splitting the largest group, running `task`; resolves when all are live. */
@@ -156,7 +163,10 @@ for (const count of counts) {
     const openMs = await openPanes(page, count, producers[load], "bench");
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
+    const renderer = pageRenderer().pid;
+    const cpuBefore = cpuSeconds(renderer);
     const m = await measure(page, program.bridge.key);
+    const cpu = (cpuSeconds(renderer) - cpuBefore) / (m.elapsed / 1000);
     const rss = rendererRss();
     rows.push({
       count,
@@ -169,10 +179,11 @@ for (const count of counts) {
       trip: pct(m.trips, 0.5),
       rss,
       perPane: (rss - baseRss) / count,
+      cpu,
     });
     const r = rows.at(-1);
     console.log(
-      `${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     await context.close();
     await program.stop();

@@ -53,6 +53,23 @@ export interface Emulator {
   dispose(): void;
 }
 
+interface RevealingScrollbar {
+  setRevealOnScroll(reveal: boolean): void;
+}
+
+/**
+ * The emulator's scrollbar fades in on every scrolled line and arms a timer to fade out again:
+ * for streaming output that is two timers and a class change per line, the largest cost of many
+ * busy panes. It shows on hover instead. The scrollbar is internal to the emulator, so a version
+ * without it keeps the fade.
+ */
+export function quietScrollbar(term: Terminal): boolean {
+  const scrollbar = (term as unknown as { _core?: { _viewport?: { _scrollableElement?: Partial<RevealingScrollbar> } } })._core?._viewport?._scrollableElement;
+  if (typeof scrollbar?.setRevealOnScroll !== "function") return false;
+  scrollbar.setRevealOnScroll(false);
+  return true;
+}
+
 export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean; contexts?: ContextBudget } = {}): Promise<Emulator> {
   const contexts = options.contexts ?? webglContexts;
   const x = await loadXterm();
@@ -77,6 +94,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.unicode.activeVersion = "11";
   term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
+  quietScrollbar(term);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
   let disposed = false;
