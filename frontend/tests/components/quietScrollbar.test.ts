@@ -4,7 +4,7 @@ import { Terminal } from "@xterm/xterm";
 vi.mock("../../src/ipc/api", () => ({ api: { workspace: { appStartupInfo: async () => ({ terminalRenderer: null }) } } }));
 vi.mock("../../src/settings/useSettings", () => ({ setting: () => undefined }));
 
-const { quietScrollbar } = await import("../../src/terminal/emulator");
+const { quietScrollbar } = await import("../../src/components/emulator");
 
 // The scrollbar's fade on scroll is switched off through the emulator's internals; an upgrade of
 // xterm.js that moves them must show here rather than as slow panes.
