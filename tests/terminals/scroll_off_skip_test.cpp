@@ -126,7 +126,9 @@ TEST(ScrollOffSkip, FloodsAreShortenedWithoutChangingTheScreen) {
   for (const auto& c : cases) {
     for (auto [rows, cols] : {std::pair{24, 80}, std::pair{3, 6}, std::pair{50, 132}}) {
       bool cut = expect_same_screen(c.fragments, rows, cols, c.label + " at " + std::to_string(rows) + "x" + std::to_string(cols));
-      if (rows == 24 && cols == 80) EXPECT_EQ(cut, c.cut) << c.label;
+      if (rows == 24 && cols == 80) {
+        EXPECT_EQ(cut, c.cut) << c.label;
+      }
     }
   }
 }
