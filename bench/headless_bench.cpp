@@ -100,7 +100,7 @@ void BM_Session_ToSink(benchmark::State& state) {
     launch.first_task = "go";
     auto started = agents::stream_session_spawn(registry, ++id, std::move(launch), [&](agents::ChatEvent event) {
       if (!event.is_message()) return;
-      const auto& data = *std::get<agents::ChatEvent::Message>(event.value).data;
+      const auto& data = std::get<agents::ChatEvent::Message>(event.value).data;
       std::lock_guard lock(mutex);
       ++messages;
       if (data.is_object() && data.value("type", "") == "result") {

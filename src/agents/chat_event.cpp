@@ -9,7 +9,7 @@ nlohmann::ordered_json to_json(const ChatEvent& event) {
         using T = std::decay_t<decltype(variant)>;
         if constexpr (std::is_same_v<T, ChatEvent::Message>) {
           out["event"] = "message";
-          out["data"] = nlohmann::ordered_json(*variant.data);
+          out["data"] = nlohmann::ordered_json(variant.data);
         } else if constexpr (std::is_same_v<T, ChatEvent::Stderr>) {
           out["event"] = "stderr";
           out["text"] = variant.text;

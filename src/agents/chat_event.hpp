@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,10 +21,8 @@ struct ChatAttachment {
 };
 
 struct ChatEvent {
-  // Shared, never changed: the replay keeps the same message its sink gets, so a message is not
-  // copied on the reader's thread.
   struct Message {
-    std::shared_ptr<const nlohmann::json> data;
+    nlohmann::json data;
   };
   struct Stderr {
     std::string text;
@@ -42,9 +39,7 @@ struct ChatEvent {
   };
   std::variant<Message, Stderr, State, Info, Exit> value;
 
-  static ChatEvent message(nlohmann::json data) {
-    return {Message{std::make_shared<const nlohmann::json>(std::move(data))}};
-  }
+  static ChatEvent message(nlohmann::json data) { return {Message{std::move(data)}}; }
   static ChatEvent stderr_line(std::string text) { return {Stderr{std::move(text)}}; }
   static ChatEvent state_change(ChatState state) { return {State{state}}; }
   static ChatEvent info_value(nlohmann::json info) { return {Info{std::move(info)}}; }

@@ -43,11 +43,10 @@ struct ChatOutSender {
   }
 };
 
-// An agent message is shared with the session's replay, so the batch takes its copy here, on this
-// thread rather than the session's reader.
-nlohmann::json event_json(const ChatEvent& event) {
-  if (const auto* message = std::get_if<ChatEvent::Message>(&event.value)) {
-    return {{"event", "message"}, {"data", *message->data}};
+// The batch owns its events: an agent message moves into the array instead of being copied twice.
+nlohmann::json event_json(ChatEvent event) {
+  if (auto* message = std::get_if<ChatEvent::Message>(&event.value)) {
+    return {{"event", "message"}, {"data", std::move(message->data)}};
   }
   return nlohmann::json(to_json(event));
 }
@@ -71,7 +70,7 @@ void forward_loop(ChatOutQueue& queue, const ChatBatchSend& send) {
       }
     }
     nlohmann::json array = nlohmann::json::array();
-    for (auto& event : batch) array.push_back(event_json(event));
+    for (auto& event : batch) array.push_back(event_json(std::move(event)));
     batch.clear();
     try {
       send(array);
