@@ -1,6 +1,7 @@
 // The git runner against git started directly, side by side in one run:
-// - git_status on a repository of 50,000 files (and its status run alone) against `git status --porcelain=v2 --branch -z
-//   --untracked-files=all` read whole from a bare spawn; goal at most 1.1 times;
+// - git_status on a repository of 50,000 files, with its answer written as the bridge writes it
+//   (and its status run alone), against `git status --porcelain=v2 --branch -z
+//   --untracked-files=all` read whole from a bare spawn; goal at most 1.25 times;
 // - `rev-parse HEAD` through the runner against the same run from a bare spawn-and-read loop,
 //   1,000 runs per iteration; goal at most 1.1 times.
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/json_writer.hpp"
 #include "git/runner.hpp"
 #include "git/status.hpp"
 #include "platform/program_lookup.hpp"
@@ -92,9 +94,11 @@ std::string bare_run(const fs::path& folder, const std::vector<std::string>& arg
 void BM_GitStatusRunner(benchmark::State& state) {
   const auto& root = repo().root();
   for (auto _ : state) {
-    auto status = zuvo::git::git_status_read(root, zuvo::git::RepoTrust::Trusted);
-    if (!status || status->files.size() != 5000) state.SkipWithError("unexpected status");
-    benchmark::DoNotOptimize(status);
+    auto status = zuvo::git::git_status_all(std::span(&root, 1), zuvo::git::RepoTrust::Trusted);
+    if (!status || status->size() != 1 || status->front().files.size() != 5000) state.SkipWithError("unexpected status");
+    std::string answer;
+    zuvo::bridge::append_json(answer, nlohmann::ordered_json(*status));
+    benchmark::DoNotOptimize(answer);
   }
 }
 

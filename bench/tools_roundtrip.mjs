@@ -6,9 +6,10 @@
 // Commands go over one kept HTTP/1.1 connection, as a page's connection pool keeps one; Node's
 // fetch costs about 2 ms a request on its own (printed against a server that answers at once), which
 // would hide the program's path, so the fetch figures are printed beside, not compared.
-// The goal (the call round trip at most 1.2 times the direct client's) is taken on the command's
-// own path by tools_call_bench; here the bridge's HTTP hop, which the SDK has no counterpart of,
-// is part of every call, so its floor is printed beside.
+// The bridge's HTTP hop, which the SDK has no counterpart of, is part of every call; so the goal
+// here is the call through the bridge at most 1.2 times the SDK client's call plus the bridge's
+// floor, both taken in the same alternation as the call. tools_call_bench takes the command's own
+// path against the SDK alone.
 // The call figures are taken in alternating blocks (the program's, then the SDK's, and so on), so a
 // change of load on the machine touches both alike. ZUVO_BINARY_BEFORE names an earlier build to
 // compare: it runs beside the program, and its calls join the same alternation.
@@ -268,9 +269,10 @@ try {
     const started = await ourStarts(mine.program, mine.ids[kind]);
     if (before) await ourStarts(before.program, before.ids[kind]);
     const sdk = await sdkClient(kind, http.url);
-    const contenders = [mine.call(kind), sdk.call, ...(before ? [before.call(kind)] : [])];
+    const bridgeFloor = () => mine.kept.call("tool_rules");
+    const contenders = [mine.call(kind), sdk.call, bridgeFloor, ...(before ? [before.call(kind)] : [])];
     for (const contender of contenders) await warm(contender);
-    const [ours, theirs, earlier] = await alternated(contenders);
+    const [ours, theirs, hop, earlier] = await alternated(contenders);
     await sdk.close();
     const fetched = await timed(calls, mine.fetched(kind));
     const theirStarts = await sdkStarts(kind, http.url);
@@ -278,7 +280,9 @@ try {
     if (earlier) console.log(`${kind.padEnd(5)}   the same, the before build:           ${ms(earlier.median)} / ${ms(earlier.p99)}`);
     console.log(`${kind.padEnd(5)}   the same through fetch:               ${ms(fetched.median)} / ${ms(fetched.p99)}`);
     console.log(`${kind.padEnd(5)} SDK Client callTool:                    ${ms(theirs.median)} / ${ms(theirs.p99)}`);
-    console.log(`${kind.padEnd(5)} ratio (median):                         ${(ours.median / theirs.median).toFixed(2)}`);
+    console.log(`${kind.padEnd(5)} bridge floor in the same alternation:   ${ms(hop.median)} / ${ms(hop.p99)}`);
+    console.log(`${kind.padEnd(5)} ratio to the SDK alone (median):        ${(ours.median / theirs.median).toFixed(2)}`);
+    console.log(`${kind.padEnd(5)} ratio to SDK + bridge floor (goal <= 1.2): ${(ours.median / (theirs.median + hop.median)).toFixed(2)}`);
     if (earlier) console.log(`${kind.padEnd(5)}   the before build's ratio:             ${(earlier.median / theirs.median).toFixed(2)}`);
     console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(started.starts.median)} / ${ms(started.starts.p99)} (${started.failures.length} of ${starts} starts failed)`);
     for (const failure of new Set(started.failures)) console.log(`      failed start: ${failure}`);

@@ -42,8 +42,10 @@ struct Reader {
   ChatExitCallback on_exit;
 
   void handle_line(std::string_view raw) {
-    std::string text = repair_utf8(raw);
-    auto line = trim_ascii_space(text);
+    // Only a line that is not UTF-8 is copied to be repaired.
+    std::string repaired;
+    if (!is_valid_utf8(raw)) repaired = repair_utf8(raw);
+    auto line = trim_ascii_space(repaired.empty() ? raw : std::string_view(repaired));
     if (line.empty()) return;
     SessionShared& shared = *session->shared;
     auto message = json_parse_bounded(line);

@@ -8,13 +8,20 @@ namespace zuvo::git {
 
 namespace fs = std::filesystem;
 
-Result<std::optional<fs::path>> repo_root(const fs::path& path, RepoTrust trust) {
+std::optional<fs::path> nearest_folder(const fs::path& path) {
   fs::path folder = path;
   std::error_code ignored;
   while (!fs::is_directory(folder, ignored)) {
     if (!folder.has_relative_path()) return std::nullopt;
     folder = folder.parent_path();
   }
+  return folder;
+}
+
+Result<std::optional<fs::path>> repo_root(const fs::path& path, RepoTrust trust) {
+  auto nearest = nearest_folder(path);
+  if (!nearest) return std::nullopt;
+  const fs::path& folder = *nearest;
   const std::vector<std::string> args = {"rev-parse", "--show-toplevel"};
   auto output = TRY(run_git(folder, args, trust));
   if (output.status != 0) return std::nullopt;

@@ -16,6 +16,8 @@ namespace zuvo::git {
 
 // The top folder of the repository holding `path` (from the nearest existing folder upward), made
 // canonical; none outside every repository.
+// `path` itself when it is a folder, else its nearest parent that is; none when no parent is.
+std::optional<std::filesystem::path> nearest_folder(const std::filesystem::path& path);
 Result<std::optional<std::filesystem::path>> repo_root(const std::filesystem::path& path, RepoTrust trust);
 // The repository's top folder, or Git "<folder> is not inside a git repository".
 Result<std::filesystem::path> require_repo_root(const std::filesystem::path& folder, RepoTrust trust);

@@ -1,6 +1,9 @@
 #include "git/status.hpp"
 
 #include <charconv>
+#include <future>
+#include <optional>
+#include <system_error>
 
 #include "common/try.hpp"
 #include "common/utf8.hpp"
@@ -127,12 +130,25 @@ GitStatus parse_status(const fs::path& root, std::string_view output) {
 }
 
 Result<GitStatus> git_status_read(const fs::path& path, RepoTrust trust) {
-  auto root = TRY(repo_root(path, trust));
-  if (!root) return GitStatus{};
+  auto folder = nearest_folder(path);
+  if (!folder) return GitStatus{};
   const std::vector<std::string> args = {"status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all"};
-  auto output = TRY(require_success(run_git(*root, args, trust)));
+  // The status runs beside the look-up of the top folder rather than after it: its paths are
+  // relative to the top from whichever folder of the work tree it runs in.
+  std::optional<std::future<Result<GitOutput>>> beside;
+  try {
+    beside = std::async(std::launch::async, [&folder, &args, trust] { return run_git(*folder, args, trust); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the status runs after the look-up.
+  }
+  auto root = repo_root(*folder, trust);
+  std::optional<Result<GitOutput>> ran;
+  if (beside) ran = beside->get();
+  if (!root) return fail(root.error());
+  if (!*root) return GitStatus{};
+  auto output = TRY(require_success(ran ? std::move(*ran) : run_git(*folder, args, trust)));
   // Paths are kept as bytes until they become text once, in the answer.
-  return parse_status(*root, output.stdout_bytes);
+  return parse_status(**root, output.stdout_bytes);
 }
 
 Result<std::vector<GitStatus>> git_status_all(std::span<const fs::path> roots, RepoTrust trust) {

@@ -1,5 +1,6 @@
 #include "lsp/session.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -35,6 +36,22 @@ bool write_whole(const SessionInput& input, int fd, std::string_view rest) {
   return true;
 }
 
+// What a non-blocking write takes of `frame` now; nothing on a full pipe or an error, which the
+// writer meets again and handles.
+std::size_t write_available(int fd, std::string_view frame) {
+  std::size_t done = 0;
+  while (done < frame.size()) {
+    ssize_t wrote = ::write(fd, frame.data() + done, frame.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    break;
+  }
+  return done;
+}
+
 }  // namespace
 
 LspSession::~LspSession() {
@@ -55,6 +72,12 @@ QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uin
   if (!input.writer_alive || !input.open) {
     input.pending.fetch_sub(size);
     return QueueOutcome::Closed;
+  }
+  if (input.direct_fd >= 0 && input.frames.empty() && !input.writing) {
+    auto wrote = write_available(input.direct_fd, frame);
+    input.pending.fetch_sub(wrote);
+    if (wrote == size) return QueueOutcome::Queued;
+    frame.erase(0, wrote);
   }
   input.frames.push_back(std::move(frame));
   input.ready.notify_one();
@@ -77,14 +100,19 @@ Status LspSession::send(std::string_view message) {
 }
 
 void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd stdin_fd) {
+  int flags = ::fcntl(stdin_fd.get(), F_GETFL);
+  bool non_blocking = flags >= 0 && (flags & O_NONBLOCK) != 0;
   while (true) {
     std::string frame;
     {
       std::unique_lock lock(input->mutex);
+      input->writing = false;
+      if (non_blocking) input->direct_fd = stdin_fd.get();
       input->ready.wait(lock, [&] { return !input->frames.empty() || !input->open; });
       if (!input->open) break;
       frame = std::move(input->frames.front());
       input->frames.pop_front();
+      input->writing = true;
     }
     bool written = write_whole(*input, stdin_fd.get(), frame);
     input->pending.fetch_sub(frame.size());
@@ -92,9 +120,11 @@ void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd
   }
   std::lock_guard lock(input->mutex);
   input->writer_alive = false;
+  input->writing = false;
+  input->direct_fd = -1;
   for (const auto& frame : input->frames) input->pending.fetch_sub(frame.size());
   input->frames.clear();
-  // `stdin_fd` closes on return: the server sees the end of its input.
+  // `stdin_fd` closes on return, after no sender can write on it: the server sees the end of its input.
 }
 
 }  // namespace zuvo::lsp

@@ -1,5 +1,7 @@
 // One running language server: its process, and its input as a queue of frames that one writer
-// thread writes. Senders never block on the server; what waits is bounded in bytes.
+// thread writes. A frame sent while nothing waits is written at once by its sender, as far as the
+// pipe takes it without blocking, so a quiet session costs no hand-off to the writer. Senders
+// never block on the server; what waits is bounded in bytes.
 #pragma once
 
 #include <atomic>
@@ -27,12 +29,15 @@ struct SessionInput {
   std::deque<std::string> frames;
   std::atomic<bool> open{true};  // false once the session is released
   bool writer_alive = true;  // false once the writer has stopped
+  bool writing = false;  // the writer holds a frame it is writing outside the lock
+  int direct_fd = -1;  // the writer's non-blocking descriptor, for senders' own writes; -1: none
   std::atomic<std::uint64_t> pending{0};
 };
 
 enum class QueueOutcome { Queued, Backlog, Closed };
 
-// Frames `message` and queues it for the writer: Backlog when the bytes already waiting and the
+// Frames `message` and queues it for the writer, or writes it at once when no frame is ahead of it
+// (the writer finishes what the pipe did not take): Backlog when the bytes already waiting and the
 // frame together would pass `max_waiting`, Closed once the writer has stopped or the input was
 // released. A refused frame leaves `pending` as it was.
 QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting);
@@ -62,8 +67,9 @@ class LspSession {
   std::shared_ptr<SessionInput> input_ = std::make_shared<SessionInput>();
 };
 
-// The writer thread's body: writes each frame whole to `stdin_fd` (non-blocking), then takes its
-// size off `pending`; stops when the session is released or a write fails, and closes the pipe.
+// The writer thread's body: writes each frame whole to `stdin_fd`, then takes its size off
+// `pending`; stops when the session is released or a write fails, and closes the pipe. Senders
+// write on `stdin_fd` themselves only when it is non-blocking.
 void write_frames(const std::shared_ptr<SessionInput>& input, platform::UniqueFd stdin_fd);
 
 }  // namespace zuvo::lsp

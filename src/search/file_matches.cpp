@@ -1,6 +1,9 @@
 #include "search/file_matches.hpp"
 
+#include <string.h>
+
 #include <algorithm>
+#include <limits>
 
 namespace zuvo::search {
 
@@ -30,6 +33,45 @@ void match_line(const Matcher& matcher, std::string_view body, std::uint32_t lin
   });
 }
 
+// The next place in a text where a match may start. For an alternation of literal words, each
+// word's next occurrence is found with memmem and kept until the search passes it, so the text is
+// read once per word rather than once per candidate; otherwise the expression itself searches.
+class CandidateFinder {
+ public:
+  CandidateFinder(const Matcher& matcher, std::string_view text)
+      : matcher_(matcher), text_(text), next_(matcher.literal_words().size(), kUnknown) {}
+
+  bool find(std::size_t from, MatchSpan& match) {
+    const auto& words = matcher_.literal_words();
+    if (words.empty()) return matcher_.find(text_, from, match);
+    std::size_t best = kNone, best_word = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (next_[i] == kUnknown || (next_[i] != kNone && next_[i] < from)) next_[i] = occurrence(words[i], from);
+      if (next_[i] < best) {
+        best = next_[i];
+        best_word = i;
+      }
+    }
+    if (best == kNone) return false;
+    match = {best, best + words[best_word].size()};
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kUnknown = kNone - 1;
+
+  std::size_t occurrence(const std::string& word, std::size_t from) const {
+    if (from >= text_.size()) return kNone;
+    const void* found = ::memmem(text_.data() + from, text_.size() - from, word.data(), word.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : kNone;
+  }
+
+  const Matcher& matcher_;
+  std::string_view text_;
+  std::vector<std::size_t> next_;
+};
+
 }  // namespace
 
 std::size_t utf16_length(std::string_view text) {
@@ -56,12 +98,13 @@ std::vector<SearchMatch> search_file_matches(const Matcher& matcher, std::string
   if (room == 0) return out;
   // The whole text is searched for candidate lines, and only those are matched line by line.
   const bool by_candidates = matcher.buffer_search_safe(text.find('\r') != std::string_view::npos);
+  CandidateFinder candidates(matcher, text);
   std::size_t pos = 0;
   std::uint32_t line = 1;
   while (pos < text.size() && out.size() < room) {
     if (by_candidates) {
       MatchSpan candidate;
-      if (!matcher.find(text, pos, candidate)) break;
+      if (!candidates.find(pos, candidate)) break;
       std::size_t line_start = candidate.start == 0 ? 0 : text.rfind('\n', candidate.start - 1);
       line_start = line_start == std::string_view::npos ? 0 : line_start + (candidate.start == 0 ? 0 : 1);
       if (line_start > pos) {

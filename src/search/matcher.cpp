@@ -144,6 +144,22 @@ bool boundary_at(std::string_view text, std::size_t at) {
   return before != after;
 }
 
+// The words of "one|two|three" when no word is empty or holds a character the expression
+// language gives a meaning; none otherwise.
+std::vector<std::string> literal_alternatives(std::string_view pattern) {
+  constexpr std::size_t kMostWords = 16;
+  constexpr std::string_view kSpecial = "\\.+*?()[]{}^$";
+  std::vector<std::string> words;
+  while (true) {
+    auto bar = pattern.find('|');
+    auto word = pattern.substr(0, bar);
+    if (word.empty() || word.find_first_of(kSpecial) != std::string_view::npos || words.size() == kMostWords) return {};
+    words.emplace_back(word);
+    if (bar == std::string_view::npos) return words;
+    pattern.remove_prefix(bar + 1);
+  }
+}
+
 }  // namespace
 
 bool is_word_char(char32_t c) {
@@ -201,6 +217,7 @@ Result<Matcher> search_matcher(const SearchQuery& query) {
     source = query.whole_word ? "\\b(?:" + translated->text + ")\\b" : std::move(translated->text);
     matcher.line_only_ = translated->line_only;
     matcher.has_dollar_ = translated->has_dollar;
+    if (query.case_sensitive && !query.whole_word) matcher.literal_words_ = literal_alternatives(query.pattern);
   } else {
     source = RE2::QuoteMeta(query.pattern);
     matcher.word_check_ = query.whole_word;

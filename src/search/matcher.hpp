@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <re2/re2.h>
 
@@ -54,6 +56,9 @@ class Matcher {
   // Whether a match in the whole text of a file marks every line that matches on its own: not for
   // \A, \z or a switched-off multi-line mode, nor for "$" where lines end in CR LF.
   bool buffer_search_safe(bool text_has_cr) const { return !line_only_ && !(has_dollar_ && text_has_cr); }
+  // The words of an expression that is only case-sensitive literal words joined by "|" (every
+  // match is one of them, byte for byte); empty for any other expression.
+  const std::vector<std::string>& literal_words() const { return literal_words_; }
 
   static std::size_t char_length(std::string_view text, std::size_t at);
 
@@ -64,6 +69,7 @@ class Matcher {
   bool word_check_ = false;  // literal whole-word: boundaries checked here
   bool line_only_ = false;
   bool has_dollar_ = false;
+  std::vector<std::string> literal_words_;
 };
 
 // InvalidInput "search pattern is empty" or "invalid regular expression: <RE2's reason>".

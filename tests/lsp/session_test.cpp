@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
+
+#include "lsp/framing.hpp"
+#include "lsp/session.hpp"
 
 #include "lsp/lsp_test_support.hpp"
 
@@ -226,6 +232,63 @@ TEST(LspSessions, WorkspaceChangesStopEveryServer) {
   EXPECT_TRUE(h.send(kept, "{}").ok);
   EXPECT_EQ(event_data(h.events->wait(channel, [](const auto& e) { return !e.empty(); }), "message"),
             std::vector<std::string>{"{}"});
+}
+
+TEST(LspSessionInput, FramesFromSendersAndTheWriterArriveWholeAndInOrder) {
+  // Senders write a frame themselves while nothing waits; a frame the full pipe did not take is
+  // finished by the writer, and frames sent meanwhile wait behind it.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  platform::UniqueFd read_end(fds[0]), write_end(fds[1]);
+  ASSERT_EQ(::fcntl(write_end.get(), F_SETFL, ::fcntl(write_end.get(), F_GETFL) | O_NONBLOCK), 0);
+  auto input = std::make_shared<SessionInput>();
+  std::thread writer([input, fd = std::move(write_end)]() mutable { write_frames(input, std::move(fd)); });
+
+  constexpr int kSenders = 4, kEach = 60;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&input, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Sizes from a few bytes to past the pipe's capacity, so both paths run.
+        std::string body = std::to_string(t) + ":" + std::to_string(i) + ":" + std::string((i * 7919) % 90000, 'a' + t);
+        while (queue_frame(*input, body, kMaxWaiting) == QueueOutcome::Backlog) std::this_thread::yield();
+      }
+    });
+  }
+  struct PipeSource final : ByteSource {
+    int fd;
+    explicit PipeSource(int f) : fd(f) {}
+    std::expected<std::size_t, std::string> read_some(char* into, std::size_t size) override {
+      auto got = ::read(fd, into, size);
+      if (got < 0) return std::unexpected(std::string("read failed"));
+      return static_cast<std::size_t>(got);
+    }
+  } source(read_end.get());
+  FrameReader reader(source, kPipeBuffer);
+  std::vector<int> next(kSenders, 0);
+  for (int n = 0; n < kSenders * kEach; ++n) {
+    auto frame = reader.next();
+    ASSERT_EQ(frame.kind, FrameRead::Kind::Message) << n;
+    auto first = frame.text.find(':'), second = frame.text.find(':', first + 1);
+    int t = std::stoi(frame.text.substr(0, first)), i = std::stoi(frame.text.substr(first + 1, second - first - 1));
+    ASSERT_EQ(i, next[t]) << "sender " << t;
+    ++next[t];
+    EXPECT_EQ(frame.text.substr(second + 1), std::string((i * 7919) % 90000, 'a' + t)) << t << ":" << i;
+  }
+  for (auto& sender : senders) sender.join();
+  // The writer takes a frame off `pending` just after its write returns.
+  for (int i = 0; i < 200 && input->pending.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(input->pending.load(), 0u);
+  {
+    std::lock_guard lock(input->mutex);
+    input->open = false;
+    input->ready.notify_all();
+  }
+  writer.join();
+  EXPECT_EQ(queue_frame(*input, "{}", kMaxWaiting), QueueOutcome::Closed);
+  // The writer closed its end once it stopped.
+  char byte;
+  EXPECT_EQ(::read(read_end.get(), &byte, 1), 0);
 }
 
 }  // namespace

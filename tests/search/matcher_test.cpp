@@ -202,5 +202,51 @@ TEST(SearchFileMatches, BufferSpeedUpAgreesWithLineByLine) {
   }
 }
 
+TEST(SearchFileMatches, LiteralWordsAgreeWithTheExpression) {
+  // The same alternation in a group takes the expression's own search; both must find the same.
+  const std::string text =
+      "abc bc\r\nxbcx abcabc\nno\n\xff\xfe bc caf\xc3\xa9\nab\n" + std::string(5000, 'y') + " abc\ncaf\xc3\xa9";
+  for (std::string words : {"abc|bc", "bc|abc", "ab|caf\xc3\xa9|zz", "abc", "x|y"}) {
+    auto fast = search_matcher(query_of(words, {.regex = true, .case_sensitive = true}));
+    auto plain = search_matcher(query_of("(?:" + words + ")", {.regex = true, .case_sensitive = true}));
+    ASSERT_TRUE(fast && plain) << words;
+    ASSERT_FALSE(fast->literal_words().empty()) << words;
+    ASSERT_TRUE(plain->literal_words().empty()) << words;
+    for (std::size_t room : {std::size_t{3}, std::size_t{100000}}) {
+      auto got = search_file_matches(*fast, text, room);
+      auto expected = search_file_matches(*plain, text, room);
+      ASSERT_EQ(got.size(), expected.size()) << words;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(std::tie(got[i].line, got[i].column, got[i].length, got[i].preview),
+                  std::tie(expected[i].line, expected[i].column, expected[i].length, expected[i].preview))
+            << words << " #" << i;
+      }
+    }
+  }
+}
+
+TEST(SearchMatcher, LiteralWordsOnlyForPlainCaseSensitiveAlternations) {
+  struct Row {
+    std::string pattern;
+    Switches switches;
+    std::size_t words;
+  };
+  const Row rows[] = {
+      {"alpha|gamma", {.regex = true, .case_sensitive = true}, 2},
+      {"alpha|gamma", {.regex = true}, 0},
+      {"alpha|gamma", {.regex = true, .case_sensitive = true, .whole = true}, 0},
+      {"alpha|", {.regex = true, .case_sensitive = true}, 0},
+      {"a.b|c", {.regex = true, .case_sensitive = true}, 0},
+      {"a\\|b", {.regex = true, .case_sensitive = true}, 0},
+      {"a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q", {.regex = true, .case_sensitive = true}, 0},
+      {"alpha|gamma", {.case_sensitive = true}, 0},
+  };
+  for (const auto& row : rows) {
+    auto matcher = search_matcher(query_of(row.pattern, row.switches));
+    ASSERT_TRUE(matcher) << row.pattern;
+    EXPECT_EQ(matcher->literal_words().size(), row.words) << row.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace zuvo::search
