@@ -6,7 +6,6 @@ namespace zuvo::agents {
 
 namespace {
 
-constexpr auto kGatePatience = std::chrono::milliseconds(1000);
 constexpr std::string_view kHookPrefix = "/hook/";
 
 // Checks and answers one hook call; the first failed check answers and ends it. The body is read
@@ -44,7 +43,7 @@ std::expected<std::shared_ptr<HooksReceiver>, std::string> HooksReceiver::start(
     std::shared_ptr<terminals::HookSink> sink, HookReceiverLimits limits) {
   loopback::LoopbackPostServerOptions options;
   options.listener.gate = {limits.max_connections, limits.max_waiting, limits.max_waiting};
-  options.listener.gate_patience = kGatePatience;
+  options.listener.gate_patience = loopback::kOwnAcceptGatePatience;
   options.listener.accept_thread_name = "zuvo-hooks";
   options.header_bytes = limits.header_bytes;
   options.head_deadline = limits.first_request_timeout;

@@ -11,7 +11,6 @@ namespace {
 
 // As much as a connection reads for one request head.
 constexpr std::size_t kHeadBytes = 32 * 1024;
-constexpr auto kGatePatience = std::chrono::milliseconds(1000);
 // Out of descriptors or memory: a short pause instead of spinning on the same failure.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(10);
 
@@ -38,7 +37,7 @@ std::expected<std::unique_ptr<loopback::LoopbackListener>, std::string> webview_
   server->options = options;
   auto listener = loopback::LoopbackListener::start(
       {.gate = {options.max_connections, options.max_waiting, options.max_waiting},
-       .gate_patience = kGatePatience,
+       .gate_patience = loopback::kOwnAcceptGatePatience,
        .accept_thread_name = "webview-http",
        .connection_thread_name = "webview-http-c",
        .also_ipv6 = true,

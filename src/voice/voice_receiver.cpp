@@ -60,6 +60,7 @@ std::expected<std::unique_ptr<VoiceReceiver>, std::string> VoiceReceiver::start(
   loopback::LoopbackPostServerOptions options;
   // Sixteen places: when silent connections hold them all, the oldest silent one makes room.
   options.listener.gate = {kVoiceConnections, kVoiceConnections, kVoiceConnections};
+  options.listener.gate_patience = loopback::kOwnAcceptGatePatience;
   options.listener.accept_thread_name = "zuvo-voice";
   options.listener.connection_thread_name = "zuvo-voice-req";
   options.header_bytes = kVoiceHeadMax;
