@@ -47,7 +47,6 @@ constexpr milliseconds kAnswerLimit{5000};
 constexpr milliseconds kSendLimit{2000};
 constexpr milliseconds kKnockReadLimit{2000};
 constexpr std::size_t kKnocksAtOnce = 8;
-constexpr milliseconds kGatePatience{1000};
 
 // Set when the program is closing; every knock reads it. Process-wide by design: the window's
 // destruction and the exit handler set it, the listener thread reads it.
@@ -219,7 +218,7 @@ void serve_knocks(UniqueFd listener, std::shared_ptr<KnockServer> server) {
       continue;
     }
     // Shutting the socket down wakes its reader at once.
-    auto ticket = server->gate.enter([fd = connection.get()] { ::shutdown(fd, SHUT_RDWR); }, kGatePatience);
+    auto ticket = server->gate.enter([fd = connection.get()] { ::shutdown(fd, SHUT_RDWR); }, loopback::kOwnAcceptGatePatience);
     if (!ticket) continue;
     try {
       std::thread([server, knock = KnockConnection{std::move(connection), std::move(*ticket)}]() mutable {

@@ -16,6 +16,10 @@
 
 namespace zuvo::loopback {
 
+// The patience of a server whose accept thread is its own: under a flood of silent connections the
+// ones it closed to make room end within it, so a client that speaks at once still gets a place.
+inline constexpr std::chrono::milliseconds kOwnAcceptGatePatience{1000};
+
 class ConnectionGate {
  public:
   struct Limits {

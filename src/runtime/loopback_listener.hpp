@@ -25,10 +25,6 @@ struct LoopbackConnection {
   ConnectionGate::Ticket ticket;
 };
 
-// The patience of a server whose accept thread is its own: under a flood of silent connections the
-// ones it closed to make room end within it, so a client that speaks at once still gets a place.
-inline constexpr std::chrono::milliseconds kOwnAcceptGatePatience{1000};
-
 struct LoopbackListenerOptions {
   ConnectionGate::Limits gate{64, 64, 64};
   // How long a new connection waits for a place held by proved connections before it is closed.

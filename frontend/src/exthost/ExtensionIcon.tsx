@@ -1,4 +1,3 @@
-import { labelParts } from "../services/quickInputStore";
 import { Codicon } from "../ui/Codicon";
 import { useExtensionImage, type ExtensionIcon } from "./extensionIcons";
 
@@ -18,13 +17,4 @@ function IconImage({ icon, size, plain }: { icon: { light: string; dark: string 
 export function ExtIcon({ icon, size = 16, plain = false, color }: { icon: ExtensionIcon; size?: number; plain?: boolean; color?: string }) {
   if ("codicon" in icon) return <Codicon name={icon.codicon} size={size} color={color} />;
   return <IconImage icon={icon} size={size} plain={plain} />;
-}
-
-/** Text with "$(name)" icon references drawn as icons. */
-export function IconText({ text, size = 14 }: { text: string; size?: number }) {
-  return (
-    <>
-      {labelParts(text).map((p, i) => ("icon" in p ? <Codicon key={i} name={p.icon} spin={p.spin} size={size} /> : <span key={i}>{p.text}</span>))}
-    </>
-  );
 }

@@ -1,6 +1,6 @@
 import { commands } from "../commands/registry";
 import { useHostState } from "../services/extensions/hostState";
-import { IconText } from "./ExtensionIcon";
+import { IconText } from "../ui/Codicon";
 import { runItemCommand } from "./install";
 import { orderedItems, useExtensionItems, type WireStatusItem } from "./statusItems";
 

@@ -1,19 +1,10 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { fuzzyMatch } from "../base/fuzzy";
-import { Codicon } from "../ui/Codicon";
-import { labelParts, labelWithoutIcons, quickInputStore, sendQuickInputEvent, useQuickInput, type QuickInputItem } from "../services/quickInputStore";
+import { labelWithoutIcons } from "../base/iconLabels";
+import { Codicon, IconText } from "../ui/Codicon";
+import { quickInputStore, sendQuickInputEvent, useQuickInput, type QuickInputItem } from "../services/quickInputStore";
 
 // The quick input that extensions drive: a pick list or a text input, in the palette's look.
-
-function Label({ text }: { text: string }) {
-  return (
-    <>
-      {labelParts(text).map((p, i) =>
-        "icon" in p ? <Codicon key={i} name={p.icon} spin={p.spin} /> : <span key={i}>{p.text}</span>,
-      )}
-    </>
-  );
-}
 
 interface ShownRow {
   item: QuickInputItem;
@@ -107,7 +98,7 @@ export function QuickInput() {
   const step = state.step !== undefined ? (state.totalSteps !== undefined ? `${state.step}/${state.totalSteps}` : `${state.step}`) : null;
   const button = (b: (typeof buttons)[number], index: number) => (
     <button key={index} type="button" className="zv-icon-btn" title={b.tooltip ?? (b.back ? "Back" : undefined)} onClick={() => sendQuickInputEvent({ type: "button", index })}>
-      {b.back ? "←" : <Label text={b.icon ? `$(${b.icon})` : "•"} />}
+      {b.back ? "←" : <IconText text={b.icon ? `$(${b.icon})` : "•"} />}
     </button>
   );
 
@@ -164,15 +155,15 @@ export function QuickInput() {
                   onClick={() => (state.canSelectMany ? toggle(item.id) : (setSelected(i), accept(i)))}
                 >
                   {state.canSelectMany && <input type="checkbox" readOnly checked={selection.includes(item.id)} tabIndex={-1} />}
-                  <span className="zv-palette-label"><Label text={item.label} /></span>
-                  {item.description && <span className="zv-palette-detail"><Label text={item.description} /></span>}
+                  <span className="zv-palette-label"><IconText text={item.label} /></span>
+                  {item.description && <span className="zv-palette-detail"><IconText text={item.description} /></span>}
                   {(item.buttons ?? []).map((b, index) => (
                     <button key={index} type="button" className="zv-icon-btn zv-qi-item-btn" title={b.tooltip}
                       onClick={(e) => {
                         e.stopPropagation();
                         sendQuickInputEvent({ type: "itemButton", item: item.id, index });
                       }}>
-                      <Label text={b.icon ? `$(${b.icon})` : "•"} />
+                      <IconText text={b.icon ? `$(${b.icon})` : "•"} />
                     </button>
                   ))}
                 </div>

@@ -6,6 +6,7 @@ import {
   Package, Pause, Pencil, Pin, Play, Plus, Puzzle, RefreshCw, Rocket, RotateCw, Save, Search, Server, Settings, Shield, Smile, Sparkles, Split, Square,
   SquareCheck, SquareFunction, Star, Sun, Tag, Target, Terminal, Trash2, TriangleAlert, Unlock, Upload, User, Users, Wrench, X, Zap, Frown, type LucideIcon,
 } from "lucide-react";
+import { labelParts } from "../base/iconLabels";
 
 // Extensions name their icons by the editor's icon-font names ("$(add)"); the workbench draws
 // the common ones with its own icon set. A name outside the table draws nothing.
@@ -39,4 +40,13 @@ export function Codicon({ name, size = 14, spin = false, color }: { name: string
   const Icon = codiconOf(name);
   if (!Icon) return null;
   return <Icon size={size} className={`zv-codicon${spin ? " zv-spin" : ""}`} data-codicon={name} aria-hidden="true" style={color ? { color } : undefined} />;
+}
+
+/** Text with "$(name)" icon references drawn as icons. */
+export function IconText({ text, size = 14 }: { text: string; size?: number }) {
+  return (
+    <>
+      {labelParts(text).map((p, i) => ("icon" in p ? <Codicon key={i} name={p.icon} spin={p.spin} size={size} /> : <span key={i}>{p.text}</span>))}
+    </>
+  );
 }
