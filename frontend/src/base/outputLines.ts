@@ -12,23 +12,24 @@ export function cleanLine(raw: string): string {
 }
 
 // What makes a line need cleaning: a control character other than tab or line feed, a carriage
-// return included unless a line feed follows it. Written as what it is not, which V8 scans about
-// twice as fast as the range list; the lookbehind is tried at carriage returns only.
-const DIRT = String.raw`[^\t\n -~\x80-\uffff](?<!\r(?=\n))`;
+// return included unless a line feed follows it. Matched as the clean run before it, from a sticky
+// start: V8 runs that loop faster than it searches for the first dirty character.
+const CLEAN_RUN = String.raw`[\t\n -~\x80-\uffff]*(?:\r\n[\t\n -~\x80-\uffff]*)*`;
 
 export class LineSplitter {
   private partial = "";
   /** Whether the unfinished line holds dirt other than a carriage return at its end. */
   private partialDirty = false;
-  /** Finds a chunk's next dirt from its lastIndex: a clean chunk is scanned once, not line by line. */
-  private readonly dirt = new RegExp(DIRT, "g");
+  /** Runs over a chunk's clean text from its lastIndex: a clean chunk is scanned once, not line by line. */
+  private readonly cleanRun = new RegExp(CLEAN_RUN, "y");
 
   constructor(private readonly line: (text: string) => void) {}
 
   /** Where the first dirt at or after `from` is, or the chunk's length when there is none. */
   private dirtFrom(data: string, from: number): number {
-    this.dirt.lastIndex = from;
-    return this.dirt.test(data) ? this.dirt.lastIndex - 1 : data.length;
+    this.cleanRun.lastIndex = from;
+    this.cleanRun.test(data);
+    return this.cleanRun.lastIndex;
   }
 
   push(data: string): void {
