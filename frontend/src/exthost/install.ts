@@ -183,7 +183,7 @@ function followSettingsAndWindow(): void {
   let last = settingsStore.get();
   settingsStore.subscribe(() => {
     const next = settingsStore.get();
-    if (next.user === last.user && next.workspace === last.workspace) return;
+    if (next.user === last.user && next.workspace === last.workspace && next.languages === last.languages) return;
     last = next;
     if (timer) clearTimeout(timer);
     timer = setTimeout(() => extensionHost.notifyHost("config.update", configuration()), 50);
