@@ -204,6 +204,28 @@ describe("extension host", () => {
     });
   });
 
+  it("a web view panel comes back after a restart, handed to its serializer with the state its page saved", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const kept = { folder: tempDir("zuvo-e2e-kept-"), work: tempDir("zuvo-e2e-exthost-"), dataDir: tempDir("zuvo-e2e-") };
+    const frame = (page) => page.frameLocator("iframe.zv-webview-frame");
+    await withFixtures(["probe-views"], kept, async (page, program) => {
+      await runFromPalette(page, "Probe Views: Open Panel");
+      await frame(page).getByText("visits: 1").waitFor({ timeout: 30_000 });
+      // The page's state is kept where the layout is saved.
+      const saved = async () => {
+        const layout = await callCommand(program.bridge, "workspace_session_load", {});
+        return typeof layout.body === "string" && layout.body.includes('"viewType":"probeViews.panel"') && layout.body.includes('"visits":1');
+      };
+      await until(saved, "the panel and its state in the saved layout", 20_000);
+    });
+    await withFixtures(["probe-views"], { ...kept, again: true }, async (page) => {
+      await frame(page).getByText("visits: 2").waitFor({ timeout: 30_000 });
+      await frame(page).getByText("answer: PING FROM THE PAGE").waitFor({ timeout: 20_000 });
+      await page.locator(".zv-tab", { hasText: "Probe Panel (kept, 1 visits)" }).waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath("exthost-webview-kept.png") });
+    });
+  });
+
   it("after the fourth unexpected end of the host within five minutes the notice offers a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     await withFixtures([], { folder: tempDir("zuvo-e2e-kills-") }, async (page, program) => {
@@ -246,17 +268,21 @@ function hostPid(parent) {
 
 /**
  * The program on a trusted `folder` with the hello-host extension and the named fixtures installed
- * from the fixture registry; `body` runs once the Extensions view lists them.
+ * from the fixture registry; `body` runs once the Extensions view lists them. Given the `work` and
+ * `dataDir` of an earlier run with `again`, the program starts anew on what that run installed.
  */
-async function withFixtures(names, { folder, env = {} }, body) {
-  const work = tempDir("zuvo-e2e-exthost-");
+async function withFixtures(names, { folder, env = {}, work = tempDir("zuvo-e2e-exthost-"), dataDir = tempDir("zuvo-e2e-"), again = false }, body) {
   const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
   const api = `${fake.url}/api`;
   const routes = publishRoutes(api, NAME, buildVsix(work), "Hello Host");
   for (const name of names) Object.assign(routes, publishRoutes(api, name, fixtureVsix(work, name), name));
   fake.script(routes);
   try {
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder, ...env } }, async ({ page }, program) => {
+    await suite.withProgram({ dataDir, env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder, ...env } }, async ({ page }, program) => {
+      if (again) {
+        await body(page, program);
+        return;
+      }
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();

@@ -1,5 +1,6 @@
 import { commands } from "../commands/registry";
 import { openToolPane } from "../dock/openToolPane";
+import { dockStore } from "../dock/dock";
 import { registerPaneContent } from "../dock/paneTypes";
 import { registerPaneTab } from "../dock/paneTabs";
 import { onDocSaved } from "../documents/registry";
@@ -32,7 +33,7 @@ import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
 import { bridgeTreeViews } from "./treeViews";
 import { installCustomEditors } from "./customEditors";
-import { bridgeWebviews, themeChanged } from "./webviews";
+import { bridgeWebviews, restorePanels, themeChanged } from "./webviews";
 import { WebviewPane, WebviewTabIcon } from "./WebviewPane";
 import { bridgeWorkspace } from "./workspaceBridge";
 import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
@@ -95,7 +96,7 @@ export const extensionHost = new ExtensionHost({
   nodePath: () => String(setting<string>("extensions.nodePath") ?? ""),
   context: initContext,
   install: installServices,
-  afterStart: () => {},
+  afterStart: (rpc) => void restorePanels(rpc),
   onStopped: () => {
     for (const stop of stopServices) stop();
     stopServices = [];
@@ -223,4 +224,9 @@ export const installExtensionHost = once((): void => {
   followWorkspace();
   followSettingsAndWindow();
   installCustomEditors((reason) => extensionHost.ensure(reason));
+  // A layout restored while the host runs brings its kept panels back at once.
+  dockStore.subscribe(() => {
+    const rpc = extensionHost.current();
+    if (rpc && hostStateStore.get().state === "running") void restorePanels(rpc);
+  });
 });
