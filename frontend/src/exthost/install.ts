@@ -34,6 +34,7 @@ import { bridgeWindow } from "./windowBridge";
 import { bridgeTreeViews } from "./treeViews";
 import { installCustomEditors } from "./customEditors";
 import { bridgeWebviews, restorePanels, themeChanged } from "./webviews";
+import { containerCommands } from "./containerCommands";
 import { WebviewPane, WebviewTabIcon } from "./WebviewPane";
 import { bridgeWorkspace } from "./workspaceBridge";
 import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
@@ -136,7 +137,10 @@ function followExtensionLists(): void {
     const signature = JSON.stringify(now.map((e) => [e.id, e.dir]));
     if (signature !== declaredFor) {
       declaredFor = signature;
-      declared = applyDeclaredCommands(commands, declared, declaredCommands(now.map((e) => e.manifest), (id, args) => runHostCommand(id, args)));
+      const manifests = now.map((e) => e.manifest);
+      const own = declaredCommands(manifests, (id, args) => runHostCommand(id, args));
+      const showing = containerCommands(manifests).filter((c) => !own.some((o) => o.id === c.id));
+      declared = applyDeclaredCommands(commands, declared, [...own, ...showing]);
     }
     if (seen === null) {
       seen = now;

@@ -160,9 +160,9 @@ export function customEditorPane(viewType: string, extensionId: string, uri: str
   }
   if (!host) return null;
   const handle = randomHandle("wvc");
-  addEntry({ handle, extensionId, kind: "customEditor", viewType, title, resource: uri, options: { enableScripts: false, enableForms: false, enableCommandUris: false, localResourceRoots: [] } });
+  addEntry({ handle, extensionId, kind: "customEditor", viewType, title, resource: uri, options: NO_PAGE_OPTIONS });
   const editors = findPanel("editor", () => true) ?? findPanel("webview", () => true);
-  openPane("webview", { handle, resource: uri, viewType }, title, editors ? "tab" : "auto");
+  openPane("webview", { handle, resource: uri, viewType, extensionId }, title, editors ? "tab" : "auto");
   const rpc = host;
   void rpc.call("webview.resolveCustomEditor", viewType, handle, uri, 1).catch(() => false).then((ok) => {
     if (ok !== true && webviewsStore.get().entries[handle]) {
@@ -173,6 +173,8 @@ export function customEditorPane(viewType: string, extensionId: string, uri: str
   });
   return handle;
 }
+
+const NO_PAGE_OPTIONS: WebviewOptions = { enableScripts: false, enableForms: false, enableCommandUris: false, localResourceRoots: [] };
 
 function runCommandLink(href: string, allowed: WebviewOptions["enableCommandUris"]): void {
   const link = parseCommandLink(href);
@@ -226,9 +228,10 @@ export function themeChanged(): void {
 const offered = new WeakMap<Endpoint, Set<string>>();
 
 /**
- * Panes of panels kept from an earlier run (or an earlier host) that have no web view: each is
- * offered to its view type's serializer, after the "onWebviewPanel:<view type>" activation. A pane
- * no serializer takes keeps saying its extension is not running.
+ * Panes kept from an earlier run (or an earlier host) that have no web view: a panel is offered to
+ * its view type's serializer, after the "onWebviewPanel:<view type>" activation; a custom editor is
+ * resolved again for its file, after "onCustomEditor:<view type>". A pane nothing takes keeps saying
+ * its extension is not running.
  */
 export async function restorePanels(rpc: Endpoint): Promise<void> {
   const asked = offered.get(rpc) ?? new Set<string>();
@@ -237,13 +240,22 @@ export async function restorePanels(rpc: Endpoint): Promise<void> {
     const params = (pane.params ?? {}) as Record<string, unknown>;
     const handle = params.handle;
     const viewType = params.viewType;
-    if (typeof handle !== "string" || typeof viewType !== "string" || params.resource !== undefined) continue;
+    if (typeof handle !== "string" || typeof viewType !== "string") continue;
     if (asked.has(handle) || webviewsStore.get().entries[handle]) continue;
     asked.add(handle);
+    const extensionId = String(params.extensionId ?? "");
+    if (typeof params.resource === "string") {
+      await rpc.call("activate", `onCustomEditor:${viewType}`).catch(() => null);
+      if (host !== rpc) return;
+      addEntry({ handle, extensionId, kind: "customEditor", viewType, title: pane.title ?? "", resource: params.resource, options: NO_PAGE_OPTIONS });
+      const resolved = await rpc.call("webview.resolveCustomEditor", viewType, handle, params.resource, 1).catch(() => false);
+      if (resolved !== true && webviewsStore.get().entries[handle]) removeEntry(handle);
+      continue;
+    }
     await rpc.call("activate", `onWebviewPanel:${viewType}`).catch(() => null);
     if (host !== rpc) return;
     const options = (params.options && typeof params.options === "object" ? params.options : {}) as WebviewOptions;
-    addEntry({ handle, extensionId: String(params.extensionId ?? ""), kind: "panel", viewType, title: pane.title ?? "", options });
+    addEntry({ handle, extensionId, kind: "panel", viewType, title: pane.title ?? "", options });
     edit(handle, () => ({ state: params.state ?? null }));
     const taken = await rpc.call("webview.deserializePanel", { handle, viewType, title: pane.title ?? "", state: params.state ?? null, options }).catch(() => false);
     if (taken !== true && webviewsStore.get().entries[handle]) removeEntry(handle);
