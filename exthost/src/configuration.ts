@@ -1,20 +1,56 @@
-// Settings as extensions read them: the workspace value, else the user value, else the default an
-// extension contributed. Keys are dotted ("editor.tabSize"); a value may also be given nested.
+// Settings as extensions read them. From lowest to highest: the default an extension contributed,
+// the user settings, the workspace settings; then, for a document of a language, that language's
+// "[language]" blocks in the same order. Keys are dotted ("editor.tabSize"); a value may also be
+// given nested.
 import { Emitter } from "./event";
 import type { WireConfiguration } from "./protocol";
 
 type Flat = Map<string, unknown>;
 
+/** One level's settings: the plain keys and each language's block. */
+interface Level {
+  plain: Flat;
+  languages: Map<string, Flat>;
+}
+
+const emptyLevel = (): Level => ({ plain: new Map(), languages: new Map() });
+const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === "object" && !Array.isArray(v);
+
+/** The languages a block name such as "[python]" or "[javascript][typescript]" names, else null. */
+export function blockLanguages(key: string): string[] | null {
+  if (!/^(\[[^\[\]]+\])+$/.test(key)) return null;
+  return [...key.matchAll(/\[([^\[\]]+)\]/g)].map((m) => m[1]);
+}
+
 function flatten(source: Record<string, unknown> | undefined, into: Flat = new Map(), prefix = ""): Flat {
   for (const [key, value] of Object.entries(source ?? {})) {
     const full = prefix ? `${prefix}.${key}` : key;
-    if (value && typeof value === "object" && !Array.isArray(value) && !key.startsWith("[")) flatten(value as Record<string, unknown>, into, full);
+    if (isObject(value) && blockLanguages(key) === null) flatten(value, into, full);
     else into.set(full, value);
   }
   return into;
 }
 
-function collect(flat: Flat, key: string): unknown {
+function levelOf(source: Record<string, unknown> | undefined): Level {
+  const level = emptyLevel();
+  for (const [key, value] of Object.entries(source ?? {})) {
+    const languages = blockLanguages(key);
+    if (languages === null) {
+      flatten({ [key]: value }, level.plain);
+      continue;
+    }
+    if (!isObject(value)) continue;
+    for (const language of languages) {
+      const block = level.languages.get(language) ?? new Map();
+      flatten(value, block);
+      level.languages.set(language, block);
+    }
+  }
+  return level;
+}
+
+function collect(flat: Flat | undefined, key: string): unknown {
+  if (!flat) return undefined;
   if (flat.has(key)) return flat.get(key);
   const prefix = key ? key + "." : "";
   let found: Record<string, unknown> | undefined;
@@ -24,7 +60,7 @@ function collect(flat: Flat, key: string): unknown {
     let node = found;
     const parts = name.slice(prefix.length).split(".");
     for (const part of parts.slice(0, -1)) {
-      if (!node[part] || typeof node[part] !== "object") node[part] = {};
+      if (!isObject(node[part])) node[part] = {};
       node = node[part] as Record<string, unknown>;
     }
     node[parts[parts.length - 1]] = value;
@@ -32,10 +68,10 @@ function collect(flat: Flat, key: string): unknown {
   return found;
 }
 
-function merged(...values: unknown[]): unknown {
-  const defined = values.filter((v) => v !== undefined);
+/** The highest defined value; objects merge, the higher level's members winning. */
+function merged(...highestFirst: unknown[]): unknown {
+  const defined = highestFirst.filter((v) => v !== undefined);
   if (defined.length === 0) return undefined;
-  const isObject = (v: unknown) => v && typeof v === "object" && !Array.isArray(v);
   if (!defined.every(isObject)) return defined[0];
   return Object.assign({}, ...defined.reverse());
 }
@@ -46,10 +82,18 @@ export interface ChangeEvent {
 
 export type UpdateSetting = (key: string, value: unknown, target: number, language: string | null) => Promise<unknown>;
 
+/** A changed key, with the language whose block changed (null: the plain key). */
+interface Change {
+  key: string;
+  language: string | null;
+}
+
+const affects = (key: string, section: string) => key === section || key.startsWith(section + ".") || section.startsWith(key + ".");
+
 export class Configuration {
-  private user: Flat = new Map();
-  private workspace: Flat = new Map();
-  private readonly defaults: Flat = new Map();
+  private user: Level = emptyLevel();
+  private workspace: Level = emptyLevel();
+  private readonly defaults: Level = emptyLevel();
   private readonly changed = new Emitter<ChangeEvent>();
   readonly onDidChange = this.changed.event;
   /** Whether a folder is open: where an update without a target goes. */
@@ -57,67 +101,105 @@ export class Configuration {
 
   constructor(private readonly update: UpdateSetting) {}
 
-  /** Takes the defaults every `contributes.configuration` property of a manifest declares. */
+  /** Takes the defaults a manifest declares: its configuration properties and `configurationDefaults`. */
   addDefaults(manifest: Record<string, any>): void {
     const blocks = manifest.contributes?.configuration;
     for (const block of Array.isArray(blocks) ? blocks : blocks ? [blocks] : []) {
       for (const [key, property] of Object.entries<any>(block?.properties ?? {})) {
-        if (property && "default" in property && !this.defaults.has(key)) this.defaults.set(key, property.default);
+        if (property && "default" in property && !this.defaults.plain.has(key)) this.defaults.plain.set(key, property.default);
       }
+    }
+    const overrides = levelOf(isObject(manifest.contributes?.configurationDefaults) ? manifest.contributes.configurationDefaults : {});
+    for (const [key, value] of overrides.plain) if (!this.defaults.plain.has(key)) this.defaults.plain.set(key, value);
+    for (const [language, block] of overrides.languages) {
+      const into = this.defaults.languages.get(language) ?? new Map();
+      for (const [key, value] of block) if (!into.has(key)) into.set(key, value);
+      this.defaults.languages.set(language, into);
     }
   }
 
   replace(config: WireConfiguration): void {
-    const before = new Map([...this.keys()].map((key) => [key, JSON.stringify(this.value(key))]));
-    this.user = flatten(config.user);
-    this.workspace = flatten(config.workspace);
-    const changedKeys = [...new Set([...before.keys(), ...this.keys()])].filter(
-      (key) => before.get(key) !== JSON.stringify(this.value(key)),
-    );
-    if (changedKeys.length === 0) return;
+    const snapshot = () => new Map([...this.keys()].map((c) => [JSON.stringify([c.key, c.language]), JSON.stringify(this.value(c.key, c.language ?? undefined))]));
+    const before = snapshot();
+    this.user = levelOf(config.user);
+    this.workspace = levelOf(config.workspace);
+    const after = snapshot();
+    const changes: Change[] = [...new Set([...before.keys(), ...after.keys()])]
+      .filter((id) => before.get(id) !== after.get(id))
+      .map((id) => {
+        const [key, language] = JSON.parse(id) as [string, string | null];
+        return { key, language };
+      });
+    if (changes.length === 0) return;
     this.changed.fire({
-      affectsConfiguration: (section) => changedKeys.some((key) => key === section || key.startsWith(section + ".") || section.startsWith(key + ".")),
+      affectsConfiguration: (section, scope) => {
+        const language = languageOfScope(scope);
+        return changes.some((c) => affects(c.key, section) && (c.language === null || language === undefined || c.language === language));
+      },
     });
   }
 
-  private keys(): Set<string> {
-    return new Set([...this.user.keys(), ...this.workspace.keys(), ...this.defaults.keys()]);
+  private keys(): Change[] {
+    const out: Change[] = [];
+    for (const level of [this.user, this.workspace, this.defaults]) {
+      for (const key of level.plain.keys()) out.push({ key, language: null });
+      for (const [language, block] of level.languages) for (const key of block.keys()) out.push({ key, language });
+    }
+    return out;
   }
 
-  private value(key: string): unknown {
-    return merged(collect(this.workspace, key), collect(this.user, key), collect(this.defaults, key));
+  private levels(): Level[] {
+    return [this.workspace, this.user, this.defaults];
   }
 
-  section(section?: string, languageId?: string): Record<string, any> {
+  /** The value a document of `language` (or any document, without one) sees: a language's block at
+   *  any level is above every plain key, as a language override is meant for that language alone. */
+  private value(key: string, language?: string): unknown {
+    const levels = this.levels();
+    const scoped = language === undefined ? [] : levels.map((level) => collect(level.languages.get(language), key));
+    return merged(...scoped, ...levels.map((level) => collect(level.plain, key)));
+  }
+
+  /** The languages whose blocks set `key`, at any level. */
+  private overriddenIn(key: string): string[] {
+    const found = new Set<string>();
+    for (const level of this.levels()) {
+      for (const [language, block] of level.languages) if (collect(block, key) !== undefined) found.add(language);
+    }
+    return [...found].sort();
+  }
+
+  section(section?: string, scope?: unknown): Record<string, any> {
+    const languageId = languageOfScope(scope);
     const full = (key: string) => (section ? `${section}.${key}` : key);
     const self = this;
-    const languageValue = (key: string) => {
-      if (!languageId) return undefined;
-      const scoped = `[${languageId}]`;
-      const pick = (flat: Flat) => {
-        const block = flat.get(scoped) as Record<string, unknown> | undefined;
-        return block && typeof block === "object" ? block[full(key)] : undefined;
-      };
-      return pick(this.workspace) ?? pick(this.user);
-    };
-    const root = (section ? this.value(section) : undefined) as Record<string, unknown> | undefined;
+    const root = section ? this.value(section, languageId) : undefined;
     const api: Record<string, any> = {
       get(key: string, defaultValue?: unknown) {
-        const value = languageValue(key) ?? self.value(full(key));
+        const value = self.value(full(key), languageId);
         return value === undefined ? defaultValue : value;
       },
       has(key: string) {
-        return self.value(full(key)) !== undefined;
+        return self.value(full(key), languageId) !== undefined;
       },
       inspect(key: string) {
         const k = full(key);
-        return {
+        const result: Record<string, unknown> = {
           key: k,
-          defaultValue: collect(self.defaults, k),
-          globalValue: collect(self.user, k),
-          workspaceValue: collect(self.workspace, k),
+          defaultValue: collect(self.defaults.plain, k),
+          globalValue: collect(self.user.plain, k),
+          workspaceValue: collect(self.workspace.plain, k),
           workspaceFolderValue: undefined,
         };
+        if (languageId !== undefined) {
+          result.defaultLanguageValue = collect(self.defaults.languages.get(languageId), k);
+          result.globalLanguageValue = collect(self.user.languages.get(languageId), k);
+          result.workspaceLanguageValue = collect(self.workspace.languages.get(languageId), k);
+          result.workspaceFolderLanguageValue = undefined;
+        }
+        const languageIds = self.overriddenIn(k);
+        if (languageIds.length > 0) result.languageIds = languageIds;
+        return result;
       },
       update(key: string, value: unknown, target?: boolean | number | null, overrideInLanguage?: boolean) {
         const where = target === true || target === 1 ? 1 : target === false || target === 2 || target === 3 ? 2 : self.workspaceOpen ? 2 : 1;
@@ -125,9 +207,16 @@ export class Configuration {
       },
     };
     // Top-level keys of the section are readable as properties, as extensions expect.
-    if (root && typeof root === "object") {
+    if (isObject(root)) {
       for (const [key, value] of Object.entries(root)) if (!(key in api)) api[key] = value;
     }
     return Object.freeze(api);
   }
+}
+
+/** The language a configuration scope names: a text document, or `{ languageId }`. */
+function languageOfScope(scope: unknown): string | undefined {
+  if (!isObject(scope)) return undefined;
+  const language = scope.languageId;
+  return typeof language === "string" && language !== "" ? language : undefined;
 }

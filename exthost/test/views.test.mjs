@@ -91,6 +91,28 @@ test("a web view panel is a page of its own origin whose messages cross both way
   });
 });
 
+test("a kept panel goes back to its view type's serializer with its saved state", async () => {
+  await withViews(async (front, run) => {
+    const posted = [];
+    front.on("webview.post", (handle, message) => (posted.push([handle, message]), true));
+    const handle = `wvp-${"ab".repeat(16)}`;
+    const kept = { handle, viewType: "probe.panel", title: "Kept Panel", state: { count: 3 }, options: { enableScripts: true, localResourceRoots: [probe.dir] } };
+    assert.equal(await front.request("webview.deserializePanel", kept), true);
+    const [htmlHandle, html] = await front.waitFor("webview.setHtml");
+    assert.deepEqual([htmlHandle, html], [handle, '<p>restored {"count":3}</p>']);
+    assert.deepEqual((await run("seen")).filter(([kind]) => kind === "restored"), [["restored", "probe.panel", "Kept Panel", { count: 3 }, true]]);
+    front.notify("webview.message", handle, { again: true });
+    await front.waitFor("webview.post");
+    assert.deepEqual(posted, [[handle, { echo: { again: true } }]]);
+
+    // A type without a serializer, a handle already live, or a malformed request is not taken.
+    assert.equal(await front.request("webview.deserializePanel", { ...kept, handle: `wvp-${"cd".repeat(16)}`, viewType: "other.panel" }), false);
+    assert.equal(await front.request("webview.deserializePanel", kept), false);
+    assert.equal(await front.request("webview.deserializePanel", { viewType: "probe.panel" }), false);
+    assert.equal((await run("seen")).filter(([kind]) => kind === "restored").length, 1);
+  });
+});
+
 test("a web view view is resolved when the workbench shows it", async () => {
   await withViews(async (front) => {
     assert.deepEqual(await front.waitFor("webview.registerView"), ["probe.side", probe.id, { retainContextWhenHidden: false }]);

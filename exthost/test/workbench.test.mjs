@@ -37,6 +37,54 @@ test("configuration reads the workspace over the user over the contributed defau
   }, { config, handlers: { "workspace.updateConfiguration": (...args) => void updates.push(args) } });
 });
 
+test("language blocks override the plain key at every level, and update writes into the document's language", async () => {
+  const updates = [];
+  const config = {
+    user: { "editor.tabSize": 2, "[python]": { "editor.tabSize": 8 }, "[go]": { editor: { insertSpaces: false } } },
+    workspace: { "editor.tabSize": 3, "[rust]": { "editor.tabSize": 6 }, "[javascript][typescript]": { "editor.tabSize": 5 } },
+  };
+  await withProbe(async (front, run) => {
+    const tabSize = async (language) => (await run("configIn", language, "editor", "tabSize")).value;
+    // Plain keys: the workspace over the user; a language's block over both, even the user's one.
+    const cases = [[null, 3], ["python", 8], ["rust", 6], ["typescript", 5], ["javascript", 5], ["go", 3], ["markdown", 3]];
+    for (const [language, expected] of cases) assert.equal(await tabSize(language), expected, `tabSize for ${language}`);
+    assert.equal((await run("configIn", "go", "editor", "insertSpaces")).value, false);
+    assert.equal((await run("configIn", null, "editor", "insertSpaces")).value, null);
+    // A contributed language default is below the user's language block but above the user's plain key.
+    front.notify("config.update", { user: { ...config.user, "editor.wordWrap": "off" }, workspace: config.workspace });
+    await run("events");
+    assert.equal((await run("configIn", "markdown", "editor", "wordWrap")).value, "on");
+    assert.equal((await run("configIn", "python", "editor", "wordWrap")).value, "off");
+
+    const { inspect } = await run("configIn", "python", "editor", "tabSize");
+    assert.deepEqual(inspect, {
+      key: "editor.tabSize", globalValue: 2, workspaceValue: 3, globalLanguageValue: 8, languageIds: ["javascript", "python", "rust", "typescript"],
+    });
+    const plain = (await run("configIn", null, "editor", "wordWrap")).inspect;
+    assert.deepEqual(plain, { key: "editor.wordWrap", globalValue: "off", languageIds: ["markdown"] });
+    const markdown = (await run("configIn", "markdown", "editor", "wordWrap")).inspect;
+    assert.equal(markdown.defaultLanguageValue, "on");
+
+    await run("updateIn", "python", "editor", "tabSize", 4, true, true);
+    await run("updateIn", "python", "editor", "tabSize", 7, false, true);
+    await run("updateIn", "python", "editor", "tabSize", 1, true, false);
+    await run("updateIn", "python", "editor", "tabSize", undefined, true, true);
+    assert.deepEqual(updates, [
+      ["editor.tabSize", 4, 1, "python"],
+      ["editor.tabSize", 7, 2, "python"],
+      ["editor.tabSize", 1, 1, null],
+      ["editor.tabSize", null, 1, "python"],
+    ]);
+
+    // A change inside one language's block affects that language and the section, not another language.
+    front.notify("config.update", { user: { ...config.user, "editor.wordWrap": "off", "[python]": { "editor.tabSize": 4 } }, workspace: config.workspace });
+    await run("events");
+    assert.deepEqual(await run("changedFor", "editor", "python"), [true, true]);
+    assert.deepEqual(await run("changedFor", "editor", "rust"), [true, false]);
+    assert.equal(await tabSize("python"), 4);
+  }, { config, handlers: { "workspace.updateConfiguration": (...args) => void updates.push(args) } });
+});
+
 test("the document mirror follows opens, changes and closes", async () => {
   await withProbe(async (front, run) => {
     const uri = "untitled:Untitled-1";

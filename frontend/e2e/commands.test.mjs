@@ -157,6 +157,33 @@ describe("commands", () => {
     });
   });
 
+  it("applies a language's settings to that language's files only", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-folder-");
+    mkdirSync(join(folder, ".zuvo"));
+    writeFileSync(join(folder, ".zuvo", "settings.json"), '{\n  "editor.tabSize": 2,\n  // python files indent by eight\n  "[python]": { "editor.tabSize": 8 }\n}\n');
+    const files = { python: join(folder, "tool.py"), plain: join(folder, "notes.txt") };
+    for (const file of Object.values(files)) writeFileSync(file, "first\n");
+    await withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPEN_PATH: folder } }, async ({ page }) => {
+      await trustBanner(page);
+      // In each file a Tab on the empty last line, a letter and a save: the file shows the indent.
+      for (const file of [files.python, files.plain]) {
+        await page.locator(`.zv-tree-entry[data-path="${file}"]`).dblclick();
+        const lines = page.locator(`.zv-editor-pane[data-path="${file}"] .view-lines`);
+        await lines.getByText("first").waitFor({ timeout: 20_000 });
+        await lines.click();
+        await page.keyboard.press("Control+End");
+        await page.keyboard.press("Tab");
+        await page.keyboard.type("z");
+        await page.keyboard.press("Control+S");
+      }
+      const expected = { [files.python]: "first\n        z", [files.plain]: "first\n  z" };
+      const saved = () => Object.entries(expected).every(([file, text]) => readFileSync(file, "utf8") === text);
+      await until(saved, "both files saved", 10_000).catch(() => undefined);
+      assert.deepEqual(Object.fromEntries(Object.keys(expected).map((file) => [file, readFileSync(file, "utf8")])), expected);
+    });
+  });
+
   it("colours a TOML file with its grammar", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     mkdirSync(SHOTS, { recursive: true });

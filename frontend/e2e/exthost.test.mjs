@@ -164,6 +164,24 @@ describe("extension host", () => {
       assert.equal(await sidebar.getByText("The stand is empty.").count(), 0);
       await page.screenshot({ path: screenshotPath("exthost-stand.png") });
 
+      // The panel's container has its button in the activity bar too; the secondary side bar's is a
+      // tab there beside Agent Activity, and no button.
+      // Its theme icon has no picture here, so the button draws the generic one rather than nothing.
+      await page.locator('.zv-activitybar [data-container="probeLog"] svg').waitFor();
+      await page.locator('.zv-activitybar [data-container="probeLog"]').click();
+      const treeLabels = (where) => where.locator(".zv-ext-tree-row .zv-ext-tree-label").allInnerTexts().then((l) => l.join(","));
+      const logBar = page.locator('.zv-sidebar[data-view="ext:probeLog"]');
+      await until(async () => (await treeLabels(logBar)) === "Picked a lemon,Ate an orange", "the log container's rows", 20_000);
+      assert.equal((await logBar.locator(".zv-view-title").innerText()).trim(), "FRUIT LOG: LOG");
+      assert.equal(await page.locator('.zv-activitybar [data-container="probeScale"]').count(), 0);
+      const secondary = page.locator('aside[aria-label="Secondary Side Bar"]');
+      await secondary.getByRole("tab", { name: "Fruit Scale" }).click();
+      await until(async () => (await treeLabels(secondary)) === "Heavy,Light", "the scale container's rows", 20_000);
+      assert.equal(await secondary.getAttribute("data-view"), "ext:probeScale");
+      await page.screenshot({ path: screenshotPath("exthost-secondary.png") });
+      await secondary.getByRole("tab", { name: "Agent Activity" }).click();
+      await secondary.getByText("No agents yet.").waitFor();
+
       await runFromPalette(page, "Probe Views: Open Panel");
       const frame = page.frameLocator("iframe.zv-webview-frame");
       await frame.getByText("answer: PING FROM THE PAGE").waitFor({ timeout: 30_000 });
@@ -201,6 +219,34 @@ describe("extension host", () => {
       assert.deepEqual(await fruitFile.locator("li").allInnerTexts(), ["apple", "pear"]);
       assert.equal(await page.locator('.zv-editor-pane[data-path$="basket.fruit"]').count(), 0);
       await page.screenshot({ path: screenshotPath("exthost-custom-editor.png") });
+    });
+  });
+
+  it("a web view panel and a custom editor come back after a restart, the panel handed to its serializer with the state its page saved", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const kept = { folder: tempDir("zuvo-e2e-kept-"), work: tempDir("zuvo-e2e-exthost-"), dataDir: tempDir("zuvo-e2e-") };
+    writeFileSync(join(kept.folder, "crate.fruit"), "plum\n");
+    const frame = (page) => page.frameLocator('iframe.zv-webview-frame[src^="http://wvp-"]');
+    const editor = (page) => page.frameLocator('iframe.zv-webview-frame[src^="http://wvc-"]');
+    await withFixtures(["probe-views"], kept, async (page, program) => {
+      await page.locator(`.zv-tree-entry[data-path="${join(kept.folder, "crate.fruit")}"]`).dblclick();
+      await editor(page).getByText("plum").waitFor({ timeout: 30_000 });
+      await runFromPalette(page, "Probe Views: Open Panel");
+      await frame(page).getByText("visits: 1").waitFor({ timeout: 30_000 });
+      // The page's state is kept where the layout is saved.
+      const saved = async () => {
+        const layout = await callCommand(program.bridge, "workspace_session_load", {});
+        return typeof layout.body === "string" && layout.body.includes('"viewType":"probeViews.panel"') && layout.body.includes('"visits":1') && layout.body.includes("crate.fruit");
+      };
+      await until(saved, "the panel and its state in the saved layout", 20_000);
+    });
+    await withFixtures(["probe-views"], { ...kept, again: true }, async (page) => {
+      await frame(page).getByText("visits: 2").waitFor({ timeout: 30_000 });
+      await frame(page).getByText("answer: PING FROM THE PAGE").waitFor({ timeout: 20_000 });
+      await page.locator(".zv-tab", { hasText: "Probe Panel (kept, 1 visits)" }).waitFor({ timeout: 20_000 });
+      await page.locator(".zv-tab", { hasText: "crate.fruit" }).click();
+      await editor(page).getByText("plum").waitFor({ timeout: 30_000 });
+      await page.screenshot({ path: screenshotPath("exthost-webview-kept.png") });
     });
   });
 
@@ -246,17 +292,21 @@ function hostPid(parent) {
 
 /**
  * The program on a trusted `folder` with the hello-host extension and the named fixtures installed
- * from the fixture registry; `body` runs once the Extensions view lists them.
+ * from the fixture registry; `body` runs once the Extensions view lists them. Given the `work` and
+ * `dataDir` of an earlier run with `again`, the program starts anew on what that run installed.
  */
-async function withFixtures(names, { folder, env = {} }, body) {
-  const work = tempDir("zuvo-e2e-exthost-");
+async function withFixtures(names, { folder, env = {}, work = tempDir("zuvo-e2e-exthost-"), dataDir = tempDir("zuvo-e2e-"), again = false }, body) {
   const fake = await startScriptedFake("registry/fake_registry.py", {}, "the fake registry");
   const api = `${fake.url}/api`;
   const routes = publishRoutes(api, NAME, buildVsix(work), "Hello Host");
   for (const name of names) Object.assign(routes, publishRoutes(api, name, fixtureVsix(work, name), name));
   fake.script(routes);
   try {
-    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder, ...env } }, async ({ page }, program) => {
+    await suite.withProgram({ dataDir, env: { ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work, ZUVO_OPEN_PATH: folder, ...env } }, async ({ page }, program) => {
+      if (again) {
+        await body(page, program);
+        return;
+      }
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();

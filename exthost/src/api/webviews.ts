@@ -56,6 +56,21 @@ class Webview {
   })();
 }
 
+type WireOptions = ReturnType<typeof wireOptions>;
+
+/** Options as the workbench kept them, back to what the extension gave. */
+function optionsFromWire(wire: Partial<WireOptions> | undefined): WebviewOptions {
+  if (!wire || typeof wire !== "object") return {};
+  const commandUris = wire.enableCommandUris;
+  return {
+    enableScripts: wire.enableScripts === true,
+    enableForms: wire.enableForms === true,
+    enableCommandUris: commandUris === true || (Array.isArray(commandUris) && commandUris.every((c) => typeof c === "string")) ? commandUris : false,
+    localResourceRoots: Array.isArray(wire.localResourceRoots) ? wire.localResourceRoots.filter((r): r is string => typeof r === "string").map((r) => Uri.file(r)) : [],
+    retainContextWhenHidden: wire.retainContextWhenHidden === true,
+  };
+}
+
 function wireOptions(options: WebviewOptions) {
   return {
     enableScripts: options.enableScripts === true,
@@ -76,6 +91,8 @@ export class WebviewRegistry {
   readonly panels = new Map<string, { viewState: Emitter<unknown>; disposed: Emitter<void>; state: { active: boolean; visible: boolean; viewColumn: number } }>();
   readonly viewProviders = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
   readonly customEditors = new Map<string, { provider: any; extension: LoadedExtension | undefined }>();
+  /** Serializers that take back a panel saved with the layout, by view type. */
+  readonly serializers = new Map<string, { serializer: any; extension: LoadedExtension | undefined }>();
   /** What ends a web view's life on the host's side when the workbench closes it. */
   readonly ends = new Map<string, () => void>();
 }
@@ -176,6 +193,25 @@ export function attachWebviews(host: Host, registry: WebviewRegistry): void {
     await entry.provider.resolveWebviewView(view, { state: state ?? undefined }, token ?? new CancellationTokenSource().token);
     return true;
   });
+  // A panel the workbench kept from the last run: its view type's serializer makes it live again, with
+  // the state its page last saved. False when no serializer of that type is registered.
+  host.rpc.on("webview.deserializePanel", async (d: { handle?: unknown; viewType?: unknown; title?: unknown; state?: unknown; options?: WireOptions }) => {
+    if (!d || typeof d.handle !== "string" || typeof d.viewType !== "string") return false;
+    const entry = registry.serializers.get(d.viewType);
+    if (!entry || registry.webviews.has(d.handle)) return false;
+    const options = optionsFromWire(d.options);
+    const webview = createWebview(host, registry, d.handle, entry.extension, options);
+    const [panel, end] = panelApi(host, registry, webview, d.viewType, typeof d.title === "string" ? d.title : "", options);
+    registry.ends.set(d.handle, end);
+    try {
+      await entry.serializer.deserializeWebviewPanel(panel, d.state ?? undefined);
+    } catch (error) {
+      end();
+      registry.ends.delete(d.handle);
+      throw error;
+    }
+    return true;
+  });
   host.rpc.on("webview.resolveCustomEditor", async (viewType: string, handle: string, uri: string, _column: number, token: unknown) => {
     const entry = registry.customEditors.get(viewType);
     if (!entry) return false;
@@ -221,6 +257,10 @@ export function createWebviewsApi(host: Host, registry: WebviewRegistry, extensi
       host.rpc.notify("webview.registerCustomEditor", viewType, extension?.id ?? "", { text: typeof provider.resolveCustomTextEditor === "function", retainContextWhenHidden: options.webviewOptions?.retainContextWhenHidden === true });
       return { dispose: () => void registry.customEditors.delete(viewType) };
     },
-    registerWebviewPanelSerializer: () => ({ dispose() {} }),
+    registerWebviewPanelSerializer: (viewType: string, serializer: any) => {
+      if (registry.serializers.has(viewType)) throw new Error(`A web view panel serializer for ${viewType} is already registered.`);
+      registry.serializers.set(viewType, { serializer, extension });
+      return { dispose: () => void registry.serializers.delete(viewType) };
+    },
   };
 }

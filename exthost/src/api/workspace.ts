@@ -183,7 +183,7 @@ export function createWorkspace(host: Host, services: Services, _extension: Load
     updateWorkspaceFolders: () => false,
     get isTrusted() { return host.workspace.trusted; },
     onDidGrantWorkspaceTrust: host.trustGranted.event,
-    getConfiguration: (section?: string, scope?: any) => host.configuration.section(section, scope?.languageId),
+    getConfiguration: (section?: string, scope?: any) => host.configuration.section(section, scope),
     onDidChangeConfiguration: host.configuration.onDidChange,
     get textDocuments() { return docs.all().map((d) => d.api); },
     openTextDocument,

@@ -12,7 +12,7 @@ import { installConflictLens, decorateConflicts } from "./conflictLens";
 import { monacoModelOf } from "./docModel";
 import { docStates, setCursorStatus, useDocView, ENCODING_LABELS } from "./docState";
 import { applyReveal, focusedEditor, registerEditor, setFocusedEditor, takePendingReveal } from "./editorRegistry";
-import { editorOptionsFor } from "../editor/editorOptions";
+import { applyLanguageIndentation, editorOptionsFor, settingsLanguageOf } from "../editor/editorOptions";
 import { openCompareWithDisk } from "./compareWithDisk";
 import { getDoc, onDocSaved, OpenError, openDoc, revertDoc, saveDoc, saveOnFocusChange, type Doc } from "./registry";
 
@@ -147,7 +147,13 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
       );
       cleanups.push(() => subs.forEach((s) => s.dispose()));
       cleanups.push(onDocSaved(status));
-      cleanups.push(settingsStore.subscribe(() => editor.updateOptions(editorOptionsFor(sizeOf(editor.getModel())))));
+      const applySettings = () => {
+        const model = editor.getModel();
+        editor.updateOptions(editorOptionsFor(sizeOf(model), settingsLanguageOf(model)));
+        applyLanguageIndentation(model);
+      };
+      cleanups.push(settingsStore.subscribe(applySettings));
+      subs.push(editor.onDidChangeModelLanguage(applySettings));
       setReady(true);
     });
     return () => {
@@ -174,7 +180,8 @@ export function CodeEditor({ paneId, path }: { paneId: string; path: string }) {
         setLoadingDoc(false);
         const model = monacoModelOf(opened.model);
         // Options first, so a large file is never laid out with the heavy ones.
-        editor.updateOptions(editorOptionsFor(sizeOf(model)));
+        editor.updateOptions(editorOptionsFor(sizeOf(model), settingsLanguageOf(model)));
+        applyLanguageIndentation(model);
         editor.setModel(model);
         const state = viewStates.current.get(opened.key);
         if (state) editor.restoreViewState(state);

@@ -1,6 +1,6 @@
 import { openMenuAt } from "../ui/contextMenu";
 import { runItemCommand } from "./install";
-import { extensionLanguageId } from "./languageIds";
+import { extensionLanguageId } from "../base/languageIds";
 import { itemText, languageItemsFor, useExtensionItems } from "./statusItems";
 
 // The language status items of extensions for the editor's language, as one button whose menu

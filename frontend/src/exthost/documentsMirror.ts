@@ -1,6 +1,6 @@
 import type * as Monaco from "monaco-editor";
 import type { Endpoint } from "./endpoint";
-import { extensionLanguageId } from "./languageIds";
+import { extensionLanguageId } from "../base/languageIds";
 import { hostFileUri } from "./workspaceDto";
 
 // The editor's file models mirrored in the host: opened, changed, renamed language, closed.

@@ -1,7 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { uriPath } from "../base/fileUri";
 import type { Endpoint } from "./endpoint";
-import { editorLanguageId, extensionLanguageIds } from "./languageIds";
+import { editorLanguageId, extensionLanguageIds } from "../base/languageIds";
 
 // The editor's languages for extensions: language configurations, a document's language, the
 // list of languages, and the command that runs an extension's command from a provider's result.

@@ -4,11 +4,13 @@ import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
 import type { NodeProbe } from "../services/extensions/hostState";
 import { api } from "../ipc/api";
 import { extensionsStore, getPref, setPref } from "../settings/prefs";
+import type { Settings } from "../settings/defs";
 import { settingsStore } from "../settings/useSettings";
+import { blockKey, type LanguageBlocks } from "../settings/validate";
 import { trustStore } from "../workspace/trust";
 import { workspaceStore } from "../workspace/workspaceStore";
 import type { ExtensionDescription, HostBackend, HostStarted, InitContext } from "./host";
-import { extensionLanguageIds } from "./languageIds";
+import { extensionLanguageIds } from "../base/languageIds";
 import { themeKind, workspaceDto } from "./workspaceDto";
 
 // What a start of the host takes from the program: the back end's commands, the enabled
@@ -52,8 +54,9 @@ export function currentWorkspace() {
 }
 
 export function configuration(): InitContext["config"] {
-  const { user, workspace } = settingsStore.get();
-  return { user: { ...user }, workspace: { ...workspace } };
+  const { user, workspace, languages } = settingsStore.get();
+  const withBlocks = (plain: Settings, blocks: LanguageBlocks) => ({ ...plain, ...Object.fromEntries(Object.entries(blocks).map(([id, block]) => [blockKey(id), { ...block }])) });
+  return { user: withBlocks(user, languages.user), workspace: withBlocks(workspace, languages.workspace) };
 }
 
 // The code editor, loaded before every start: the services that follow its models and register its

@@ -1,5 +1,6 @@
 import { commands } from "../commands/registry";
 import { openToolPane } from "../dock/openToolPane";
+import { dockStore } from "../dock/dock";
 import { registerPaneContent } from "../dock/paneTypes";
 import { registerPaneTab } from "../dock/paneTabs";
 import { onDocSaved } from "../documents/registry";
@@ -32,7 +33,8 @@ import { bridgeQuickInput } from "./quickInputBridge";
 import { bridgeWindow } from "./windowBridge";
 import { bridgeTreeViews } from "./treeViews";
 import { installCustomEditors } from "./customEditors";
-import { bridgeWebviews, themeChanged } from "./webviews";
+import { bridgeWebviews, restorePanels, themeChanged } from "./webviews";
+import { containerCommands } from "./containerCommands";
 import { WebviewPane, WebviewTabIcon } from "./WebviewPane";
 import { bridgeWorkspace } from "./workspaceBridge";
 import { docDirty, editorWindowUi, setMarkers, workspaceUi } from "./workbenchSide";
@@ -95,7 +97,7 @@ export const extensionHost = new ExtensionHost({
   nodePath: () => String(setting<string>("extensions.nodePath") ?? ""),
   context: initContext,
   install: installServices,
-  afterStart: () => {},
+  afterStart: (rpc) => void restorePanels(rpc),
   onStopped: () => {
     for (const stop of stopServices) stop();
     stopServices = [];
@@ -135,7 +137,10 @@ function followExtensionLists(): void {
     const signature = JSON.stringify(now.map((e) => [e.id, e.dir]));
     if (signature !== declaredFor) {
       declaredFor = signature;
-      declared = applyDeclaredCommands(commands, declared, declaredCommands(now.map((e) => e.manifest), (id, args) => runHostCommand(id, args)));
+      const manifests = now.map((e) => e.manifest);
+      const own = declaredCommands(manifests, (id, args) => runHostCommand(id, args));
+      const showing = containerCommands(manifests).filter((c) => !own.some((o) => o.id === c.id));
+      declared = applyDeclaredCommands(commands, declared, [...own, ...showing]);
     }
     if (seen === null) {
       seen = now;
@@ -183,7 +188,7 @@ function followSettingsAndWindow(): void {
   let last = settingsStore.get();
   settingsStore.subscribe(() => {
     const next = settingsStore.get();
-    if (next.user === last.user && next.workspace === last.workspace) return;
+    if (next.user === last.user && next.workspace === last.workspace && next.languages === last.languages) return;
     last = next;
     if (timer) clearTimeout(timer);
     timer = setTimeout(() => extensionHost.notifyHost("config.update", configuration()), 50);
@@ -223,4 +228,9 @@ export const installExtensionHost = once((): void => {
   followWorkspace();
   followSettingsAndWindow();
   installCustomEditors((reason) => extensionHost.ensure(reason));
+  // A layout restored while the host runs brings its kept panels back at once.
+  dockStore.subscribe(() => {
+    const rpc = extensionHost.current();
+    if (rpc && hostStateStore.get().state === "running") void restorePanels(rpc);
+  });
 });

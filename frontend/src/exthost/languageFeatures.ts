@@ -1,7 +1,7 @@
 import type * as Monaco from "monaco-editor";
 import { CancelToken } from "./cancellation";
 import { modelUri } from "./documentsMirror";
-import { editorLanguagesFor } from "./languageIds";
+import { editorLanguagesFor } from "../base/languageIds";
 import type { Endpoint } from "./endpoint";
 import {
   editorUri, renameRejection, toCodeActions, toCompletionList, toFoldingRanges, toLinkedEditing, toLocations, toSelectionRanges, toTextEdits,

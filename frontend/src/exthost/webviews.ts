@@ -1,5 +1,5 @@
 import { commands } from "../commands/registry";
-import { findPanel, openPane, revealPane } from "../dock/dock";
+import { findPanel, openPane, panelsOfType, revealPane } from "../dock/dock";
 import { api } from "../ipc/api";
 import { createStore, useStore } from "../store/store";
 import { BODY_CLASS, themeKind, WEBVIEW_VARIABLE_MAP, webviewThemeCss } from "../theme/webviewTheme";
@@ -106,6 +106,18 @@ function removeEntry(handle: string): void {
 
 const paneOf = (handle: string) => findPanel("webview", (p) => p.handle === handle);
 
+/**
+ * A panel's pane carries what brings it back after a restart, saved with the layout: its extension,
+ * view type, options and the state its page last saved.
+ */
+function keepInPane(handle: string): void {
+  const entry = webviewsStore.get().entries[handle];
+  const pane = paneOf(handle);
+  if (!entry || entry.kind !== "panel" || !pane) return;
+  const params = (pane.params ?? {}) as Record<string, unknown>;
+  pane.api.updateParameters({ ...params, extensionId: entry.extensionId, viewType: entry.viewType, options: entry.options, state: entry.state ?? null });
+}
+
 let host: Endpoint | null = null;
 
 /** The host learns that the workbench closed a web view's pane. */
@@ -148,9 +160,9 @@ export function customEditorPane(viewType: string, extensionId: string, uri: str
   }
   if (!host) return null;
   const handle = randomHandle("wvc");
-  addEntry({ handle, extensionId, kind: "customEditor", viewType, title, resource: uri, options: { enableScripts: false, enableForms: false, enableCommandUris: false, localResourceRoots: [] } });
+  addEntry({ handle, extensionId, kind: "customEditor", viewType, title, resource: uri, options: NO_PAGE_OPTIONS });
   const editors = findPanel("editor", () => true) ?? findPanel("webview", () => true);
-  openPane("webview", { handle, resource: uri, viewType }, title, editors ? "tab" : "auto");
+  openPane("webview", { handle, resource: uri, viewType, extensionId }, title, editors ? "tab" : "auto");
   const rpc = host;
   void rpc.call("webview.resolveCustomEditor", viewType, handle, uri, 1).catch(() => false).then((ok) => {
     if (ok !== true && webviewsStore.get().entries[handle]) {
@@ -161,6 +173,8 @@ export function customEditorPane(viewType: string, extensionId: string, uri: str
   });
   return handle;
 }
+
+const NO_PAGE_OPTIONS: WebviewOptions = { enableScripts: false, enableForms: false, enableCommandUris: false, localResourceRoots: [] };
 
 function runCommandLink(href: string, allowed: WebviewOptions["enableCommandUris"]): void {
   const link = parseCommandLink(href);
@@ -181,6 +195,7 @@ function onFrameMessage(event: MessageEvent): void {
       return host?.notify("webview.message", handle, data.payload);
     case "setState":
       edit(handle, () => ({ state: data.payload }));
+      keepInPane(handle);
       return;
     case "keydown": {
       const k = data.payload as KeyboardEventInit | null;
@@ -209,6 +224,44 @@ export function themeChanged(): void {
   for (const [handle, frame] of frames) frame.postMessage({ __zuvoControl: "theme", css: theme.css, bodyClass: theme.bodyClass, kind: theme.kind }, originOf(handle));
 }
 
+/** Handles each connection has been asked to take back, so a pane is offered once per host. */
+const offered = new WeakMap<Endpoint, Set<string>>();
+
+/**
+ * Panes kept from an earlier run (or an earlier host) that have no web view: a panel is offered to
+ * its view type's serializer, after the "onWebviewPanel:<view type>" activation; a custom editor is
+ * resolved again for its file, after "onCustomEditor:<view type>". A pane nothing takes keeps saying
+ * its extension is not running.
+ */
+export async function restorePanels(rpc: Endpoint): Promise<void> {
+  const asked = offered.get(rpc) ?? new Set<string>();
+  offered.set(rpc, asked);
+  for (const pane of panelsOfType("webview")) {
+    const params = (pane.params ?? {}) as Record<string, unknown>;
+    const handle = params.handle;
+    const viewType = params.viewType;
+    if (typeof handle !== "string" || typeof viewType !== "string") continue;
+    if (asked.has(handle) || webviewsStore.get().entries[handle]) continue;
+    asked.add(handle);
+    const extensionId = String(params.extensionId ?? "");
+    if (typeof params.resource === "string") {
+      await rpc.call("activate", `onCustomEditor:${viewType}`).catch(() => null);
+      if (host !== rpc) return;
+      addEntry({ handle, extensionId, kind: "customEditor", viewType, title: pane.title ?? "", resource: params.resource, options: NO_PAGE_OPTIONS });
+      const resolved = await rpc.call("webview.resolveCustomEditor", viewType, handle, params.resource, 1).catch(() => false);
+      if (resolved !== true && webviewsStore.get().entries[handle]) removeEntry(handle);
+      continue;
+    }
+    await rpc.call("activate", `onWebviewPanel:${viewType}`).catch(() => null);
+    if (host !== rpc) return;
+    const options = (params.options && typeof params.options === "object" ? params.options : {}) as WebviewOptions;
+    addEntry({ handle, extensionId, kind: "panel", viewType, title: pane.title ?? "", options });
+    edit(handle, () => ({ state: params.state ?? null }));
+    const taken = await rpc.call("webview.deserializePanel", { handle, viewType, title: pane.title ?? "", state: params.state ?? null, options }).catch(() => false);
+    if (taken !== true && webviewsStore.get().entries[handle]) removeEntry(handle);
+  }
+}
+
 let listening = false;
 
 /** Serves the host's web view requests on a new connection; the returned function removes every page. */
@@ -224,13 +277,17 @@ export function bridgeWebviews(rpc: Endpoint, port: number): () => void {
     addEntry({ handle: d.handle, extensionId: String(d.extensionId ?? ""), kind: "panel", viewType: String(d.viewType ?? ""), title: String(d.title ?? ""), options: d.options ?? {} });
     const beside = findPanel("webview", () => true) ?? findPanel("editor", () => true);
     openPane("webview", { handle: d.handle }, String(d.title ?? ""), beside && d.viewColumn !== -2 ? "tab" : "auto", { inactive: d.preserveFocus === true });
+    keepInPane(d.handle);
     return true;
   });
   rpc.on("webview.setHtml", (handle: string, html: string) => {
     if (edit(handle, () => ({ html: String(html ?? "") }))) void publish(handle);
   });
   rpc.on("webview.setOptions", (handle: string, options: WebviewOptions) => {
-    if (edit(handle, () => ({ options: options ?? {} }))) void publish(handle);
+    if (edit(handle, () => ({ options: options ?? {} }))) {
+      keepInPane(handle);
+      void publish(handle);
+    }
   });
   rpc.on("webview.setTitle", (handle: string, title: string) => {
     edit(handle, () => ({ title: String(title ?? "") }));

@@ -4,7 +4,7 @@ import { openFile } from "../documents/openFile";
 import { allDocs, getDoc, isDirty, openDoc, saveAll, saveDoc } from "../documents/registry";
 import { api } from "../ipc/api";
 import type { SettingValue } from "../settings/defs";
-import { set as setSettingValue } from "../settings/useSettings";
+import { setForLanguage, set as setSettingValue } from "../settings/useSettings";
 import { workspaceRootFor } from "../workspace/workspaceStore";
 import type { WireMarker } from "./diagnostics";
 import type { EditorWindowUi } from "./editorWindow";
@@ -51,7 +51,8 @@ export const workspaceUi: WorkspaceUi = {
       return false;
     }
   },
-  setSetting: (scope, key, value) => setSettingValue(scope, key, value as SettingValue | undefined),
+  setSetting: (scope, key, value, language) =>
+    language === null ? setSettingValue(scope, key, (value ?? undefined) as SettingValue | undefined) : setForLanguage(scope, language, key, value ?? undefined),
   secret: {
     get: async (extensionId, key) => {
       const value = await api.exthost.exthostSecretGet({ extensionId, key });

@@ -17,7 +17,8 @@ export interface WorkspaceUi {
   save(path: string): Promise<boolean>;
   saveAll(): Promise<boolean>;
   open(path: string): Promise<boolean>;
-  setSetting(scope: "user" | "workspace", key: string, value: unknown): Promise<boolean>;
+  /** With a language, the key goes into that language's block of the scope. */
+  setSetting(scope: "user" | "workspace", key: string, value: unknown, language: string | null): Promise<boolean>;
   secret: {
     get(extensionId: string, key: string): Promise<string | null>;
     store(extensionId: string, key: string, value: string): Promise<void>;
@@ -70,10 +71,11 @@ export function bridgeWorkspace(rpc: Endpoint, ui: WorkspaceUi): void {
   rpc.on("workspace.save", (uri: unknown) => ui.save(pathOf(uri)));
   rpc.on("workspace.saveAll", () => ui.saveAll());
   rpc.on("workspace.openDocument", (uri: unknown) => ui.open(pathOf(uri)));
-  rpc.on("workspace.updateConfiguration", async (key: unknown, value: unknown, target: unknown) => {
+  rpc.on("workspace.updateConfiguration", async (key: unknown, value: unknown, target: unknown, language: unknown) => {
     if (typeof key !== "string" || key === "") throw new Error("A setting needs a key.");
     const scope = target === 1 ? "user" : "workspace";
-    if (!(await ui.setSetting(scope, key, value))) throw new Error(`The setting ${key} could not be written.`);
+    const scoped = typeof language === "string" && language !== "" ? language : null;
+    if (!(await ui.setSetting(scope, key, value, scoped))) throw new Error(`The setting ${key} could not be written.`);
   });
   rpc.on("secrets.get", (extensionId: unknown, key: unknown) => ui.secret.get(String(extensionId), String(key)));
   rpc.on("secrets.store", (extensionId: unknown, key: unknown, value: unknown) => ui.secret.store(String(extensionId), String(key), String(value)));

@@ -78,6 +78,30 @@ function valueText(value: unknown, indent: string): string {
  * text is not a JSONC object, so a file the program cannot read is never overwritten.
  */
 export function setJsoncMember(text: string, key: string, value: unknown): string {
+  return setMember(text, key, value, "");
+}
+
+/**
+ * Sets (or removes) `key` inside the top-level object member `block` (a "[language]" scope), keeping
+ * the comments inside it; the block is made when missing and removed with its last member.
+ */
+export function setJsoncBlockMember(text: string, block: string, key: string, value: unknown): string {
+  const shape = readObject(text);
+  const found = shape?.members.filter((m) => m.key === block).pop();
+  const inner = found ? text.slice(found.valueStart, found.valueEnd) : null;
+  if (found && inner !== null && inner.startsWith("{")) {
+    const lineStart = text.lastIndexOf("\n", found.start - 1) + 1;
+    const lead = text.slice(lineStart, found.start);
+    const edited = setMember(inner, key, value, /^[ \t]*$/.test(lead) ? lead : "  ");
+    if (readObject(edited)?.members.length === 0) return setJsoncMember(text, block, undefined);
+    return text.slice(0, found.valueStart) + edited + text.slice(found.valueEnd);
+  }
+  if (value === undefined) return text;
+  return setJsoncMember(text, block, { [key]: value });
+}
+
+// `base` is the indentation of the line the object opens on, for an object nested in another.
+function setMember(text: string, key: string, value: unknown, base: string): string {
   const shape = readObject(text);
   if (!shape) {
     if (value === undefined) return text;
@@ -89,7 +113,7 @@ export function setJsoncMember(text: string, key: string, value: unknown): strin
     for (const m of [...matches].reverse()) out = removeMember(out, m);
     return out;
   }
-  const indent = indentOf(text, shape);
+  const indent = shape.members.length > 0 ? indentOf(text, shape) : `${base}  `;
   if (matches.length > 0) {
     // The last of duplicated names is the one a reader takes; change that one.
     const m = matches[matches.length - 1];
@@ -100,7 +124,7 @@ export function setJsoncMember(text: string, key: string, value: unknown): strin
   if (!last) {
     const inner = text.slice(shape.open.end, shape.close.start);
     const keep = inner.trim().length > 0 ? inner.replace(/\s+$/, "") : "";
-    return `${text.slice(0, shape.open.end)}${keep}\n${indent}${entry}\n${text.slice(shape.close.start)}`;
+    return `${text.slice(0, shape.open.end)}${keep}\n${indent}${entry}\n${base}${text.slice(shape.close.start)}`;
   }
   if (last.comma) {
     // A trailing comma is already there: add after it and keep the style.

@@ -3,10 +3,20 @@ import type { TrustState } from "../ipc/types";
 import { errorMessage, isErrorKind } from "../ipc/errors";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, type Settings, type SettingValue } from "./defs";
+import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, settingDef, type Settings, type SettingValue } from "./defs";
 import { parseJsonc } from "../base/jsonc";
-import { setJsoncMember } from "./jsoncEdit";
-import { keybindingsFrom, KEYBINDINGS_KEY, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "./validate";
+import { setJsoncBlockMember, setJsoncMember } from "./jsoncEdit";
+import {
+  blockKey,
+  keybindingsFrom,
+  KEYBINDINGS_KEY,
+  mergeSettings,
+  restrictWorkspaceSettings,
+  sanitizeSettings,
+  validateSetting,
+  workbenchPart,
+  type LanguageBlocks,
+} from "./validate";
 
 export const FOLDER_SETTINGS_FILE = ".zuvo/settings.json";
 // A folder's settings file is the repository's to write: a longer one is refused, not parsed.
@@ -16,6 +26,8 @@ const TOO_LARGE = "the file is larger than 1 MB";
 export interface SettingsState {
   user: Settings;
   workspace: Settings;
+  /** Each scope's "[language]" blocks, as the settings hold them. */
+  languages: { user: LanguageBlocks; workspace: LanguageBlocks };
   effective: Settings;
   keybindings: Record<string, string>;
   workspaceSettingsPath: string | null;
@@ -26,6 +38,7 @@ export interface SettingsState {
 export const settingsStore = createStore<SettingsState>({
   user: {},
   workspace: {},
+  languages: { user: {}, workspace: {} },
   effective: { ...DEFAULT_SETTINGS },
   keybindings: {},
   workspaceSettingsPath: null,
@@ -42,6 +55,20 @@ export function setting<T extends SettingValue>(key: string): T {
   return settingsStore.get().effective[key] as T;
 }
 
+/**
+ * The settings a document of `language` sees: the effective ones, then the language's user block,
+ * then its workspace block (a restricted folder's program settings left out), so a language's
+ * override wins over every plain key.
+ */
+export function effectiveFor(language: string | null | undefined, state: SettingsState = settingsStore.get()): Settings {
+  if (!language) return state.effective;
+  const user = state.languages.user[language];
+  const workspace = state.languages.workspace[language];
+  if (!user && !workspace) return state.effective;
+  const { allowed } = restrictWorkspaceSettings(workbenchPart(workspace), state.workspaceTrusted);
+  return { ...state.effective, ...workbenchPart(user), ...allowed };
+}
+
 function recompute(patch: Partial<SettingsState>): void {
   const next = { ...settingsStore.get(), ...patch };
   const { allowed, ignored } = restrictWorkspaceSettings(next.workspace, next.workspaceTrusted);
@@ -54,8 +81,8 @@ export function folderSettingsPath(root: string): string {
 
 export async function loadUser(): Promise<void> {
   const raw = await api.core.settingsGetUser();
-  const { valid } = sanitizeSettings(raw);
-  recompute({ user: valid, keybindings: keybindingsFrom((raw ?? {})[KEYBINDINGS_KEY]) });
+  const { valid, languages } = sanitizeSettings(raw);
+  recompute({ user: valid, languages: { ...settingsStore.get().languages, user: languages }, keybindings: keybindingsFrom((raw ?? {})[KEYBINDINGS_KEY]) });
 }
 
 /** A folder's trust; the workspace owns it and hands it in, as trust itself reloads these settings. */
@@ -73,23 +100,30 @@ export async function loadWorkspace(root: string | null, trust: TrustLoader): Pr
   if (root === null) {
     trust.reset();
     lastRestrictedReport = "";
-    recompute({ workspace: {}, workspaceSettingsPath: null, workspaceTrusted: false });
+    recompute({ workspace: {}, languages: { ...settingsStore.get().languages, workspace: {} }, workspaceSettingsPath: null, workspaceTrusted: false });
     return;
   }
   const state = await trust.load(root);
   const path = folderSettingsPath(root);
   let folder: Settings = {};
+  let folderLanguages: LanguageBlocks = {};
   let problem: string | null = null;
   try {
-    const { valid, invalid } = sanitizeSettings(parseJsonc(await readFolderFile(path)));
+    const { valid, languages, invalid } = sanitizeSettings(parseJsonc(await readFolderFile(path)));
     folder = valid;
+    folderLanguages = languages;
     if (invalid.length > 0) problem = `Ignored invalid workspace settings: ${invalid.join(", ")}`;
   } catch (error) {
     if (!isErrorKind(error, "NotFound")) problem = `Could not read ${FOLDER_SETTINGS_FILE}: ${errorMessage(error)}`;
   }
   if (sequence !== loadSequence) return;
   if (problem !== null) notify("warning", problem);
-  recompute({ workspace: folder, workspaceSettingsPath: path, workspaceTrusted: state === "trusted" });
+  recompute({
+    workspace: folder,
+    languages: { ...settingsStore.get().languages, workspace: folderLanguages },
+    workspaceSettingsPath: path,
+    workspaceTrusted: state === "trusted",
+  });
   reportRestricted(path, settingsStore.get().ignoredWorkspaceSettings);
 }
 
@@ -113,7 +147,7 @@ function reportRestricted(path: string, ignored: string[]): void {
 }
 
 /** Writes one member of the folder file in place, keeping everything else in it as it was. */
-async function writeFolderMember(path: string, key: string, value: SettingValue | undefined): Promise<void> {
+async function writeFolderMember(path: string, edit: (text: string) => string): Promise<void> {
   let text = "";
   let encoding: "utf8" | "utf8bom" | "utf16le" | "utf16be" = "utf8";
   try {
@@ -123,7 +157,7 @@ async function writeFolderMember(path: string, key: string, value: SettingValue 
   } catch (error) {
     if (!isErrorKind(error, "NotFound")) throw error;
   }
-  const edited = setJsoncMember(text, key, value);
+  const edited = edit(text);
   if (edited === text) return;
   const dir = path.slice(0, path.lastIndexOf("/"));
   try {
@@ -154,7 +188,7 @@ export async function set(scope: "user" | "workspace", key: string, value: Setti
       notify("error", "Open a folder to change workspace settings.");
       return false;
     }
-    await writeFolderMember(path, key, value);
+    await writeFolderMember(path, (text) => setJsoncMember(text, key, value));
     const workspace = { ...settingsStore.get().workspace };
     if (value === undefined) delete workspace[key];
     else workspace[key] = value;
@@ -162,6 +196,45 @@ export async function set(scope: "user" | "workspace", key: string, value: Setti
     if (value !== undefined && PROGRAM_SETTINGS.includes(key) && !settingsStore.get().workspaceTrusted) {
       notify("warning", `Saved ${key} in ${FOLDER_SETTINGS_FILE}; it applies once this folder is trusted (Restricted Mode).`);
     }
+    return true;
+  } catch (error) {
+    notify("error", `Could not save ${key}: ${errorMessage(error)}`);
+    return false;
+  }
+}
+
+/**
+ * Sets (or with `value` undefined removes) `key` inside the scope's "[language]" block; the block goes
+ * when its last key does. A workbench setting must fit its rule; an extension's key is kept as given.
+ */
+export async function setForLanguage(scope: "user" | "workspace", language: string, key: string, value: unknown): Promise<boolean> {
+  if (!language || /[\[\]]/.test(language)) {
+    notify("error", `Invalid language for ${key}: ${language}`);
+    return false;
+  }
+  if (value !== undefined && settingDef(key) !== undefined && validateSetting(key, value) === undefined) {
+    notify("error", `Invalid value for ${key}`);
+    return false;
+  }
+  const state = settingsStore.get();
+  const block = { ...(state.languages[scope][language] ?? {}) };
+  if (value === undefined) delete block[key];
+  else block[key] = value;
+  const languages = { ...state.languages[scope] };
+  if (Object.keys(block).length === 0) delete languages[language];
+  else languages[language] = block;
+  try {
+    if (scope === "user") {
+      await api.core.settingsSetUser({ key: blockKey(language), value: languages[language] ?? null });
+    } else {
+      const path = state.workspaceSettingsPath;
+      if (path === null) {
+        notify("error", "Open a folder to change workspace settings.");
+        return false;
+      }
+      await writeFolderMember(path, (text) => setJsoncBlockMember(text, blockKey(language), key, value));
+    }
+    recompute({ languages: { ...settingsStore.get().languages, [scope]: languages } });
     return true;
   } catch (error) {
     notify("error", `Could not save ${key}: ${errorMessage(error)}`);

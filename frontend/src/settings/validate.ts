@@ -21,18 +21,57 @@ export function validateSetting(key: string, value: unknown): SettingValue | und
 
 export const KEYBINDINGS_KEY = "keybindings";
 
-/** Splits an object of settings into the valid ones and the keys of the rest ("keybindings" is neither). */
-export function sanitizeSettings(raw: unknown): { valid: Settings; invalid: string[] } {
+/** One language's overrides: workbench settings checked as at the top, other keys (an extension's) as written. */
+export type LanguageBlock = Record<string, unknown>;
+/** Language id to its block, from the members named "[<language>]". */
+export type LanguageBlocks = Record<string, LanguageBlock>;
+
+/** The language a member name such as "[python]" scopes, else null. */
+export function blockLanguage(key: string): string | null {
+  const m = /^\[([^\[\]]+)\]$/.exec(key);
+  return m ? m[1] : null;
+}
+
+export const blockKey = (language: string) => `[${language}]`;
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/**
+ * Splits an object of settings into the valid workbench ones, the language blocks and the keys of the
+ * rest ("keybindings" is neither). An invalid workbench value inside a block is named "[lang].key".
+ */
+export function sanitizeSettings(raw: unknown): { valid: Settings; languages: LanguageBlocks; invalid: string[] } {
   const valid: Settings = {};
+  const languages: LanguageBlocks = {};
   const invalid: string[] = [];
-  if (typeof raw !== "object" || raw === null || Array.isArray(raw)) return { valid, invalid };
+  if (!isObject(raw)) return { valid, languages, invalid };
   for (const [key, value] of Object.entries(raw)) {
     if (key === KEYBINDINGS_KEY) continue;
+    const language = blockLanguage(key);
+    if (language !== null && isObject(value)) {
+      const block: LanguageBlock = {};
+      for (const [inner, v] of Object.entries(value)) {
+        if (settingDef(inner) === undefined || validateSetting(inner, v) !== undefined) block[inner] = v;
+        else invalid.push(`${key}.${inner}`);
+      }
+      languages[language] = block;
+      continue;
+    }
     const checked = validateSetting(key, value);
     if (checked === undefined) invalid.push(key);
     else valid[key] = checked;
   }
-  return { valid, invalid };
+  return { valid, languages, invalid };
+}
+
+/** The workbench settings of a block, the ones the workbench itself applies. */
+export function workbenchPart(block: LanguageBlock | undefined): Settings {
+  const out: Settings = {};
+  for (const [key, value] of Object.entries(block ?? {})) {
+    const checked = validateSetting(key, value);
+    if (checked !== undefined) out[key] = checked;
+  }
+  return out;
 }
 
 export function mergeSettings(...layers: Settings[]): Settings {

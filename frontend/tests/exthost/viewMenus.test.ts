@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { activityContainers } from "../../src/exthost/ExtensionContainers";
+import { activityContainers, viewContainers } from "../../src/exthost/ExtensionContainers";
+import { containerCommands } from "../../src/exthost/containerCommands";
 import { parseCommandLink } from "../../src/exthost/commandLinks";
 import { extensionIcon, iconPathIn } from "../../src/exthost/extensionIcons";
 import { actionLetters, viewItemActions, viewTitleActions } from "../../src/exthost/viewMenus";
@@ -46,9 +47,15 @@ const manifest = {
         { id: "emptyStand", title: "Empty", icon: "$(package)" },
         { id: "hiddenStand", title: "Hidden", icon: "$(eye)" },
       ],
+      panel: [{ id: "fruitLog", title: "Fruit Log", icon: "$(output)" }, { id: "fruitStand", title: "Second Stand" }],
+      secondarySidebar: [{ id: "fruitScale", title: "Fruit Scale", icon: "$(dashboard)" }],
     },
     views: {
       fruitStand: [{ id: "fruit.basket", name: "Basket" }],
+      fruitLog: [{ id: "fruit.log", name: "Log" }],
+      fruitScale: [{ id: "fruit.scale", name: "Scale", type: "webview" }],
+      explorer: [{ id: "fruit.peel", name: "Peel" }],
+      nowhere: [{ id: "fruit.lost", name: "Lost" }],
       hiddenStand: [{ id: "fruit.secret", name: "Secret", when: "fruitSecret" }],
     },
   },
@@ -140,7 +147,33 @@ describe("command links", () => {
 });
 
 describe("view containers", () => {
-  it("offers an activity-bar container only while one of its views shows, with its icon in the extension's folder", () => {
-    expect(activityContainers(sources)).toEqual([{ id: "fruitStand", title: "Fruit Stand", icon: { light: `${dir}/media/stand.svg`, dark: `${dir}/media/stand.svg` } }]);
+  it("offers a container only while one of its views shows, the activity bar's and the panel's to the primary side bar", () => {
+    const stand = { id: "fruitStand", title: "Fruit Stand", icon: { light: `${dir}/media/stand.svg`, dark: `${dir}/media/stand.svg` }, location: "activitybar" };
+    const log = { id: "fruitLog", title: "Fruit Log", icon: { codicon: "output" }, location: "panel" };
+    expect(activityContainers(sources)).toEqual([stand, log]);
+    expect(viewContainers(sources).map((c) => [c.id, c.location])).toEqual([["fruitStand", "activitybar"], ["fruitLog", "panel"], ["fruitScale", "secondarySidebar"]]);
+  });
+
+  it("each container and view has a command that shows it where it lives", async () => {
+    const { uiStore } = await import("../../src/ui/useUi");
+    const list = containerCommands([manifest]);
+    const ids = list.map((c) => c.id);
+    expect(ids).toEqual(expect.arrayContaining(["workbench.view.extension.fruitStand", "workbench.view.extension.fruitScale", "fruit.basket.focus", "fruit.scale.focus", "fruit.log.focus", "fruit.peel.focus", "fruit.secret.focus"]));
+    expect(ids).not.toContain("fruit.lost.focus");
+    const run = (id: string) => list.find((c) => c.id === id)!.run();
+    const where = () => {
+      const s = uiStore.get();
+      return { side: s.sidebarVisible ? s.sidebarView : null, right: s.rightDockVisible ? s.rightDockView : null };
+    };
+    uiStore.update({ sidebarVisible: false, sidebarView: "search", rightDockVisible: false, rightDockView: "activity" });
+    run("fruit.scale.focus");
+    expect(where()).toEqual({ side: null, right: "ext:fruitScale" });
+    run("fruit.log.focus");
+    expect(where()).toEqual({ side: "ext:fruitLog", right: "ext:fruitScale" });
+    run("workbench.view.extension.fruitStand");
+    run("workbench.view.extension.fruitStand"); // showing what shows already keeps it shown
+    expect(where().side).toBe("ext:fruitStand");
+    run("fruit.peel.focus");
+    expect(where().side).toBe("explorer");
   });
 });

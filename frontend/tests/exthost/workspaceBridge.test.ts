@@ -33,7 +33,7 @@ function setup() {
     save: async (path) => path === "/w/a.c",
     saveAll: async () => true,
     open: async (path) => (seen.opened.push(path), path !== "/w/missing.c"),
-    setSetting: async (scope, key, value) => (seen.settings.push([scope, key, value]), key !== "bad.key"),
+    setSetting: async (scope, key, value, language) => (seen.settings.push([scope, key, value, language]), key !== "bad.key"),
     secret: {
       get: async (id, key) => (seen.secrets.push(`get ${id} ${key}`), key === "token" ? "s3cret" : null),
       store: async (id, key, value) => void seen.secrets.push(`store ${id} ${key} ${value}`),
@@ -66,7 +66,9 @@ describe("bridgeWorkspace", () => {
   it.each<[unknown, string]>([[1, "user"], [2, "workspace"], [3, "workspace"]])("writes a setting of target %j to the %s settings", async (target, scope) => {
     const { host, seen } = setup();
     await host.call("workspace.updateConfiguration", "acme.level", 3, target, null);
-    expect(seen.settings).toEqual([[scope, "acme.level", 3]]);
+    await host.call("workspace.updateConfiguration", "acme.level", 4, target, "python");
+    await host.call("workspace.updateConfiguration", "acme.level", null, target, "");
+    expect(seen.settings).toEqual([[scope, "acme.level", 3, null], [scope, "acme.level", 4, "python"], [scope, "acme.level", null, null]]);
   });
 
   it("says so when a setting cannot be written", async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, SETTING_DEFS } from "../../src/settings/defs";
 import { parseJsonc } from "../../src/base/jsonc";
-import { setJsoncMember } from "../../src/settings/jsoncEdit";
+import { setJsoncBlockMember, setJsoncMember } from "../../src/settings/jsoncEdit";
 import { keybindingsFrom, mergeSettings, restrictWorkspaceSettings, sanitizeSettings, validateSetting } from "../../src/settings/validate";
 
 describe("the settings table", () => {
@@ -50,6 +50,18 @@ describe("the settings table", () => {
     expect(effective["terminal.shell"]).toBe(DEFAULT_SETTINGS["terminal.shell"]);
     expect(mergeSettings({}, restrictWorkspaceSettings(valid, true).allowed)["terminal.shell"]).toBe("/bin/zsh");
     expect(keybindingsFrom({ "a.b": "ctrl+b", "c.d": 3, e: null })).toEqual({ "a.b": "ctrl+b" });
+  });
+
+  it("keeps language blocks apart, checking the workbench settings inside them", () => {
+    const { valid, languages, invalid } = sanitizeSettings({
+      "editor.tabSize": 2,
+      "[python]": { "editor.tabSize": 8, "python.analysis.mode": "strict", "editor.fontSize": "big" },
+      "[go]": 4,
+      "[a][b]": { "editor.tabSize": 3 },
+    });
+    expect(valid).toEqual({ "editor.tabSize": 2 });
+    expect(languages).toEqual({ python: { "editor.tabSize": 8, "python.analysis.mode": "strict" } });
+    expect(invalid.sort()).toEqual(["[a][b]", "[go]", "[python].editor.fontSize"]);
   });
 
   it("parses JSON with comments and trailing commas, but not other syntax errors", () => {
@@ -109,6 +121,24 @@ describe("editing the folder settings file in place", () => {
     const out = setJsoncMember('{"a": 1, "a": 2}', "a", 3);
     expect(out).toBe('{"a": 1, "a": 3}');
     expect(parseJsonc(out)).toEqual({ a: 3 });
+  });
+
+  it("edits a key inside a language block, keeping the block's comments, and drops an emptied block", () => {
+    const text = '{\n  "editor.tabSize": 2,\n  "[python]": {\n    // four for python\n    "editor.tabSize": 4\n  }\n}\n';
+    const changed = setJsoncBlockMember(text, "[python]", "editor.tabSize", 8);
+    expect(changed).toBe(text.replace('"editor.tabSize": 4', '"editor.tabSize": 8'));
+    const added = setJsoncBlockMember(text, "[python]", "editor.insertSpaces", false);
+    expect(added).toBe('{\n  "editor.tabSize": 2,\n  "[python]": {\n    // four for python\n    "editor.tabSize": 4,\n    "editor.insertSpaces": false\n  }\n}\n');
+    const made = setJsoncBlockMember(text, "[markdown]", "editor.wordWrap", "on");
+    expect(parseJsonc(made)).toEqual({ "editor.tabSize": 2, "[python]": { "editor.tabSize": 4 }, "[markdown]": { "editor.wordWrap": "on" } });
+    expect(made).toContain("// four for python");
+    expect(setJsoncBlockMember('{\n  "[go]": {}\n}', "[go]", "editor.tabSize", 8)).toBe('{\n  "[go]": {\n    "editor.tabSize": 8\n  }\n}');
+    // Removing the last key removes the block; removing from a missing block changes nothing.
+    expect(setJsoncBlockMember(text, "[python]", "editor.tabSize", undefined)).toBe('{\n  "editor.tabSize": 2\n}\n');
+    expect(setJsoncBlockMember(text, "[rust]", "editor.tabSize", undefined)).toBe(text);
+    // A block that is not an object is replaced by one, as a reader would drop it.
+    expect(parseJsonc(setJsoncBlockMember('{"[c]": 3}', "[c]", "editor.tabSize", 2))).toEqual({ "[c]": { "editor.tabSize": 2 } });
+    expect(() => setJsoncBlockMember('{"[c]": {', "[c]", "editor.tabSize", 2)).toThrow(SyntaxError);
   });
 
   it("refuses to edit text it cannot read, so the file is never overwritten", () => {

@@ -106,6 +106,74 @@ describe("folder settings", () => {
   });
 });
 
+describe("language blocks", () => {
+  const USER = { "editor.tabSize": 2, "editor.fontSize": 16, "[python]": { "editor.tabSize": 8, "editor.wordWrap": "on" }, "[markdown]": { "editor.fontSize": 20 } };
+  const FOLDER = '{\n  // folder\n  "editor.tabSize": 3,\n  "[python]": { "editor.wordWrap": "off" },\n  "[go]": { "terminal.shell": "/bin/zsh", "editor.tabSize": 6 }\n}\n';
+
+  const loaded = (trust: "trusted" | "undecided") => setup(FOLDER, trust);
+
+  it("resolve default < user < workspace, each language's block over every plain key", async () => {
+    const { settings, trustLoader, calls } = await loaded("trusted");
+    calls.length = 0;
+    vi.spyOn((await import("../../src/ipc/api")).api.core, "settingsGetUser").mockResolvedValue(USER);
+    await settings.loadUser();
+    await settings.loadWorkspace("/w", trustLoader);
+    const of = (language: string | null, key: string) => settings.effectiveFor(language)[key];
+    const cases: [string | null, string, unknown][] = [
+      [null, "editor.tabSize", 3], // workspace over user
+      [null, "editor.fontSize", 16], // user over default
+      [null, "editor.wordWrap", "off"], // default
+      ["python", "editor.tabSize", 8], // the user's python block over the workspace's plain key
+      ["python", "editor.wordWrap", "off"], // the workspace's python block over the user's
+      ["markdown", "editor.fontSize", 20],
+      ["markdown", "editor.tabSize", 3],
+      ["go", "editor.tabSize", 6],
+      ["go", "terminal.shell", "/bin/zsh"],
+      ["rust", "editor.tabSize", 3],
+    ];
+    for (const [language, key, expected] of cases) expect(of(language, key), `${language} ${key}`).toBe(expected);
+    expect(settings.setting("editor.tabSize")).toBe(3);
+  });
+
+  it("leave a restricted folder's program settings out of its language blocks", async () => {
+    const { settings, trustLoader } = await loaded("undecided");
+    await settings.loadWorkspace("/w", trustLoader);
+    expect(settings.effectiveFor("go")["terminal.shell"]).toBe("");
+    expect(settings.effectiveFor("go")["editor.tabSize"]).toBe(6);
+  });
+
+  it("are written into the scope's block: the user's as one member, the folder's in place", async () => {
+    const { settings, trustLoader, calls, files, FILE, toasts } = await loaded("trusted");
+    await settings.loadWorkspace("/w", trustLoader);
+    calls.length = 0;
+    expect(await settings.setForLanguage("user", "python", "editor.tabSize", 4)).toBe(true);
+    expect(await settings.setForLanguage("user", "python", "python.linting", { on: true })).toBe(true);
+    expect(calls.map(([c, a]) => [c, a.key, a.value])).toEqual([
+      ["settings_set_user", "[python]", { "editor.tabSize": 4 }],
+      ["settings_set_user", "[python]", { "editor.tabSize": 4, "python.linting": { on: true } }],
+    ]);
+    expect(settings.effectiveFor("python")["editor.tabSize"]).toBe(4);
+    await settings.setForLanguage("user", "python", "editor.tabSize", undefined);
+    await settings.setForLanguage("user", "python", "python.linting", undefined);
+    expect(calls.slice(-1)).toEqual([["settings_set_user", { key: "[python]", value: null }]]);
+    expect(settings.settingsStore.get().languages.user).toEqual({});
+
+    expect(await settings.setForLanguage("workspace", "go", "editor.tabSize", 2)).toBe(true);
+    expect(await settings.setForLanguage("workspace", "rust", "editor.insertSpaces", false)).toBe(true);
+    expect(files.get(FILE)).toBe(
+      '{\n  // folder\n  "editor.tabSize": 3,\n  "[python]": { "editor.wordWrap": "off" },\n  "[go]": { "terminal.shell": "/bin/zsh", "editor.tabSize": 2 },\n  "[rust]": {\n    "editor.insertSpaces": false\n  }\n}\n',
+    );
+    expect(settings.effectiveFor("go")["editor.tabSize"]).toBe(2);
+    expect(settings.effectiveFor("rust")["editor.insertSpaces"]).toBe(false);
+    expect(settings.effectiveFor(null)["editor.insertSpaces"]).toBe(true);
+
+    // A workbench value out of its range, or a language name that would break the block's name, is refused.
+    expect(await settings.setForLanguage("workspace", "go", "editor.tabSize", 99)).toBe(false);
+    expect(await settings.setForLanguage("user", "a]b", "editor.tabSize", 2)).toBe(false);
+    expect(toasts()).toEqual(["Invalid value for editor.tabSize", "Invalid language for editor.tabSize: a]b"]);
+  });
+});
+
 describe("overlapping folder settings loads", () => {
   it("let only the latest land, whatever order the answers come in", async () => {
     vi.resetModules();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { editorLanguageId, extensionLanguageId, extensionLanguageIds } from "../../src/exthost/languageIds";
+import { editorLanguageId, extensionLanguageId, extensionLanguageIds } from "../../src/base/languageIds";
 import { editorSelector } from "../../src/exthost/languageFeatures";
 import { selectorMatches } from "../../src/exthost/statusItems";
 
