@@ -9,6 +9,7 @@
 
 #include "common/text.hpp"
 #include "common/utf8.hpp"
+#include "platform/dir_stream.hpp"
 #include "plugins/file_read.hpp"
 #include "plugins/listing.hpp"
 #include "plugins/text_rules.hpp"
@@ -25,10 +26,6 @@ constexpr std::size_t kDescriptionMaxChars = 1024;
 constexpr std::size_t kBodyMaxChars = 20'000;
 constexpr std::uint32_t kFileCountStop = 1000;
 constexpr std::string_view kSkillBom = "\xEF\xBB\xBF";
-
-struct SkillsDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::string_view trim_white(std::string_view text) {
   auto begins_space = [&](std::size_t at) { auto d = decode_utf8_at(text, at); return std::pair{d.valid && is_unicode_space(d.code), d.length}; };
@@ -159,7 +156,7 @@ std::uint32_t count_skill_files(const std::filesystem::path& folder) {
     stack.pop_back();
     auto opened = platform::open_beneath(root.get(), relative, O_RDONLY | O_DIRECTORY);
     if (!opened) continue;
-    std::unique_ptr<DIR, SkillsDirCloser> dir(::fdopendir(opened->get()));
+    platform::DirStream dir(::fdopendir(opened->get()));
     if (!dir) continue;
     int dir_fd = opened->release();
     while (const dirent* entry = ::readdir(dir.get())) {
