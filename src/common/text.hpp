@@ -7,13 +7,20 @@
 
 namespace zuvo {
 
-// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
-constexpr std::string_view trim_ascii_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto start = text.find_first_not_of(kSpace);
+// Space and tab: the optional white space around HTTP header values and list items.
+inline constexpr std::string_view kSpaceTab = " \t";
+// Space, tab and the line ends.
+inline constexpr std::string_view kSpaceTabLineEnds = " \t\r\n";
+
+// `text` without any of the bytes of `set` at either end.
+constexpr std::string_view trim_any(std::string_view text, std::string_view set) {
+  auto start = text.find_first_not_of(set);
   if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+  return text.substr(start, text.find_last_not_of(set) - start + 1);
 }
+
+// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
+constexpr std::string_view trim_ascii_space(std::string_view text) { return trim_any(text, " \t\r\n\v\f"); }
 
 // Equal when ASCII letters are compared without regard to case; other bytes must match exactly.
 constexpr bool ascii_iequal(std::string_view a, std::string_view b) {

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "media/byte_range.hpp"
 #include "platform/unique_fd.hpp"
@@ -22,13 +23,6 @@ namespace {
 constexpr std::size_t kMaxHead = 32768;
 constexpr std::size_t kChunk = 8192;
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";
-
-std::string_view connection_trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
@@ -279,7 +273,7 @@ class Connection {
 std::optional<std::pair<std::string, std::string>> parse_header_line(std::string_view line) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return std::pair{lower_ascii(connection_trim(line.substr(0, colon))), std::string(connection_trim(line.substr(colon + 1)))};
+  return std::pair{lower_ascii(trim_any(line.substr(0, colon), kSpaceTabLineEnds)), std::string(trim_any(line.substr(colon + 1), kSpaceTabLineEnds))};
 }
 
 WebResponse text_response(std::uint16_t status, std::string text) {

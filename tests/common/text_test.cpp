@@ -65,6 +65,25 @@ TEST(FirstChars, CutsBetweenCharactersAndKeepsInvalidBytes) {
   for (const auto& c : cases) EXPECT_EQ(first_chars(c.text, c.count), c.kept) << c.text << " / " << c.count;
 }
 
+TEST(TrimAny, CutsOnlyTheGivenBytesAndOnlyAtTheEnds) {
+  struct Case {
+    std::string_view text;
+    std::string_view set;
+    std::string_view kept;
+  } const cases[] = {
+      {"", kSpaceTab, ""},
+      {" \t \t", kSpaceTab, ""},                        // nothing but the set
+      {"\t gzip ;q=1 \t", kSpaceTab, "gzip ;q=1"},       // inner space stays
+      {" value\r\n", kSpaceTab, "value\r\n"},            // line ends are not HTTP's optional space
+      {" value\r\n", kSpaceTabLineEnds, "value"},
+      {"\vvalue\f", kSpaceTabLineEnds, "\vvalue\f"},     // VT and FF only in the ASCII set
+      {"\vvalue\f", " \t\r\n\v\f", "value"},
+      {"\xC2\xA0x\xC2\xA0", kSpaceTab, "\xC2\xA0x\xC2\xA0"},  // bytes of other characters stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_any(c.text, c.set), c.kept) << c.text;
+  EXPECT_EQ(trim_ascii_space("\v\f value \r\n"), "value");
+}
+
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
   struct Case {
     char c;
