@@ -1,6 +1,7 @@
 #include "browser_tools/element_calls.hpp"
 
 #include "browser_tools/outline_text.hpp"
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
@@ -8,14 +9,6 @@ namespace {
 
 constexpr std::size_t kLabelNameChars = 80;
 constexpr std::string_view kConnectedFunction = "function () { return this.isConnected; }";
-
-std::string element_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 const nlohmann::json* object_member(const nlohmann::json& value, const char* key) {
   if (!value.is_object()) return nullptr;
@@ -105,7 +98,7 @@ std::string element_label(const nlohmann::json& partial_tree, std::int64_t node,
       return role + " e" + std::to_string(node);
     }
   }
-  const std::string shown = node_name.starts_with('#') ? std::string("text") : element_lower_ascii(node_name);
+  const std::string shown = node_name.starts_with('#') ? std::string("text") : ascii_lower(node_name);
   return shown + " e" + std::to_string(node);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
@@ -39,14 +40,6 @@ constexpr std::array<NamedKey, 15> kNamedKeys{{
     {{"arrowright", "right"}, "ArrowRight", "ArrowRight", 39, ""},
     {{"space", " "}, " ", "Space", 32, " "},
 }};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
 

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::size_t kReportEntries = 20;
 
-std::string snapshot_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string gone_from_page(std::string_view ref) {
   return "No element " + std::string(ref) + " is on the page now (it changed): take a new snapshot.";
 }
@@ -139,7 +131,7 @@ std::map<std::string, std::string> described_attributes(const nlohmann::json& no
   if (!node.is_object() || !node.contains("attributes") || !node["attributes"].is_array()) return attributes;
   const auto& items = node["attributes"];
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    std::string name = items[i].is_string() ? snapshot_lower_ascii(items[i].get<std::string>()) : std::string();
+    std::string name = items[i].is_string() ? ascii_lower(items[i].get<std::string>()) : std::string();
     attributes[std::move(name)] = items[i + 1].is_string() ? items[i + 1].get<std::string>() : std::string();
   }
   return attributes;

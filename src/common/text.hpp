@@ -22,12 +22,17 @@ constexpr std::string_view trim_any(std::string_view text, std::string_view set)
 // `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
 constexpr std::string_view trim_ascii_space(std::string_view text) { return trim_any(text, " \t\r\n\v\f"); }
 
+// `c` in lower case when it is an ASCII capital; every other byte as it is.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A copy of `text` with its ASCII capitals in lower case; other bytes, UTF-8 included, stay.
+std::string ascii_lower(std::string_view text);
+
 // Equal when ASCII letters are compared without regard to case; other bytes must match exactly.
 constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  constexpr auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }

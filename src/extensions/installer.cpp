@@ -31,13 +31,6 @@ namespace {
 
 constexpr std::uint64_t kDigestFileLimit = 4096;
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
-
 std::error_code installer_errno_code(int value) { return {value, std::generic_category()}; }
 
 std::string own_id(const nlohmann::json& manifest) {

@@ -84,6 +84,22 @@ TEST(TrimAny, CutsOnlyTheGivenBytesAndOnlyAtTheEnds) {
   EXPECT_EQ(trim_ascii_space("\v\f value \r\n"), "value");
 }
 
+TEST(AsciiLower, LowersOnlyAsciiCapitals) {
+  struct Case {
+    std::string_view text;
+    std::string_view lowered;
+  } const cases[] = {
+      {"", ""},
+      {"Content-Type: TEXT/Html", "content-type: text/html"},
+      {"@[`{", "@[`{"},                                      // the bytes around A-Z stay
+      {"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"},              // UTF-8 capitals are not ASCII
+      {std::string_view("A\0B", 3), std::string_view("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ascii_lower(c.text), c.lowered) << c.text;
+  EXPECT_TRUE(ascii_iequal("Keep-Alive", "keep-ALIVE"));
+  EXPECT_FALSE(ascii_iequal("\xC3\x89", "\xC3\xA9"));
+}
+
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
   struct Case {
     char c;
