@@ -40,6 +40,15 @@ constexpr std::size_t utf8_char_count(std::string_view text) {
 
 namespace zuvo {
 
+// The byte order mark that some editors write at the start of a UTF-8 file.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// `text` without the byte order marks at its start; a file edited by hand may hold more than one.
+constexpr std::string_view without_leading_boms(std::string_view text) {
+  while (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
 // Code points of the text, U+FFFD for each invalid sequence.
 std::vector<char32_t> code_points(std::string_view text);
 // Unicode White_Space.

@@ -28,8 +28,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
   auto text = read_utf8_file(path);
   if (!text) return std::nullopt;
-  std::string_view body = *text;
-  while (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::string_view body = without_leading_boms(*text);
   auto parsed = json_parse_bounded(body);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxContributions = 200;
 constexpr std::size_t kMaxViewItems = 200;
-constexpr std::string_view kManifestBom = "\xEF\xBB\xBF";
 
 std::unexpected<CommandError> refuse(std::string text) { return fail(CommandError::invalid_input(std::move(text))); }
 
@@ -111,8 +110,7 @@ Result<Manifest> read_manifest(const std::filesystem::path& folder) {
   if (!is_valid_utf8(*bytes)) {
     return fail(CommandError::io(std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"));
   }
-  std::string_view text = *bytes;
-  while (text.starts_with(kManifestBom)) text.remove_prefix(kManifestBom.size());
+  std::string_view text = without_leading_boms(*bytes);
   auto manifest = parse_manifest_records(text);
   if (!manifest) return refuse(std::string(kManifestFile) + ": " + manifest.error());
   TRY(check_records(folder, *manifest));

@@ -25,7 +25,6 @@ constexpr std::size_t kNameMaxBytes = 64;
 constexpr std::size_t kDescriptionMaxChars = 1024;
 constexpr std::size_t kBodyMaxChars = 20'000;
 constexpr std::uint32_t kFileCountStop = 1000;
-constexpr std::string_view kSkillBom = "\xEF\xBB\xBF";
 
 std::string_view trim_white(std::string_view text) {
   auto begins_space = [&](std::size_t at) { auto d = decode_utf8_at(text, at); return std::pair{d.valid && is_unicode_space(d.code), d.length}; };
@@ -181,8 +180,7 @@ std::optional<SkillRecord> read_skill_md(const std::filesystem::path& folder, st
   auto path = folder / "SKILL.md";
   auto bytes = read_file_bounded(path, kSkillFileMaxBytes);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
-  std::string_view text = *bytes;
-  while (text.starts_with(kSkillBom)) text.remove_prefix(kSkillBom.size());
+  std::string_view text = without_leading_boms(*bytes);
   auto matter = parse_front_matter(text);
   auto name = first_value(matter, "name");
   if (name.empty()) name = repair_utf8(folder.filename().string());

@@ -102,5 +102,20 @@ TEST(Utf8CharCount, CountsTheBytesThatStartACharacter) {
   for (const auto& c : cases) EXPECT_EQ(utf8_char_count(c.text), c.count) << c.text;
 }
 
+TEST(WithoutLeadingBoms, DropsEveryMarkAtTheStartOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  } const cases[] = {
+      {"", ""},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "{}"},                  // a file saved twice with a mark
+      {"{}\xEF\xBB\xBF", "{}\xEF\xBB\xBF"},                  // a mark after the start is text
+      {"\xEF\xBB{}", "\xEF\xBB{}"},                          // a cut-off mark stays
+      {" \xEF\xBB\xBF{}", " \xEF\xBB\xBF{}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_leading_boms(c.text), c.kept) << c.text;
+}
+
 }  // namespace
 }  // namespace zuvo
