@@ -12,8 +12,6 @@ namespace zuvo::agents {
 
 namespace {
 
-bool is_version_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::string_view first_filled_version_line(std::string_view text) {
   while (true) {
     auto end = text.find('\n');
@@ -34,7 +32,7 @@ std::string cut_at_char_boundary(std::string_view line, std::size_t max_bytes) {
 bool looks_like_version(std::string_view line) {
   if (line.size() < 3) return false;
   for (std::size_t i = 0; i + 2 < line.size(); ++i) {
-    if (is_version_digit(line[i]) && line[i + 1] == '.' && is_version_digit(line[i + 2])) return true;
+    if (is_ascii_digit(line[i]) && line[i + 1] == '.' && is_ascii_digit(line[i + 2])) return true;
   }
   return false;
 }

@@ -22,6 +22,8 @@ constexpr std::string_view trim_any(std::string_view text, std::string_view set)
 // `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
 constexpr std::string_view trim_ascii_space(std::string_view text) { return trim_any(text, " \t\r\n\v\f"); }
 
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // `c` in lower case when it is an ASCII capital; every other byte as it is.
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

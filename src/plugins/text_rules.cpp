@@ -24,8 +24,6 @@ std::vector<std::string_view> path_names(std::string_view path) {
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::size_t char_count(std::string_view text) {

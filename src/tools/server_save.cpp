@@ -23,13 +23,11 @@ std::optional<std::string> present(const std::optional<std::string>& text) {
 }
 
 bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool env_name_valid(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   if (!ascii_alpha(name[0]) && name[0] != '_') return false;
   for (char c : name) {
-    if (!ascii_alpha(c) && !ascii_digit(c) && c != '_') return false;
+    if (!ascii_alpha(c) && !is_ascii_digit(c) && c != '_') return false;
   }
   return true;
 }
@@ -118,7 +116,7 @@ std::expected<ServerInput, std::string> server_input_read(const nlohmann::json& 
 bool header_name_allowed(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name) {
-    if (!ascii_alpha(c) && !ascii_digit(c) && c != '-' && c != '_') return false;
+    if (!ascii_alpha(c) && !is_ascii_digit(c) && c != '-' && c != '_') return false;
   }
   for (std::string_view reserved :
        {"host", "accept", "content-type", "content-length", "mcp-session-id", "mcp-protocol-version"}) {
@@ -132,7 +130,7 @@ std::string server_id_from_name(std::string_view name) {
   std::size_t count = 0;
   for (char32_t c : to_u32(unicode_lower(name))) {
     if (count >= 40) break;
-    if (c < 0x80 && (ascii_alpha(static_cast<char>(c)) || ascii_digit(static_cast<char>(c)))) {
+    if (c < 0x80 && (ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)))) {
       id.push_back(static_cast<char>(c));
       ++count;
     } else if (!id.empty() && id.back() != '-') {
