@@ -24,7 +24,7 @@ std::string not_an_address(std::string_view address) { return quoted_text(addres
 }  // namespace
 
 std::expected<std::string, std::string> page_url_normalise(std::string_view url) {
-  const std::string address = trim_white_space(url);
+  const std::string address = trimmed_text(url);
   if (address.empty()) return std::unexpected(std::string("Give the address to open."));
   std::string lower = address;
   std::transform(lower.begin(), lower.end(), lower.begin(),

@@ -29,7 +29,7 @@ std::optional<std::string> optional_text(const nlohmann::json& arguments, std::s
 
 std::optional<std::string> optional_ref(const nlohmann::json& arguments, std::string_view key) {
   const auto* value = member(arguments, key);
-  if (!value || !value->is_string() || trim_white_space(value->get_ref<const std::string&>()).empty()) return std::nullopt;
+  if (!value || !value->is_string() || trimmed_text(value->get_ref<const std::string&>()).empty()) return std::nullopt;
   return value->get<std::string>();
 }
 
@@ -54,8 +54,6 @@ std::optional<std::vector<std::string>> select_values(const nlohmann::json& argu
   if (wanted.empty()) return std::nullopt;
   return wanted;
 }
-
-std::string trim_white_space(std::string_view text) { return to_utf8(trim(to_u32(text))); }
 
 std::string seconds_text(double seconds) {
   char buffer[64];

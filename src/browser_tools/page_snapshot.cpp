@@ -7,6 +7,7 @@
 #include "browser_tools/element_calls.hpp"
 #include "browser_tools/outline_text.hpp"
 #include "common/text.hpp"
+#include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
 namespace {
@@ -30,7 +31,7 @@ std::expected<std::string, std::string> page_agent_pane(const AgentBrowserCall& 
 }
 
 std::expected<std::int64_t, std::string> page_parse_ref(std::string_view ref) {
-  std::string text = trim_white_space(ref);
+  std::string text = trimmed_text(ref);
   std::string_view rest = text;
   while (rest.starts_with('[')) rest.remove_prefix(1);
   while (rest.ends_with(']')) rest.remove_suffix(1);

@@ -68,7 +68,7 @@ Result<nlohmann::json> unpack_vsix(const ExtensionService& service, const std::s
     return CommandError::invalid_input(id + ": its package.json is not valid JSON (" + description + ")");
   }));
   std::string named = own_id(manifest);
-  if (!ascii_iequal(named, trim_unicode(id))) {
+  if (!ascii_iequal(named, trimmed_text(id))) {
     return fail(CommandError::conflict("the package for " + id + " names itself " + named + "; nothing was installed."));
   }
   nlohmann::json platform = record.is_object() && record.contains("targetPlatform") ? record["targetPlatform"] : nullptr;

@@ -38,8 +38,6 @@ std::size_t char_count(std::string_view text) {
   }));
 }
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 using Reason = std::unexpected<std::string>;
 
 std::string shown(const nlohmann::json& value) {
@@ -104,7 +102,7 @@ Result<std::string> bookmark_label(std::string_view given) {
 }
 
 std::string like_pattern(std::string_view query) {
-  std::string text = trimmed(query);
+  std::string text = trimmed_text(query);
   std::string out = "%";
   for (char c : text) {
     if (c == '\\' || c == '%' || c == '_') out += '\\';

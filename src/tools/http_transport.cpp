@@ -213,7 +213,7 @@ CommandError header_value_refused(std::string_view name) {
 Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
                                                     std::vector<std::pair<std::string, std::string>> headers,
                                                     TransportSink on_event) {
-  auto trimmed = to_utf8(trim(to_u32(url)));
+  auto trimmed = trimmed_text(url);
   if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
     return fail(CommandError::invalid_input("the server URL must start with http:// or https://"));
   }

@@ -13,11 +13,9 @@ namespace zuvo::tools {
 
 namespace {
 
-std::string save_trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 std::optional<std::string> present(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto value = save_trimmed(*text);
+  auto value = trimmed_text(*text);
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -148,7 +146,7 @@ std::uint64_t timeout_clamp(std::optional<std::uint64_t> timeout_ms) {
 }
 
 Status server_input_check(const ServerInput& input) {
-  auto name = save_trimmed(input.name);
+  auto name = trimmed_text(input.name);
   auto chars = to_u32(name).size();
   if (chars < 1 || chars > 100) return fail(CommandError::invalid_input("the server needs a name of at most 100 characters"));
   if (input.transport != "stdio" && input.transport != "http") {
@@ -197,7 +195,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
     } else {
       auto all = servers_list(*connection);
       if (!all) return fail(all.error());
-      auto base = server_id_from_name(save_trimmed(input.name));
+      auto base = server_id_from_name(trimmed_text(input.name));
       auto taken = [&](const std::string& candidate) {
         return std::any_of(all->begin(), all->end(), [&](const ServerRecord& r) { return r.id == candidate; });
       };
@@ -208,7 +206,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
 
   ServerRecord record;
   record.id = id;
-  record.name = save_trimmed(input.name);
+  record.name = trimmed_text(input.name);
   record.transport = input.transport;
   record.enabled = input.enabled.value_or(stored ? stored->enabled : true);
   record.timeout_ms = timeout_clamp(input.timeout_ms);
