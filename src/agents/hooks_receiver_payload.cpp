@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/json_depth.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::agents {
@@ -24,17 +25,6 @@ bool is_space_at(std::string_view text, std::size_t offset, std::size_t& length)
   return decoded.valid && is_unicode_space(decoded.code);
 }
 
-// Without Unicode white space at either end.
-std::string_view payload_trim(std::string_view text) {
-  std::size_t start = 0, length = 0;
-  while (start < text.size() && is_space_at(text, start, length)) start += length;
-  std::size_t end = start;
-  for (std::size_t at = start; at < text.size(); at += length) {
-    if (!is_space_at(text, at, length)) end = at + length;
-  }
-  return text.substr(start, end - start);
-}
-
 std::optional<std::string> payload_text_of(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   return hook_json_text(object, key);
@@ -44,7 +34,7 @@ std::optional<std::string> payload_text_of(const json& object, std::string_view 
 std::string_view first_filled_payload_line(std::string_view text) {
   while (true) {
     auto end = text.find('\n');
-    auto line = payload_trim(text.substr(0, end));
+    auto line = trim_white_space(text.substr(0, end));
     if (!line.empty() || end == std::string_view::npos) return line;
     text.remove_prefix(end + 1);
   }
@@ -115,7 +105,7 @@ bool hook_event_name_valid(std::string_view name) {
 std::optional<std::string> hook_json_text(const nlohmann::json& object, std::string_view key) {
   auto value = object.find(key);
   if (value == object.end() || !value->is_string()) return std::nullopt;
-  auto trimmed = payload_trim(value->get_ref<const std::string&>());
+  auto trimmed = trim_white_space(value->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
