@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/json_depth.hpp"
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
@@ -28,16 +29,6 @@ bool is_space_at(std::string_view text, std::size_t offset, std::size_t& length)
 std::optional<std::string> payload_text_of(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   return hook_json_text(object, key);
-}
-
-// The first line that is not blank, trimmed; lines end at a line feed.
-std::string_view first_filled_payload_line(std::string_view text) {
-  while (true) {
-    auto end = text.find('\n');
-    auto line = trim_white_space(text.substr(0, end));
-    if (!line.empty() || end == std::string_view::npos) return line;
-    text.remove_prefix(end + 1);
-  }
 }
 
 std::optional<std::string> first_of(const json& input, std::initializer_list<std::string_view> keys) {
@@ -72,7 +63,7 @@ std::optional<std::string> doing_of(const json& body, const std::optional<std::s
   if (input == body.end() || !input->is_object()) return std::nullopt;
 
   std::optional<std::string> doing;
-  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_payload_line(*value), kDoingChars);
+  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_line(*value, trim_white_space), kDoingChars);
 
   if (*tool == "AskUserQuestion") {
     auto questions = input->find("questions");

@@ -63,6 +63,18 @@ std::string without_controls(std::string_view text);
 // line for a text that ends in a line feed.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// The first line of `text` (lines end at a line feed) that `trim` leaves with something in it, as
+// `trim` leaves it; empty when every line is blank.
+template <typename Trim>
+constexpr std::string_view first_filled_line(std::string_view text, Trim trim) {
+  while (true) {
+    auto end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    if (!line.empty() || end == std::string_view::npos) return line;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Compares two secrets in time independent of where they differ.
 bool secret_equal(std::string_view a, std::string_view b);
 

@@ -100,6 +100,23 @@ TEST(AsciiLower, LowersOnlyAsciiCapitals) {
   EXPECT_FALSE(ascii_iequal("\xC3\x89", "\xC3\xA9"));
 }
 
+TEST(FirstFilledLine, SkipsBlankLinesAndTrimsTheFirstOther) {
+  struct Case {
+    std::string_view text;
+    std::string_view line;
+  } const cases[] = {
+      {"", ""},
+      {"\n \n\t\n", ""},                              // every line blank
+      {"tool 1.2.3\nmore", "tool 1.2.3"},
+      {"\r\n  \n  tool 1.2.3 \r\nmore", "tool 1.2.3"},  // CR is trimmed with the rest
+      {"\n\nlast", "last"},                             // the last line has no line feed
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_filled_line(c.text, trim_ascii_space), c.line) << c.text;
+  // The trim decides what is blank: the no-break space is blank only to a Unicode trim.
+  EXPECT_EQ(first_filled_line("\u00A0\nx", trim_ascii_space), "\u00A0");
+  EXPECT_EQ(first_filled_line("\u00A0\nx", [](std::string_view line) { return trim_any(line, "\xC2\xA0"); }), "x");
+}
+
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
   struct Case {
     char c;
