@@ -63,6 +63,19 @@ std::string without_controls(std::string_view text);
 // line for a text that ends in a line feed.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// The parts with `separator` between each two, as for a list of names in a message.
+template <typename Texts>
+std::string joined(const Texts& parts, std::string_view separator) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out.append(separator);
+    first = false;
+    out.append(part);
+  }
+  return out;
+}
+
 // The first line of `text` (lines end at a line feed) that `trim` leaves with something in it, as
 // `trim` leaves it; empty when every line is blank.
 template <typename Trim>

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace zuvo {
 namespace {
@@ -115,6 +117,14 @@ TEST(FirstFilledLine, SkipsBlankLinesAndTrimsTheFirstOther) {
   // The trim decides what is blank: the no-break space is blank only to a Unicode trim.
   EXPECT_EQ(first_filled_line("\u00A0\nx", trim_ascii_space), "\u00A0");
   EXPECT_EQ(first_filled_line("\u00A0\nx", [](std::string_view line) { return trim_any(line, "\xC2\xA0"); }), "x");
+}
+
+TEST(Joined, PutsTheSeparatorBetweenEachTwoParts) {
+  EXPECT_EQ(joined(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(joined(std::vector<std::string>{"a.txt"}, ", "), "a.txt");
+  EXPECT_EQ(joined(std::vector<std::string>{"a.txt", "b/c.txt", "d"}, ", "), "a.txt, b/c.txt, d");
+  constexpr std::string_view kArgs[] = {"--resume", "", "last"};  // an empty part keeps its place
+  EXPECT_EQ(joined(std::span<const std::string_view>(kArgs), " "), "--resume  last");
 }
 
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
