@@ -131,12 +131,8 @@ std::string hook_abbreviate(std::string_view text, std::size_t max_chars) {
 
 std::string hook_relative_path(std::string_view path, const std::optional<std::string>& cwd) {
   if (!cwd) return std::string(path);
-  auto strip_trailing = [](std::string_view text) {
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    return text;
-  };
-  auto base = strip_trailing(*cwd);
-  auto full = strip_trailing(path);
+  auto base = without_trailing_slashes(*cwd);
+  auto full = without_trailing_slashes(path);
   if (base.size() >= full.size() || !full.starts_with(base)) return std::string(path);
   if (base.empty()) return path.starts_with('/') ? std::string(path.substr(1)) : std::string(path);
   if (path[base.size()] != '/') return std::string(path);

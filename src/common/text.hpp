@@ -39,6 +39,12 @@ constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `text` without the slashes at its end, so that "/a/b/" and "/a/b" compare equal; "/" becomes "".
+constexpr std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return text;
+}
+
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 constexpr int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -127,6 +127,16 @@ TEST(Joined, PutsTheSeparatorBetweenEachTwoParts) {
   EXPECT_EQ(joined(std::span<const std::string_view>(kArgs), " "), "--resume  last");
 }
 
+TEST(WithoutTrailingSlashes, CutsEverySlashAtTheEndOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  } const cases[] = {
+      {"", ""}, {"/", ""}, {"///", ""}, {"/r/app", "/r/app"}, {"/r/app//", "/r/app"}, {"//r/a b/", "//r/a b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_trailing_slashes(c.text), c.kept) << c.text;
+}
+
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {
   struct Case {
     char c;
