@@ -43,7 +43,7 @@ Status check_records(const std::filesystem::path& folder, const Manifest& m) {
   TRY(check_one_line("name", m.name, 100));
   TRY(check_one_line("version", m.version, 40));
   if (m.publisher) TRY(check_one_line("publisher", *m.publisher, 100));
-  if (m.description && char_count(*m.description) > 1000) return refuse("the description is longer than 1000 characters");
+  if (m.description && utf8_char_count(*m.description) > 1000) return refuse("the description is longer than 1000 characters");
   const auto& c = m.contributes;
   if (c.commands.size() + c.views.size() + c.panes.size() > kMaxContributions) {
     return refuse("a plugin contributes at most " + std::to_string(kMaxContributions) + " commands, views and panes");
@@ -70,7 +70,7 @@ Status check_records(const std::filesystem::path& folder, const Manifest& m) {
     }
     TRY(check_one_line("a command title", command.title, 100));
     if (command.category) TRY(check_one_line("a command category", *command.category, 60));
-    if (command.keybinding && char_count(*command.keybinding) > 60) return refuse("a keybinding is at most 60 characters");
+    if (command.keybinding && utf8_char_count(*command.keybinding) > 60) return refuse("a keybinding is at most 60 characters");
     TRY(check_action(command.action, prefix, pane_ids, command_ids));
   }
   for (const auto& view : c.views) {

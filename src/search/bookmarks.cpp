@@ -32,12 +32,6 @@ Result<Bookmark> bookmark_read_row(const db::Statement& row) {
   return out;
 }
 
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 using Reason = std::unexpected<std::string>;
 
 std::string shown(const nlohmann::json& value) {
@@ -119,7 +113,7 @@ Result<Bookmark> bookmark_add(db::Database& database, const BookmarkInput& input
   if (std::find(kKinds.begin(), kKinds.end(), input.kind) == kKinds.end()) {
     return fail(CommandError::invalid_input("unknown bookmark kind: " + input.kind));
   }
-  if (char_count(input.content) > kContentMaxChars) {
+  if (utf8_char_count(input.content) > kContentMaxChars) {
     return fail(CommandError::invalid_input("bookmark content is longer than " + std::to_string(kContentMaxChars) +
                                             " characters"));
   }
