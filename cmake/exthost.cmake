@@ -12,6 +12,8 @@ endif()
 if(EXISTS ${ZUVO_EXTHOST_DIR}/package.json AND EXISTS ${ZUVO_EXTHOST_DIR}/node_modules/.bin/esbuild)
   find_program(NPM_PROGRAM npm REQUIRED)
   file(GLOB_RECURSE ZUVO_EXTHOST_INPUTS CONFIGURE_DEPENDS ${ZUVO_EXTHOST_DIR}/src/*.ts)
+  # The glob translation is one source with the front end's.
+  list(APPEND ZUVO_EXTHOST_INPUTS ${CMAKE_SOURCE_DIR}/frontend/src/base/glob.ts)
   set(ZUVO_EXTHOST_SCRIPT ${CMAKE_BINARY_DIR}/exthost/host.cjs)
   # Each build folder writes its own copy, so a release and a test build never race on one file.
   add_custom_command(

@@ -66,7 +66,7 @@ Status chat_clear(ChatRegistry& registry, std::uint32_t id) {
 
 Status chat_set_model(ChatRegistry& registry, std::uint32_t id, std::optional<std::string> model) {
   if (model) {
-    auto stripped = to_utf8(trim(to_u32(*model)));
+    auto stripped = trimmed_text(*model);
     if (stripped.empty()) {
       model.reset();
     } else if (!chat_files::valid_model_name(stripped)) {

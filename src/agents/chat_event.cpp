@@ -2,6 +2,21 @@
 
 namespace zuvo::agents {
 
+std::vector<std::filesystem::path> saved_paths(const std::vector<ChatAttachment>& attachments) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& attachment : attachments) {
+    if (attachment.saved_path) paths.push_back(*attachment.saved_path);
+  }
+  return paths;
+}
+
+void remove_saved_files(const std::vector<std::filesystem::path>& files) {
+  for (const auto& file : files) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+}
+
 nlohmann::ordered_json to_json(const ChatEvent& event) {
   nlohmann::ordered_json out;
   std::visit(

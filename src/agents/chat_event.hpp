@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,11 @@ struct ChatAttachment {
   std::optional<std::filesystem::path> saved_path;
   std::optional<std::string> name;  // a document's title
 };
+
+// The files the attachments were saved to, in their order.
+std::vector<std::filesystem::path> saved_paths(const std::vector<ChatAttachment>& attachments);
+// Removes the saved files of a message that did not go out; a file already gone is no error.
+void remove_saved_files(const std::vector<std::filesystem::path>& files);
 
 struct ChatEvent {
   struct Message {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "agents/chat_event.hpp"
 #include "agents/codex_session.hpp"
 #include "agents/conversation_id.hpp"
 #include "chat_files/add_dir_args.hpp"
@@ -31,21 +32,6 @@ std::optional<std::string_view> image_extension(std::string_view media_type) {
   if (media_type == "image/gif") return "gif";
   if (media_type == "image/webp") return "webp";
   return std::nullopt;
-}
-
-std::vector<fs::path> saved_files(const std::vector<ChatAttachment>& attachments) {
-  std::vector<fs::path> files;
-  for (const auto& attachment : attachments) {
-    if (attachment.saved_path) files.push_back(*attachment.saved_path);
-  }
-  return files;
-}
-
-void delete_sent_files(const std::vector<fs::path>& files) {
-  for (const auto& file : files) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-  }
 }
 
 // The file's bytes, refused as too large from its size before it is read whole; a file that grows
@@ -168,14 +154,14 @@ Status chat_send_blocking(ChatRegistry& registry, std::uint32_t id, const std::s
     auto saved = chat_image_save(std::move(image), info->agent_id, folders.images);
     if (!saved) {
       // Images already written for this message go with its refusal.
-      delete_sent_files(saved_files(attachments));
+      remove_saved_files(saved_paths(attachments));
       return fail(saved.error());
     }
     attachments.push_back(std::move(*saved));
   }
-  auto written = saved_files(attachments);
+  auto written = saved_paths(attachments);
   if (auto sent = stream_session_send(registry, id, text, std::move(attachments)); !sent) {
-    delete_sent_files(written);
+    remove_saved_files(written);
     return sent;
   }
   return {};

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "agents/agent_modes.hpp"
 #include "chat_files/model_name.hpp"
 #include "common/json_depth.hpp"
 #include "common/text.hpp"
@@ -16,7 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 5> kCodexEfforts = {"low", "medium", "high", "xhigh", "max"};
 constexpr std::array<std::string_view, 3> kSandboxes = {"read-only", "workspace-write", "danger-full-access"};
 
 std::optional<std::string> read_text(const std::filesystem::path& file) {
@@ -64,7 +64,7 @@ std::vector<std::string> codex_effort_levels(const json& levels) {
   for (const auto& level : levels) {
     if (!level.is_object()) continue;
     auto effort = field_text(level, "effort");
-    if (std::find(kCodexEfforts.begin(), kCodexEfforts.end(), effort) != kCodexEfforts.end()) efforts.push_back(effort);
+    if (reasoning_effort_from_name(effort)) efforts.push_back(effort);
   }
   return efforts;
 }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "agents/chat_event.hpp"
 #include "agents/codex_translate.hpp"
 #include "agents/conversation_id.hpp"
 #include "agents/stream_message.hpp"
@@ -26,21 +27,6 @@ using nlohmann::json;
 
 constexpr auto kStderrWait = std::chrono::milliseconds(500);
 constexpr auto kStderrTick = std::chrono::milliseconds(10);
-
-std::vector<std::filesystem::path> saved_paths(const std::vector<ChatAttachment>& images) {
-  std::vector<std::filesystem::path> paths;
-  for (const auto& image : images) {
-    if (image.saved_path) paths.push_back(*image.saved_path);
-  }
-  return paths;
-}
-
-void delete_session_files(const std::vector<std::filesystem::path>& files) {
-  for (const auto& file : files) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-  }
-}
 
 std::optional<std::string> conversation_of(SessionShared& shared) {
   std::lock_guard lock(shared.info_mutex);
@@ -101,7 +87,7 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<platf
 
   std::lock_guard lock(codex_state.mutex);
   auto& codex = codex_state.state;
-  if (codex.turn) delete_session_files(codex.turn->images);
+  if (codex.turn) remove_saved_files(codex.turn->images);
   codex.turn.reset();
   {
     std::lock_guard info_lock(shared.info_mutex);
@@ -143,7 +129,7 @@ void codex_turn_loop(std::shared_ptr<ChatSession> session, std::shared_ptr<platf
       transcript_record(shared, codex, stream_user_message(entry.text, entry.images, conversation_of(shared)));
       return;
     } else {
-      delete_session_files(saved_paths(entry.images));
+      remove_saved_files(saved_paths(entry.images));
       stream_line_process(shared, codex, error_result(started.error().message(), 0));
     }
   }

@@ -116,7 +116,7 @@ Result<std::vector<std::string>> agent_command_args(const AgentCatalogueEntry& e
 
   std::vector<std::string> args;
   if (options.model) {
-    auto model = to_utf8(trim(to_u32(*options.model)));
+    auto model = trimmed_text(*options.model);
     if (!model.empty()) {
       if (!chat_files::valid_model_name(model)) return fail(refuse("not a model name: " + quoted_text(model)));
       if (!entry.model_flag) return fail(refuse(named(entry, " has no documented model flag")));

@@ -3,21 +3,13 @@
 #include <numeric>
 
 #include "common/json_optional.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::agents {
 
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string joined_info(TextList texts) {
-  std::string out;
-  for (auto text : texts) {
-    if (!out.empty()) out.push_back(' ');
-    out.append(text);
-  }
-  return out;
-}
 
 std::vector<std::string> copied(TextList texts) { return {texts.begin(), texts.end()}; }
 
@@ -48,7 +40,7 @@ AgentInfo agent_info_assemble(const AgentCatalogueEntry& entry, ProbeFindings fo
   info.accepts_brief_flag = entry.brief_flag.has_value();
   info.accepts_model = offered(entry.model_flag);
   if (entry.resume_last_args && !entry.resume_last_args->empty()) {
-    auto resume = joined_info(*entry.resume_last_args);
+    auto resume = joined(*entry.resume_last_args, " ");
     info.resume_supported = !(check && check->lacks(resume));
   }
   info.resume_by_id = offered(entry.resume_by_id_flag);

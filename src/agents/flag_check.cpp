@@ -13,8 +13,6 @@ namespace zuvo::agents {
 
 namespace {
 
-std::string joined_flags(TextList texts) { return fmt::format("{}", fmt::join(texts, " ")); }
-
 bool has_word(std::string_view text, std::string_view word) {
   std::size_t at = 0;
   while (at < text.size()) {
@@ -30,7 +28,7 @@ bool has_word(std::string_view text, std::string_view word) {
 // The text of the command as messages show it: the program's first name and the arguments.
 std::string command_text(const AgentCatalogueEntry& entry, TextList args) {
   auto program = entry.binaries.empty() ? entry.id : entry.binaries.front();
-  return fmt::format("{} {}", program, joined_flags(args));
+  return fmt::format("{} {}", program, joined(args, " "));
 }
 
 void check_modes(const AgentCatalogueEntry& entry, std::span<const HelpText> helps, FlagCheck& check) {
@@ -86,7 +84,7 @@ void check_resume(const AgentCatalogueEntry& entry, std::span<const HelpText> he
   for (auto arg : args) {
     if (arg.size() < 2 || !arg.starts_with("--")) continue;
     if (consulted.empty() || check_help_arg(arg, consulted).refused()) {
-      check.missing.push_back(joined_flags(args));
+      check.missing.push_back(joined(args, " "));
       return;
     }
   }

@@ -10,8 +10,6 @@ constexpr std::size_t kOptionIndentMax = 7;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_help_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Lines end at a line feed; a carriage return just before it belongs to the line end.
 std::vector<std::string_view> split_help_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -122,7 +120,7 @@ bool is_option_line(std::string_view line) {
   auto trimmed = trim_ascii_space(line);
   if (trimmed.size() < 2 || trimmed[0] != '-') return false;
   char second = trimmed[1];
-  return second == '-' || is_help_digit(second) || is_letter(second);
+  return second == '-' || is_ascii_digit(second) || is_letter(second);
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ bool is_option_line(std::string_view line) {
 bool is_choice_word(std::string_view text) {
   if (text.empty() || !is_letter(text[0])) return false;
   for (char c : text.substr(1)) {
-    if (!is_letter(c) && !is_help_digit(c) && c != '-' && c != '_') return false;
+    if (!is_letter(c) && !is_ascii_digit(c) && c != '-' && c != '_') return false;
   }
   return true;
 }

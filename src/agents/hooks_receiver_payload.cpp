@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/json_depth.hpp"
+#include "common/text.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::agents {
@@ -24,30 +26,9 @@ bool is_space_at(std::string_view text, std::size_t offset, std::size_t& length)
   return decoded.valid && is_unicode_space(decoded.code);
 }
 
-// Without Unicode white space at either end.
-std::string_view payload_trim(std::string_view text) {
-  std::size_t start = 0, length = 0;
-  while (start < text.size() && is_space_at(text, start, length)) start += length;
-  std::size_t end = start;
-  for (std::size_t at = start; at < text.size(); at += length) {
-    if (!is_space_at(text, at, length)) end = at + length;
-  }
-  return text.substr(start, end - start);
-}
-
 std::optional<std::string> payload_text_of(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   return hook_json_text(object, key);
-}
-
-// The first line that is not blank, trimmed; lines end at a line feed.
-std::string_view first_filled_payload_line(std::string_view text) {
-  while (true) {
-    auto end = text.find('\n');
-    auto line = payload_trim(text.substr(0, end));
-    if (!line.empty() || end == std::string_view::npos) return line;
-    text.remove_prefix(end + 1);
-  }
 }
 
 std::optional<std::string> first_of(const json& input, std::initializer_list<std::string_view> keys) {
@@ -82,7 +63,7 @@ std::optional<std::string> doing_of(const json& body, const std::optional<std::s
   if (input == body.end() || !input->is_object()) return std::nullopt;
 
   std::optional<std::string> doing;
-  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_payload_line(*value), kDoingChars);
+  if (auto value = tool_value(*tool, *input, cwd)) doing = hook_abbreviate(first_filled_line(*value, trim_white_space), kDoingChars);
 
   if (*tool == "AskUserQuestion") {
     auto questions = input->find("questions");
@@ -115,7 +96,7 @@ bool hook_event_name_valid(std::string_view name) {
 std::optional<std::string> hook_json_text(const nlohmann::json& object, std::string_view key) {
   auto value = object.find(key);
   if (value == object.end() || !value->is_string()) return std::nullopt;
-  auto trimmed = payload_trim(value->get_ref<const std::string&>());
+  auto trimmed = trim_white_space(value->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -150,12 +131,8 @@ std::string hook_abbreviate(std::string_view text, std::size_t max_chars) {
 
 std::string hook_relative_path(std::string_view path, const std::optional<std::string>& cwd) {
   if (!cwd) return std::string(path);
-  auto strip_trailing = [](std::string_view text) {
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    return text;
-  };
-  auto base = strip_trailing(*cwd);
-  auto full = strip_trailing(path);
+  auto base = without_trailing_slashes(*cwd);
+  auto full = without_trailing_slashes(path);
   if (base.size() >= full.size() || !full.starts_with(base)) return std::string(path);
   if (base.empty()) return path.starts_with('/') ? std::string(path.substr(1)) : std::string(path);
   if (path[base.size()] != '/') return std::string(path);

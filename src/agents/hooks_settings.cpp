@@ -13,6 +13,7 @@
 
 #include "agents/conversation_id.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/write_all.hpp"
 
 namespace zuvo::agents {
 
@@ -26,18 +27,6 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-bool write_settings_bytes(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Writes a fresh, uniquely named file beside `target` and renames it over the target.
 bool replace_file(const std::filesystem::path& target, std::string_view bytes) {
   auto temporary = target;
@@ -45,7 +34,7 @@ bool replace_file(const std::filesystem::path& target, std::string_view bytes) {
   {
     platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return false;
-    if (!write_settings_bytes(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (!platform::write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
       ::unlink(temporary.c_str());
       return false;
     }

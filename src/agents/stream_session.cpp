@@ -12,6 +12,7 @@
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/write_all.hpp"
 
 namespace zuvo::agents {
 
@@ -19,19 +20,6 @@ namespace {
 
 constexpr std::uint64_t kStderrEventLimit = 65536;
 constexpr std::size_t kLastStderrChars = 300;
-
-bool write_session_bytes(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
 
 // The state of one session's reader thread.
 struct Reader {
@@ -203,9 +191,8 @@ Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32
 Status stream_write_line(ChatSession& session, std::string_view line) {
   std::lock_guard lock(session.process_mutex);
   if (!session.process || !session.process->stdin_fd) return fail(CommandError::terminal("the agent is not running"));
-  int error = 0;
-  if (!write_session_bytes(session.process->stdin_fd.get(), line, error)) {
-    return fail(CommandError::terminal(fmt::format("could not write to the agent: {}", std::strerror(error))));
+  if (auto wrote = platform::write_all(session.process->stdin_fd.get(), line); !wrote) {
+    return fail(CommandError::terminal(fmt::format("could not write to the agent: {}", std::strerror(wrote.error()))));
   }
   return {};
 }

@@ -16,7 +16,7 @@ Result<roster::ProfileFields> check_teammate(const TeammateInput& input) {
   if (!role) return fail(std::move(role.error()));
   fields.role = std::move(*role);
 
-  const auto* entry = agent_catalogue_get(to_utf8(trim(to_u32(input.engine))));
+  const auto* entry = agent_catalogue_get(trimmed_text(input.engine));
   if (!entry) return fail(CommandError::invalid_input("unknown engine: " + input.engine));
   fields.engine = std::string(entry->id);
   const std::string engine_name(entry->name);
@@ -30,7 +30,7 @@ Result<roster::ProfileFields> check_teammate(const TeammateInput& input) {
   }
   fields.brief = std::move(*brief);
 
-  fields.model = to_utf8(trim(to_u32(input.model)));
+  fields.model = trimmed_text(input.model);
   if (!fields.model.empty()) {
     if (!entry->model_flag) {
       return fail(CommandError::invalid_input(engine_name + " has no documented model flag; leave the model empty"));

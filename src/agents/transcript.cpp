@@ -12,6 +12,7 @@
 #include "agents/stream_message.hpp"
 #include "common/json_depth.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/write_all.hpp"
 
 namespace zuvo::agents {
 
@@ -37,15 +38,7 @@ std::optional<std::string> append_text(const std::filesystem::path& file, const 
   if (made) return made.message();
   platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) return std::strerror(errno);
-  std::string_view left(text);
-  while (!left.empty()) {
-    ssize_t wrote = ::write(fd.get(), left.data(), left.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return std::strerror(errno);
-    }
-    left.remove_prefix(static_cast<std::size_t>(wrote));
-  }
+  if (auto wrote = platform::write_all(fd.get(), text); !wrote) return std::strerror(wrote.error());
   return std::nullopt;
 }
 

@@ -12,17 +12,6 @@ namespace zuvo::agents {
 
 namespace {
 
-bool is_version_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view first_filled_version_line(std::string_view text) {
-  while (true) {
-    auto end = text.find('\n');
-    auto line = trim_ascii_space(text.substr(0, end));
-    if (!line.empty() || end == std::string_view::npos) return line;
-    text.remove_prefix(end + 1);
-  }
-}
-
 std::string cut_at_char_boundary(std::string_view line, std::size_t max_bytes) {
   if (line.size() <= max_bytes) return std::string(line);
   auto cut = max_bytes;
@@ -34,7 +23,7 @@ std::string cut_at_char_boundary(std::string_view line, std::size_t max_bytes) {
 bool looks_like_version(std::string_view line) {
   if (line.size() < 3) return false;
   for (std::size_t i = 0; i + 2 < line.size(); ++i) {
-    if (is_version_digit(line[i]) && line[i + 1] == '.' && is_version_digit(line[i + 2])) return true;
+    if (is_ascii_digit(line[i]) && line[i + 1] == '.' && is_ascii_digit(line[i + 2])) return true;
   }
   return false;
 }
@@ -43,7 +32,7 @@ bool looks_like_version(std::string_view line) {
 
 VersionReading version_from_output(const ProbeOutput& output) {
   const auto& text = trim_ascii_space(output.stdout_text).empty() ? output.stderr_text : output.stdout_text;
-  auto line = cut_at_char_boundary(first_filled_version_line(text), kVersionLineMax);
+  auto line = cut_at_char_boundary(first_filled_line(text, trim_ascii_space), kVersionLineMax);
   if (output.success || looks_like_version(line)) return {std::move(line), std::nullopt};
   if (line.empty()) return {std::nullopt, fmt::format("exited with {}", output.status)};
   return {std::nullopt, fmt::format("exited with {}: {}", output.status, line)};

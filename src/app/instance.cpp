@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/write_all.hpp"
 #include "state/app_state.hpp"
 #include "background/background_mode.hpp"
 #include "common/json_depth.hpp"
@@ -246,14 +247,9 @@ int write_instance_file(const std::filesystem::path& data_dir, const Instance& i
   };
   // A file left behind by an earlier process with this pid may carry wider rights.
   if (::fchmod(fd.get(), 0600) != 0) return give_up();
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    ssize_t put = ::write(fd.get(), rest.data(), rest.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return give_up();
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
+  if (auto wrote = platform::write_all(fd.get(), text); !wrote) {
+    errno = wrote.error();
+    return give_up();
   }
   fd.reset();
   if (::rename(temp_path.c_str(), final_path.c_str()) != 0) return give_up();

@@ -5,16 +5,11 @@
 #include <optional>
 
 #include "bridge/percent_decode.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::bridge {
 
 namespace {
-
-std::string_view responder_trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::string> expand(const Asset& asset) {
   if (!asset.brotli) return std::string(asset.bytes);
@@ -35,12 +30,12 @@ AssetReply plain(int status, std::string text) {
 bool accepts_brotli(std::string_view accept_encoding) {
   while (!accept_encoding.empty()) {
     auto comma = accept_encoding.find(',');
-    auto item = responder_trim(accept_encoding.substr(0, comma));
+    auto item = trim_any(accept_encoding.substr(0, comma), kSpaceTab);
     accept_encoding = comma == std::string_view::npos ? std::string_view() : accept_encoding.substr(comma + 1);
     auto semicolon = item.find(';');
-    if (responder_trim(item.substr(0, semicolon)) != "br") continue;
+    if (trim_any(item.substr(0, semicolon), kSpaceTab) != "br") continue;
     if (semicolon == std::string_view::npos) return true;
-    auto params = responder_trim(item.substr(semicolon + 1));
+    auto params = trim_any(item.substr(semicolon + 1), kSpaceTab);
     // "q=0", "q=0.0", "q=0.000" refuse the coding.
     if (params.starts_with("q=")) {
       auto q = params.substr(2);

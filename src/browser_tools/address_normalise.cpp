@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kLocalHosts{"localhost", "127.0.0.1", "[::1]"};
 
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool holds_white_space(std::string_view text) {
@@ -25,7 +24,7 @@ std::string not_an_address(std::string_view address) { return quoted_text(addres
 }  // namespace
 
 std::expected<std::string, std::string> page_url_normalise(std::string_view url) {
-  const std::string address = trim_white_space(url);
+  const std::string address = trimmed_text(url);
   if (address.empty()) return std::unexpected(std::string("Give the address to open."));
   std::string lower = address;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -35,14 +34,14 @@ std::expected<std::string, std::string> page_url_normalise(std::string_view url)
     if (address.size() < 9 || holds_white_space(address)) return std::unexpected(not_an_address(address));
     return address;
   }
-  if (address.size() <= 5 && std::all_of(address.begin(), address.end(), ascii_digit)) {
+  if (address.size() <= 5 && std::all_of(address.begin(), address.end(), is_ascii_digit)) {
     return "http://localhost:" + address + "/";
   }
   if (holds_white_space(address)) return std::unexpected(not_an_address(address));
   if (auto colon = lower.find(':'); colon != std::string::npos) {
     std::string_view scheme = std::string_view(lower).substr(0, colon);
     std::string_view rest = std::string_view(lower).substr(colon + 1);
-    if (std::all_of(scheme.begin(), scheme.end(), ascii_letter) && (rest.empty() || !ascii_digit(rest[0]))) {
+    if (std::all_of(scheme.begin(), scheme.end(), ascii_letter) && (rest.empty() || !is_ascii_digit(rest[0]))) {
       return std::unexpected("Only http and https pages open in the Browser pane, not " + std::string(scheme) +
                              ": addresses.");
     }

@@ -1,6 +1,8 @@
 #include "browser_tools/element_calls.hpp"
 
 #include "browser_tools/outline_text.hpp"
+#include "common/json_member.hpp"
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
@@ -9,20 +11,6 @@ namespace {
 constexpr std::size_t kLabelNameChars = 80;
 constexpr std::string_view kConnectedFunction = "function () { return this.isConnected; }";
 
-std::string element_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-const nlohmann::json* object_member(const nlohmann::json& value, const char* key) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find(key);
-  return it == value.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> page_resolve_node(const AgentBrowserCall& call, const std::string& pane,
@@ -30,8 +18,8 @@ std::expected<std::string, std::string> page_resolve_node(const AgentBrowserCall
   auto answer = page_devtools(call, pane, "DOM.resolveNode",
                               {{"backendNodeId", node}, {"objectGroup", std::string(kObjectGroup)}});
   if (!answer) return std::unexpected(answer.error());
-  const auto* object = object_member(*answer, "object");
-  const auto* id = object ? object_member(*object, "objectId") : nullptr;
+  const auto* object = json_member(*answer, "object");
+  const auto* id = object ? json_member(*object, "objectId") : nullptr;
   if (!id || !id->is_string()) return std::unexpected(std::string(kGoneText));
   auto connected = page_devtools(call, pane, "Runtime.callFunctionOn",
                                  {{"objectId", *id},
@@ -46,11 +34,11 @@ std::expected<std::string, std::string> page_resolve_node(const AgentBrowserCall
 }
 
 PageValue function_result(const nlohmann::json& answer) {
-  if (const auto* details = object_member(answer, "exceptionDetails")) {
+  if (const auto* details = json_member(answer, "exceptionDetails")) {
     std::string reason = "an exception";
-    const auto* exception = object_member(*details, "exception");
-    const auto* description = exception ? object_member(*exception, "description") : nullptr;
-    const auto* text = object_member(*details, "text");
+    const auto* exception = json_member(*details, "exception");
+    const auto* description = exception ? json_member(*exception, "description") : nullptr;
+    const auto* text = json_member(*details, "text");
     if (description && description->is_string()) {
       reason = description->get<std::string>();
     } else if (text && text->is_string()) {
@@ -58,8 +46,8 @@ PageValue function_result(const nlohmann::json& answer) {
     }
     return std::unexpected("The page refused it: " + reason);
   }
-  const auto* result = object_member(answer, "result");
-  const auto* value = result ? object_member(*result, "value") : nullptr;
+  const auto* result = json_member(answer, "result");
+  const auto* value = result ? json_member(*result, "value") : nullptr;
   return value ? *value : nlohmann::json();
 }
 
@@ -83,21 +71,21 @@ void page_release_objects(const AgentBrowserCall& call, const std::string& pane)
 }
 
 std::string element_label(const nlohmann::json& partial_tree, std::int64_t node, std::string_view node_name) {
-  const auto* nodes = object_member(partial_tree, "nodes");
+  const auto* nodes = json_member(partial_tree, "nodes");
   if (nodes && nodes->is_array()) {
     for (const auto& item : *nodes) {
       if (!item.is_object()) continue;
-      const auto* id = object_member(item, "backendDOMNodeId");
+      const auto* id = json_member(item, "backendDOMNodeId");
       if (!id || !json_int64(*id) || *json_int64(*id) != node) continue;
-      const auto* ignored = object_member(item, "ignored");
+      const auto* ignored = json_member(item, "ignored");
       if (ignored && ignored->is_boolean() && ignored->get<bool>()) continue;
       std::string role = "element";
-      if (const auto* r = object_member(item, "role"); r && object_member(*r, "value") && (*r)["value"].is_string()) {
+      if (const auto* r = json_member(item, "role"); r && json_member(*r, "value") && (*r)["value"].is_string()) {
         role = (*r)["value"].get<std::string>();
         if (role == "StaticText") role = "text";
       }
       std::u32string name;
-      if (const auto* n = object_member(item, "name"); n && object_member(*n, "value") && (*n)["value"].is_string()) {
+      if (const auto* n = json_member(item, "name"); n && json_member(*n, "value") && (*n)["value"].is_string()) {
         name = collapse_white_space(to_u32((*n)["value"].get<std::string>()));
         if (name.size() > kLabelNameChars) name.resize(kLabelNameChars);
       }
@@ -105,7 +93,7 @@ std::string element_label(const nlohmann::json& partial_tree, std::int64_t node,
       return role + " e" + std::to_string(node);
     }
   }
-  const std::string shown = node_name.starts_with('#') ? std::string("text") : element_lower_ascii(node_name);
+  const std::string shown = node_name.starts_with('#') ? std::string("text") : ascii_lower(node_name);
   return shown + " e" + std::to_string(node);
 }
 
@@ -117,8 +105,8 @@ std::string page_element_label(const AgentBrowserCall& call, const std::string& 
 }
 
 std::optional<std::string> described_node_name(const nlohmann::json& answer) {
-  const auto* node = object_member(answer, "node");
-  const auto* name = node ? object_member(*node, "nodeName") : nullptr;
+  const auto* node = json_member(answer, "node");
+  const auto* name = node ? json_member(*node, "nodeName") : nullptr;
   if (!name || !name->is_string()) return std::nullopt;
   return name->get<std::string>();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
@@ -40,16 +41,6 @@ constexpr std::array<NamedKey, 15> kNamedKeys{{
     {{"space", " "}, " ", "Space", 32, " "},
 }};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 std::optional<int> modifier_bit(std::string_view word) {
   if (word == "alt" || word == "option") return Alt;
   if (word == "ctrl" || word == "control") return Control;
@@ -81,7 +72,7 @@ struct ParsedKey {
 }  // namespace
 
 std::expected<KeyEvents, std::string> page_key_event(std::string_view name) {
-  const std::string text = trimmed(name);
+  const std::string text = trimmed_text(name);
   if (text.empty() || text.size() > kNameBytesMax) return std::unexpected(std::string(kNameOneKey));
 
   std::string_view whole = text;
@@ -99,7 +90,7 @@ std::expected<KeyEvents, std::string> page_key_event(std::string_view name) {
   for (std::size_t start = 0; start <= modifier_part.size() && !modifier_part.empty();) {
     auto end = modifier_part.find('+', start);
     if (end == std::string_view::npos) end = modifier_part.size();
-    const std::string word = ascii_lower(trimmed(modifier_part.substr(start, end - start)));
+    const std::string word = ascii_lower(trimmed_text(modifier_part.substr(start, end - start)));
     if (!word.empty()) {
       auto bit = modifier_bit(word);
       if (!bit) return std::unexpected(word + " is not a modifier key (Control, Shift, Alt, Meta).");

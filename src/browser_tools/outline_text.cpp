@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/unicode_text.hpp"
+#include "common/utf8.hpp"
 
 namespace zuvo::browser_tools {
 namespace {
@@ -78,12 +79,6 @@ std::vector<const nlohmann::json*> children(const OutlineContext& context, const
     if (auto found = context.index.find(outline_id_text(id)); found != context.index.end()) out.push_back(found->second);
   }
   return out;
-}
-
-std::size_t outline_char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
 }
 
 bool has_listed_descendant(const OutlineContext& context, const nlohmann::json& node, std::size_t depth) {
@@ -297,7 +292,7 @@ OutlineRender outline_render(const std::vector<OutlineEntry>& entries, std::size
     if (!joined.empty()) {
       auto* last = std::get_if<OutlineTextRun>(&joined.back());
       const auto* run = std::get_if<OutlineTextRun>(&entry);
-      if (last && run && last->indent == run->indent && outline_char_count(last->text) <= kRunJoinChars) {
+      if (last && run && last->indent == run->indent && utf8_char_count(last->text) <= kRunJoinChars) {
         last->text += " " + run->text;
         continue;
       }

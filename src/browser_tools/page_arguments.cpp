@@ -2,50 +2,42 @@
 
 #include <charconv>
 
+#include "common/json_member.hpp"
 #include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
-namespace {
-
-const nlohmann::json* member(const nlohmann::json& arguments, std::string_view key) {
-  if (!arguments.is_object()) return nullptr;
-  auto it = arguments.find(key);
-  return it == arguments.end() ? nullptr : &*it;
-}
-
-}  // namespace
 
 std::expected<std::string, std::string> required_text(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = json_member(arguments, key);
   if (!value || !value->is_string()) return std::unexpected(std::string(key) + " is missing.");
   return value->get<std::string>();
 }
 
 std::optional<std::string> optional_text(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = json_member(arguments, key);
   if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
   return value->get<std::string>();
 }
 
 std::optional<std::string> optional_ref(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
-  if (!value || !value->is_string() || trim_white_space(value->get_ref<const std::string&>()).empty()) return std::nullopt;
+  const auto* value = json_member(arguments, key);
+  if (!value || !value->is_string() || trimmed_text(value->get_ref<const std::string&>()).empty()) return std::nullopt;
   return value->get<std::string>();
 }
 
 bool flag(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = json_member(arguments, key);
   return value && value->is_boolean() && value->get<bool>();
 }
 
 std::optional<double> number(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = json_member(arguments, key);
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
 }
 
 std::optional<std::vector<std::string>> select_values(const nlohmann::json& arguments) {
-  const auto* value = member(arguments, "values");
+  const auto* value = json_member(arguments, "values");
   if (!value || !value->is_array()) return std::nullopt;
   std::vector<std::string> wanted;
   for (const auto& item : *value) {
@@ -54,8 +46,6 @@ std::optional<std::vector<std::string>> select_values(const nlohmann::json& argu
   if (wanted.empty()) return std::nullopt;
   return wanted;
 }
-
-std::string trim_white_space(std::string_view text) { return to_utf8(trim(to_u32(text))); }
 
 std::string seconds_text(double seconds) {
   char buffer[64];

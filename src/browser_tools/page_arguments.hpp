@@ -32,9 +32,6 @@ bool flag(const nlohmann::json& arguments, std::string_view key);
 std::optional<double> number(const nlohmann::json& arguments, std::string_view key);
 // The string items of "values"; none when it is not an array holding at least one string.
 std::optional<std::vector<std::string>> select_values(const nlohmann::json& arguments);
-
-// Unicode white space off both ends.
-std::string trim_white_space(std::string_view text);
 // The shortest decimal that reads back as `seconds`, without a fraction when whole (30, 2.5).
 std::string seconds_text(double seconds);
 

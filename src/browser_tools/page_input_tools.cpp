@@ -11,6 +11,7 @@
 #include "browser_tools/page_tools.hpp"
 #include "browser_tools/pointer_actions.hpp"
 #include "browser_tools/typing_fields.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::browser_tools {
 namespace {
@@ -51,12 +52,6 @@ constexpr std::string_view kPositionExpression =
 ToolResult input_tool_result(std::expected<ToolItems, std::string> answer) {
   if (!answer) return answer.error();
   return std::move(*answer);
-}
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-  return out;
 }
 
 // The pane, then the element the "ref" argument names.
@@ -183,13 +178,13 @@ ToolResult tool_select(AgentBrowserCall& call, const nlohmann::json& arguments) 
   page_release_objects(call, *pane);
   if (!result) return result.error();
   if (result->is_object() && result->value("ok", nlohmann::json()) == true) {
-    const auto chosen = joined(json_string_items(result->value("chosen", nlohmann::json())));
+    const auto chosen = joined(json_string_items(result->value("chosen", nlohmann::json())), ", ");
     const auto suffix = page_wait_load(call, *pane, mark->loads);
     return input_tool_result(
         page_answer(call, *pane, "Chose " + chosen + " in " + list.label + "." + suffix, mark->console, kActionCaps));
   }
   const auto options = result->is_object() ? result->value("options", nlohmann::json()) : nlohmann::json();
-  return "None of those is an option of " + list.label + ". Its options: " + joined(json_string_items(options)) + ".";
+  return "None of those is an option of " + list.label + ". Its options: " + joined(json_string_items(options), ", ") + ".";
 }
 
 ToolResult tool_press_key(AgentBrowserCall& call, const nlohmann::json& arguments) {

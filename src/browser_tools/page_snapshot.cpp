@@ -7,19 +7,12 @@
 #include "browser_tools/element_calls.hpp"
 #include "browser_tools/outline_text.hpp"
 #include "common/text.hpp"
+#include "common/unicode_text.hpp"
 
 namespace zuvo::browser_tools {
 namespace {
 
 constexpr std::size_t kReportEntries = 20;
-
-std::string snapshot_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string gone_from_page(std::string_view ref) {
   return "No element " + std::string(ref) + " is on the page now (it changed): take a new snapshot.";
@@ -38,7 +31,7 @@ std::expected<std::string, std::string> page_agent_pane(const AgentBrowserCall& 
 }
 
 std::expected<std::int64_t, std::string> page_parse_ref(std::string_view ref) {
-  std::string text = trim_white_space(ref);
+  std::string text = trimmed_text(ref);
   std::string_view rest = text;
   while (rest.starts_with('[')) rest.remove_prefix(1);
   while (rest.ends_with(']')) rest.remove_suffix(1);
@@ -139,7 +132,7 @@ std::map<std::string, std::string> described_attributes(const nlohmann::json& no
   if (!node.is_object() || !node.contains("attributes") || !node["attributes"].is_array()) return attributes;
   const auto& items = node["attributes"];
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    std::string name = items[i].is_string() ? snapshot_lower_ascii(items[i].get<std::string>()) : std::string();
+    std::string name = items[i].is_string() ? ascii_lower(items[i].get<std::string>()) : std::string();
     attributes[std::move(name)] = items[i + 1].is_string() ? items[i + 1].get<std::string>() : std::string();
   }
   return attributes;

@@ -3,6 +3,7 @@
 #include "browser_tools/agent_control.hpp"
 #include "browser_tools/agent_registration.hpp"
 #include "common/text.hpp"
+#include "common/utf8.hpp"
 #include "db/audit_log.hpp"
 
 namespace zuvo::browser_tools {
@@ -16,12 +17,6 @@ constexpr std::string_view kNamedArguments[] = {"url", "action", "ref", "element
 nlohmann::json text_item(std::string_view text) { return {{"text", text}, {"type", "text"}}; }
 
 ToolCallOutcome refusal(std::string_view text) { return {{text_item(text)}, true}; }
-
-std::size_t gate_char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
 
 }  // namespace
 
@@ -39,7 +34,7 @@ std::string agent_browser_audit_detail(const AgentBrowserCall& call, std::string
       detail += " " + std::string(key) + "=" + first_chars(found->get_ref<const std::string&>(), kArgumentMaxChars);
     }
     if (auto text = arguments.find("text"); text != arguments.end() && text->is_string()) {
-      detail += " " + std::to_string(gate_char_count(text->get_ref<const std::string&>())) + " characters";
+      detail += " " + std::to_string(utf8_char_count(text->get_ref<const std::string&>())) + " characters";
     }
   }
   if (error) detail += " (refused: " + first_chars(*error, kRefusalMaxChars) + ")";

@@ -54,13 +54,6 @@ std::string subtype_of(std::string_view ext) {
   return std::string(ext);
 }
 
-// Characters of valid UTF-8: every byte that does not continue a sequence.
-std::uint64_t char_count(std::string_view text) {
-  std::uint64_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 std::string read_head(const fs::path& path, std::size_t count) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -135,7 +128,7 @@ std::uint64_t count_lines(std::string_view text) {
 }
 
 void chat_file_set_text(ChatFile& file, std::string text, const std::optional<fs::path>& store) {
-  file.text_chars = char_count(text);
+  file.text_chars = utf8_char_count(text);
   file.text_lines = count_lines(text);
   if (is_blank(text)) return;
   if (file.text_chars > kInlineTextChars) {

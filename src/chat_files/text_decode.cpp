@@ -67,7 +67,7 @@ std::string decode_windows_1250(std::string_view bytes) {
 std::optional<std::string> decode_plain_text(std::string_view bytes, bool known) {
   if (bytes.starts_with("\xFF\xFE")) return decode_utf16_lossy(bytes.substr(2), true);
   if (bytes.starts_with("\xFE\xFF")) return decode_utf16_lossy(bytes.substr(2), false);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   if (is_valid_utf8(bytes)) return std::string(bytes);
   if (known) return decode_windows_1250(bytes);

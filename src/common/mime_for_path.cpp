@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo {
@@ -50,11 +51,8 @@ std::string_view mime_for_path(std::string_view path) {
   if (name.empty() || name == "." || name == "..") return kDefaultType;
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return kDefaultType;
-  std::string extension(name.substr(dot + 1));
+  std::string extension = ascii_lower(name.substr(dot + 1));
   if (extension.empty() || !is_valid_utf8(extension)) return kDefaultType;
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const auto& [known, type] : kTypes) {
     if (known == extension) return type;
   }

@@ -7,22 +7,42 @@
 
 namespace zuvo {
 
-// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
-constexpr std::string_view trim_ascii_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto start = text.find_first_not_of(kSpace);
+// Space and tab: the optional white space around HTTP header values and list items.
+inline constexpr std::string_view kSpaceTab = " \t";
+// Space, tab and the line ends.
+inline constexpr std::string_view kSpaceTabLineEnds = " \t\r\n";
+
+// `text` without any of the bytes of `set` at either end.
+constexpr std::string_view trim_any(std::string_view text, std::string_view set) {
+  auto start = text.find_first_not_of(set);
   if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+  return text.substr(start, text.find_last_not_of(set) - start + 1);
 }
+
+// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
+constexpr std::string_view trim_ascii_space(std::string_view text) { return trim_any(text, " \t\r\n\v\f"); }
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// `c` in lower case when it is an ASCII capital; every other byte as it is.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A copy of `text` with its ASCII capitals in lower case; other bytes, UTF-8 included, stay.
+std::string ascii_lower(std::string_view text);
 
 // Equal when ASCII letters are compared without regard to case; other bytes must match exactly.
 constexpr bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  constexpr auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
+}
+
+// `text` without the slashes at its end, so that "/a/b/" and "/a/b" compare equal; "/" becomes "".
+constexpr std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return text;
 }
 
 // The value of a hexadecimal digit (either case), or -1 for any other character.
@@ -48,6 +68,31 @@ std::string without_controls(std::string_view text);
 // The lines of `text`, each without its line feed and a carriage return before it; no empty last
 // line for a text that ends in a line feed.
 std::vector<std::string_view> split_lines(std::string_view text);
+
+// The parts with `separator` between each two, as for a list of names in a message.
+template <typename Texts>
+std::string joined(const Texts& parts, std::string_view separator) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out.append(separator);
+    first = false;
+    out.append(part);
+  }
+  return out;
+}
+
+// The first line of `text` (lines end at a line feed) that `trim` leaves with something in it, as
+// `trim` leaves it; empty when every line is blank.
+template <typename Trim>
+constexpr std::string_view first_filled_line(std::string_view text, Trim trim) {
+  while (true) {
+    auto end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    if (!line.empty() || end == std::string_view::npos) return line;
+    text.remove_prefix(end + 1);
+  }
+}
 
 // Compares two secrets in time independent of where they differ.
 bool secret_equal(std::string_view a, std::string_view b);

@@ -83,6 +83,8 @@ std::string_view trim_white_space(std::string_view utf8) {
   return utf8.substr(start, end - start);
 }
 
+std::string trimmed_text(std::string_view utf8) { return to_utf8(trim(to_u32(utf8))); }
+
 bool is_blank(std::string_view utf8) { return trim(to_u32(utf8)).empty(); }
 
 std::u32string to_lower(std::u32string_view text) {

@@ -22,6 +22,8 @@ std::u32string_view trim(std::u32string_view text);
 std::size_t white_space_length(std::string_view utf8, std::size_t at);
 // UTF-8 text without white space at either end, read in place.
 std::string_view trim_white_space(std::string_view utf8);
+// A copy of UTF-8 text without white space at either end, each invalid sequence as U+FFFD.
+std::string trimmed_text(std::string_view utf8);
 // Empty or only white space.
 bool is_blank(std::string_view utf8);
 std::u32string to_lower(std::u32string_view text);

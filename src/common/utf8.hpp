@@ -28,10 +28,26 @@ bool is_valid_utf8_scalar(std::string_view text);
 // U+FFFD, as the front end's decoder does.
 std::string repair_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t code);
+// The characters of UTF-8 text, counted by the bytes that start one: each byte but a continuation
+// byte (10xxxxxx) counts, so a lone invalid lead counts once and a stray continuation not at all.
+constexpr std::size_t utf8_char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 }  // namespace zuvo
 
 namespace zuvo {
+
+// The byte order mark that some editors write at the start of a UTF-8 file.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// `text` without the byte order marks at its start; a file edited by hand may hold more than one.
+constexpr std::string_view without_leading_boms(std::string_view text) {
+  while (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
 
 // Code points of the text, U+FFFD for each invalid sequence.
 std::vector<char32_t> code_points(std::string_view text);

@@ -14,8 +14,6 @@ namespace zuvo::dictation {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -28,8 +26,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
   auto text = read_utf8_file(path);
   if (!text) return std::nullopt;
-  std::string_view body = *text;
-  while (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::string_view body = without_leading_boms(*text);
   auto parsed = json_parse_bounded(body);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
@@ -49,7 +46,7 @@ std::optional<std::string> setting_text(const nlohmann::json& user_settings, std
   if (!user_settings.is_object()) return std::nullopt;
   auto found = user_settings.find(std::string(key));
   if (found == user_settings.end() || !found->is_string()) return std::nullopt;
-  std::string text = trimmed(found->get_ref<const std::string&>());
+  std::string text = trimmed_text(found->get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -89,8 +86,8 @@ std::optional<Corrections> parse_dictionary_file(const std::filesystem::path& pa
   // trimmed name is the one with the larger untrimmed name.
   for (const auto& [name, value] : json->items()) {
     if (!value.is_string()) continue;
-    std::string heard = trimmed(name);
-    std::string written = trimmed(value.get_ref<const std::string&>());
+    std::string heard = trimmed_text(name);
+    std::string written = trimmed_text(value.get_ref<const std::string&>());
     if (heard.empty() || written.empty()) continue;
     entries[std::move(heard)] = std::move(written);
   }
@@ -141,7 +138,7 @@ std::optional<std::string> read_tazuli_settings(std::string_view member) {
 std::optional<std::string> read_stt_key() {
   auto stored = credential_read(kSttKeyName);
   if (!stored || !*stored) return std::nullopt;
-  std::string key = trimmed(**stored);
+  std::string key = trimmed_text(**stored);
   if (key.empty()) return std::nullopt;
   return key;
 }

@@ -103,7 +103,7 @@ std::expected<std::string, SttError> stt_request(std::string_view wav, const Dic
 
   std::string boundary = "zuvo-" + platform::random_uuid_hex();
   std::string body = multipart_body(boundary, model, settings.language, wav);
-  std::string key = settings.api_key ? to_utf8(trim(to_u32(*settings.api_key))) : std::string();
+  std::string key = settings.api_key ? trimmed_text(*settings.api_key) : std::string();
 
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(SttNetworkError{"the HTTP client could not be set up"});
@@ -151,7 +151,7 @@ std::expected<std::string, SttError> stt_request(std::string_view wav, const Dic
   if (!parsed->is_object()) return std::string();
   auto text = parsed->find("text");
   if (text == parsed->end() || !text->is_string()) return std::string();
-  return to_utf8(trim(to_u32(text->get_ref<const std::string&>())));
+  return trimmed_text(text->get_ref<const std::string&>());
 }
 
 std::expected<std::string, SttError> transcribe_clip(std::string_view wav, const DictationSettings& settings) {

@@ -9,6 +9,7 @@
 #include "common/try.hpp"
 #include "extensions/registry_http.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/write_all.hpp"
 
 namespace zuvo::extensions {
 
@@ -52,13 +53,8 @@ Result<std::string> download_to_file(const std::string& url, const std::filesyst
     received += chunk.size();
     if (received > limit) return fail(CommandError::too_large(url, received, limit));
     EVP_DigestUpdate(digest.get(), chunk.data(), chunk.size());
-    while (!chunk.empty()) {
-      ssize_t written = ::write(out.get(), chunk.data(), chunk.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return fail(CommandError::io(download_errno_code()));
-      }
-      chunk.remove_prefix(static_cast<std::size_t>(written));
+    if (auto wrote = platform::write_all(out.get(), chunk); !wrote) {
+      return fail(CommandError::io(std::error_code(wrote.error(), std::generic_category())));
     }
     return {};
   };

@@ -35,10 +35,8 @@ bool well_formed_name(std::string_view name) {
 
 }  // namespace
 
-std::string trim_unicode(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 Result<ExtensionId> split_extension_id(std::string_view id) {
-  std::string trimmed = trim_unicode(id);
+  std::string trimmed = trimmed_text(id);
   auto dot = trimmed.find('.');
   auto refused = [&] { return fail(CommandError::invalid_input("not an extension id: " + std::string(id))); };
   if (dot == std::string::npos) return refused();

@@ -22,7 +22,4 @@ Result<ExtensionId> split_extension_id(std::string_view id);
 // Percent-encodes every byte but ASCII letters, digits and "-._~", in upper-case hexadecimal.
 std::string encode_url_segment(std::string_view text);
 
-// Unicode white space removed at both ends.
-std::string trim_unicode(std::string_view text);
-
 }  // namespace zuvo::extensions

@@ -203,9 +203,7 @@ Result<std::string> read_extension_text(const ExtensionService& service, const s
   auto file = TRY(resolve_extension_file(folder, path));
   auto bytes = TRY(read_resolved(file, kTextFileLimit, path));
   std::string text = repair_utf8(bytes);
-  std::size_t start = 0;
-  while (text.compare(start, 3, "\xEF\xBB\xBF") == 0) start += 3;
-  return text.substr(start);
+  return std::string(without_leading_boms(text));
 }
 
 Result<std::string> read_extension_data_url(const ExtensionService& service, const std::string& id,

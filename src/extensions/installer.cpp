@@ -31,13 +31,6 @@ namespace {
 
 constexpr std::uint64_t kDigestFileLimit = 4096;
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
-
 std::error_code installer_errno_code(int value) { return {value, std::generic_category()}; }
 
 std::string own_id(const nlohmann::json& manifest) {
@@ -75,7 +68,7 @@ Result<nlohmann::json> unpack_vsix(const ExtensionService& service, const std::s
     return CommandError::invalid_input(id + ": its package.json is not valid JSON (" + description + ")");
   }));
   std::string named = own_id(manifest);
-  if (!ascii_iequal(named, trim_unicode(id))) {
+  if (!ascii_iequal(named, trimmed_text(id))) {
     return fail(CommandError::conflict("the package for " + id + " names itself " + named + "; nothing was installed."));
   }
   nlohmann::json platform = record.is_object() && record.contains("targetPlatform") ? record["targetPlatform"] : nullptr;

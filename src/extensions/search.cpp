@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "extensions/extension_id.hpp"
 #include "extensions/registry_json.hpp"
 #include "extensions/registry_record.hpp"
@@ -72,7 +73,7 @@ std::string search_url(const std::string& base_url, const std::string& query, st
                        std::optional<std::uint64_t> size) {
   std::uint64_t page = std::clamp<std::uint64_t>(size.value_or(kDefaultPageSize), 1, kMaxPageSize);
   std::string head = base_url + "/-/search?size=" + std::to_string(page) + "&offset=" + std::to_string(offset.value_or(0));
-  std::string text = trim_unicode(query);
+  std::string text = trimmed_text(query);
   if (text.empty()) return head + "&sortBy=downloadCount&sortOrder=desc";
   return head + "&sortBy=relevance&sortOrder=desc&includeAllVersions=false&query=" + encode_url_segment(text);
 }

@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
+#include "common/text.hpp"
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::extensions {
 
 std::string registry_base_url(const std::optional<std::string>& configured) {
-  std::string base = kDefaultRegistry;
+  std::string_view base = kDefaultRegistry;
   if (configured && is_valid_utf8(*configured) && !is_blank(*configured)) base = *configured;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
+  return std::string(without_trailing_slashes(base));
 }
 
 void init_extension_service(ExtensionService& service, const std::filesystem::path& data_dir) {

@@ -101,7 +101,7 @@ std::vector<std::filesystem::path> node_candidates(std::optional<std::string_vie
                                                    std::string_view path_list) {
   std::vector<std::filesystem::path> out;
   if (node_path) {
-    auto trimmed = to_utf8(trim(to_u32(*node_path)));
+    auto trimmed = trimmed_text(*node_path);
     if (!trimmed.empty()) out.emplace_back(trimmed);
   }
   if (zuvo_node && !zuvo_node->empty()) out.emplace_back(*zuvo_node);

@@ -11,6 +11,7 @@
 #include "common/utf8.hpp"
 #include "filesystem/fd_io.hpp"
 #include "filesystem/open_beneath.hpp"
+#include "platform/dir_stream.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {
@@ -19,14 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CopyTreeDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 Result<std::vector<std::string>> folder_names(workspace::Roots roots, const fs::path& folder) {
   auto opened = open_in_roots(roots, folder, OpenFor::Listing);
   if (!opened) return fail(opened.error());
-  std::unique_ptr<DIR, CopyTreeDirCloser> dir(::fdopendir(opened->fd.get()));
+  platform::DirStream dir(::fdopendir(opened->fd.get()));
   if (!dir) return fail(io_error_at_errno(errno, folder));
   opened->fd.release();  // closed with the listing
   std::vector<std::string> names;

@@ -10,15 +10,12 @@
 
 #include "common/utf8.hpp"
 #include "filesystem/file_stat.hpp"
+#include "platform/dir_stream.hpp"
 #include "workspace/paths.hpp"
 
 namespace zuvo::filesystem {
 
 namespace {
-
-struct ListDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 struct Sortable {
   FolderEntry entry;
@@ -39,7 +36,7 @@ void to_json(nlohmann::ordered_json& out, const FolderEntry& entry) {
 
 Result<std::vector<FolderEntry>> list_dir(OpenedEntry opened) {
   const std::filesystem::path& folder = opened.path;
-  std::unique_ptr<DIR, ListDirCloser> dir(::fdopendir(opened.fd.get()));
+  platform::DirStream dir(::fdopendir(opened.fd.get()));
   if (!dir) return fail(io_error_at_errno(errno, folder));
   const int fd = opened.fd.release();  // closed with the listing
   std::vector<Sortable> entries;

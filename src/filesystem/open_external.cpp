@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::filesystem {
@@ -11,9 +12,7 @@ namespace {
 bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
+    if (ascii_lower(text[i]) != prefix[i]) return false;
   }
   return true;
 }

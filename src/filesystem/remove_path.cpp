@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dir_stream.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::filesystem {
@@ -17,15 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RemovePathDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Empties the folder open as `parent_fd`/`name` and removes it; errors name `shown`.
 Status remove_folder_at(int parent_fd, const std::string& name, const fs::path& shown) {
   int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(io_error_at_errno(errno, shown));
-  std::unique_ptr<DIR, RemovePathDirCloser> dir(::fdopendir(fd));
+  platform::DirStream dir(::fdopendir(fd));
   if (!dir) {
     int error = errno;
     ::close(fd);

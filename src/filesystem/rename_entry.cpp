@@ -8,16 +8,13 @@
 
 #include "common/utf8.hpp"
 #include "filesystem/no_replace.hpp"
+#include "platform/dir_stream.hpp"
 
 namespace zuvo::filesystem {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RenameEntryDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::optional<fs::path> real_parent(const fs::path& path) {
   if (!path.has_parent_path() || !path.has_filename()) return std::nullopt;
@@ -42,7 +39,7 @@ bool is_case_only_rename(const fs::path& source, const fs::path& target) {
   const std::string new_name = target.filename().native();
   if (old_name == new_name) return true;
   if (unicode_lower(old_name) != unicode_lower(new_name)) return false;
-  std::unique_ptr<DIR, RenameEntryDirCloser> dir(::opendir(source_parent->c_str()));
+  platform::DirStream dir(::opendir(source_parent->c_str()));
   if (!dir) return false;
   while (const dirent* entry = ::readdir(dir.get())) {
     if (new_name == entry->d_name) return false;

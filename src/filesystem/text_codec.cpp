@@ -10,7 +10,6 @@ namespace zuvo::filesystem {
 namespace {
 
 constexpr std::array<std::string_view, 4> kNames = {"utf8", "utf8bom", "utf16le", "utf16be"};
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 std::expected<DecodedText, ErrorKind> decode_utf16(std::string_view body, bool little_endian,
                                                    TextEncoding encoding) {
@@ -80,7 +79,7 @@ std::optional<TextEncoding> parse_encoding(std::string_view name) {
 }
 
 std::expected<DecodedText, ErrorKind> decode_text(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) {
+  if (bytes.starts_with(kUtf8Bom)) {
     auto body = bytes.substr(3);
     if (!is_valid_utf8(body)) return std::unexpected(ErrorKind::Encoding);
     return DecodedText{std::string(body), TextEncoding::Utf8Bom};
@@ -95,7 +94,7 @@ std::expected<DecodedText, ErrorKind> decode_text(std::string_view bytes) {
 
 std::expected<DecodedText, ErrorKind> decode_text(std::string&& bytes) {
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return decode_text(std::string_view(bytes));
-  bool marked = bytes.starts_with(kUtf8Mark);
+  bool marked = bytes.starts_with(kUtf8Bom);
   std::string_view body = std::string_view(bytes).substr(marked ? 3 : 0);
   if (!marked) {
     auto head = body.substr(0, kBinarySniffBytes);
@@ -112,7 +111,7 @@ std::string encode_text(std::string_view text, TextEncoding encoding) {
     case TextEncoding::Utf8Bom: {
       std::string out;
       out.reserve(3 + text.size());
-      out.append(kUtf8Mark).append(text);
+      out.append(kUtf8Bom).append(text);
       return out;
     }
     case TextEncoding::Utf16Le: return encode_utf16(text, true);

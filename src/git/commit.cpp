@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "git/repo.hpp"
 
 namespace zuvo::git {
@@ -18,7 +19,7 @@ std::string commit_first_line(std::string_view message) {
 }
 
 Result<std::string> git_commit_in(const fs::path& folder, const std::string& message, bool amend, RepoTrust trust) {
-  const bool blank = trim_text(message).empty();
+  const bool blank = trimmed_text(message).empty();
   if (blank && !amend) return fail(CommandError::invalid_input("commit message is empty"));
   auto root = TRY(require_repo_root(folder, trust));
   std::vector<std::string> args = {"commit", "--quiet"};
@@ -31,7 +32,7 @@ Result<std::string> git_commit_in(const fs::path& folder, const std::string& mes
   if (amend) args.emplace_back("--amend");
   TRY(require_success(run_git_timeout(root, args, kGitLongTimeoutSecs, trust)));
   auto hash = TRY(git_stdout(root, {"rev-parse", "--short", "HEAD"}, trust));
-  return trim_text(hash);
+  return trimmed_text(hash);
 }
 
 Status git_init_in(const fs::path& folder, RepoTrust trust) {

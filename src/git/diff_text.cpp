@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/untrusted.hpp"
 
@@ -43,7 +44,7 @@ Result<DiffText> git_diff_read(const std::filesystem::path& root, bool staged, R
   if (staged) args.emplace_back("--staged");
   auto output = TRY(run_git(root, args, trust));
   // No fallback text here: git's standard error, trimmed, even when empty.
-  if (output.status != 0) return fail(CommandError::git(trim_text(output.stderr_bytes)));
+  if (output.status != 0) return fail(CommandError::git(trimmed_text(output.stderr_bytes)));
   return truncate_diff(repair_utf8(output.stdout_bytes), kDiffTextLimit);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "db/github_token.hpp"
 #include "git/remotes.hpp"
 #include "git/repo.hpp"
@@ -53,7 +54,7 @@ Result<std::string> git_push_in(const fs::path& folder, RepoTrust trust) {
   auto remote = TRY(upstream_remote(folder, trust));
   if (!remote) return fail(CommandError::git("this repository has no remote to push to yet"));
   auto head = TRY(git_stdout(folder, {"rev-parse", "--abbrev-ref", "HEAD"}, trust));
-  auto branch = trim_text(head);
+  auto branch = trimmed_text(head);
   if (branch == "HEAD") return fail(CommandError::git("not on a branch: check one out to push it"));
   std::vector<std::string> args = {"push"};
   if (!has_upstream(folder, trust)) args.insert(args.end(), {"--set-upstream", *remote, branch});

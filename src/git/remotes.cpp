@@ -6,6 +6,7 @@
 
 #include "common/text.hpp"
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::git {
@@ -13,13 +14,6 @@ namespace zuvo::git {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool holds_any(std::string_view text, std::span<const std::string_view> needles) {
   return std::any_of(needles.begin(), needles.end(), [&](auto needle) { return text.find(needle) != text.npos; });
@@ -29,13 +23,13 @@ bool holds_any(std::string_view text, std::span<const std::string_view> needles)
 
 Result<std::optional<std::string>> upstream_remote(const fs::path& folder, RepoTrust trust) {
   if (auto upstream = git_stdout(folder, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}, trust)) {
-    auto text = trim_text(*upstream);
+    auto text = trimmed_text(*upstream);
     if (auto slash = text.find('/'); slash != std::string::npos) return text.substr(0, slash);
   }
   auto listed = TRY(git_stdout(folder, {"remote"}, trust));
   std::optional<std::string> first;
   for (auto line : split_lines(listed)) {
-    auto name = trim_text(line);
+    auto name = trimmed_text(line);
     if (name.empty()) continue;
     if (name == "origin") return name;
     if (!first) first = std::move(name);
@@ -48,11 +42,11 @@ Result<std::optional<std::string>> remote_url(const fs::path& folder, RepoTrust 
   if (!remote) return std::nullopt;
   auto url = git_stdout(folder, {"remote", "get-url", *remote}, trust);
   if (!url) return std::nullopt;
-  return trim_text(*url);
+  return trimmed_text(*url);
 }
 
 bool takes_github_token(std::string_view url) {
-  return trim_text(url).starts_with(kGitHubWebPrefix);
+  return trimmed_text(url).starts_with(kGitHubWebPrefix);
 }
 
 std::vector<std::string> github_credential_args() {
@@ -96,10 +90,10 @@ CommandError push_pull_error(std::string_view stderr_bytes, std::string_view fal
   }
   auto lines = split_lines(text);
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    auto trimmed = trim_text(*line);
+    auto trimmed = trimmed_text(*line);
     if (!trimmed.empty()) return CommandError::git(std::move(trimmed));
   }
-  return CommandError::git(trim_text(fallback));
+  return CommandError::git(trimmed_text(fallback));
 }
 
 }  // namespace zuvo::git

@@ -1,6 +1,7 @@
 #include "git/repo.hpp"
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "workspace/paths.hpp"
 
@@ -25,7 +26,7 @@ Result<std::optional<fs::path>> repo_root(const fs::path& path, RepoTrust trust)
   const std::vector<std::string> args = {"rev-parse", "--show-toplevel"};
   auto output = TRY(run_git(folder, args, trust));
   if (output.status != 0) return std::nullopt;
-  fs::path top(trim_text(repair_utf8(output.stdout_bytes)));
+  fs::path top(trimmed_text(repair_utf8(output.stdout_bytes)));
   std::error_code error;
   auto canonical = fs::canonical(top, error);
   return error ? top : canonical;

@@ -159,7 +159,7 @@ Result<std::vector<GitEnvVar>> untrusted_environment(const fs::path& folder) {
     const std::vector<std::string> top_query = {"rev-parse", "--show-toplevel"};
     auto top = require_success(run_child(folder, top_query, RepoTrust::Trusted, {}));
     // Where git cannot say, the setting as written is what the refusal names.
-    fs::path work_tree(top ? trim_text(repair_utf8(top->stdout_bytes)) : *configured);
+    fs::path work_tree(top ? trimmed_text(repair_utf8(top->stdout_bytes)) : *configured);
     auto natural = discovered_top(folder);
     std::error_code ignored;
     if (!top || !natural || !fs::equivalent(*natural, work_tree, ignored)) {
@@ -256,8 +256,6 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
 
 }  // namespace
 
-std::string trim_text(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 std::vector<std::string> git_leading_args(const fs::path&, RepoTrust) {
   // An untrusted run's overrides travel in the environment (see untrusted_environment).
   return {"-c", "core.quotepath=off", "-c", "color.ui=false"};
@@ -284,7 +282,7 @@ Result<GitOutput> run_git_timeout(const fs::path& folder, std::span<const std::s
 }
 
 CommandError git_exit_error(const GitOutput& output) {
-  auto text = trim_text(output.stderr_bytes);
+  auto text = trimmed_text(output.stderr_bytes);
   if (text.empty()) text = fmt::format("git exited with exit code: {}", output.status);
   return CommandError::git(std::move(text));
 }

@@ -86,7 +86,4 @@ CommandError git_spawn_error(const std::filesystem::path& folder, int error);
 std::string git_subcommand(std::span<const std::string> args);
 std::string git_timeout_text(std::span<const std::string> args, std::uint32_t timeout_secs);
 
-// Unicode white space trimmed at both ends of UTF-8 text (invalid bytes become U+FFFD first).
-std::string trim_text(std::string_view text);
-
 }  // namespace zuvo::git

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "filesystem/text_codec.hpp"
 #include "filesystem/text_file.hpp"
 #include "git/git_paths.hpp"
@@ -28,7 +29,7 @@ std::uint64_t object_size(const fs::path& root, const std::string& object, RepoT
   auto text = git_stdout(root, {"cat-file", "-s", object}, trust);
   std::uint64_t size = filesystem::kTextFileLimit + 1;
   if (text) {
-    auto digits = trim_text(*text);
+    auto digits = trimmed_text(*text);
     std::from_chars(digits.data(), digits.data() + digits.size(), size);
   }
   return size;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::git {
@@ -77,7 +78,7 @@ Result<bool> is_ancestor(const fs::path& folder, std::string_view ancestor, std:
   auto output = TRY(run_git(folder, args, trust));
   if (output.status == 0) return true;
   if (output.status == 1) return false;
-  return fail(CommandError::git(trim_text(output.stderr_bytes)));
+  return fail(CommandError::git(trimmed_text(output.stderr_bytes)));
 }
 
 Result<std::string> commit_tree(const fs::path& folder, std::string_view tree, std::span<const std::string> parents,
@@ -92,7 +93,7 @@ Result<std::string> commit_tree(const fs::path& folder, std::string_view tree, s
                       {"GIT_COMMITTER_NAME", std::string(kProgramCommitName)},
                       {"GIT_COMMITTER_EMAIL", std::string(kProgramCommitEmail)}};
   auto output = TRY(require_success(run_git_env(folder, args, trust, identity)));
-  return trim_text(repair_utf8(output.stdout_bytes));
+  return trimmed_text(repair_utf8(output.stdout_bytes));
 }
 
 }  // namespace zuvo::git

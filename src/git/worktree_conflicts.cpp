@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "git/nul_fields.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_names.hpp"
@@ -33,7 +34,7 @@ MergeTreeOutcome parse_merge_tree(std::string_view output, bool conflicted) {
   MergeTreeOutcome outcome;
   auto fields = nul_fields(output);
   if (fields.empty()) return outcome;
-  outcome.tree = trim_text(fields.front());
+  outcome.tree = trimmed_text(fields.front());
   if (conflicted) outcome.files.assign(fields.begin() + 1, fields.end());
   return outcome;
 }
@@ -76,7 +77,7 @@ bool option_refused(std::string_view text) {
 }
 
 CommandError merge_tree_error(const GitOutput& output) {
-  auto text = trim_text(output.stderr_bytes);
+  auto text = trimmed_text(output.stderr_bytes);
   if (option_refused(text)) {
     return CommandError::git("conflict checks need git 2.38 or newer (git merge-tree --write-tree)");
   }

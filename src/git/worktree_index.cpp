@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "platform/random.hpp"
 
 namespace zuvo::git {
@@ -50,7 +51,7 @@ Status add_all_files(const fs::path& worktree, const GitEnvVar& index, RepoTrust
 Result<std::string> write_index_tree(const fs::path& worktree, const GitEnvVar& index, RepoTrust trust) {
   std::vector<std::string> args = {"write-tree"};
   auto tree = TRY(git_stdout(worktree, args, trust, index));
-  return trim_text(tree);
+  return trimmed_text(tree);
 }
 
 Status fill_from_worktree(const TempIndex& index, const fs::path& worktree, RepoTrust trust) {

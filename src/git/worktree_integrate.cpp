@@ -1,6 +1,7 @@
 #include "git/worktree_integrate.hpp"
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/recorded_path.hpp"
 #include "git/worktree_commits.hpp"
@@ -147,7 +148,7 @@ Result<IntegrationOutcome> integrate_worktrees(db::Database& database, const fs:
   std::vector<std::string> args = {"rev-parse", "--verify", "--quiet", "refs/heads/" + mission.review_branch};
   auto current = TRY(run_git(repo, args, trust));
   Tip tip;
-  if (current.status == 0) tip.head = trim_text(repair_utf8(current.stdout_bytes));
+  if (current.status == 0) tip.head = trimmed_text(repair_utf8(current.stdout_bytes));
   tip.commit = tip.head.value_or(mission.base_commit);
   const std::string start = tip.commit;
 

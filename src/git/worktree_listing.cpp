@@ -1,6 +1,7 @@
 #include "git/worktree_listing.hpp"
 
 #include "common/try.hpp"
+#include "common/unicode_text.hpp"
 #include "git/repo.hpp"
 #include "git/worktree_entry.hpp"
 #include "git/worktree_names.hpp"
@@ -14,10 +15,10 @@ namespace {
 
 void fill_present(WorktreeInfo& info, RepoTrust trust) {
   fs::path folder(info.row.path);
-  if (auto head = git_stdout(folder, {"rev-parse", "HEAD"}, trust)) info.head = trim_text(*head);
+  if (auto head = git_stdout(folder, {"rev-parse", "HEAD"}, trust)) info.head = trimmed_text(*head);
   if (auto status = git_status_read(folder, trust)) info.changes = std::move(status->files);
   if (auto count = git_stdout(folder, {"rev-list", "--count", info.row.base_commit + "..HEAD"}, trust)) {
-    info.commits_ahead = parse_count(trim_text(*count)).value_or(0);
+    info.commits_ahead = parse_count(trimmed_text(*count)).value_or(0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/counted.hpp"
+#include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/nul_fields.hpp"
 #include "git/recorded_path.hpp"
@@ -30,7 +31,7 @@ Result<std::vector<std::string>> unsaved_changes(const Worktree& row, const fs::
     if (!snapshot_tree) return fail(snapshot_tree.error());
     auto current = worktree_changes_tree(row.path, trust);
     if (!current) return fail(current.error());
-    std::vector<std::string> args = {"diff", "--name-only", "-z", trim_text(*snapshot_tree), *current};
+    std::vector<std::string> args = {"diff", "--name-only", "-z", trimmed_text(*snapshot_tree), *current};
     auto output = require_success(run_git(repo, args, trust));
     if (!output) return fail(output.error());
     for (auto path : nul_fields(output->stdout_bytes)) paths.emplace_back(path);
@@ -55,7 +56,7 @@ Result<WorktreeRemoval> settle_branch(const Worktree& row, const fs::path& repo,
   auto tip = run_git(repo, args, trust);
   if (!tip) return fail(tip.error());
   if (tip->status != 0) return removal;
-  if (trim_text(repair_utf8(tip->stdout_bytes)) == row.base_commit) {
+  if (trimmed_text(repair_utf8(tip->stdout_bytes)) == row.base_commit) {
     std::vector<std::string> del = {"branch", "-D", row.branch};
     if (auto deleted = require_success(run_git(repo, del, trust)); !deleted) return fail(deleted.error());
     removal.branch_deleted = true;
@@ -63,7 +64,7 @@ Result<WorktreeRemoval> settle_branch(const Worktree& row, const fs::path& repo,
   }
   auto count = git_stdout(repo, {"rev-list", "--count", row.base_commit + ".." + row.branch}, trust);
   if (!count) return fail(count.error());
-  auto commits = std::strtoull(trim_text(*count).c_str(), nullptr, 10);
+  auto commits = std::strtoull(trimmed_text(*count).c_str(), nullptr, 10);
   removal.branch_kept = row.branch + " has " + counted(commits, "commit") + " of its own and is kept";
   return removal;
 }
@@ -84,7 +85,7 @@ Status git_worktree_remove(const fs::path& repo, const fs::path& worktree, RepoT
   if (output->status == 0) return {};
   auto text = repair_utf8(output->stderr_bytes);
   if (text.find("is not a working tree") != std::string::npos) return {};
-  return fail(CommandError::git(trim_text(text)));
+  return fail(CommandError::git(trimmed_text(text)));
 }
 
 Result<WorktreeRemoval> remove_worktree(db::Database& database, std::string_view id, bool force, RepoTrust trust) {

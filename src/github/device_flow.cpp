@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "common/json_member.hpp"
 #include "db/credentials.hpp"
 #include "github/client_id.hpp"
 #include "github/post_form.hpp"
@@ -20,14 +21,8 @@ std::optional<std::uint64_t> non_negative(const nlohmann::json& object, const ch
   return it->get<std::uint64_t>();
 }
 
-const nlohmann::json* flow_string_field(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? &*it : nullptr;
-}
-
 std::string description_or(const nlohmann::json& reply, std::string fallback) {
-  if (auto description = flow_string_field(reply, "error_description")) return description->get<std::string>();
+  if (auto description = json_string_member(reply, "error_description")) return description->get<std::string>();
   return fallback;
 }
 
@@ -42,10 +37,10 @@ void to_json(nlohmann::ordered_json& out, const DeviceCode& code) {
 
 TokenReply github_token_reply(const nlohmann::json& reply) {
   using Kind = TokenReply::Kind;
-  if (auto token = flow_string_field(reply, "access_token"); token && !token->get_ref<const std::string&>().empty()) {
+  if (auto token = json_string_member(reply, "access_token"); token && !token->get_ref<const std::string&>().empty()) {
     return {Kind::Token, 0, token->get<std::string>()};
   }
-  auto error = flow_string_field(reply, "error");
+  auto error = json_string_member(reply, "error");
   if (!error) return {Kind::Failed, 0, "GitHub gave no answer"};
   const auto& code = error->get_ref<const std::string&>();
   if (code == "authorization_pending") return {Kind::Pending, 0, {}};
@@ -60,9 +55,9 @@ std::expected<DeviceCode, std::string> github_device_code_request(SignInState& s
   if (!client_id_configured(client_id)) return std::unexpected(std::string("Connecting GitHub is not set up in this copy"));
   auto reply = github_post_form("/login/device/code", {{"client_id", std::string(client_id)}, {"scope", "repo workflow"}});
   if (!reply) return std::unexpected(reply.error());
-  auto device_code = flow_string_field(*reply, "device_code");
-  auto user_code = flow_string_field(*reply, "user_code");
-  auto uri = flow_string_field(*reply, "verification_uri");
+  auto device_code = json_string_member(*reply, "device_code");
+  auto user_code = json_string_member(*reply, "user_code");
+  auto uri = json_string_member(*reply, "verification_uri");
   if (!device_code || !user_code || !uri) return std::unexpected(description_or(*reply, "GitHub gave no code"));
 
   DeviceCode answer{.user_code = user_code->get<std::string>(), .verification_uri = uri->get<std::string>()};

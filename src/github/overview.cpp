@@ -1,19 +1,12 @@
 #include "github/overview.hpp"
 
+#include "common/json_member.hpp"
 #include "github/api_get.hpp"
 #include "github/repo_url.hpp"
 #include "github/token.hpp"
 
 namespace zuvo::github {
 
-namespace {
-
-const nlohmann::json* overview_string_field(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? &*it : nullptr;
-}
-
-}  // namespace
 
 void to_json(nlohmann::ordered_json& out, const GitHubPull& pull) {
   out = {{"number", pull.number}, {"title", pull.title}, {"url", pull.url}, {"author", pull.author}, {"draft", pull.draft}};
@@ -34,12 +27,12 @@ std::optional<GitHubPull> github_pull_from_json(const nlohmann::json& value) {
   // A non-negative integer: an unsigned one, or a signed one at or above 0; fractions fail.
   if (number == value.end() || !number->is_number_integer()) return std::nullopt;
   if (!number->is_number_unsigned() && number->get<std::int64_t>() < 0) return std::nullopt;
-  auto title = overview_string_field(value, "title");
-  auto url = overview_string_field(value, "html_url");
+  auto title = json_string_member(value, "title");
+  auto url = json_string_member(value, "html_url");
   if (!title || !url) return std::nullopt;
   GitHubPull pull{.number = number->get<std::uint64_t>(), .title = title->get<std::string>(), .url = url->get<std::string>()};
   if (auto user = value.find("user"); user != value.end() && user->is_object()) {
-    if (auto login = overview_string_field(*user, "login")) pull.author = login->get<std::string>();
+    if (auto login = json_string_member(*user, "login")) pull.author = login->get<std::string>();
   }
   if (auto draft = value.find("draft"); draft != value.end() && draft->is_boolean()) pull.draft = draft->get<bool>();
   return pull;
@@ -47,13 +40,13 @@ std::optional<GitHubPull> github_pull_from_json(const nlohmann::json& value) {
 
 std::optional<GitHubCheck> github_check_from_json(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
-  auto name = overview_string_field(value, "name");
-  auto url = overview_string_field(value, "html_url");
+  auto name = json_string_member(value, "name");
+  auto url = json_string_member(value, "html_url");
   if (!name || !url) return std::nullopt;
   GitHubCheck check{.name = name->get<std::string>(), .url = url->get<std::string>()};
-  if (auto branch = overview_string_field(value, "head_branch")) check.branch = branch->get<std::string>();
-  if (auto conclusion = overview_string_field(value, "conclusion")) check.state = conclusion->get<std::string>();
-  else if (auto status = overview_string_field(value, "status")) check.state = status->get<std::string>();
+  if (auto branch = json_string_member(value, "head_branch")) check.branch = branch->get<std::string>();
+  if (auto conclusion = json_string_member(value, "conclusion")) check.state = conclusion->get<std::string>();
+  else if (auto status = json_string_member(value, "status")) check.state = status->get<std::string>();
   else check.state = "unknown";
   return check;
 }

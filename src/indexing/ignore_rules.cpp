@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/utf8.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::indexing {
@@ -58,7 +59,7 @@ std::expected<void, std::string> IgnoreRules::add_line(std::string_view line) {
 }
 
 void IgnoreRules::add_text(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   while (!text.empty()) {
     auto end = text.find('\n');
     std::string_view line = text.substr(0, end);

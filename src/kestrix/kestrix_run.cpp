@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t kTailLimit = 4096;
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 template <typename T>
 nlohmann::ordered_json optional_json(const std::optional<T>& value) {
   return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
@@ -88,7 +86,7 @@ Status validate_verify_config(std::string_view command, std::uint64_t max_rounds
 }
 
 std::string procedure_prompt(const KestrixConfig& config, std::string_view task) {
-  auto command = trimmed(config.command);
+  auto command = trimmed_text(config.command);
   std::string focus;
   if (config.focus == Focus::Security) {
     focus = ", with attention to security (input validation, injection, secrets, permissions)";
@@ -155,7 +153,7 @@ std::string correction_text(const KestrixConfig& config, std::uint32_t round, co
     what = "could not be run";
   }
   auto seconds = fmt::format("{:.1f}", static_cast<double>(outcome.duration_ms) / 1000.0);
-  auto command = trimmed(config.command);
+  auto command = trimmed_text(config.command);
   return "[KESTRIX] Verification failed (correction round " + std::to_string(round) + " of " +
          std::to_string(config.max_rounds) + "): `" + command + "` " + what + " after " + seconds + " s.\n" +
          "Last output:\n```\n" + tail + "\n```\n" + "Find the cause, fix it, run `" + command + "` again, and report.";

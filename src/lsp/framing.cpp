@@ -10,11 +10,6 @@
 
 namespace zuvo::lsp {
 
-namespace {
-
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
-}  // namespace
 
 FrameReader::FrameReader(ByteSource& source, std::size_t buffer_size)
     : source_(source), buffer_(buffer_size == 0 ? 1 : buffer_size, '\0') {}
@@ -107,8 +102,8 @@ FrameRead FrameReader::next() {
     }
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (ascii_iequal(trimmed(std::string_view(line).substr(0, colon)), "content-length")) {
-      length = content_length_value(trimmed(std::string_view(line).substr(colon + 1)));
+    if (ascii_iequal(trimmed_text(std::string_view(line).substr(0, colon)), "content-length")) {
+      length = content_length_value(trimmed_text(std::string_view(line).substr(colon + 1)));
     }
   }
   if (*length > kMaxBody) return FrameRead::error("language server message too large");

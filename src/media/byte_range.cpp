@@ -1,14 +1,10 @@
 #include "media/byte_range.hpp"
 
+#include "common/text.hpp"
+
 namespace zuvo::media {
 
 namespace {
-
-std::string_view range_trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // Decimal digits with at most one leading '+'; nothing on any other character or on overflow.
 std::optional<std::uint64_t> parse_number(std::string_view text) {
@@ -28,14 +24,14 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
 
 RangeRequest parse_range(std::optional<std::string_view> header, std::uint64_t size) {
   if (!header) return WholeFile{};
-  std::string_view value = range_trim(*header);
+  std::string_view value = trim_any(*header, kSpaceTab);
   if (!value.starts_with("bytes=")) return WholeFile{};
   value.remove_prefix(6);
   if (value.find(',') != std::string_view::npos) return WholeFile{};
   auto dash = value.find('-');
   if (dash == std::string_view::npos || size == 0) return NotSatisfiable{};
-  std::string_view start = range_trim(value.substr(0, dash));
-  std::string_view end = range_trim(value.substr(dash + 1));
+  std::string_view start = trim_any(value.substr(0, dash), kSpaceTab);
+  std::string_view end = trim_any(value.substr(dash + 1), kSpaceTab);
   ByteRange range;
   if (!start.empty()) {
     auto first = parse_number(start);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "filesystem/open_beneath.hpp"
 #include "workspace/paths.hpp"
@@ -46,11 +47,8 @@ std::optional<std::string_view> media_mime(const std::filesystem::path& path) {
   std::string name = path.filename().native();
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
-  std::string extension = name.substr(dot + 1);
+  std::string extension = ascii_lower(name.substr(dot + 1));
   if (!is_valid_utf8(extension)) return std::nullopt;
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const auto& entry : kMimeTypes) {
     if (entry.extension == extension) return entry.type;
   }

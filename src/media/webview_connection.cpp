@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "media/byte_range.hpp"
 #include "platform/unique_fd.hpp"
@@ -22,21 +23,6 @@ namespace {
 constexpr std::size_t kMaxHead = 32768;
 constexpr std::size_t kChunk = 8192;
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";
-
-std::string_view connection_trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view reason(std::uint16_t status) {
   switch (status) {
@@ -144,7 +130,7 @@ std::optional<Request> read_request(LineReader& reader) {
 
 bool closes_after(const Request& request) {
   if (!request.http11) return true;
-  if (auto connection = request.header("connection"); connection && lower_ascii(*connection) == "close") return true;
+  if (auto connection = request.header("connection"); connection && ascii_lower(*connection) == "close") return true;
   if (auto length = request.header("content-length"); length && *length != "0") return true;
   return request.header("transfer-encoding").has_value();
 }
@@ -153,7 +139,7 @@ bool closes_after(const Request& request) {
 std::optional<std::string> host_label(const Request& request, std::uint16_t port) {
   auto host = request.header("host");
   if (!host) return std::nullopt;
-  std::string value = lower_ascii(*host);
+  std::string value = ascii_lower(*host);
   std::string port_suffix = ":" + std::to_string(port);
   if (!value.ends_with(port_suffix)) return std::nullopt;
   value.resize(value.size() - port_suffix.size());
@@ -279,7 +265,7 @@ class Connection {
 std::optional<std::pair<std::string, std::string>> parse_header_line(std::string_view line) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return std::pair{lower_ascii(connection_trim(line.substr(0, colon))), std::string(connection_trim(line.substr(colon + 1)))};
+  return std::pair{ascii_lower(trim_any(line.substr(0, colon), kSpaceTabLineEnds)), std::string(trim_any(line.substr(colon + 1), kSpaceTabLineEnds))};
 }
 
 WebResponse text_response(std::uint16_t status, std::string text) {

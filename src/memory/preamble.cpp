@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "common/utf8.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/redaction.hpp"
 
@@ -45,12 +46,6 @@ std::string entry_line(const MemoryEntry& entry) {
   return line;
 }
 
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 std::string overflow_note(std::uint32_t n) {
   bool one = n == 1;
   return "\n\n(" + std::to_string(n) + " more entr" + (one ? "y" : "ies") + " did not fit and " +
@@ -91,13 +86,13 @@ Result<MemoryPreamble> memory_preamble(db::Connection& connection, const std::op
 
   MemoryPreamble preamble;
   std::string text(kHeader);
-  std::size_t used = char_count(text);
+  std::size_t used = utf8_char_count(text);
   const std::size_t limit = budget < kReserve ? 0 : budget - kReserve;
   std::optional<MemoryKind> section;
   for (const auto& entry : entries) {
     std::string_view title = section != entry.kind ? section_title(entry.kind) : std::string_view();
     auto line = entry_line(entry);
-    std::size_t added = char_count(title) + char_count(line);
+    std::size_t added = utf8_char_count(title) + utf8_char_count(line);
     if (used + added > limit) {
       ++preamble.left_out;
       continue;

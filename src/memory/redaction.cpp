@@ -220,12 +220,7 @@ Result<CleanText> memory_clean_text(std::string_view text) {
   }
   std::string_view trimmed = std::string_view(lines).substr(start, end - start);
   if (trimmed.empty()) return fail(CommandError::invalid_input("a memory entry needs some text"));
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
-    auto byte = static_cast<unsigned char>(trimmed[i]);
-    if ((byte & 0xC0) != 0x80) ++chars;
-  }
-  if (chars > kMemoryTextMaxChars) {
+  if (utf8_char_count(trimmed) > kMemoryTextMaxChars) {
     return fail(CommandError::invalid_input("a memory entry is at most " + std::to_string(kMemoryTextMaxChars) +
                                             " characters"));
   }

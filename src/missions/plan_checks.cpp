@@ -17,8 +17,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 Result<std::size_t> plan_chain_depth(const std::string& key, const Graph& graph, DepthMap& depths,
                                      std::vector<std::string>& path) {
   if (auto known = depths.find(key); known != depths.end()) return known->second;
@@ -51,7 +49,7 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
 }
 
 std::string plan_key_clean(std::string_view text) {
-  std::string lowered = unicode_lower(trimmed(text));
+  std::string lowered = unicode_lower(trimmed_text(text));
   std::string key;
   for (char c : lowered) {
     if (key.size() == kPlanKeyMax) break;
@@ -62,7 +60,7 @@ std::string plan_key_clean(std::string_view text) {
 }
 
 std::optional<std::string> scope_path_clean(std::string_view entry) {
-  std::string path = trimmed(entry);
+  std::string path = trimmed_text(entry);
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string_view view = path;
   while (view.starts_with("./")) view.remove_prefix(2);
@@ -121,7 +119,7 @@ Result<std::vector<PlannedTask>> plan_validate(std::vector<PlannedTask> plan) {
       auto dependency = plan_key_clean(entry);
       if (!dependency.empty() && !contains(task.depends_on, dependency)) task.depends_on.push_back(std::move(dependency));
     }
-    task.detail = truncate_chars(trimmed(given.detail), kPlanDetailMax);
+    task.detail = truncate_chars(trimmed_text(given.detail), kPlanDetailMax);
     cleaned.push_back(std::move(task));
   }
   for (const auto& task : cleaned) {

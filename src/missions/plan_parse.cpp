@@ -41,7 +41,7 @@ std::vector<std::string_view> fenced_blocks(std::string_view reply) {
 std::optional<json> from_blocks(std::string_view reply) {
   auto blocks = fenced_blocks(reply);
   for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
-    auto value = parse_one(to_utf8(trim(to_u32(*block))));
+    auto value = parse_one(trimmed_text(*block));
     if (value && (value->is_array() || value->is_object())) return value;
   }
   return std::nullopt;

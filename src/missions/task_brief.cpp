@@ -48,8 +48,8 @@ std::string task_brief(std::string_view objective, const PlannedTask& task, cons
                     "] You are one of the agents of a mission. This folder is your own git worktree; other agents "
                     "work on the other tasks in their own worktrees at the same time.\n";
   if (attempt_note) out += "This is a new attempt: " + *attempt_note + " What was done before is still in this worktree.\n";
-  out += "\nMission objective:\n" + to_utf8(trim(to_u32(objective))) + "\n\nYour task: " + task.title + "\n";
-  if (auto detail = to_utf8(trim(to_u32(task.detail))); !detail.empty()) out += detail + "\n";
+  out += "\nMission objective:\n" + trimmed_text(objective) + "\n\nYour task: " + task.title + "\n";
+  if (auto detail = trimmed_text(task.detail); !detail.empty()) out += detail + "\n";
   out += "\nFiles in your scope: " + scope +
          ". Change files outside it only when the task cannot be done otherwise, and say so.\n";
   append_lines(out, "This worktree already holds the work of:", dependency_lines);

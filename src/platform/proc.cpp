@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/dir_stream.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::platform {
@@ -84,10 +85,6 @@ std::optional<ProcessInfo> parse_stat(pid_t pid, std::string_view text) {
   return info;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Nothing left to kill: the process is gone, its pid names another, or it has ended and only its
 // zombie waits to be reaped.
 bool ended_or_gone(const ProcessRecord& record) {
@@ -117,7 +114,7 @@ std::optional<ProcessInfo> read_process(pid_t pid) {
 
 ProcessTable read_process_table() {
   ProcessTable table;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc"));
+  DirStream dir(::opendir("/proc"));
   if (!dir) return table;
   while (auto* entry = ::readdir(dir.get())) {
     pid_t pid = 0;

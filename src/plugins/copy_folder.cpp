@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "filesystem/fd_io.hpp"
+#include "platform/dir_stream.hpp"
 #include "platform/open_beneath.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::plugins {
 
 namespace {
-
-struct CopyFolderDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 struct SourceFile {
   std::string relative;
@@ -52,7 +49,7 @@ Result<std::vector<SourceFile>> walk_source(int root_fd) {
       if (opened.error() == ELOOP) return fail(CommandError::invalid_input(folder + " is a link; plugins are copied without links"));
       return fail(io_on(opened.error(), folder));
     }
-    std::unique_ptr<DIR, CopyFolderDirCloser> dir(::fdopendir(opened->get()));
+    platform::DirStream dir(::fdopendir(opened->get()));
     if (!dir) return fail(io_on(errno, folder));
     int dir_fd = opened->release();  // closed with the listing
     errno = 0;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxContributions = 200;
 constexpr std::size_t kMaxViewItems = 200;
-constexpr std::string_view kManifestBom = "\xEF\xBB\xBF";
 
 std::unexpected<CommandError> refuse(std::string text) { return fail(CommandError::invalid_input(std::move(text))); }
 
@@ -44,7 +43,7 @@ Status check_records(const std::filesystem::path& folder, const Manifest& m) {
   TRY(check_one_line("name", m.name, 100));
   TRY(check_one_line("version", m.version, 40));
   if (m.publisher) TRY(check_one_line("publisher", *m.publisher, 100));
-  if (m.description && char_count(*m.description) > 1000) return refuse("the description is longer than 1000 characters");
+  if (m.description && utf8_char_count(*m.description) > 1000) return refuse("the description is longer than 1000 characters");
   const auto& c = m.contributes;
   if (c.commands.size() + c.views.size() + c.panes.size() > kMaxContributions) {
     return refuse("a plugin contributes at most " + std::to_string(kMaxContributions) + " commands, views and panes");
@@ -71,7 +70,7 @@ Status check_records(const std::filesystem::path& folder, const Manifest& m) {
     }
     TRY(check_one_line("a command title", command.title, 100));
     if (command.category) TRY(check_one_line("a command category", *command.category, 60));
-    if (command.keybinding && char_count(*command.keybinding) > 60) return refuse("a keybinding is at most 60 characters");
+    if (command.keybinding && utf8_char_count(*command.keybinding) > 60) return refuse("a keybinding is at most 60 characters");
     TRY(check_action(command.action, prefix, pane_ids, command_ids));
   }
   for (const auto& view : c.views) {
@@ -111,8 +110,7 @@ Result<Manifest> read_manifest(const std::filesystem::path& folder) {
   if (!is_valid_utf8(*bytes)) {
     return fail(CommandError::io(std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"));
   }
-  std::string_view text = *bytes;
-  while (text.starts_with(kManifestBom)) text.remove_prefix(kManifestBom.size());
+  std::string_view text = without_leading_boms(*bytes);
   auto manifest = parse_manifest_records(text);
   if (!manifest) return refuse(std::string(kManifestFile) + ": " + manifest.error());
   TRY(check_records(folder, *manifest));

@@ -9,6 +9,7 @@
 
 #include "common/text.hpp"
 #include "common/utf8.hpp"
+#include "platform/dir_stream.hpp"
 #include "plugins/file_read.hpp"
 #include "plugins/listing.hpp"
 #include "plugins/text_rules.hpp"
@@ -24,11 +25,6 @@ constexpr std::size_t kNameMaxBytes = 64;
 constexpr std::size_t kDescriptionMaxChars = 1024;
 constexpr std::size_t kBodyMaxChars = 20'000;
 constexpr std::uint32_t kFileCountStop = 1000;
-constexpr std::string_view kSkillBom = "\xEF\xBB\xBF";
-
-struct SkillsDirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::string_view trim_white(std::string_view text) {
   auto begins_space = [&](std::size_t at) { auto d = decode_utf8_at(text, at); return std::pair{d.valid && is_unicode_space(d.code), d.length}; };
@@ -159,7 +155,7 @@ std::uint32_t count_skill_files(const std::filesystem::path& folder) {
     stack.pop_back();
     auto opened = platform::open_beneath(root.get(), relative, O_RDONLY | O_DIRECTORY);
     if (!opened) continue;
-    std::unique_ptr<DIR, SkillsDirCloser> dir(::fdopendir(opened->get()));
+    platform::DirStream dir(::fdopendir(opened->get()));
     if (!dir) continue;
     int dir_fd = opened->release();
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -184,8 +180,7 @@ std::optional<SkillRecord> read_skill_md(const std::filesystem::path& folder, st
   auto path = folder / "SKILL.md";
   auto bytes = read_file_bounded(path, kSkillFileMaxBytes);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
-  std::string_view text = *bytes;
-  while (text.starts_with(kSkillBom)) text.remove_prefix(kSkillBom.size());
+  std::string_view text = without_leading_boms(*bytes);
   auto matter = parse_front_matter(text);
   auto name = first_value(matter, "name");
   if (name.empty()) name = repair_utf8(folder.filename().string());

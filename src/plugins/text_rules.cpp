@@ -24,15 +24,7 @@ std::vector<std::string_view> path_names(std::string_view path) {
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
-
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 Status check_one_line(std::string_view label, std::string_view value, std::size_t max_chars) {
   auto codes = code_points(value);

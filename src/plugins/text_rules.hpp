@@ -13,9 +13,6 @@ namespace zuvo::plugins {
 
 inline constexpr std::string_view kManifestFile = "zuvoforge-plugin.json";
 
-// Characters (code points) of valid UTF-8 text.
-std::size_t char_count(std::string_view text);
-
 // Not blank, at most `max_chars` characters with its surrounding space, no control character;
 // else InvalidInput "{label} must be 1 to {max} characters on one line".
 Status check_one_line(std::string_view label, std::string_view value, std::size_t max_chars);

@@ -32,14 +32,6 @@ Result<Bookmark> bookmark_read_row(const db::Statement& row) {
   return out;
 }
 
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-std::string trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 using Reason = std::unexpected<std::string>;
 
 std::string shown(const nlohmann::json& value) {
@@ -104,7 +96,7 @@ Result<std::string> bookmark_label(std::string_view given) {
 }
 
 std::string like_pattern(std::string_view query) {
-  std::string text = trimmed(query);
+  std::string text = trimmed_text(query);
   std::string out = "%";
   for (char c : text) {
     if (c == '\\' || c == '%' || c == '_') out += '\\';
@@ -121,7 +113,7 @@ Result<Bookmark> bookmark_add(db::Database& database, const BookmarkInput& input
   if (std::find(kKinds.begin(), kKinds.end(), input.kind) == kKinds.end()) {
     return fail(CommandError::invalid_input("unknown bookmark kind: " + input.kind));
   }
-  if (char_count(input.content) > kContentMaxChars) {
+  if (utf8_char_count(input.content) > kContentMaxChars) {
     return fail(CommandError::invalid_input("bookmark content is longer than " + std::to_string(kContentMaxChars) +
                                             " characters"));
   }

@@ -204,7 +204,7 @@ ScreenState screen_state(std::string_view engine, const ScreenSnapshot& snapshot
       return {ScreenKind::Prompt, "input prompt on screen"};
     }
     case PromptMatch::Kind::SelectedOption: {
-      auto row = to_utf8(trim(to_u32(snapshot.rows[match.row])));
+      auto row = trimmed_text(snapshot.rows[match.row]);
       return {ScreenKind::Dialog, "dialog: \"" + screen_excerpt(row) + "\" is selected"};
     }
     default: break;

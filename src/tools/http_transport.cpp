@@ -36,14 +36,6 @@ struct CurlHandle {
   }
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Later headers of the same name (ASCII case aside) replace earlier ones.
 void header_set(std::vector<std::pair<std::string, std::string>>& list, std::string name, std::string value) {
   std::erase_if(list, [&](const auto& entry) { return ascii_iequal(entry.first, name); });
@@ -103,7 +95,7 @@ struct PostState {
   std::string content_type() const {
     auto value = header("content-type");
     if (!value) return "text/plain";
-    return lower_ascii(value->substr(0, value->find(';')));
+    return ascii_lower(value->substr(0, value->find(';')));
   }
 };
 
@@ -121,7 +113,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (colon == std::string_view::npos) return size * count;
   auto value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  post.answer_headers.emplace_back(lower_ascii(line.substr(0, colon)), std::string(value));
+  post.answer_headers.emplace_back(ascii_lower(line.substr(0, colon)), std::string(value));
   return size * count;
 }
 
@@ -221,7 +213,7 @@ CommandError header_value_refused(std::string_view name) {
 Result<std::shared_ptr<HttpTransport>> http_connect(std::string_view url,
                                                     std::vector<std::pair<std::string, std::string>> headers,
                                                     TransportSink on_event) {
-  auto trimmed = to_utf8(trim(to_u32(url)));
+  auto trimmed = trimmed_text(url);
   if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
     return fail(CommandError::invalid_input("the server URL must start with http:// or https://"));
   }

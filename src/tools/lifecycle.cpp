@@ -19,8 +19,6 @@ namespace {
 constexpr auto kStatusPoll = std::chrono::milliseconds(50);
 constexpr auto kExitWait = std::chrono::seconds(5);
 
-std::string lifecycle_trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 // What a connection's events do to its server's entry; it holds the manager weakly.
 struct EventBinding {
   std::string id;
@@ -187,7 +185,7 @@ Result<ServerView> wait_for_other_start(const ToolManagerPtr& manager, db::Datab
 }  // namespace
 
 Result<std::string> command_resolve(std::string_view command) {
-  auto text = lifecycle_trimmed(command);
+  auto text = trimmed_text(command);
   if (text.empty()) return fail(CommandError::invalid_input("the server needs a command"));
   if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) {
     std::error_code ignored;
@@ -238,7 +236,7 @@ Result<ServerView> server_start(const ToolManagerPtr& manager, db::Database& dat
   if (record.transport == "stdio") {
     start_text = record.command.value_or("") + " ";
     for (const auto& arg : record.args) start_text += arg + " ";
-    start_text = lifecycle_trimmed(start_text);
+    start_text = trimmed_text(start_text);
   } else {
     start_text = record.url.value_or("");
   }

@@ -92,7 +92,7 @@ ToolAnnotations annotations_read(const nlohmann::json& value) {
 std::optional<McpTool> tool_read(const nlohmann::json& entry) {
   auto raw = string_member(entry, "name");
   if (!raw) return std::nullopt;
-  auto name = to_utf8(trim(to_u32(*raw)));
+  auto name = trimmed_text(*raw);
   if (name.empty() || name.size() > 128) return std::nullopt;
   for (char32_t c : to_u32(name)) {
     if (is_control(c)) return std::nullopt;

@@ -13,23 +13,19 @@ namespace zuvo::tools {
 
 namespace {
 
-std::string save_trimmed(std::string_view text) { return to_utf8(trim(to_u32(text))); }
-
 std::optional<std::string> present(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto value = save_trimmed(*text);
+  auto value = trimmed_text(*text);
   if (value.empty()) return std::nullopt;
   return value;
 }
 
 bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool env_name_valid(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   if (!ascii_alpha(name[0]) && name[0] != '_') return false;
   for (char c : name) {
-    if (!ascii_alpha(c) && !ascii_digit(c) && c != '_') return false;
+    if (!ascii_alpha(c) && !is_ascii_digit(c) && c != '_') return false;
   }
   return true;
 }
@@ -118,7 +114,7 @@ std::expected<ServerInput, std::string> server_input_read(const nlohmann::json& 
 bool header_name_allowed(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name) {
-    if (!ascii_alpha(c) && !ascii_digit(c) && c != '-' && c != '_') return false;
+    if (!ascii_alpha(c) && !is_ascii_digit(c) && c != '-' && c != '_') return false;
   }
   for (std::string_view reserved :
        {"host", "accept", "content-type", "content-length", "mcp-session-id", "mcp-protocol-version"}) {
@@ -132,7 +128,7 @@ std::string server_id_from_name(std::string_view name) {
   std::size_t count = 0;
   for (char32_t c : to_u32(unicode_lower(name))) {
     if (count >= 40) break;
-    if (c < 0x80 && (ascii_alpha(static_cast<char>(c)) || ascii_digit(static_cast<char>(c)))) {
+    if (c < 0x80 && (ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)))) {
       id.push_back(static_cast<char>(c));
       ++count;
     } else if (!id.empty() && id.back() != '-') {
@@ -150,7 +146,7 @@ std::uint64_t timeout_clamp(std::optional<std::uint64_t> timeout_ms) {
 }
 
 Status server_input_check(const ServerInput& input) {
-  auto name = save_trimmed(input.name);
+  auto name = trimmed_text(input.name);
   auto chars = to_u32(name).size();
   if (chars < 1 || chars > 100) return fail(CommandError::invalid_input("the server needs a name of at most 100 characters"));
   if (input.transport != "stdio" && input.transport != "http") {
@@ -199,7 +195,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
     } else {
       auto all = servers_list(*connection);
       if (!all) return fail(all.error());
-      auto base = server_id_from_name(save_trimmed(input.name));
+      auto base = server_id_from_name(trimmed_text(input.name));
       auto taken = [&](const std::string& candidate) {
         return std::any_of(all->begin(), all->end(), [&](const ServerRecord& r) { return r.id == candidate; });
       };
@@ -210,7 +206,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
 
   ServerRecord record;
   record.id = id;
-  record.name = save_trimmed(input.name);
+  record.name = trimmed_text(input.name);
   record.transport = input.transport;
   record.enabled = input.enabled.value_or(stored ? stored->enabled : true);
   record.timeout_ms = timeout_clamp(input.timeout_ms);

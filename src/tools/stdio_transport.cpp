@@ -23,11 +23,6 @@ constexpr std::size_t kReadChunk = 8192;
 constexpr std::size_t kStderrKeep = 16 * 1024;
 constexpr auto kExitGrace = std::chrono::milliseconds(1000);
 
-std::string transport_trimmed(std::string_view text) {
-  auto u32 = to_u32(text);
-  return to_utf8(trim(u32));
-}
-
 // Writes what the pipe takes now; false once the pipe has failed.
 bool write_available(int fd, std::string_view& rest) {
   while (!rest.empty()) {
@@ -170,7 +165,7 @@ std::vector<std::string> launch_environment(const StdioLaunch& launch) {
 }  // namespace
 
 std::optional<std::string> stdio_line(std::string_view raw, const TransportSink& sink) {
-  auto text = transport_trimmed(repair_utf8(raw));
+  auto text = trimmed_text(repair_utf8(raw));
   if (text.empty()) return std::nullopt;
   auto value = json_parse_bounded(text);
   if (!value && value.error() == JsonRefusal::TooDeep) return std::string(kMessageTooDeep);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "common/text.hpp"
+
 namespace zuvo::update {
 
 namespace {
@@ -14,10 +16,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }  // namespace
 
 std::string update_error_text(std::string_view error, std::string_view host) {
-  std::string lower(error);
-  for (auto& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string lower = ascii_lower(error);
   if (contains_any(lower, {"release not found", "could not fetch a valid release json"})) {
     return "ZUVOFORGE found no update information at " + std::string(host) + ". Try again later.";
   }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/text.hpp"
+
 namespace zuvo::update {
 
 namespace {
@@ -27,12 +29,6 @@ struct Transfer {
 
 bool success(long status) { return status >= 200 && status < 300; }
 
-std::string_view https_trim(std::string_view text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string cap_text(std::uint64_t cap) {
   std::string size = cap % (1u << 20) == 0 ? std::to_string(cap >> 20) + " MiB" : std::to_string(cap) + " bytes";
   return "The download is larger than the " + size + " an update may have";
@@ -48,7 +44,7 @@ size_t on_header(char* data, size_t size, size_t count, void* target) {
     auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     std::string_view code = line.substr(first + 1, second == std::string_view::npos ? 3 : second - first - 1);
     std::from_chars(code.data(), code.data() + code.size(), transfer.reply.status);
-    transfer.reply.reason = second == std::string_view::npos ? "" : std::string(https_trim(line.substr(second + 1)));
+    transfer.reply.reason = second == std::string_view::npos ? "" : std::string(trim_any(line.substr(second + 1), kSpaceTabLineEnds));
     return size * count;
   }
   auto colon = line.find(':');
@@ -56,7 +52,7 @@ size_t on_header(char* data, size_t size, size_t count, void* target) {
   std::string name(line.substr(0, colon));
   for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name != "content-length") return size * count;
-  auto value = https_trim(line.substr(colon + 1));
+  auto value = trim_any(line.substr(colon + 1), kSpaceTabLineEnds);
   std::uint64_t length = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
   if (error != std::errc() || end != value.data() + value.size()) return size * count;

@@ -11,6 +11,7 @@
 #include "archive/unpack_zip.hpp"
 #include "db/audit_log.hpp"
 #include "platform/random.hpp"
+#include "platform/write_all.hpp"
 #include "update/error_text.hpp"
 #include "update/minisign.hpp"
 #include "update/version_probe.hpp"
@@ -40,16 +41,9 @@ class StagingFolder {
 std::expected<void, std::string> write_private(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected("the update could not be written to " + path.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return std::unexpected("the update could not be written to " + path.string() + ": " + std::strerror(saved));
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (auto wrote = platform::write_all(fd, bytes); !wrote) {
+    ::close(fd);
+    return std::unexpected("the update could not be written to " + path.string() + ": " + std::strerror(wrote.error()));
   }
   if (::close(fd) != 0) return std::unexpected("the update could not be written to " + path.string());
   return {};

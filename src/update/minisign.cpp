@@ -40,16 +40,9 @@ struct Signature {
   std::string global_signature;
 };
 
-std::string_view minisign_trim(std::string_view text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 // Minisign's own file text, or the same text wrapped in base64 as update manifests carry it.
 std::string unwrapped(std::string_view text) {
-  text = minisign_trim(text);
+  text = trim_any(text, kSpaceTabLineEnds);
   if (text.starts_with(kUntrusted)) return std::string(text);
   if (auto decoded = base64_decode_strict(text); decoded && std::string_view(*decoded).starts_with(kUntrusted)) {
     return *decoded;
@@ -60,10 +53,10 @@ std::string unwrapped(std::string_view text) {
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   std::string file = unwrapped(text);
   auto lines = split_lines(file);
-  std::string_view key_line = minisign_trim(file);
+  std::string_view key_line = trim_any(file, kSpaceTabLineEnds);
   if (!lines.empty() && lines[0].starts_with(kUntrusted)) {
     if (lines.size() < 2) return std::unexpected(kBadEncoding);
-    key_line = minisign_trim(lines[1]);
+    key_line = trim_any(lines[1], kSpaceTabLineEnds);
   }
   auto decoded = base64_decode_strict(key_line);
   if (!decoded || decoded->size() != 2 + kKeyIdSize + kPublicKeySize) return std::unexpected(kBadEncoding);
@@ -77,8 +70,8 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return std::unexpected(kBadEncoding);
   }
-  auto body = base64_decode_strict(minisign_trim(lines[1]));
-  auto global = base64_decode_strict(minisign_trim(lines[3]));
+  auto body = base64_decode_strict(trim_any(lines[1], kSpaceTabLineEnds));
+  auto global = base64_decode_strict(trim_any(lines[3], kSpaceTabLineEnds));
   if (!body || body->size() != 2 + kKeyIdSize + kSignatureSize || !global || global->size() != kSignatureSize) {
     return std::unexpected(kBadEncoding);
   }

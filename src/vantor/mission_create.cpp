@@ -88,7 +88,7 @@ Result<MissionConfig> mission_config_from_json(const json& value) {
 
 Result<missions::Mission> mission_create(MissionEngine& engine, MissionHost& host, const MissionConfig& config,
                                          std::optional<std::vector<missions::PlannedTask>> plan) {
-  auto objective = to_utf8(trim(to_u32(config.objective)));
+  auto objective = trimmed_text(config.objective);
   if (objective.empty()) return fail(CommandError::invalid_input("the mission needs an objective"));
   if (to_u32(objective).size() > kObjectiveMax) {
     return fail(CommandError::invalid_input("the objective is longer than " + std::to_string(kObjectiveMax) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.hpp"
 #include "common/try.hpp"
 #include "missions/mission_log.hpp"
 #include "missions/mission_state_changes.hpp"
@@ -16,12 +17,6 @@ using missions::MissionTask;
 using missions::ReportTask;
 using missions::TaskState;
 
-std::string finish_joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
-  return out;
-}
-
 // Where a done task's work ended up: merged (no note), or not with why.
 std::pair<bool, std::optional<std::string>> placement(const MissionTask& task, const Integration* integration) {
   if (!integration) return {false, "not merged"};
@@ -29,7 +24,7 @@ std::pair<bool, std::optional<std::string>> placement(const MissionTask& task, c
   auto id = task.worktree_id.value_or("");
   if (std::ranges::find(outcome.integrated, id) != outcome.integrated.end()) return {true, std::nullopt};
   for (const auto& conflict : outcome.conflicts) {
-    if (conflict.id == id) return {false, "conflicts with work merged before it in " + finish_joined(conflict.files)};
+    if (conflict.id == id) return {false, "conflicts with work merged before it in " + joined(conflict.files, ", ")};
   }
   for (const auto& skipped : outcome.skipped) {
     if (skipped.id != id) continue;

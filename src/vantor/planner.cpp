@@ -23,14 +23,12 @@ using Changed = Result<std::optional<std::string>>;
 
 constexpr std::size_t kPlannerFailedReplyChars = 300;
 
-std::string planner_trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
-
 // Why a finished planner turn gave no plan, with what the planner said, cut to a readable length.
 std::string planless_reply_text(const std::string& why, std::string_view reply) {
   constexpr std::string_view kSubject = "the planner's reply ";
   // The parser's own sentence may already name the reply.
   auto text = why.starts_with(kSubject) ? why : "the planner's reply holds no usable plan: " + why;
-  auto said = planner_trimmed(reply);
+  auto said = std::string(trim_ascii_space(reply));
   if (said.empty()) return text + "; the reply was empty";
   return text + ". It replied: “" + missions::truncate_chars(said, kPlannerFailedReplyChars) + "”";
 }
@@ -100,7 +98,7 @@ std::string planner_prompt(const missions::Mission& mission) {
          "```\n"
          "\n"
          "Objective:\n" +
-         planner_trimmed(mission.objective);
+         std::string(trim_ascii_space(mission.objective));
 }
 
 Result<bool> planner_start(const missions::Mission& mission, MissionEngine& engine, MissionHost& host) {
@@ -153,7 +151,7 @@ Changed planner_turn_ended(const TurnEnded& message, MissionEngine& engine, Miss
     }
     case TurnOutcome::Failed: {
       release_planner(engine, host, mission.id);
-      auto reply = planner_trimmed(message.text);
+      auto reply = std::string(trim_ascii_space(message.text));
       auto reason = reply.empty() ? std::string("the planner's turn failed")
                                   : "the planner's turn failed: " + missions::truncate_chars(reply, kPlannerFailedReplyChars);
       return planner_ended(mission_integrate_finish(engine.tables(), host, mission, nullptr, std::nullopt, reason), mission.id);

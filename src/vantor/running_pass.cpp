@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.hpp"
 #include "common/try.hpp"
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
@@ -18,16 +19,11 @@ namespace {
 using missions::MissionTask;
 using missions::TaskState;
 
-std::string_view pass_without_trailing_slashes(std::string_view text) {
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 bool folder_is_open(MissionHost& host, std::string_view folder) {
   auto root = host.workspace_root();
-  return root && pass_without_trailing_slashes(root->native()) == pass_without_trailing_slashes(folder);
+  return root && without_trailing_slashes(root->native()) == without_trailing_slashes(folder);
 }
 
 Result<bool> running_mission_pass(const missions::Mission& mission, const MissionEnginePtr& engine,

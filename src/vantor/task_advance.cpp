@@ -23,8 +23,6 @@ using Changed = Result<std::optional<std::string>>;
 constexpr std::size_t kSummaryChars = 4000;
 constexpr std::size_t kTaskFailedReplyChars = 300;
 
-std::string task_trimmed(std::string_view text) { return std::string(trim_ascii_space(text)); }
-
 const AgentSlot* current_slot(const EngineState& state, const std::string& task_id, std::uint64_t generation) {
   auto found = state.agents.find(task_id);
   return found != state.agents.end() && found->second.generation == generation ? &found->second : nullptr;
@@ -62,7 +60,7 @@ Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine
     case TurnOutcome::Finished: {
       {
         auto locked = database->lock();
-        auto summary = missions::truncate_chars(task_trimmed(message.text), kSummaryChars);
+        auto summary = missions::truncate_chars(std::string(trim_ascii_space(message.text)), kSummaryChars);
         TRY(missions::task_set_summary(*locked, task.id, summary));
         TRY(missions::task_set_state(*locked, task.id, TaskState::Verifying));
       }
@@ -87,7 +85,7 @@ Changed task_turn_ended(const TurnEnded& message, const MissionEnginePtr& engine
       return std::optional(mission.id);
     }
     case TurnOutcome::Failed: {
-      auto reply = task_trimmed(message.text);
+      auto reply = std::string(trim_ascii_space(message.text));
       return fail_task(*database, task,
                        reply.empty() ? "its agent's turn failed" : missions::truncate_chars(reply, kTaskFailedReplyChars));
     }

@@ -1,5 +1,6 @@
 #include "vantor/task_worktree.hpp"
 
+#include "common/text.hpp"
 #include "common/try.hpp"
 #include "git/worktree_commits.hpp"
 #include "git/worktree_conflicts.hpp"
@@ -14,12 +15,6 @@ namespace zuvo::vantor {
 namespace {
 
 constexpr auto kWorktreeTrust = git::RepoTrust::Trusted;
-
-std::string worktree_joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
-  return out;
-}
 
 // The recorded worktree when it is still active and its folder is there.
 std::optional<std::string> reusable(db::Database& database, const std::optional<std::string>& id) {
@@ -91,7 +86,7 @@ Result<std::string> dependency_start_commit(db::Database& database, const std::s
     }
     auto merged = TRY(git::merge_tree_conflicts(repo, current, *snapshot, kWorktreeTrust));
     if (!merged.files.empty()) {
-      return fail(CommandError::conflict("the work this builds on conflicts in " + worktree_joined(merged.files)));
+      return fail(CommandError::conflict("the work this builds on conflicts in " + joined(merged.files, ", ")));
     }
     const std::string parents[] = {current, *snapshot};
     current = TRY(git::commit_tree(repo, merged.tree, parents,

@@ -1,6 +1,7 @@
 #include "vantor/verify_runs.hpp"
 
 #include "common/command_error.hpp"
+#include "common/text.hpp"
 #include "git/worktree_records.hpp"
 #include "git/worktree_snapshot.hpp"
 #include "missions/mission_store.hpp"
@@ -10,11 +11,6 @@ namespace zuvo::vantor {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string verify_without_trailing_slashes(std::string text) {
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
-}
 
 bool task_not_cancelled(db::Database& database, const std::string& task_id) {
   auto locked = database.lock();
@@ -31,8 +27,8 @@ bool mission_not_cancelled(db::Database& database, const std::string& mission_id
 }  // namespace
 
 fs::path verify_folder(const fs::path& worktree_folder, const CheckSetup& setup) {
-  auto root = verify_without_trailing_slashes(setup.repo_root);
-  auto folder = verify_without_trailing_slashes(setup.folder);
+  auto root = without_trailing_slashes(setup.repo_root);
+  auto folder = without_trailing_slashes(setup.folder);
   // A folder is inside the root only at a path boundary: "/r/app2" is not inside "/r/app".
   if (folder.size() > root.size() + 1 && folder.starts_with(root) && folder[root.size()] == '/') {
     auto inside = worktree_folder / folder.substr(root.size() + 1);

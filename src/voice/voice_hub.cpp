@@ -23,7 +23,7 @@ std::string answer_body(const VoiceReply& reply) {
 
 VoiceReply VoiceHub::offer(VoiceSink& sink, std::string_view text, std::optional<std::string> source,
                            std::chrono::milliseconds wait) {
-  std::string trimmed = to_utf8(trim(to_u32(text)));
+  std::string trimmed = trimmed_text(text);
   if (trimmed.empty()) return {};
   std::uint64_t id = next_id_.fetch_add(1);
   std::future<VoiceReply> decision;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace zuvo {
 namespace {
@@ -63,6 +65,76 @@ TEST(FirstChars, CutsBetweenCharactersAndKeepsInvalidBytes) {
       {"ab\xE2\x80", 5, "ab\xE2\x80"},                      // a cut-off character at the end stays
   };
   for (const auto& c : cases) EXPECT_EQ(first_chars(c.text, c.count), c.kept) << c.text << " / " << c.count;
+}
+
+TEST(TrimAny, CutsOnlyTheGivenBytesAndOnlyAtTheEnds) {
+  struct Case {
+    std::string_view text;
+    std::string_view set;
+    std::string_view kept;
+  } const cases[] = {
+      {"", kSpaceTab, ""},
+      {" \t \t", kSpaceTab, ""},                        // nothing but the set
+      {"\t gzip ;q=1 \t", kSpaceTab, "gzip ;q=1"},       // inner space stays
+      {" value\r\n", kSpaceTab, "value\r\n"},            // line ends are not HTTP's optional space
+      {" value\r\n", kSpaceTabLineEnds, "value"},
+      {"\vvalue\f", kSpaceTabLineEnds, "\vvalue\f"},     // VT and FF only in the ASCII set
+      {"\vvalue\f", " \t\r\n\v\f", "value"},
+      {"\xC2\xA0x\xC2\xA0", kSpaceTab, "\xC2\xA0x\xC2\xA0"},  // bytes of other characters stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_any(c.text, c.set), c.kept) << c.text;
+  EXPECT_EQ(trim_ascii_space("\v\f value \r\n"), "value");
+}
+
+TEST(AsciiLower, LowersOnlyAsciiCapitals) {
+  struct Case {
+    std::string_view text;
+    std::string_view lowered;
+  } const cases[] = {
+      {"", ""},
+      {"Content-Type: TEXT/Html", "content-type: text/html"},
+      {"@[`{", "@[`{"},                                      // the bytes around A-Z stay
+      {"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"},              // UTF-8 capitals are not ASCII
+      {std::string_view("A\0B", 3), std::string_view("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ascii_lower(c.text), c.lowered) << c.text;
+  EXPECT_TRUE(ascii_iequal("Keep-Alive", "keep-ALIVE"));
+  EXPECT_FALSE(ascii_iequal("\xC3\x89", "\xC3\xA9"));
+}
+
+TEST(FirstFilledLine, SkipsBlankLinesAndTrimsTheFirstOther) {
+  struct Case {
+    std::string_view text;
+    std::string_view line;
+  } const cases[] = {
+      {"", ""},
+      {"\n \n\t\n", ""},                              // every line blank
+      {"tool 1.2.3\nmore", "tool 1.2.3"},
+      {"\r\n  \n  tool 1.2.3 \r\nmore", "tool 1.2.3"},  // CR is trimmed with the rest
+      {"\n\nlast", "last"},                             // the last line has no line feed
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_filled_line(c.text, trim_ascii_space), c.line) << c.text;
+  // The trim decides what is blank: the no-break space is blank only to a Unicode trim.
+  EXPECT_EQ(first_filled_line("\u00A0\nx", trim_ascii_space), "\u00A0");
+  EXPECT_EQ(first_filled_line("\u00A0\nx", [](std::string_view line) { return trim_any(line, "\xC2\xA0"); }), "x");
+}
+
+TEST(Joined, PutsTheSeparatorBetweenEachTwoParts) {
+  EXPECT_EQ(joined(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(joined(std::vector<std::string>{"a.txt"}, ", "), "a.txt");
+  EXPECT_EQ(joined(std::vector<std::string>{"a.txt", "b/c.txt", "d"}, ", "), "a.txt, b/c.txt, d");
+  constexpr std::string_view kArgs[] = {"--resume", "", "last"};  // an empty part keeps its place
+  EXPECT_EQ(joined(std::span<const std::string_view>(kArgs), " "), "--resume  last");
+}
+
+TEST(WithoutTrailingSlashes, CutsEverySlashAtTheEndOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  } const cases[] = {
+      {"", ""}, {"/", ""}, {"///", ""}, {"/r/app", "/r/app"}, {"/r/app//", "/r/app"}, {"//r/a b/", "//r/a b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_trailing_slashes(c.text), c.kept) << c.text;
 }
 
 TEST(HexValue, DigitsOfEitherCaseAndNothingElse) {

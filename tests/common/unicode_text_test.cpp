@@ -39,5 +39,19 @@ TEST(UnicodeWhiteSpace, TrimReadsBothEndsInPlace) {
   for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(UnicodeWhiteSpace, TrimmedTextCopiesAndRepairs) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  } const cases[] = {
+      {"", ""},
+      {"\u2003 \r\n", ""},
+      {"\u3000 model-x \u00A0", "model-x"},
+      {" a\u2028b ", "a\u2028b"},                          // inner white space stays
+      {" \xFFname\xE2\x80 ", "\uFFFDname\uFFFD"},          // invalid bytes end the trim and become U+FFFD
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmed_text(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace zuvo

@@ -87,5 +87,35 @@ TEST(Utf8Validation, LongTextsAgreeWithGLibWhereverTheyBreak) {
   EXPECT_GT(invalid_seen, 5000);
 }
 
+TEST(Utf8CharCount, CountsTheBytesThatStartACharacter) {
+  struct Case {
+    std::string_view text;
+    std::size_t count;
+  } const cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", 8},  // two, three and four bytes count once each
+      {"\xFF\xFE", 2},                                  // each invalid lead byte is one
+      {"a\x80\xBF" "b", 2},                              // stray continuation bytes are none
+      {"ab\xE2\x80", 3},                                 // a cut-off character at the end is one
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_char_count(c.text), c.count) << c.text;
+}
+
+TEST(WithoutLeadingBoms, DropsEveryMarkAtTheStartOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  } const cases[] = {
+      {"", ""},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "{}"},                  // a file saved twice with a mark
+      {"{}\xEF\xBB\xBF", "{}\xEF\xBB\xBF"},                  // a mark after the start is text
+      {"\xEF\xBB{}", "\xEF\xBB{}"},                          // a cut-off mark stays
+      {" \xEF\xBB\xBF{}", " \xEF\xBB\xBF{}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_leading_boms(c.text), c.kept) << c.text;
+}
+
 }  // namespace
 }  // namespace zuvo

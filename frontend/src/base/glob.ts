@@ -1,7 +1,9 @@
-// File name patterns as editors' manifests write them: "*" and "?" within one path segment, "**"
-// across segments, "{a,b}" alternatives and "[...]" character classes; the match is case-blind.
+// File name patterns as editors' manifests and the extension API write them: "*" and "?" within one
+// path segment, "**" across segments, "{a,b}" alternatives and "[...]" character classes. The
+// extension host's bundle compiles this file too (exthost/src/glob.ts), so it imports nothing.
 
-export function globToRegExp(pattern: string): RegExp {
+/** The pattern as an expression over "/"-separated paths, case-blind or byte-exact. */
+export function globToRegExp(pattern: string, { ignoreCase }: { ignoreCase: boolean }): RegExp {
   let out = "";
   let depth = 0;
   for (let i = 0; i < pattern.length; i++) {
@@ -30,14 +32,18 @@ export function globToRegExp(pattern: string): RegExp {
     } else out += c.replace(/[.+^$()|\\\]]/g, "\\$&");
   }
   while (depth-- > 0) out += ")";
-  return new RegExp(`^${out}$`, "i");
+  return new RegExp(`^${out}$`, ignoreCase ? "i" : "");
 }
 
-/** A pattern without "/" matches the file's name; one with "/" the whole path (or its end after "**"). */
+/**
+ * A pattern without "/" matches the file's name; one with "/" the whole path (or its end after "**").
+ * Case-blind, as manifests name file types.
+ */
 export function fileMatches(pattern: string, path: string): boolean {
   const name = path.slice(path.lastIndexOf("/") + 1);
+  const matches = (glob: string, text: string) => globToRegExp(glob, { ignoreCase: true }).test(text);
   try {
-    return pattern.includes("/") ? globToRegExp(pattern).test(path) || globToRegExp(`**/${pattern}`).test(path) : globToRegExp(pattern).test(name);
+    return pattern.includes("/") ? matches(pattern, path) || matches(`**/${pattern}`, path) : matches(pattern, name);
   } catch {
     return false;
   }
