@@ -5,11 +5,20 @@
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
+// ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
+// row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
+// With ZUVO_BENCH_TRACE=1, a further window per row is traced: the page's main thread by event and
+// its composited layers by the reason for each.
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
+const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
+const TRACE_MS = 3000;
+const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
+const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 const renderer = process.argv[2] ?? "webgl";
 const counts = (process.argv[3] ?? "20,50").split(",").map(Number);
 const loads = (process.argv[4] ?? "idle,agent,flood").split(",");
@@ -151,12 +160,12 @@ const pct = (list, p) => {
 };
 const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : "n/a");
 
-const browser = await launchBrowser();
+const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 const rows = [];
 for (const count of counts) {
-  for (const load of loads) {
+  for (const load of loads) for (let rep = 0; rep < REPEAT; rep++) for (const pageDir of PAGES) {
     const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-    const { page, context } = await openWorkbench(browser, program.bridge);
+    const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
     await page.waitForSelector("[data-shell=ready]");
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
@@ -183,8 +192,19 @@ for (const count of counts) {
     });
     const r = rows.at(-1);
     console.log(
-      `${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
+    if (TRACE) {
+      const cdp = await context.newCDPSession(page);
+      const layers = await layerReasons(cdp);
+      console.log(`  layers: ${layers.layers} (${layers.drawing} drawing); by reason: ${layers.reasons.map(([r, n]) => `${r} ${n}`).join(", ")}`);
+      console.log(`  elements asking for a layer: ${(await layerHints(page)).map(([k, n]) => `${k} ${n}`).join(", ")}`);
+      const stop = await startTrace(cdp);
+      await new Promise((r) => setTimeout(r, TRACE_MS));
+      const times = mainThreadTime(await stop());
+      console.log(`  main thread over ${TRACE_MS} ms: ${times.map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      await cdp.detach();
+    }
     await context.close();
     await program.stop();
   }
