@@ -7,14 +7,14 @@
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
 // row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
-// With ZUVO_BENCH_TRACE=1, a further window per row is traced: the page's main thread by event and
-// its composited layers by the reason for each.
+// With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
+// thread by event, and its composited layers by the reason for each.
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -169,7 +169,9 @@ for (const count of counts) {
     await page.waitForSelector("[data-shell=ready]");
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
+    const openTrace = TRACE ? await startTrace(await context.newCDPSession(page)) : null;
     const openMs = await openPanes(page, count, producers[load], "bench");
+    const openEvents = openTrace ? await openTrace() : null;
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
     const renderer = pageRenderer().pid;
@@ -195,6 +197,8 @@ for (const count of counts) {
       `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
+      console.log(`  main thread while opening: ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      console.log(`  forced style and layout while opening: ${forcedLayoutSites(openEvents).map((t) => `${t.site} ${f(t.ms)}`).join(", ")}`);
       const cdp = await context.newCDPSession(page);
       const layers = await layerReasons(cdp);
       console.log(`  layers: ${layers.layers} (${layers.drawing} drawing); by reason: ${layers.reasons.map(([r, n]) => `${r} ${n}`).join(", ")}`);
@@ -211,9 +215,9 @@ for (const count of counts) {
 }
 
 // Opening and closing panes in rounds: the page's heap after a collection, round by round.
-{
+for (const pageDir of PAGES) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-  const { page, context } = await openWorkbench(browser, program.bridge);
+  const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
   await page.waitForSelector("[data-shell=ready]");
   const cdp = await context.newCDPSession(page);
   const heap = async () => {
@@ -227,7 +231,7 @@ for (const count of counts) {
     await closePanes(page, `churn${round}`);
     heaps.push(await heap());
   }
-  console.log(`open and close ${CHURN_PANES} agent-like panes, ${CHURN_ROUNDS} rounds: JS heap after each round ${heaps.map(f).join(", ")} MiB`);
+  console.log(`${pageDir ? `[${pageDir}] ` : ""}open and close ${CHURN_PANES} agent-like panes, ${CHURN_ROUNDS} rounds: JS heap after each round ${heaps.map(f).join(", ")} MiB`);
   await context.close();
   await program.stop();
 }

@@ -2,7 +2,7 @@
 // over a CDP session, summed by event name on the renderer's main thread, and the composited layers
 // of the page grouped by the reasons Chromium gives for them.
 
-const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "disabled-by-default-devtools.timeline.frame"].join(",");
+const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "disabled-by-default-devtools.timeline.frame", "disabled-by-default-devtools.timeline.stack"].join(",");
 
 /** Starts a trace; the answer stops it and resolves to the trace's events. */
 export async function startTrace(cdp) {
@@ -85,4 +85,21 @@ export function layerHints(page) {
     }
     return [...counts.entries()].sort((a, b) => b[1] - a[1]);
   });
+}
+
+/** Style and layout forced by script, in ms per the script position that asked for it, the largest first. */
+export function forcedLayoutSites(events, top = 8) {
+  const sites = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || (e.name !== "Layout" && e.name !== "UpdateLayoutTree")) continue;
+    const stack = e.args?.beginData?.stackTrace ?? e.args?.data?.stackTrace;
+    if (!stack?.length) continue;
+    const frame = stack[0];
+    const key = `${e.name} ${frame.functionName || "(anonymous)"} ${String(frame.url).split("/").pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+    sites.set(key, (sites.get(key) ?? 0) + e.dur);
+  }
+  return [...sites.entries()]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([site, us]) => ({ site, ms: us / 1000 }));
 }
