@@ -135,20 +135,27 @@ async function measure(page, key) {
       };
       requestAnimationFrame(loop);
       const trips_ = [];
+      // Where each round trip went: waiting for a connection, in the program, and on the page's main thread after the answer.
+      const parts = [];
+      performance.setResourceTimingBufferSize(100_000);
+      performance.clearResourceTimings();
       const start = performance.now();
       for (let i = 0; i < trips; i++) {
         await new Promise((r) => setTimeout(r, windowMs / trips));
         const t0 = performance.now();
         const r = await fetch("/ipc/terminal_write", { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: JSON.stringify({ id: ids[i % ids.length], data: "" }) });
         await r.json();
-        trips_.push(performance.now() - t0);
+        const t1 = performance.now();
+        trips_.push(t1 - t0);
+        const timing = performance.getEntriesByType("resource").filter((e) => e.name.endsWith("/ipc/terminal_write") && e.startTime >= t0).at(-1);
+        if (timing) parts.push({ queued: timing.requestStart - timing.startTime, program: timing.responseStart - timing.requestStart, page: t1 - timing.responseEnd });
       }
       const rest = windowMs - (performance.now() - start);
       if (rest > 0) await new Promise((r) => setTimeout(r, rest));
       running = false;
       const elapsed = performance.now() - start;
       const gaps = frames.slice(1).map((t, i) => t - frames[i]);
-      return { frames: frames.length, elapsed, gaps, trips: trips_ };
+      return { frames: frames.length, elapsed, gaps, trips: trips_, parts };
     },
     { key, windowMs: WINDOW_MS, trips: ROUND_TRIPS },
   );
@@ -191,10 +198,13 @@ for (const count of counts) {
       rss,
       perPane: (rss - baseRss) / count,
       cpu,
+      queued: pct(m.parts.map((p) => p.queued), 0.5),
+      program: pct(m.parts.map((p) => p.program), 0.5),
+      pageWait: pct(m.parts.map((p) => p.page), 0.5),
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening: ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
