@@ -5,11 +5,20 @@
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
+// ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
+// row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
+// With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
+// thread by event, and its composited layers by the reason for each.
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
+const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
+const TRACE_MS = 3000;
+const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
+const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 const renderer = process.argv[2] ?? "webgl";
 const counts = (process.argv[3] ?? "20,50").split(",").map(Number);
 const loads = (process.argv[4] ?? "idle,agent,flood").split(",");
@@ -126,20 +135,27 @@ async function measure(page, key) {
       };
       requestAnimationFrame(loop);
       const trips_ = [];
+      // Where each round trip went: waiting for a connection, in the program, and on the page's main thread after the answer.
+      const parts = [];
+      performance.setResourceTimingBufferSize(100_000);
+      performance.clearResourceTimings();
       const start = performance.now();
       for (let i = 0; i < trips; i++) {
         await new Promise((r) => setTimeout(r, windowMs / trips));
         const t0 = performance.now();
         const r = await fetch("/ipc/terminal_write", { method: "POST", headers: { "X-Zuvo-Key": key, "Content-Type": "application/json" }, body: JSON.stringify({ id: ids[i % ids.length], data: "" }) });
         await r.json();
-        trips_.push(performance.now() - t0);
+        const t1 = performance.now();
+        trips_.push(t1 - t0);
+        const timing = performance.getEntriesByType("resource").filter((e) => e.name.endsWith("/ipc/terminal_write") && e.startTime >= t0).at(-1);
+        if (timing) parts.push({ queued: timing.requestStart - timing.startTime, program: timing.responseStart - timing.requestStart, page: t1 - timing.responseEnd });
       }
       const rest = windowMs - (performance.now() - start);
       if (rest > 0) await new Promise((r) => setTimeout(r, rest));
       running = false;
       const elapsed = performance.now() - start;
       const gaps = frames.slice(1).map((t, i) => t - frames[i]);
-      return { frames: frames.length, elapsed, gaps, trips: trips_ };
+      return { frames: frames.length, elapsed, gaps, trips: trips_, parts };
     },
     { key, windowMs: WINDOW_MS, trips: ROUND_TRIPS },
   );
@@ -151,16 +167,18 @@ const pct = (list, p) => {
 };
 const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : "n/a");
 
-const browser = await launchBrowser();
+const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 const rows = [];
 for (const count of counts) {
-  for (const load of loads) {
+  for (const load of loads) for (let rep = 0; rep < REPEAT; rep++) for (const pageDir of PAGES) {
     const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-    const { page, context } = await openWorkbench(browser, program.bridge);
+    const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
     await page.waitForSelector("[data-shell=ready]");
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
+    const openTrace = TRACE ? await startTrace(await context.newCDPSession(page)) : null;
     const openMs = await openPanes(page, count, producers[load], "bench");
+    const openEvents = openTrace ? await openTrace() : null;
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
     const renderer = pageRenderer().pid;
@@ -180,20 +198,36 @@ for (const count of counts) {
       rss,
       perPane: (rss - baseRss) / count,
       cpu,
+      queued: pct(m.parts.map((p) => p.queued), 0.5),
+      program: pct(m.parts.map((p) => p.program), 0.5),
+      pageWait: pct(m.parts.map((p) => p.page), 0.5),
     });
     const r = rows.at(-1);
     console.log(
-      `${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms; renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
+    if (TRACE) {
+      console.log(`  main thread while opening: ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      console.log(`  forced style and layout while opening: ${forcedLayoutSites(openEvents).map((t) => `${t.site} ${f(t.ms)}`).join(", ")}`);
+      const cdp = await context.newCDPSession(page);
+      const layers = await layerReasons(cdp);
+      console.log(`  layers: ${layers.layers} (${layers.drawing} drawing); by reason: ${layers.reasons.map(([r, n]) => `${r} ${n}`).join(", ")}`);
+      console.log(`  elements asking for a layer: ${(await layerHints(page)).map(([k, n]) => `${k} ${n}`).join(", ")}`);
+      const stop = await startTrace(cdp);
+      await new Promise((r) => setTimeout(r, TRACE_MS));
+      const times = mainThreadTime(await stop());
+      console.log(`  main thread over ${TRACE_MS} ms: ${times.map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      await cdp.detach();
+    }
     await context.close();
     await program.stop();
   }
 }
 
 // Opening and closing panes in rounds: the page's heap after a collection, round by round.
-{
+for (const pageDir of PAGES) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-  const { page, context } = await openWorkbench(browser, program.bridge);
+  const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
   await page.waitForSelector("[data-shell=ready]");
   const cdp = await context.newCDPSession(page);
   const heap = async () => {
@@ -207,7 +241,7 @@ for (const count of counts) {
     await closePanes(page, `churn${round}`);
     heaps.push(await heap());
   }
-  console.log(`open and close ${CHURN_PANES} agent-like panes, ${CHURN_ROUNDS} rounds: JS heap after each round ${heaps.map(f).join(", ")} MiB`);
+  console.log(`${pageDir ? `[${pageDir}] ` : ""}open and close ${CHURN_PANES} agent-like panes, ${CHURN_ROUNDS} rounds: JS heap after each round ${heaps.map(f).join(", ")} MiB`);
   await context.close();
   await program.stop();
 }

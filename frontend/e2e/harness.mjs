@@ -3,7 +3,7 @@ import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { extname, join, normalize } from "node:path";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
@@ -72,16 +72,37 @@ export async function servesWorkbench(bridge) {
   }
 }
 
-export async function launchBrowser() {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS, headless: true });
+/** `pageFromFiles`: pages will be served by `openWorkbench`'s `pageDir`, which the browser takes for a public site calling a local one. */
+export async function launchBrowser({ pageFromFiles = false } = {}) {
+  const args = pageFromFiles ? [...CHROMIUM_ARGS, "--disable-features=LocalNetworkAccessChecks"] : CHROMIUM_ARGS;
+  return chromium.launch({ executablePath: "/usr/bin/chromium", args, headless: true });
 }
 
-/** A page of the workbench with the invoke key injected at document start, as the window does. */
-export async function openWorkbench(browser, bridge, { width = 1400, height = 860 } = {}) {
+const PAGE_TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".wasm": "application/wasm", ".woff2": "font/woff2", ".ttf": "font/ttf", ".png": "image/png" };
+
+/** Answers the page's own files from `dir` (a front-end build) instead of the program's embedded copy. */
+async function servePageFrom(context, origin, dir) {
+  await context.route(
+    (url) => url.origin === origin,
+    (route) => {
+      const path = new URL(route.request().url()).pathname;
+      const file = join(dir, normalize(path === "/" ? "/index.html" : path));
+      if (!file.startsWith(dir) || !existsSync(file) || path.startsWith("/ipc")) return route.continue();
+      return route.fulfill({ body: readFileSync(file), contentType: PAGE_TYPES[extname(file)] ?? "application/octet-stream" });
+    },
+  );
+}
+
+/**
+ * A page of the workbench with the invoke key injected at document start, as the window does.
+ * `pageDir` serves the page from a front-end build folder, to compare builds against one program.
+ */
+export async function openWorkbench(browser, bridge, { width = 1400, height = 860, pageDir = null } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   await context.addInitScript((key) => {
     window.__ZUVO_INVOKE_KEY__ = key;
   }, bridge.key);
+  if (pageDir) await servePageFrom(context, new URL(bridge.url).origin, pageDir);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));

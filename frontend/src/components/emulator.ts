@@ -4,6 +4,7 @@ import { api } from "../ipc/api";
 import { setting } from "../settings/useSettings";
 import { openTerminalLink, terminalLinks } from "./terminalLinks";
 import { webglContexts, type ContextBudget } from "./webglBudget";
+import { terminalWidths } from "./sharedWidths";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
@@ -95,6 +96,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
   quietScrollbar(term);
+  terminalWidths.share(term);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
   let disposed = false;
@@ -108,6 +110,8 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
       } catch {
         // A lost context may fail to tidy up; the DOM renderer takes over all the same.
       }
+      // The DOM renderer that takes over is a new one, with a cache of its own.
+      if (!disposed) terminalWidths.share(term);
     }
     if (!disposed) container.dataset.renderer = "dom";
   };

@@ -1,5 +1,5 @@
 import type { DockviewApi, GroupPanelPartInitParameters, IContentRenderer } from "dockview";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { markStartup } from "../base/startupMarks";
 import { createStore, useStore } from "../store/store";
@@ -61,7 +61,9 @@ function PaneContent(props: PaneProps) {
   return Content ? <Content {...props} /> : null;
 }
 
-function PaneHost({ mounted }: { mounted: Mounted }) {
+// A pane draws again only when its own mount record changes: opening, retitling or re-parameterising
+// one pane leaves the others alone.
+const PaneHost = memo(function PaneHost({ mounted }: { mounted: Mounted }) {
   const { props } = mounted;
   return createPortal(
     <ErrorBoundary
@@ -86,7 +88,7 @@ function PaneHost({ mounted }: { mounted: Mounted }) {
     </ErrorBoundary>,
     mounted.element,
   );
-}
+});
 
 /** `overlay` draws over the pane area (the settings page); `empty` shows while no pane is open. */
 export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; empty?: ReactNode } = {}) {

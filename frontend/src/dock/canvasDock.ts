@@ -1,5 +1,6 @@
 import { createDockview, type DockviewApi, type IContentRenderer } from "dockview";
 import "dockview/dist/styles/dockview.css";
+import "./paneLayers.css";
 import { GroupActionsRenderer } from "./GroupActions";
 import { PaneTabRenderer } from "./PaneTab";
 

@@ -1,6 +1,7 @@
 // Fitting terminals to their containers, for every pane of the page in one pass per frame: one
 // observer watches all containers, and a pass first measures every pane that changed size, then
 // resizes them. Measuring and resizing pane by pane would lay the page out again for each pane.
+// The observer also keeps each container's last size, which a pane reads without laying anything out.
 
 export interface Fittable {
   /** The size in cells the container has room for, read without changing anything. */
@@ -19,6 +20,8 @@ const nextFrame: Frame = (run) => {
 export class FitPass {
   private readonly byElement = new Map<Element, Fittable>();
   private readonly due = new Set<Fittable>();
+  private readonly sizes = new Map<Element, string>();
+  private readonly waiting = new Map<Fittable, (() => void)[]>();
   private observer: ResizeObserver | null = null;
   private cancel: (() => void) | null = null;
 
@@ -29,7 +32,10 @@ export class FitPass {
     this.observer ??= new ResizeObserver((entries) => {
       for (const entry of entries) {
         const watched = this.byElement.get(entry.target);
-        if (watched) this.schedule(watched);
+        if (!watched) continue;
+        const { width, height } = entry.contentRect;
+        this.sizes.set(entry.target, width > 0 && height > 0 ? `${width}x${height}` : "");
+        this.schedule(watched);
       }
     });
     this.byElement.set(container, pane);
@@ -37,8 +43,29 @@ export class FitPass {
     return () => {
       this.observer?.unobserve(container);
       this.byElement.delete(container);
+      this.sizes.delete(container);
       this.due.delete(pane);
+      this.settle(pane);
     };
+  }
+
+  /** The container's size as last observed ("WxH"), "" while it has no area, undefined before the first. */
+  observedSize(container: Element): string | undefined {
+    return this.sizes.get(container);
+  }
+
+  /** Fits `pane` in the next pass; resolves once that pass has run (or the pane is no longer watched). */
+  fit(pane: Fittable): Promise<void> {
+    return new Promise((resolve) => {
+      this.waiting.set(pane, [...(this.waiting.get(pane) ?? []), resolve]);
+      this.schedule(pane);
+    });
+  }
+
+  private settle(pane: Fittable): void {
+    const resolvers = this.waiting.get(pane);
+    this.waiting.delete(pane);
+    for (const resolve of resolvers ?? []) resolve();
   }
 
   /** Fits `pane` in the next pass. */
@@ -61,9 +88,13 @@ export class FitPass {
     });
     panes.forEach((pane, i) => {
       const size = sizes[i];
-      if (!size || !Number.isFinite(size.cols) || !Number.isFinite(size.rows)) return;
-      const now = pane.current();
-      if (now.cols !== size.cols || now.rows !== size.rows) pane.resize(size.cols, size.rows);
+      try {
+        if (!size || !Number.isFinite(size.cols) || !Number.isFinite(size.rows)) return;
+        const now = pane.current();
+        if (now.cols !== size.cols || now.rows !== size.rows) pane.resize(size.cols, size.rows);
+      } finally {
+        this.settle(pane);
+      }
     });
   }
 }

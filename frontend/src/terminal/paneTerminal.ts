@@ -120,29 +120,21 @@ export class PaneTerminal {
     } else this.setPhase({ kind: "disconnected" });
   }
 
-  private fitNow(): void {
-    if (this.disposed || !this.emulator) return;
-    if (this.container.clientWidth === 0 || this.container.clientHeight === 0) return;
-    try {
-      this.emulator.fit.fit();
-    } catch {
-      // A pane being torn down has no size to fit.
-    }
-  }
-
-  /** Waits until the container stops changing size (a pane that just opened is still being laid out). */
+  /**
+   * Waits until the container stops changing size (a pane that just opened is still being laid out),
+   * then fits the terminal in the page's shared pass. The sizes come from the page's resize observer:
+   * reading them from the layout here would lay the page out again for every opening pane, every frame.
+   */
   private async settleSize(): Promise<void> {
-    let last = "";
+    let last: string | undefined;
     for (let i = 0; i < SETTLE_FRAMES; i++) {
       await new Promise((r) => requestAnimationFrame(() => r(null)));
-      const w = this.container.clientWidth;
-      const h = this.container.clientHeight;
-      if (w === 0 || h === 0) continue;
-      const size = `${w}x${h}`;
+      const size = terminalFits.observedSize(this.container);
+      if (!size) continue;
       if (size === last) break;
       last = size;
     }
-    this.fitNow();
+    if (!this.disposed && this.emulator) await terminalFits.fit(this.fittable);
   }
 
   private handle = (raw: unknown): void => {

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const library = (() => {
   const state = {
     created: [] as HTMLElement[],
+    createPane: null as ((type: string) => { element: HTMLElement; init(params: unknown): void; dispose(): void }) | null,
     disposed: 0,
     release: (): void => undefined,
     fail: (_error: Error): void => undefined,
@@ -28,8 +29,9 @@ async function fakeCanvasDock() {
   await library.state.gate;
   const noop = () => ({ dispose() {} });
   return {
-    createCanvasDock: (element: HTMLElement) => {
+    createCanvasDock: (element: HTMLElement, createPane: typeof library.state.createPane) => {
       library.state.created.push(element);
+      library.state.createPane = createPane;
       return {
         onDidAddPanel: noop, onDidRemovePanel: noop, onDidActiveGroupChange: noop, onDidLayoutChange: noop, onDidActivePanelChange: noop,
         onDidMaximizedGroupChange: noop, onDidLayoutFromJSON: noop,
@@ -47,7 +49,8 @@ async function fresh() {
   vi.doMock("../../src/dock/canvasDock", fakeCanvasDock);
   const { Canvas } = await import("../../src/dock/Canvas");
   const dock = await import("../../src/dock/dock");
-  return { Canvas, dockApi: dock.dockApi, dockStore: dock.dockStore };
+  const { registerPaneContent } = await import("../../src/dock/paneTypes");
+  return { Canvas, dockApi: dock.dockApi, dockStore: dock.dockStore, registerPaneContent };
 }
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -136,5 +139,40 @@ describe("the pane canvas", () => {
     expect(host.querySelector("[data-failed]")).not.toBeNull();
     expect(host.querySelector(".zv-canvas")).toBeNull();
     expect(dockApi()).toBeNull();
+  });
+
+  it("draws a pane again only when its own title or parameters change, not when others open", async () => {
+    const { Canvas, registerPaneContent } = await fresh();
+    const draws = new Map<string, number>();
+    registerPaneContent("session", ({ id, title }) => {
+      draws.set(id, (draws.get(id) ?? 0) + 1);
+      return <p data-pane={id}>{title}</p>;
+    });
+    draw(Canvas);
+    library.state.release();
+    await settle();
+    const retitle = new Map<string, () => void>();
+    const open = (id: string) => {
+      const api = {
+        id,
+        title: id,
+        isActive: false,
+        setActive() {},
+        getParameters: () => ({}),
+        onDidTitleChange: (run: () => void) => retitle.set(id, run),
+        onDidParametersChange: () => ({ dispose() {} }),
+      };
+      const pane = library.state.createPane!("session");
+      act(() => pane.init({ api, params: {} }));
+      return { api, element: pane.element };
+    };
+    open("a");
+    const b = open("b");
+    open("c");
+    expect(Object.fromEntries(draws)).toEqual({ a: 1, b: 1, c: 1 });
+    b.api.title = "renamed";
+    act(() => retitle.get("b")!());
+    expect(Object.fromEntries(draws)).toEqual({ a: 1, b: 2, c: 1 });
+    expect(b.element.textContent).toBe("renamed");
   });
 });

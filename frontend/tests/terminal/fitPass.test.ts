@@ -1,11 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { FitPass, type Fittable } from "../../src/terminal/fitPass";
 
-(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
+// The page's observer, driven by hand: `resized` reports containers as the browser would after a layout.
+let observed: ((entries: { target: Element; contentRect: { width: number; height: number } }[]) => void) | null = null;
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver = class {
+  constructor(callback: typeof observed) {
+    observed = callback;
+  }
   observe() {}
   unobserve() {}
   disconnect() {}
 };
+const resized = (...boxes: [Element, number, number][]) => observed?.(boxes.map(([target, width, height]) => ({ target, contentRect: { width, height } })));
 
 function manualFrame() {
   let queued: (() => void) | null = null;
@@ -74,5 +80,51 @@ describe("fitting the terminals", () => {
     stop();
     frame.run();
     expect(log).toEqual([]);
+  });
+
+  it("keeps each watched container's observed size, with no area as empty and nothing once unwatched", () => {
+    const fits = new FitPass(manualFrame().frame);
+    const a = document.createElement("div");
+    const b = document.createElement("div");
+    const stopA = fits.watch(a, pane([], "a", undefined));
+    fits.watch(b, pane([], "b", undefined));
+    expect(fits.observedSize(a)).toBeUndefined();
+    resized([a, 640, 300], [b, 0, 300]);
+    expect([fits.observedSize(a), fits.observedSize(b)]).toEqual(["640x300", ""]);
+    resized([a, 320, 300]);
+    expect(fits.observedSize(a)).toBe("320x300");
+    stopA();
+    expect(fits.observedSize(a)).toBeUndefined();
+  });
+
+  it("a fit asked for resolves once its pass has run, and when the pane stops being watched", async () => {
+    const frame = manualFrame();
+    const fits = new FitPass(frame.frame);
+    const log: string[] = [];
+    const a = pane(log, "a", { cols: 100, rows: 30 });
+    const b = pane(log, "b", { cols: 50, rows: 10 });
+    fits.watch(document.createElement("div"), a);
+    const stopB = fits.watch(document.createElement("div"), b);
+    const done: string[] = [];
+    const fitted = fits.fit(a).then(() => done.push("a"));
+    const gone = fits.fit(b).then(() => done.push("b"));
+    await Promise.resolve();
+    expect(done).toEqual([]);
+    stopB();
+    await gone;
+    expect(done).toEqual(["b"]);
+    frame.run();
+    await fitted;
+    expect(done).toEqual(["b", "a"]);
+    expect(log).toEqual(["measure a", "resize a 100x30"]);
+  });
+
+  it("a fit resolves even when the pane cannot be measured", async () => {
+    const frame = manualFrame();
+    const fits = new FitPass(frame.frame);
+    const broken: Fittable = { ...pane([], "c", undefined), propose: () => { throw new Error("torn down"); } };
+    const fitted = fits.fit(broken);
+    frame.run();
+    await expect(fitted).resolves.toBeUndefined();
   });
 });

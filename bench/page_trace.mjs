@@ -1,0 +1,105 @@
+// What the page's main thread spends a window on, and why its layers are layers: a Chromium trace
+// over a CDP session, summed by event name on the renderer's main thread, and the composited layers
+// of the page grouped by the reasons Chromium gives for them.
+
+const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "disabled-by-default-devtools.timeline.frame", "disabled-by-default-devtools.timeline.stack"].join(",");
+
+/** Starts a trace; the answer stops it and resolves to the trace's events. */
+export async function startTrace(cdp) {
+  await cdp.send("Tracing.start", { categories: CATEGORIES, transferMode: "ReturnAsStream" });
+  return async () => {
+    const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.end");
+    const { stream } = await done;
+    let text = "";
+    for (;;) {
+      const chunk = await cdp.send("IO.read", { handle: stream });
+      text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
+      if (chunk.eof) break;
+    }
+    await cdp.send("IO.close", { handle: stream });
+    const parsed = JSON.parse(text);
+    return Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  };
+}
+
+/** Milliseconds per event name on the busiest renderer main thread, the largest first. */
+export function mainThreadTime(events, top = 14) {
+  const names = new Map();
+  for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain") names.set(`${e.pid}:${e.tid}`, 0);
+  const totals = new Map();
+  for (const e of events) {
+    const thread = `${e.pid}:${e.tid}`;
+    if (!names.has(thread) || e.ph !== "X" || typeof e.dur !== "number") continue;
+    names.set(thread, names.get(thread) + e.dur);
+    const byName = totals.get(thread) ?? new Map();
+    byName.set(e.name, (byName.get(e.name) ?? 0) + e.dur);
+    totals.set(thread, byName);
+  }
+  const busiest = [...names.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
+  const byName = totals.get(busiest) ?? new Map();
+  return [...byName.entries()]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([name, us]) => ({ name, ms: us / 1000 }));
+}
+
+/** The page's composited layers: how many, how many draw, and the count per compositing reason. */
+export async function layerReasons(cdp) {
+  const tree = new Promise((resolve) => {
+    const seen = (e) => {
+      if (!e.layers) return;
+      cdp.off("LayerTree.layerTreeDidChange", seen);
+      resolve(e.layers);
+    };
+    cdp.on("LayerTree.layerTreeDidChange", seen);
+  });
+  await cdp.send("DOM.enable");
+  await cdp.send("LayerTree.enable");
+  const layers = await Promise.race([tree, new Promise((resolve) => setTimeout(() => resolve([]), 5000))]);
+  const reasons = new Map();
+  for (const layer of layers) {
+    const answer = await cdp.send("LayerTree.compositingReasons", { layerId: layer.layerId }).catch(() => ({ compositingReasonIds: ["(unknown)"] }));
+    const ids = answer.compositingReasonIds ?? answer.compositingReasons ?? [];
+    const key = ids.length ? ids.join("+") : "(none)";
+    reasons.set(key, (reasons.get(key) ?? 0) + 1);
+  }
+  await cdp.send("LayerTree.disable");
+  return {
+    layers: layers.length,
+    drawing: layers.filter((l) => l.drawsContent).length,
+    reasons: [...reasons.entries()].sort((a, b) => b[1] - a[1]),
+  };
+}
+
+/** Elements whose style asks for a layer of their own (will-change, a 3D transform, a hidden back face), counted by class. */
+export function layerHints(page) {
+  return page.evaluate(() => {
+    const counts = new Map();
+    for (const el of document.querySelectorAll("*")) {
+      const css = getComputedStyle(el);
+      const hints = [css.willChange !== "auto" && `will-change:${css.willChange}`, css.transform.startsWith("matrix3d") && "3d", css.backfaceVisibility === "hidden" && "backface"].filter(Boolean);
+      if (hints.length === 0) continue;
+      const key = `${el.localName}.${[...el.classList].slice(0, 2).join(".")} ${hints.join(" ")}`;
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+    return [...counts.entries()].sort((a, b) => b[1] - a[1]);
+  });
+}
+
+/** Style and layout forced by script, in ms per the script position that asked for it, the largest first. */
+export function forcedLayoutSites(events, top = 8) {
+  const sites = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || (e.name !== "Layout" && e.name !== "UpdateLayoutTree")) continue;
+    const stack = e.args?.beginData?.stackTrace ?? e.args?.data?.stackTrace;
+    if (!stack?.length) continue;
+    const frame = stack[0];
+    const key = `${e.name} ${frame.functionName || "(anonymous)"} ${String(frame.url).split("/").pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+    sites.set(key, (sites.get(key) ?? 0) + e.dur);
+  }
+  return [...sites.entries()]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([site, us]) => ({ site, ms: us / 1000 }));
+}
