@@ -71,16 +71,6 @@ struct MainWindowSignals {
     if (auto app = self->app_.lock()) app->request_exit(0);
   }
 
-  static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-    static_cast<MainWindow*>(data)->hand_key(
-        {.time = event->time, .keyval = event->keyval, .state = event->state, .keycode = event->hardware_keycode});
-    return FALSE;
-  }
-
-  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->handed_keys_.restart();
-  }
-
   static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<MainWindow*>(data)->recover_page();
   }
@@ -135,15 +125,6 @@ void MainWindow::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(MainWindowSignals::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(MainWindowSignals::destroy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(MainWindowSignals::web_process_terminated), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(MainWindowSignals::key_press), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
-}
-
-void MainWindow::hand_key(const KeyPress& press) {
-  if (!view_ || !handed_keys_.count(press)) return;
-  // Sent before the view passes the key on, so the page learns of a key before it can take it.
-  std::string script = handed_keys_script(handed_keys_.handed());
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 bool MainWindow::is_minimized() const {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "runtime/app_handle.hpp"
-#include "window/handed_keys.hpp"
 #include "window/page_view.hpp"
 #include "window/placement.hpp"
 #include "window/window_bounds.hpp"
@@ -73,8 +72,6 @@ class MainWindow {
   bool offer_close_to_page();
   // A web process that ended by itself leaves a blank window: the page loads again.
   void recover_page();
-  // Counts a key press reaching the view and tells the page the new count.
-  void hand_key(const KeyPress& press);
   friend struct MainWindowSignals;
 
   std::weak_ptr<App> app_;
@@ -83,7 +80,6 @@ class MainWindow {
   WebKitWebView* view_;
   std::function<bool(std::string_view)> page_listens_;
   std::vector<std::chrono::steady_clock::time_point> page_crashes_;
-  HandedKeys handed_keys_;
   int last_width_ = -1;
   int last_height_ = -1;
 };

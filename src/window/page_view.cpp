@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window/handed_keys.hpp"
-
 namespace zuvo::window {
 
 namespace {
@@ -61,8 +59,6 @@ WebKitWebView* create_page_view(const PageOptions& options) {
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
   add_start_script(scripts, theme_start_script(options.theme));
   add_start_script(scripts, invoke_key_script(options.origin, options.invoke_key));
-  // The page counts keys from here; the window counts again from 0 at each load.
-  add_start_script(scripts, handed_keys_script(0));
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts, nullptr));

@@ -40,37 +40,19 @@ class RecordingHub : public EventHub {
   std::vector<std::string> events_;
 };
 
-// One small page, served for every path as the front end's shell is, with its script as /page.js.
+// One small page, served for every path as the front end's shell is.
 class OnePage final : public bridge::AssetSource {
  public:
-  explicit OnePage(std::string_view page = "<!doctype html><title>own page</title><p>workbench</p>",
-                   std::string_view script = "")
-      : page_(page), script_(script) {}
   std::optional<bridge::Asset> find(std::string_view path) const override {
-    if (path == "/page.js" && !script_.empty()) {
-      return bridge::Asset{.bytes = script_, .expanded_size = script_.size(), .content_type = "text/javascript",
-                           .brotli = false, .digest = ""};
-    }
     if (path != "/index.html") return std::nullopt;
-    return bridge::Asset{.bytes = page_, .expanded_size = page_.size(), .content_type = "text/html; charset=utf-8",
+    return bridge::Asset{.bytes = kPage, .expanded_size = kPage.size(), .content_type = "text/html; charset=utf-8",
                          .brotli = false, .digest = ""};
   }
   std::span<const std::string_view> script_digests() const override { return {}; }
 
  private:
-  std::string_view page_;
-  std::string_view script_;
+  static constexpr std::string_view kPage = "<!doctype html><title>own page</title><p>workbench</p>";
 };
-
-// A field, and in the title the keys the page took from the window, the count the window gave and
-// the field's text. Escape leaves the field, so the keys after it are ones nothing takes. (The
-// title, not a script's result, is read: releasing many results trips a sanitizer report inside
-// JavaScriptCore.)
-constexpr std::string_view kKeysPage = "<!doctype html><title>keys</title><input id=field autofocus><script src=/page.js></script>";
-constexpr std::string_view kKeysScript =
-    "let taken=0;const show=()=>document.title=taken+'/'+window.__ZUVO_KEYS_HANDED__+'/'+field.value;show();"
-    "addEventListener('keydown',e=>{if(!e.isTrusted)return;taken++;if(e.key==='Escape')field.blur();"
-    "setTimeout(show)},true);";
 
 // The result of a script in the page, as text; "<failed>" when it did not run.
 std::string evaluate(WebKitWebView* view, const std::string& script) {
@@ -201,75 +183,6 @@ TEST_F(MainWindowOnDisplay, PageKeepsItsOriginAndGetsTheKey) {
     // A reload is the page's own and stays allowed.
     webkit_web_view_reload(view);
     CHILD_CHECK(pump_until(shows_own_page), "a reload comes back");
-    window.reset();
-    (*bridge)->stop();
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
-}
-
-// The page learns how many keys the window handed it: keys a field takes and keys the page leaves
-// unhandled (which the view hands back to the window) each count once, and a new page counts from 0.
-TEST_F(MainWindowOnDisplay, PageKnowsHowManyKeysItWasHanded) {
-  int code = testing::run_on_display(xvfb_->display(), [&] {
-    auto app = App::create({.main_thread_inline = false, .runtime_threads = 1});
-    auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
-    auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kKeysPage, kKeysScript)});
-    CHILD_CHECK(bridge, "the bridge starts");
-    MainWindowOptions options;
-    options.page.origin = (*bridge)->origin();
-    options.page.invoke_key = app->invoke_key();
-    options.page.data_dir = web_data_.path();
-    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
-    WebKitWebView* view = window->view();
-    auto title_is = [&](std::string_view want) {
-      auto title = [&] { return std::string(webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : ""); };
-      if (pump_until([&] { return title() == want; })) return true;
-      std::fprintf(stderr, "the title is \"%s\"\n", title().c_str());
-      return false;
-    };
-    // Key events as the display sends them, handed to GTK straight, as no window manager gives the
-    // window the keyboard.
-    CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
-    GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    guint32 time = 1000;
-    auto send = [&](GdkEventType kind, guint keyval) {
-      GdkEvent* event = gdk_event_new(kind);
-      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtk()))));
-      event->key.time = time;
-      event->key.keyval = keyval;
-      GdkKeymapKey* keys = nullptr;
-      gint found = 0;
-      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &found) && found > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-      }
-      g_free(keys);
-      gdk_event_set_device(event, keyboard);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    };
-    auto type = [&](std::initializer_list<guint> keyvals) {
-      for (guint keyval : keyvals) {
-        send(GDK_KEY_PRESS, keyval);
-        time += 7;
-        send(GDK_KEY_RELEASE, keyval);
-        time += 7;
-      }
-    };
-    CHILD_CHECK(title_is("0/0/"), "a new page starts at 0");
-    type({GDK_KEY_h, GDK_KEY_i});
-    CHILD_CHECK(title_is("2/2/hi"), "the field's keys, counted");
-    type({GDK_KEY_Escape, GDK_KEY_x, GDK_KEY_y, GDK_KEY_z});
-    CHILD_CHECK(title_is("6/6/hi"), "keys nothing takes, counted once though the view hands them back");
-    pump_for(300ms);
-    CHILD_CHECK(title_is("6/6/hi"), "and not again later");
-
-    webkit_web_view_reload(view);
-    CHILD_CHECK(title_is("0/0/"), "the page loads again and counts from 0");
-    type({GDK_KEY_q});
-    CHILD_CHECK(title_is("1/1/q"), "the new page's key, counted");
     window.reset();
     (*bridge)->stop();
     return 0;

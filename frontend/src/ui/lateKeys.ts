@@ -3,19 +3,13 @@
 // it. Such a key (its time stamp lies before the press) belongs to the field that had the focus
 // before the press, and is typed there rather than into whatever the click focused. A form that
 // reads its fields on a click first waits for `keysSettled`, so it reads what was typed up to the click.
-//
-// The program's window counts the keys it hands the page in `__ZUVO_KEYS_HANDED__`, so at a press
-// the page knows how many keys are still on their way and waits for exactly those. Without the
-// count (the page in another browser) it waits a settle time instead.
-import { fromUser } from "./userEvent";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 
 /** How long after a press, and after each late key, keys typed before the press may still come: a
  *  busy window hands the page one key at a time, a few hundred milliseconds apart under load. */
 export const SETTLE_MS = 400;
-/** A key that comes later than this after the press is taken where it lands, whatever its time stamp
- *  says; a wait for counted keys ends then too, so a key that never comes cannot hold a form. */
+/** A key that comes later than this after the press is taken where it lands, whatever its time stamp says. */
 export const LATE_KEY_MS = 2000;
 
 const TEXT_INPUTS = new Set(["text", "search", "url", "tel", "email", "password", ""]);
@@ -28,14 +22,9 @@ interface Press {
   field: Field | null;
   /** The field's value with the text being composed in it at the press; null when none was. */
   composed: string | null;
-  /** How many keys the window had handed the page when the page took the press; null without a count. */
-  handed: number | null;
 }
 
 let press: Press | null = null;
-/** The keys from the window the page has taken since it loaded. */
-let received = 0;
-let keyWaiters: Array<() => void> = [];
 let lastLateKey = 0;
 let composing: Field | null = null;
 
@@ -78,20 +67,11 @@ export function lateEdit(field: Field, key: KeyboardEvent): { value: string; car
   return { value: text.slice(0, start) + insert + text.slice(end), caret: start + insert.length };
 }
 
-function handedCount(): number | null {
-  const handed = (window as { __ZUVO_KEYS_HANDED__?: unknown }).__ZUVO_KEYS_HANDED__;
-  return typeof handed === "number" && Number.isFinite(handed) ? handed : null;
-}
-
 function onPress(event: PointerEvent): void {
   const field = typingField(document.activeElement);
   // The mouse event that follows a pointer event of the same press changes nothing.
   if (press && event.timeStamp === press.at) return;
-  const handed = handedCount();
-  // The window tells of each key before handing it over, so the page never has more: more means
-  // keys were taken where the count cannot see them (a frame of their own), and the count starts there.
-  if (handed !== null && received > handed) received = handed;
-  press = { at: event.timeStamp, takenAt: performance.now(), field, composed: field !== null && field === composing ? field.value : null, handed };
+  press = { at: event.timeStamp, takenAt: performance.now(), field, composed: field !== null && field === composing ? field.value : null };
 }
 
 function onCompositionStart(event: CompositionEvent): void {
@@ -109,12 +89,6 @@ function onCompositionEnd(event: CompositionEvent): void {
 }
 
 function onKey(event: KeyboardEvent): void {
-  if (fromUser(event)) {
-    received += 1;
-    const waiters = keyWaiters;
-    keyWaiters = [];
-    for (const wake of waiters) wake();
-  }
   if (!press || event.timeStamp >= press.at || performance.now() - press.takenAt > LATE_KEY_MS) return;
   const field = press.field;
   if (!field || !field.isConnected || document.activeElement === field) return;
@@ -141,43 +115,12 @@ export function installLateKeys(): void {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** Resolves at the next key from the window, or after `ms`. */
-function nextKey(ms: number): Promise<void> {
-  return new Promise<void>((resolve) => {
-    const timer = setTimeout(done, ms);
-    function done() {
-      clearTimeout(timer);
-      keyWaiters = keyWaiters.filter((wake) => wake !== done);
-      resolve();
-    }
-    keyWaiters.push(done);
-  });
-}
-
-/** Waits until the page has every key the window handed over before the press, at most `LATE_KEY_MS`. */
-async function countedKeys(current: Press, handed: number): Promise<void> {
-  for (;;) {
-    const left = LATE_KEY_MS - (performance.now() - current.takenAt);
-    if (received >= handed) break;
-    if (left <= 0) {
-      // A key that never came: later presses count from here instead of each waiting for it.
-      received = handed;
-      break;
-    }
-    await nextKey(left);
-  }
-  // The last key's own typing happens after its keydown listeners.
-  await sleep(0);
-}
-
 /**
- * Resolves once the keys typed before the last press have arrived: those the window counted, or
- * without a count, `SETTLE_MS` after the press and as long again after each late key. A field
- * still being composed keeps its text in its value, so reading the field's value after this gives
- * everything typed.
+ * Resolves once keys typed before the last press have had time to arrive: `SETTLE_MS` after the
+ * press, and as long again after each late key. A field still being composed keeps its text in its
+ * value, so reading the field's value after this gives everything typed.
  */
 export async function keysSettled(): Promise<void> {
-  if (press && press.handed !== null) return countedKeys(press, press.handed);
   for (;;) {
     const since = performance.now() - Math.max(lastLateKey, press?.takenAt ?? 0);
     if (since >= SETTLE_MS) return;
@@ -188,8 +131,6 @@ export async function keysSettled(): Promise<void> {
 /** For tests: forgets the last press. */
 export function resetLateKeys(): void {
   press = null;
-  received = 0;
-  keyWaiters = [];
   lastLateKey = 0;
   composing = null;
 }

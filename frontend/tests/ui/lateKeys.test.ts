@@ -1,8 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { installLateKeys, keysSettled, LATE_KEY_MS, lateEdit, resetLateKeys, SETTLE_MS } from "../../src/ui/lateKeys";
-
-// jsdom cannot make a trusted event: keys marked `fromPage` stand for those a script dispatches.
-vi.mock("../../src/ui/userEvent", () => ({ fromUser: (event: Event) => !(event as { fromPage?: boolean }).fromPage }));
+import { installLateKeys, keysSettled, lateEdit, resetLateKeys, SETTLE_MS } from "../../src/ui/lateKeys";
 
 function keyAt(key: string, at: number, init: KeyboardEventInit = {}): KeyboardEvent {
   const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
@@ -25,7 +22,6 @@ function field(html: string): HTMLInputElement | HTMLTextAreaElement {
 
 beforeAll(() => installLateKeys());
 afterEach(() => {
-  delete (window as { __ZUVO_KEYS_HANDED__?: number }).__ZUVO_KEYS_HANDED__;
   document.body.innerHTML = "";
   resetLateKeys();
   vi.useRealTimers();
@@ -134,69 +130,5 @@ describe("waiting for late keys", () => {
 
   it("does not wait without a press", async () => {
     await expect(Promise.race([keysSettled().then(() => "settled"), new Promise((r) => setTimeout(() => r("waited"), 5))])).resolves.toBe("settled");
-  });
-});
-
-describe("waiting for the keys the window counted", () => {
-  const handOver = (count: number) => ((window as { __ZUVO_KEYS_HANDED__?: number }).__ZUVO_KEYS_HANDED__ = count);
-
-  function form() {
-    const objective = field("<textarea></textarea>");
-    const button = document.createElement("button");
-    document.body.append(button);
-    objective.focus();
-    return { objective, button };
-  }
-
-  async function settledWithin(ms: number): Promise<boolean> {
-    let settled = false;
-    void keysSettled().then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(ms);
-    return settled;
-  }
-
-  it("waits for exactly the keys handed over before the press, however late they come", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
-    const { objective, button } = form();
-    objective.dispatchEvent(keyAt("a", 1));
-    handOver(3);
-    const at = performance.now();
-    pressAt(button, at);
-    button.focus();
-    let settled = false;
-    void keysSettled().then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(SETTLE_MS + 300);
-    button.dispatchEvent(keyAt("b", at - 5));
-    await vi.advanceTimersByTimeAsync(SETTLE_MS + 300);
-    expect(settled).toBe(false);
-    // A key the page dispatches itself is not one of them.
-    button.dispatchEvent(Object.assign(keyAt("x", at + 1), { fromPage: true }));
-    await vi.advanceTimersByTimeAsync(10);
-    expect(settled).toBe(false);
-    button.dispatchEvent(keyAt("c", at - 3));
-    await vi.advanceTimersByTimeAsync(1);
-    expect(settled).toBe(true);
-    expect(objective.value).toBe("bc");
-  });
-
-  it("does not wait when every handed key has come", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
-    const { objective, button } = form();
-    objective.dispatchEvent(keyAt("a", 1));
-    objective.dispatchEvent(keyAt("b", 2));
-    handOver(2);
-    pressAt(button, performance.now());
-    expect(await settledWithin(1)).toBe(true);
-  });
-
-  it("gives up on a key that never comes, and the next press does not wait for it again", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
-    const { button } = form();
-    handOver(1);
-    pressAt(button, performance.now());
-    expect(await settledWithin(LATE_KEY_MS - 10)).toBe(false);
-    expect(await settledWithin(20)).toBe(true);
-    pressAt(button, performance.now() + 1);
-    expect(await settledWithin(1)).toBe(true);
   });
 });
