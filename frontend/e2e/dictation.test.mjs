@@ -50,15 +50,15 @@ describe("dictation", () => {
     const shell = join(work, "bash");
     writeFileSync(shell, "#!/bin/sh\nexec /bin/bash --norc --noprofile \"$@\"\n", { mode: 0o755 });
     writeFileSync(notes, "Dear team\n");
-    // A page whose one field fills the page and tells the site what it holds.
+    // A page whose one field fills the page and tells the site what it holds, and when it has loaded.
     const seen = { typed: [], paths: [] };
     const site = createServer((req, res) => {
       const url = new URL(req.url, "http://localhost");
       seen.paths.push(url.pathname);
       if (url.pathname === "/typed") seen.typed.push(url.searchParams.get("v"));
       res.writeHead(200, { "content-type": "text/html" });
-      res.end('<!doctype html><input style="position:fixed;inset:0;width:100%;height:100%" '
-        + 'oninput="fetch(\'/typed?v=\'+encodeURIComponent(this.value))">');
+      res.end('<!doctype html><body onload="fetch(\'/ready\')"><input style="position:fixed;inset:0;width:100%;height:100%" '
+        + 'oninput="fetch(\'/typed?v=\'+encodeURIComponent(this.value))"></body>');
     });
     await new Promise((done) => site.listen(0, "127.0.0.1", done));
     const sitePort = site.address().port;
@@ -182,7 +182,8 @@ describe("dictation", () => {
         await address.press("Enter");
         const canvas = page.locator("canvas[data-browser-page]");
         await canvas.waitFor();
-        await until(() => seen.paths.includes("/"), "the page to load");
+        // Until the page has its field, a click focuses nothing: the site hearing "/" is not enough.
+        await until(() => seen.paths.includes("/ready"), "the page to load");
         await canvas.click();
         await dictate(page);
         await until(() => seen.typed.includes("open the docs."), "the take typed into the page's field");

@@ -3,6 +3,7 @@
 import type * as Monaco from "monaco-editor";
 import { focusedEditor } from "../documents/editorRegistry";
 import { api } from "../ipc/api";
+import { afterPaneInput } from "../panes/browser/inputQueue";
 import { pasteTargetHolding } from "../panes/pasteTargets";
 import { notify } from "../ui/notify";
 import { withSmartSpace } from "./smartSpacing";
@@ -81,7 +82,8 @@ export async function insertDictatedText(text: string): Promise<InsertedWhere> {
   const browserPane = browserPaneWithKeyboard();
   if (browserPane) {
     try {
-      await api.browser.browserInsertText({ pane: browserPane, text });
+      // Behind the pane's own input, so the click that focused the page's field comes first.
+      await afterPaneInput(browserPane, () => api.browser.browserInsertText({ pane: browserPane, text }));
       return "browser";
     } catch {
       return copyWithReason(text, "The page did not take the text");

@@ -2,6 +2,7 @@
 // Enter clicks a focused button or link, Tab moves the focus within the open dialog (else the
 // page), other keys go to the focused element.
 import { api } from "../ipc/api";
+import { afterPaneInput } from "../panes/browser/inputQueue";
 import { browserPaneWithKeyboard } from "./insertText";
 import type { KeyName } from "./phrases";
 
@@ -24,7 +25,7 @@ export function pressKeyInPage(key: KeyName): void {
   // A Browser pane's page takes the key itself; a key it refuses is not worth a notice.
   const browserPane = browserPaneWithKeyboard();
   if (browserPane) {
-    void api.browser.browserPressKey({ pane: browserPane, key }).catch(() => undefined);
+    void afterPaneInput(browserPane, () => api.browser.browserPressKey({ pane: browserPane, key })).catch(() => undefined);
     return;
   }
   const focused = document.activeElement instanceof HTMLElement ? document.activeElement : document.body;

@@ -14,6 +14,7 @@ vi.mock("../../src/ipc/api", () => ({
 }));
 vi.mock("../../src/documents/editorRegistry", () => ({ focusedEditor: () => null }));
 
+import { InputQueue, registerPaneInput } from "../../src/panes/browser/inputQueue";
 import { registerPasteTarget } from "../../src/panes/pasteTargets";
 import { uiStore } from "../../src/ui/useUi";
 import { insertDictatedText } from "../../src/voice/insertText";
@@ -105,5 +106,34 @@ describe("insertDictatedText", () => {
     cleanups = [];
     expect(await insertDictatedText("ls")).not.toBe("terminal");
     expect(pasted).toEqual([]);
+  });
+
+  it("types into a Browser pane's page only after the pane's input before it, the click that focused the field", async () => {
+    const order: string[] = [];
+    let answerClick!: () => void;
+    const queue = new InputQueue((events) => {
+      order.push(...events.map(String));
+      return new Promise<void>((resolve) => (answerClick = resolve));
+    });
+    cleanups.push(registerPaneInput("browser-7", queue));
+    mount(`<canvas data-browser-page="browser-7" tabindex="0"></canvas>`);
+    document.querySelector<HTMLElement>("canvas")!.focus();
+    queue.push("move");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    queue.push("click");
+    const typed = insertDictatedText("open the docs").then((where) => {
+      order.push(`text (${calls.inserted.length} inserted)`);
+      return where;
+    });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(calls.inserted).toEqual([]);
+    answerClick();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(order).toEqual(["move", "click"]);
+    expect(calls.inserted).toEqual([]);
+    answerClick();
+    expect(await typed).toBe("browser");
+    expect(order).toEqual(["move", "click", "text (1 inserted)"]);
+    expect(calls.inserted).toEqual([{ pane: "browser-7", text: "open the docs" }]);
   });
 });

@@ -17,7 +17,7 @@ import { reportCounts, reportSummary, reportTotal } from "./pageReport";
 import { noteBrowserPaneActive, registerBrowserPaneOps, type BrowserPaneOps, type Point } from "./browserPaneOps";
 import { sendButtons, sendPageErrors, sendPageScreenshot } from "./sendToAgent";
 import { dropReloadWatch } from "./reloadWatch";
-import { InputQueue } from "./inputQueue";
+import { InputQueue, registerPaneInput } from "./inputQueue";
 import { followHandedChords, handedChords, pressHandedKey } from "./handedKeys";
 import { clearPageReport, followPageReport, forgetPageReport, usePageReport } from "./pageReports";
 import "./browser.css";
@@ -121,6 +121,7 @@ export default function BrowserPane({ id, params }: PaneProps) {
 
   const [queue] = useState(() => new InputQueue((events) => (open.current ? api.browser.browserInput({ pane: id, events }) : Promise.resolve())));
   const send = useCallback((event: unknown) => queue.push(event), [queue]);
+  useEffect(() => registerPaneInput(id, queue), [id, queue]);
 
   // The native view: opened with an address, closed when the pane goes or restarts.
   useEffect(() => {
