@@ -4,6 +4,8 @@
 //   --untracked-files=all` read whole from a bare spawn; goal at most 1.25 times;
 // - `rev-parse HEAD` through the runner against the same run from a bare spawn-and-read loop,
 //   1,000 runs per iteration; goal at most 1.1 times.
+// Each case run alone after the others meets a different machine (page cache, other load): compare
+// with --benchmark_enable_random_interleaving=true --benchmark_repetitions=4 and read the medians.
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

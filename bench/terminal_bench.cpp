@@ -3,17 +3,22 @@
 //   SessionRead   the same through a terminal session to a channel consumer
 //   KeyToEcho     terminal_write of one key until its echo reaches the channel
 //   BareEcho      one key written to a pty running `cat` until its echo is read back (the limit)
+// The echo cases also count each key's own time: p50_us and p95_us, which a loaded machine's
+// occasional long wake-up moves less than the mean.
 // Run: scripts/build bench && build/bench/terminal_bench
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "platform/pty.hpp"
 #include "platform/spawn.hpp"
@@ -76,6 +81,23 @@ class CountingHub final : public EventHub {
   std::string last_;
 };
 
+// Each key's time from written to echoed, in microseconds.
+class KeyTimes {
+ public:
+  void start() { start_ = std::chrono::steady_clock::now(); }
+  void stop() { times_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start_).count()); }
+  void report(benchmark::State& state) {
+    if (times_.empty()) return;
+    std::sort(times_.begin(), times_.end());
+    state.counters["p50_us"] = times_[times_.size() / 2];
+    state.counters["p95_us"] = times_[times_.size() * 95 / 100];
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::vector<double> times_;
+};
+
 void BareRead(benchmark::State& state) {
   const auto& file = data_file();
   std::size_t total = 0;
@@ -128,10 +150,14 @@ void KeyToEcho(benchmark::State& state) {
   options.cwd = "/tmp";
   auto info = terminals::terminal_session_create(registry, ids, std::move(options),
                                                  terminals::channel_sink(Channel(hub, 1)), std::nullopt);
+  KeyTimes times;
   for (auto _ : state) {
+    times.start();
     (void)terminals::terminal_write_bytes(*registry, info->id, "k");
     hub->wait_text('k');
+    times.stop();
   }
+  times.report(state);
   terminals::terminal_remove(registry, info->id, {});
 }
 BENCHMARK(KeyToEcho)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
@@ -142,7 +168,9 @@ void BareEcho(benchmark::State& state) {
   auto pid = platform::spawn_in_pty(request);
   pty->slave.reset();
   char buffer[256];
+  KeyTimes times;
   for (auto _ : state) {
+    times.start();
     [[maybe_unused]] auto wrote = ::write(pty->master.get(), "k", 1);
     // The line discipline echoes the key, then `cat` prints the line once it ends; the echo is enough.
     for (bool echoed = false; !echoed;) {
@@ -151,7 +179,9 @@ void BareEcho(benchmark::State& state) {
       ssize_t got = ::read(pty->master.get(), buffer, sizeof buffer);
       echoed = got > 0 && std::string_view(buffer, static_cast<std::size_t>(got)).find('k') != std::string_view::npos;
     }
+    times.stop();
   }
+  times.report(state);
   ::kill(*pid, SIGKILL);
   platform::reap_child(*pid);
 }

@@ -26,6 +26,26 @@ class BoundedQueue {
     return true;
   }
 
+  enum class Handover { Queued, ReceiverIdle, ReceiverGone };
+
+  // Queues `value`, unless nothing is queued and the receiver is done with all it took (see
+  // `receiver_idle`): then nothing can be ahead of `value`, and the sender may do the receiver's
+  // work itself, `value` left as it was.
+  Handover hand_over(T& value) {
+    std::unique_lock lock(mutex_);
+    not_full_.wait(lock, [&] { return items_.size() < capacity_ || receiver_gone_; });
+    if (receiver_gone_) return Handover::ReceiverGone;
+    if (items_.empty() && !receiver_busy_) return Handover::ReceiverIdle;
+    items_.push_back(std::move(value));
+    not_empty_.notify_one();
+    return Handover::Queued;
+  }
+  // The receiver has finished with what it took; each item it takes makes it busy again.
+  void receiver_idle() {
+    std::lock_guard lock(mutex_);
+    receiver_busy_ = false;
+  }
+
   // No more sends; the receiver still takes what is queued.
   void close() {
     std::lock_guard lock(mutex_);
@@ -53,6 +73,7 @@ class BoundedQueue {
     if (items_.empty()) return Status::Closed;
     out = std::move(items_.front());
     items_.pop_front();
+    receiver_busy_ = true;
     not_full_.notify_one();
     return Status::Item;
   }
@@ -65,6 +86,7 @@ class BoundedQueue {
   std::size_t capacity_;
   bool closed_ = false;
   bool receiver_gone_ = false;
+  bool receiver_busy_ = false;
 };
 
 }  // namespace zuvo::terminals

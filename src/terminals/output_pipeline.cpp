@@ -1,48 +1,18 @@
 #include "terminals/output_pipeline.hpp"
 
-#include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/named_thread.hpp"
 #include "platform/spawn.hpp"
+#include "terminals/pty_source.hpp"
 #include "terminals/replay.hpp"
 #include "terminals/sgr_rewrite.hpp"
-#include "terminals/utf8_chunker.hpp"
 
 namespace zuvo::terminals {
-
-namespace {
-
-// After the program ended: what it wrote last may still be on its way through the pty layer, and
-// a background process may keep the pty open, so read while output keeps coming, within bounds.
-constexpr int kDrainQuietMs = 50;
-constexpr auto kDrainLimit = std::chrono::milliseconds(500);
-
-enum class ReadResult { Data, Empty, End };
-
-ReadResult read_some(int fd, char* buffer, std::string& out) {
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, kReadBuffer);
-    if (got > 0) {
-      out.assign(buffer, static_cast<std::size_t>(got));
-      return ReadResult::Data;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return ReadResult::Empty;
-    return ReadResult::End;  // EIO once no process holds the slave, or any other error
-  }
-}
-
-}  // namespace
 
 StopSignal::StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -51,42 +21,10 @@ void StopSignal::raise() const {
   [[maybe_unused]] auto wrote = ::write(fd_.get(), &one, sizeof one);
 }
 
-void terminal_read_loop(std::shared_ptr<PtyEndpoint> master, std::shared_ptr<SessionPipes> pipes) {
-  auto buffer = std::make_unique<char[]>(kReadBuffer);
-  Utf8Chunker chunker;
-  std::string raw;
-  auto deliver = [&](std::string text) { return text.empty() || pipes->chunks.send(std::move(text)); };
+namespace {
 
-  bool stopping = false;
-  auto drain_until = std::chrono::steady_clock::time_point::max();
-  for (;;) {
-    pollfd fds[2] = {{master->fd(), POLLIN, 0}, {pipes->stop.fd(), POLLIN, 0}};
-    int ready = ::poll(fds, stopping ? 1 : 2, stopping ? kDrainQuietMs : -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) break;
-    if (!stopping && (fds[1].revents & POLLIN)) {
-      stopping = true;
-      drain_until = std::chrono::steady_clock::now() + kDrainLimit;
-    }
-    if (stopping && (ready == 0 || std::chrono::steady_clock::now() >= drain_until)) break;
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ReadResult result = read_some(master->fd(), buffer.get(), raw);
-    if (result == ReadResult::End) break;
-    if (result == ReadResult::Empty) {
-      if (fds[0].revents & POLLHUP) break;
-      continue;
-    }
-    if (!deliver(chunker.push(raw))) {
-      pipes->chunks.close();
-      return;
-    }
-  }
-  deliver(chunker.finish());
-  pipes->chunks.close();
-}
-
-void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
-                        std::uint32_t id) {
+void wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
+               std::uint32_t id) {
   platform::wait_child_exit(pid);
   std::optional<PtyHandles> taken;
   {
@@ -100,8 +38,6 @@ void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::sha
   pipes->exit.close();
   pipes->stop.raise();
 }
-
-namespace {
 
 void stamp_output(TerminalSession& session) {
   auto now = static_cast<std::uint64_t>(now_ms());
@@ -137,42 +73,81 @@ void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCal
   if (exit_callback) exit_callback(code);
 }
 
-}  // namespace
+// Feeds batches to the screen model, the replay and the sinks. Used by one thread at a time: the
+// forwarder while it works on what it took from the queue, else the reader (see
+// BoundedQueue::hand_over), the queue's lock ordering the two.
+class OutputForwarder {
+ public:
+  OutputForwarder(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master)
+      : session_(std::move(session)), master_(std::move(master)) {}
 
-void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
-                       std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback) {
-  std::string held_tail;
-  OutputPace pace;
-  QueueSource source{pipes->chunks};
-  for (;;) {
-    auto batch = gather_batch(source, pace);
-    if (!batch) break;
-    pace.sent(source.now(), batch->text.size());
-    stamp_output(*session);
+  const OutputPace& pace() const { return pace_; }
+  bool light(std::size_t bytes) const { return pace_.light(BatchClock::now(), bytes); }
+
+  void forward(std::string text) {
+    pace_.sent(BatchClock::now(), text.size());
+    stamp_output(*session_);
     std::string replies;
     {
-      std::lock_guard output_lock(session->output_lock);
+      std::lock_guard output_lock(session_->output_lock);
       {
-        std::lock_guard screen_lock(session->screen_lock);
-        auto rewritten = sgr_rewrite(held_tail, batch->text);
-        held_tail = std::move(rewritten.tail);
-        replies = session->screen.feed(rewritten.text);
+        std::lock_guard screen_lock(session_->screen_lock);
+        auto rewritten = sgr_rewrite(held_tail_, text);
+        held_tail_ = std::move(rewritten.tail);
+        replies = session_->screen.feed(rewritten.text);
       }
-      auto& output = session->output;
+      auto& output = session_->output;
       // An attached pane's own terminal answers queries; without one the screen model does.
       if (output.attached) replies.clear();
-      output.replay.append(batch->text);
+      output.replay.append(text);
       if (replay_trim(output.replay)) output.replay_trimmed = true;
-      if (output.observer) send_terminal_event(*output.observer, TerminalEvent::output(batch->text));
-      if (output.attached) send_terminal_event(*output.attached, TerminalEvent::output(std::move(batch->text)));
+      if (output.observer) send_terminal_event(*output.observer, TerminalEvent::output(text));
+      if (output.attached) send_terminal_event(*output.attached, TerminalEvent::output(std::move(text)));
     }
-    if (!replies.empty()) (void)master->write_all(replies, std::chrono::milliseconds(100));
+    if (!replies.empty()) (void)master_->write_all(replies, std::chrono::milliseconds(100));
+  }
+
+ private:
+  std::shared_ptr<TerminalSession> session_;
+  std::shared_ptr<PtyEndpoint> master_;
+  std::string held_tail_;
+  OutputPace pace_;
+};
+
+void read_loop(std::shared_ptr<PtyEndpoint> master, std::shared_ptr<SessionPipes> pipes,
+               std::shared_ptr<OutputForwarder> forwarder) {
+  PtySource source(master->fd(), pipes->stop.fd());
+  std::string chunk;
+  while (source.receive(chunk, std::nullopt) == ChunkStatus::Item) {
+    auto handed = pipes->chunks.hand_over(chunk);
+    if (handed == BoundedQueue<std::string>::Handover::ReceiverGone) break;
+    if (handed == BoundedQueue<std::string>::Handover::Queued) continue;
+    // Heavy output goes to the forwarder even when it is idle, to be gathered there.
+    if (forwarder->light(chunk.size())) {
+      forwarder->forward(std::move(chunk));
+    } else if (!pipes->chunks.send(std::move(chunk))) {
+      break;
+    }
+  }
+  pipes->chunks.close();
+}
+
+void forward_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<SessionPipes> pipes,
+                  std::shared_ptr<OutputForwarder> forwarder, ExitCallback exit_callback) {
+  QueueSource source{pipes->chunks};
+  for (;;) {
+    auto batch = gather_batch(source, forwarder->pace());
+    if (!batch) break;
+    forwarder->forward(std::move(batch->text));
+    pipes->chunks.receiver_idle();
     if (batch->ended) break;
   }
   pipes->chunks.close_receiver();
-  master.reset();
+  forwarder.reset();
   finish_session(*session, *pipes, exit_callback);
 }
+
+}  // namespace
 
 using platform::start_named_thread;
 
@@ -181,7 +156,7 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
                              ExitCallback exit_callback) {
   auto pipes = std::make_shared<SessionPipes>();
   if (auto started = start_named_thread(fmt::format("zuvo-tw-{}", id),
-                                  [pid, pipes, registry, id] { terminal_wait_loop(pid, pipes, registry, id); });
+                                        [pid, pipes, registry, id] { wait_loop(pid, pipes, registry, id); });
       !started) {
     // No waiter: nobody else will reap the program.
     ::kill(-pid, SIGKILL);
@@ -189,17 +164,20 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
     platform::reap_child(pid);
     return started;
   }
-  if (auto started = start_named_thread(fmt::format("zuvo-tr-{}", id), [master, pipes] { terminal_read_loop(master, pipes); });
+  auto forwarder = std::make_shared<OutputForwarder>(session, master);
+  if (auto started = start_named_thread(fmt::format("zuvo-tr-{}", id),
+                                        [master, pipes, forwarder] { read_loop(master, pipes, forwarder); });
       !started) {
     return started;
   }
-  auto forwarder = start_named_thread(fmt::format("zuvo-tf-{}", id),
-                      [session = std::move(session), master = std::move(master), pipes,
-                       callback = std::move(exit_callback)]() mutable {
-                        terminal_fwd_loop(std::move(session), std::move(master), std::move(pipes), std::move(callback));
-                      });
-  if (!forwarder) pipes->chunks.close_receiver();  // the reader must not wait on a full queue
-  return forwarder;
+  auto forwarding = start_named_thread(fmt::format("zuvo-tf-{}", id),
+                                       [session = std::move(session), pipes, forwarder = std::move(forwarder),
+                                        callback = std::move(exit_callback)]() mutable {
+                                         forward_loop(std::move(session), std::move(pipes), std::move(forwarder),
+                                                      std::move(callback));
+                                       });
+  if (!forwarding) pipes->chunks.close_receiver();  // the reader must not wait on a full queue
+  return forwarding;
 }
 
 }  // namespace zuvo::terminals

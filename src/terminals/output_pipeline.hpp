@@ -1,6 +1,8 @@
 // The three threads of a session: the waiter records the program's end and tells the reader to
 // stop, the reader turns pty output into UTF-8 chunks, the forwarder batches them into the screen
-// model, the replay and the sinks.
+// model, the replay and the sinks. Light output that finds the forwarder idle is forwarded by the
+// reader itself: a key's echo then crosses no thread on its way to the channel, while a flood
+// still overlaps reading with forwarding.
 #pragma once
 
 #include <sys/types.h>
@@ -21,7 +23,6 @@
 
 namespace zuvo::terminals {
 
-inline constexpr std::size_t kReadBuffer = 16384;
 inline constexpr std::size_t kChunkCapacity = 1024;
 inline constexpr std::uint64_t kOwnOutputGapMs = 401;
 inline constexpr std::chrono::seconds kExitCodeWait{5};
@@ -43,12 +44,6 @@ struct SessionPipes {
   BoundedQueue<std::optional<std::uint32_t>> exit;
   StopSignal stop;
 };
-
-void terminal_read_loop(std::shared_ptr<PtyEndpoint> master, std::shared_ptr<SessionPipes> pipes);
-void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
-                        std::uint32_t id);
-void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
-                       std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback);
 
 // Starts waiter, reader and forwarder in that order; fails with the system's text.
 Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<TerminalSession> session,

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -306,9 +307,16 @@ TEST(TerminalSession, StatusStringRequestsNeverStopTheScreenModel) {
 
 TEST(TerminalSession, KillLeavesNothingBehind) {
   Terminals terminals;
+  // The survivors' row is written by the kill's own cleanup thread.
+  std::mutex audit_lock;
   std::vector<std::string> audit;
   AuditWrite record = [&](std::string_view action, const std::string& target, const std::string& detail) {
+    std::lock_guard lock(audit_lock);
     audit.push_back(std::string(action) + "|" + target + "|" + detail);
+  };
+  auto audit_rows = [&] {
+    std::lock_guard lock(audit_lock);
+    return audit;
   };
   // A double-forked sleep (orphaned at once, still in the session), a setsid one (its own
   // session, still a child of the shell), one that did both (in neither: only the job's
@@ -340,14 +348,14 @@ TEST(TerminalSession, KillLeavesNothingBehind) {
   auto exit = log.wait_for_exit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 128u + SIGKILL);
-  ASSERT_TRUE(eventually([&] { return audit.size() == 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(eventually([&] { return audit_rows().size() == 2; }, std::chrono::seconds(10)));
   for (pid_t pid : pids) EXPECT_TRUE(eventually([&] { return !process_alive(pid); })) << pid;
-  EXPECT_EQ(audit[0], "terminal.kill|killme|sh");
-  EXPECT_EQ(audit[1], "terminal.kill.survivors|killme|1 leftover process(es) terminated");
+  EXPECT_EQ(audit_rows(), (std::vector<std::string>{"terminal.kill|killme|sh",
+                                                    "terminal.kill.survivors|killme|1 leftover process(es) terminated"}));
   // A second kill finds it ended: no audit row, no error.
   ASSERT_TRUE(terminal_kill(terminals.registry, info->id, record));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(audit.size(), 2u);
+  EXPECT_EQ(audit_rows().size(), 2u);
   EXPECT_EQ(terminal_kill(terminals.registry, 999, record).error().message(), "terminal: no terminal session 999");
 }
 
