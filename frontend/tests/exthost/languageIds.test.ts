@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { editorLanguageId, extensionLanguageId, extensionLanguageIds } from "../../src/exthost/languageIds";
 import { editorSelector } from "../../src/exthost/languageFeatures";

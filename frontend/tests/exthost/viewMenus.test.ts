@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { activityContainers } from "../../src/exthost/ExtensionContainers";
 import { parseCommandLink } from "../../src/exthost/commandLinks";
