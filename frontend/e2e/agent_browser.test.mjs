@@ -99,6 +99,7 @@ describe("agent browser", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await page.locator("[data-dashboard] [data-agent=claude]").click({ timeout: 20_000 });
       await page.locator(".zv-session-pane").first().waitFor({ timeout: 20_000 });
 

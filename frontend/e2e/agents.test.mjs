@@ -105,6 +105,7 @@ describe("agents", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
 
       await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
       await page.locator("[data-dashboard] .zv-dash-link", { hasText: "Pair: 2 agents" }).click();

@@ -419,6 +419,7 @@ describe("browser pane and a chat agent", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await page.locator("[data-dashboard] [data-agent=claude]").click({ timeout: 20_000 });
       // A loaded machine can take a while to start the agent and its session.
       await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 45_000 });

@@ -125,6 +125,7 @@ async function openChat(page, agent = "claude") {
   const banner = page.locator(".zv-trust-banner");
   await banner.waitFor({ timeout: 10_000 });
   await banner.getByRole("button", { name: "Trust this folder" }).click();
+  await banner.waitFor({ state: "detached" });
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).waitFor({ timeout: 20_000 });
   await page.locator(`[data-dashboard] [data-agent=${agent}]`).click();
   // A loaded machine can take a while to start the agent and its session.
@@ -143,6 +144,7 @@ describe("chat", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
       await page.locator("[data-dashboard] [data-agent=claude]").click();
 

@@ -59,7 +59,9 @@ describe("composer", () => {
   it("queues messages for a busy agent, types them in order when it is idle, pauses and resumes", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const folder = tempDir("zuvo-e2e-folder-");
-    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_BUSY: "3" });
+    // The agent stays busy with the first job until the test has queued and paused the others.
+    const release = join(tempDir("zuvo-e2e-hold-"), "release");
+    const { env, messages } = fakeClaudeEnv({ ZUVO_OPEN_PATH: folder, FAKE_AGENT_HOLD: release });
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }, program) => {
       const composer = await openClaude(page);
       const box = composer.getByRole("textbox", { name: "Message to the agent" });
@@ -69,7 +71,7 @@ describe("composer", () => {
       // The agent may take the message before the send's answer reaches the page.
       await until(async () => (await box.inputValue()) === "", "the sent message to leave the box");
 
-      // Busy for three seconds: both go into the queue.
+      // Busy: both go into the queue.
       for (const text of ["second job", "third job"]) {
         await box.fill(text);
         await composer.getByRole("button", { name: "Queue", exact: true }).click();
@@ -82,6 +84,7 @@ describe("composer", () => {
       await page.setViewportSize({ width: 1024, height: 700 });
       await page.screenshot({ path: screenshotPath("composer-queue-1024.png") });
       await page.setViewportSize({ width: 1400, height: 860 });
+      writeFileSync(release, "");
       // Held past the agent's turn and the quiet wait after it, when an unpaused queue would type.
       const agentDoneAndQuiet = async () => {
         const agent = (await callCommand(program.bridge, "terminal_list")).body.find((s) => s.agentId === "claude");

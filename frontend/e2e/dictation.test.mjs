@@ -96,6 +96,7 @@ describe("dictation", () => {
         const banner = page.locator(".zv-trust-banner");
         await banner.waitFor({ timeout: 10_000 });
         await banner.getByRole("button", { name: "Trust this folder" }).click();
+        await banner.waitFor({ state: "detached" });
 
         // The key through its flow: the set-up item's menu, the prompt, the ready notice.
         await status(page).getByText("Dictation: set up").waitFor();

@@ -15,6 +15,7 @@ function withFolder(folder, body, { env = {} } = {}) {
     const banner = session.page.locator(".zv-trust-banner");
     await banner.waitFor({ timeout: 10_000 });
     await banner.getByRole("button", { name: "Trust this folder" }).click();
+    await banner.waitFor({ state: "detached" });
     await session.page.locator(".zv-tree").waitFor();
     await body(session, program);
   });

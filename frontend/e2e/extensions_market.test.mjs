@@ -116,6 +116,7 @@ async function withRegistryAndFolder(name, build, files, body, ns = NS) {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       const install = async () => {
         const installed = await callCommand(program.bridge, "ext_install", { id: `${ns}.${name}`, version: null });
         assert.deepEqual(installed.body, [`${ns}.${name}`]);

@@ -310,6 +310,7 @@ async function withFixtures(names, { folder, env = {}, work = tempDir("zuvo-e2e-
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       for (const name of [NAME, ...names]) {
         const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.${name}`, version: null });
         assert.deepEqual(installed.body, [`${NS}.${name}`]);

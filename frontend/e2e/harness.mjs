@@ -3,7 +3,7 @@ import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { basename, extname, join, normalize } from "node:path";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
@@ -123,6 +123,17 @@ export async function probeProgram() {
   }
 }
 
+/** Keeps what the page showed when a test failed, named after the test file; says where in the error. */
+async function keepFailureShot(page, error) {
+  const path = screenshotPath(`failed-${basename(process.argv[1] ?? "e2e", ".test.mjs")}-${Date.now()}.png`);
+  try {
+    await page.screenshot({ path, timeout: 10_000 });
+    if (error instanceof Error) error.message += `\n(the page at the failure: ${path})`;
+  } catch {
+    // a page that has gone leaves nothing to keep
+  }
+}
+
 /**
  * Starts the program, stores `options.settings` as user settings before the page loads, opens its
  * workbench page, runs `body`, and checks the page threw nothing.
@@ -139,6 +150,9 @@ export async function withProgram(browser, options, body) {
       await session.page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
       await body(session, program);
       assert.deepEqual(session.errors, [], "the page threw");
+    } catch (error) {
+      await keepFailureShot(session.page, error);
+      throw error;
     } finally {
       await session.context.close();
     }
@@ -305,6 +319,7 @@ export function withTrustedFolder(suite, folder, body) {
     const banner = session.page.locator(".zv-trust-banner");
     await banner.waitFor({ timeout: 10_000 });
     await banner.getByRole("button", { name: "Trust this folder" }).click();
+    await banner.waitFor({ state: "detached" });
     await session.page.locator(".zv-tree").waitFor();
     await body(session, program);
   });

@@ -83,6 +83,7 @@ describe("layout", () => {
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       await page.setViewportSize({ width: 1600, height: 1000 });
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
       await openFiles(page, folder, ["app.ts", "main.ts"]);
       assert.deepEqual((await groups(page)).map((g) => g.panes), [["app.ts", "main.ts"]]);
 
@@ -251,6 +252,7 @@ describe("layout", () => {
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       await page.setViewportSize({ width: 1600, height: 1000 });
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
       await openFiles(page, folder, ["app.ts"]);
       await launchPair(page);
       // The user's own column widths: the editors made narrow by hand.

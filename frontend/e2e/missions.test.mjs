@@ -73,6 +73,7 @@ describe("missions", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
 
       await runFromPalette(page, "Show VANTOR");
       await page.getByRole("button", { name: "New Mission…" }).first().click();
@@ -142,6 +143,7 @@ describe("missions", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await runFromPalette(page, "Show VANTOR");
       const objectives = async () => (await callCommand(program.bridge, "vantor_list")).body.map((item) => item.mission.objective).sort();
 

@@ -240,6 +240,7 @@ async function viewAndRefreshSteps(page, program, { source, dataDir, project }) 
   await page.locator("section[data-section=Plugins] .zv-plugin-row", { hasText: "Acme Quiet" }).waitFor();
   assert.equal((await rowNames(page, "Skills")).some((r) => r.includes("deploy")), false, "an untrusted folder's skill is not listed");
   await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+  await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
   const skill = page.locator("section[data-section=Skills] .zv-plugin-row", { hasText: "deploy" });
   await skill.waitFor();
   assert.match(await skill.innerText(), /This folder/);
@@ -310,6 +311,7 @@ describe("plugins", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
       await page.locator("[data-dashboard] [data-agent=claude]").click();
       await page.locator(".zv-chat[data-chat-state=idle]").waitFor({ timeout: 20_000 });

@@ -86,6 +86,7 @@ describe("swarm layout", () => {
     await suite.withProgram({ dataDir, env, settings: SETTINGS }, async ({ page }) => {
       await page.setViewportSize({ width: 1024, height: 700 });
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
       for (const name of ["app.ts", "main.ts"]) {
         await page.locator(`.zv-tree-entry[data-path="${join(folder, name)}"]`).dblclick();
         await page.locator(`.zv-editor-pane[data-path="${join(folder, name)}"]`).waitFor();
@@ -128,6 +129,7 @@ describe("swarm layout", () => {
     const briefs = () => (existsSync(env.FAKE_AGENT_LOG) ? readFileSync(env.FAKE_AGENT_LOG, "utf8") : "").split("\n").filter(Boolean).map((l) => JSON.parse(l)).filter((r) => r.agent === "claude" && r.argv).flatMap((r) => r.argv.filter((a) => a.startsWith("Team objective:")));
     await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env, settings: TERMINAL_AGENTS }, async ({ page }) => {
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+      await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
       const cases = [
         { worktrees: false, summary: "All agents work in the same checkout at the same time: they can change and overwrite the same files.",
           where: "at the same time in the same folder:", focus: "The other agents may change files at the same time" },

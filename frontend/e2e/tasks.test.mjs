@@ -119,6 +119,7 @@ describe("workspace tasks", () => {
       const settings = { "terminal.gpuAcceleration": "off" };
       await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), settings, env: { ZUVO_OPEN_PATH: folder, ZUVO_OPENVSX_URL: api, ZUVO_VSCODE_HOME: work } }, async ({ page }, program) => {
         await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
+        await page.locator(".zv-trust-banner").waitFor({ state: "detached" });
         await page.locator(".zv-tree").waitFor();
         const installed = await callCommand(program.bridge, "ext_install", { id: `${NS}.task-provider`, version: null });
         assert.deepEqual(installed.body, [`${NS}.task-provider`]);

@@ -35,6 +35,7 @@ describe("team and memory", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
 
       // A teammate, made in the editor.
       await runFromPalette(page, "Show Team");

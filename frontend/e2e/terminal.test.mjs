@@ -33,6 +33,7 @@ function withTerminalProgram(body) {
     const banner = session.page.locator(".zv-trust-banner");
     await banner.waitFor({ timeout: 15_000 });
     await banner.getByRole("button", { name: "Trust this folder" }).click();
+    await banner.waitFor({ state: "detached" });
     await session.page.locator(".zv-tree").waitFor({ timeout: 15_000 });
     try {
       await body(session, program, folder);

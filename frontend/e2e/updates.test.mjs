@@ -168,6 +168,7 @@ describe("updates", () => {
         const banner = page.locator(".zv-trust-banner");
         await banner.waitFor({ timeout: 15_000 });
         await banner.getByRole("button", { name: "Trust this folder" }).click();
+        await banner.waitFor({ state: "detached" });
         await page.locator(".zv-tree").waitFor({ timeout: 15_000 });
         const notices = await countReadyNotices(page);
 

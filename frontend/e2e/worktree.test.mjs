@@ -69,6 +69,7 @@ describe("agent worktrees", () => {
       const banner = page.locator(".zv-trust-banner");
       await banner.waitFor({ timeout: 10_000 });
       await banner.getByRole("button", { name: "Trust this folder" }).click();
+      await banner.waitFor({ state: "detached" });
       await page.locator("[data-dashboard] [data-agent=claude]").waitFor({ timeout: 20_000 });
 
       const launcher = await openPairLauncher(page);

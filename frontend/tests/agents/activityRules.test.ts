@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { activityCounts, clockTime, groupSessions, sessionTip, sortAgents, sortByLoad } from "../../src/agents/activityRules";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const opened: { type: string; params: Record<string, unknown>; title: string }[] = [];

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { WorktreeCheck } from "../../src/ipc/worktreeTypes";
 import { checkoutWarning } from "../../src/services/worktrees";

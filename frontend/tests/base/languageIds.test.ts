@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { editorLanguageId, extensionLanguageId, extensionLanguageIds } from "../../src/base/languageIds";
 import { editorSelector } from "../../src/exthost/languageFeatures";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { baseName, isInside, parentPath, pathKey, rebasePath, relativePath } from "../../src/base/pathKeys";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { chatFromHistory, chatReduce, chatReduceAll, emptyChatModel, lastReply, pendingAsks, type ChatEventData, type ChatModel } from "../../src/chat/chatModel";
 

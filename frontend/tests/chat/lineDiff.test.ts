@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { lineDiff, MAX_LINES } from "../../src/chat/lineDiff";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { parseInline, parseMarkdown } from "../../src/chat/markdown";
 

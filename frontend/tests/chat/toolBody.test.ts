@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { lineDiff } from "../../src/chat/lineDiff";
 import { fileChanges, firstChangedLine, outputSize, patchLines, sideBySide, todoItems } from "../../src/chat/toolBody";

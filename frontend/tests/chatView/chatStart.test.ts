@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 // A chat pane's start: the back end's start answer or refusal, the pane's params and the worktree

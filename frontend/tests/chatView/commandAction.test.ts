@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { commandAction, statusText } from "../../src/chatView/commandAction";
 import { controlAnswer, sandboxText, sessionModels, statusRows } from "../../src/chatView/chatControls";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { emptyChatModel, type ChatItem } from "../../src/chat/chatModel";
 import { conversationTurns } from "../../src/chatView/conversationTurns";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { chatCommands, needsNoArgument, withSkillCommands } from "../../src/chatView/chatCommands";
 import { applySuggestion, suggestionTrigger, suggestions, type SuggestionSources } from "../../src/chatView/suggestions";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { actionGroups, flatRows, menuFooter, orderActions, pickerRows, PICKER_LIMIT, type ComposerAction } from "../../src/composer/actionsMenu";
 import { composeMessage, diffChip, pathText, terminalChip } from "../../src/composer/contextChips";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { checkMessage, codePointLength, MESSAGE_LIMIT, runSummary } from "../../src/composer/composerText";
 import type { KestrixRun } from "../../src/ipc/composerTypes";

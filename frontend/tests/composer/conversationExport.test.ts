@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildExport, exportFileName, fenced, secretsNotice, type ExportSource } from "../../src/composer/conversationExport";
 import type { ComposerMessage } from "../../src/ipc/composerTypes";

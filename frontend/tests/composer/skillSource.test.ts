@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { composeMessage, type ContextChip } from "../../src/composer/contextChips";
 import { setSkillSource, skillActions, withSkillText } from "../../src/composer/skillSource";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { runningHeader, runningRowText, type RunningAgent } from "../../src/composer/runningAgents";
 import { agentCountText, formatAge, nextAgeChange, statusText } from "../../src/composer/statusLine";

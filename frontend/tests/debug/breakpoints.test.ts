@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { breakpointId, lineAfterEdit, movedByEdits, savedFrom, toggleAt, type LineEdit, type SourceBreakpoint } from "../../src/debug/breakpoints";
 

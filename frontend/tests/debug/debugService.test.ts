@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { NO_HOST_TEXT, type PreTaskOutcome } from "../../src/debug/debugService";
 import { debugStore, INITIAL_DEBUG_STATE } from "../../src/debug/debugStore";

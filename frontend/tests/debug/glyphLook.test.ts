@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { glyphLook } from "../../src/debug/glyphLook";
 import type { SourceBreakpoint } from "../../src/debug/breakpoints";

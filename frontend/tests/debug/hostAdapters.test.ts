@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from "vitest";
 import { DebugService, HOST_STOPPED_TEXT, type AdapterSource } from "../../src/debug/debugService";
 import { debugStore, INITIAL_DEBUG_STATE } from "../../src/debug/debugStore";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { parseJsonc } from "../../src/base/jsonc";
 import { newLaunchJson, withConfiguration } from "../../src/debug/launchFileEdits";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DapClient, responseErrorText, timeoutFor } from "../../src/debug/protocolClient";
 import { FakeAdapter } from "./fakeAdapter";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { autoSplitDirection, balancedArrangement, readableArrangement } from "../../src/dock/balanced";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildGrammarSet } from "../../src/editor/highlight/grammarSet";
 import { colorMapRules, tokenClass } from "../../src/editor/highlight/tokenClass";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { treeRows, type TreeRow } from "../../src/explorer/treeRows";
 import type { DirEntry } from "../../src/ipc/types";

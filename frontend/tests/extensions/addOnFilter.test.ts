@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { agentAddOn, buildAddOns, installedAddOn, THEME_ADD_ON, versionOf, type AddOn } from "../../src/extensions/addOn";
 import { passes, parseSearch, withToken } from "../../src/extensions/filter";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { commands } from "../../src/commands/registry";
 import type { AddOn } from "../../src/extensions/addOn";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { agentFeatures, flagsCheckedText, signInText } from "../../src/extensions/agentFeatures";
 import type { AgentInfo } from "../../src/sessions/types";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { mirrorEditors, type EditorSource } from "../../src/exthost/editorsMirror";
 import { endpointPair, flush } from "./pair";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { CancelToken } from "../../src/exthost/cancellation";
 import { Endpoint, RemoteError, type HostMessage } from "../../src/exthost/endpoint";

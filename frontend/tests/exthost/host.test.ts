@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from "vitest";
 import { hostStateStore } from "../../src/services/extensions/hostState";
 import { ExtensionHost, type ExtensionDescription } from "../../src/exthost/host";

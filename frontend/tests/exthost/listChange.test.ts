@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { ExtensionStatus } from "../../src/services/extensions/hostState";
 import type { ExtensionDescription } from "../../src/exthost/host";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { activityContainers, viewContainers } from "../../src/exthost/ExtensionContainers";
 import { containerCommands } from "../../src/exthost/containerCommands";

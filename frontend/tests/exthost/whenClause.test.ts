@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { CommandRegistry } from "../../src/commands/registry";
 import { clearContextKeys, setConfigLookup, setContextKey, whenHolds } from "../../src/exthost/contextKeys";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { hostFileUri, themeKind, workspaceDto, workspaceId } from "../../src/exthost/workspaceDto";
 

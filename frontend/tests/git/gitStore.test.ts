@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { GitFileStatus, GitStatus } from "../../src/ipc/types";
 

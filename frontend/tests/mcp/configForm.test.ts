@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildInput, draftOf, newRow, type ConfigDraft } from "../../src/mcp/configForm";
 import type { McpServer } from "../../src/ipc/mcpTypes";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { McpTool, ToolRule } from "../../src/ipc/mcpTypes";
 import { hintList, patternMatches, removalMessage, rulesOfServer, summaryLine, toolTitle, verdictText } from "../../src/mcp/mcpText";

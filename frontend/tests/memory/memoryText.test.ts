@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { MemoryEntry } from "../../src/ipc/memoryTypes";
 import { countText, leftOutText, redactionWarning, sortEntries, sourceText } from "../../src/memory/memoryText";

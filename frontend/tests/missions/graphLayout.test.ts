@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { MissionEdge, MissionState, TaskState } from "../../src/ipc/vantor";
 import { COLUMN_GAP, END_W, fitScale, layoutGraph, MARGIN, PLAN_NODE, REVIEW_NODE, ROW_GAP, TASK_H, TASK_W, taskDepths } from "../../src/missions/graphLayout";

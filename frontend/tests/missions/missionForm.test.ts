@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { WorktreeCheck } from "../../src/ipc/worktreeTypes";
 import { DEFAULT_SETTINGS, readSettings, settingsKey, type KestrixSettings } from "../../src/composer/kestrixSettings";

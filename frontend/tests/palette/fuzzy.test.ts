@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { fuzzyMatch, rankItems } from "../../src/base/fuzzy";
 import { commandRows, fileRows, lineRows, modeOfText, pickRows } from "../../src/palette/rows";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { browserPaneTitle, parseBrowserAddress } from "../../src/panes/browser/address";
 import { decodeFrame, modifierBits } from "../../src/panes/browser/frames";

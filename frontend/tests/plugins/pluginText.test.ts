@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { actionText, contributionsText, fenceFor, scopeLabel, skillMessageText } from "../../src/plugins/pluginText";
 import { manifest, skill } from "./fixtures";

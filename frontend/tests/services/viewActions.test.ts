@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { commands } from "../../src/commands/registry";
 import { OPEN_GIT_DIFF_COMMAND, OPEN_TERMINAL_COMMAND, openGitDiff, openTerminalWith } from "../../src/services/viewActions";

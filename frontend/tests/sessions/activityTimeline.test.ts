@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { appendEvents, gitChangeText, MAX_EVENTS, trackRecord, type AgentRecord, type NewEvent, type TrackInput } from "../../src/sessions/activityTimeline";
 import type { AgentHookState, ComposerMessage, ComposerState, PaneState, SessionView } from "../../src/sessions/types";

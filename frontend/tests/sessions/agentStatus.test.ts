@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { agentStatus, classifyActivity, cutText, formatDuration, nextActivityChange } from "../../src/sessions/agentStatus";
 import type { AgentHookState, ScreenState, SessionView } from "../../src/sessions/types";

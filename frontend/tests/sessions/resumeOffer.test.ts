@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { offerResume, resumeAllCommand, resumeOfferStore, resumeWaiting } from "../../src/sessions/resumeOffer";
 import { uiStore } from "../../src/ui/useUi";

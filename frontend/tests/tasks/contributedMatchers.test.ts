@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 
 // Problem matchers and patterns from the enabled extensions' manifests, named by tasks as "$name".

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { cannotRunText, dependencyFault } from "../../src/tasks/dependencies";
 import { parseTasksJson } from "../../src/services/tasks/tasksJson";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from "vitest";
 import { providedTasks, resolveWithHost, setContributedTaskTypes, setTaskHost } from "../../src/tasks/extensionTasks";
 import type { HostChannel } from "../../src/services/tasks/hostChannel";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { BUILTIN_MATCHERS, BUILTIN_PATTERNS, type MatcherDef } from "../../src/tasks/builtinMatchers";
 import { matcherWarning, resolveMatcher, type MatcherCatalog, type ResolvedMatcher } from "../../src/tasks/matchers";

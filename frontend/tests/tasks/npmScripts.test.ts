@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { definedNpmScripts, npmScriptTasks } from "../../src/tasks/npmScripts";
 import { parseTasksJson } from "../../src/services/tasks/tasksJson";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 // A task's terminal is shown in the panel; it keeps the keyboard only when the task asks for focus.

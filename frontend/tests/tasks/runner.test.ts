@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { NO_FOLDER_TEXT, RESTRICTED_TEXT, TaskRunner, TaskStartError, type StartedTask, type TaskStarter } from "../../src/tasks/runner";
 import { parseTasksJson } from "../../src/services/tasks/tasksJson";

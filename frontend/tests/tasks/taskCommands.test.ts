@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { withDefaultBuildTask } from "../../src/tasks/defaultBuildTask";
 import { npmScriptTasks } from "../../src/tasks/npmScripts";

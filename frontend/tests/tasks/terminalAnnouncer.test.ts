@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 
 // Every terminal pane of the workbench is told to the host as it opens and closes.

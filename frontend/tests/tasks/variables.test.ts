@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { askInput, undefinedInputText, type InputAsker } from "../../src/tasks/inputs";
 import { CancelledError, resolveDeep, resolveVariables, type VariableContext } from "../../src/services/tasks/variables";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 // The folder's files as the back end would answer them: a missing one is a NotFound error.

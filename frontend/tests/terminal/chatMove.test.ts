@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 // Moving a terminal agent into the chat view: the folder's trust first, then the session goes,

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { FrameOutputs, MIN_PANES_PER_FRAME, type FrameClock } from "../../src/terminal/frameOutput";
 

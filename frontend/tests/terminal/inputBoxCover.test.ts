@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { CoverClock, findInputBox, SHOW_TYPED_AFTER_MS } from "../../src/terminal/inputBoxCover";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import type { AgentRecord } from "../../src/sessions/activityTimeline";
 import type { SessionView } from "../../src/sessions/types";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { describeChanges, effortOptions, modeOptions, permissionPolicy } from "../../src/sessions/launchVocabulary";
 import { dropQueryAnswers, isTypedInput } from "../../src/terminal/replayFilter";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const calls = vi.hoisted(() => ({ list: vi.fn(), stored: [] as unknown[], picked: null as string | null, offered: [] as unknown[] }));

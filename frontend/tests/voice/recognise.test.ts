@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { normalisePhrase, recognise } from "../../src/voice/recognise";
 import { withSmartSpace } from "../../src/voice/smartSpacing";

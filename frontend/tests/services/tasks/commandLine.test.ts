@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildCommandLine, defaultShellArgs, shellKindOf } from "../../../src/services/tasks/commandLine";
 import type { ShellWord } from "../../../src/services/tasks/task";
