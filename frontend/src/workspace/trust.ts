@@ -17,6 +17,9 @@ export function useTrust<S>(select: (s: { root: string | null; state: TrustState
 export const TRUST_CONSEQUENCE = `language servers do not start and workspace settings that start programs (${PROGRAM_SETTINGS.join(", ")}) are ignored`;
 
 let pending: { root: string; promise: Promise<TrustState> } | null = null;
+// A decision still being written: whoever asks for the trust meanwhile gets the decided state, not
+// the one it replaces (an agent launched right after "Trust this folder" opens as trusted).
+let deciding: Promise<void> | null = null;
 
 export function resetTrust(): void {
   pending = null;
@@ -25,6 +28,7 @@ export function resetTrust(): void {
 
 /** The trust of a root; a known answer is reused unless `refresh`, and a running load is shared. */
 export function loadTrust(root: string | null, refresh = false): Promise<TrustState | null> {
+  if (deciding) return deciding.then(() => loadTrust(root, refresh));
   if (root === null) {
     resetTrust();
     return Promise.resolve(null);
@@ -57,12 +61,16 @@ export function onTrustChanged(hook: () => void): () => void {
 
 export async function decideTrust(trusted: boolean): Promise<boolean> {
   if (!workspaceStore.get().info) return false;
+  const written = api.workspace.workspaceTrustSet({ trusted }).then((info) => trustStore.set({ root: info.roots[0] ?? null, state: info.state }));
+  const settled = written.catch(() => undefined);
+  deciding = settled;
   try {
-    const info = await api.workspace.workspaceTrustSet({ trusted });
-    trustStore.set({ root: info.roots[0] ?? null, state: info.state });
+    await written;
   } catch (error) {
     notify("error", `Could not change workspace trust: ${errorMessage(error)}`);
     return false;
+  } finally {
+    if (deciding === settled) deciding = null;
   }
   await loadWorkspace(workspaceStore.get().info?.roots[0] ?? null, trustLoader);
   for (const hook of trustChangeHooks) hook();

@@ -69,6 +69,18 @@ describe("workspace trust", { timeout: 30_000 }, () => {
     expect(t.toasts()).toContain("Folder trusted: language servers and workspace settings that start programs are enabled.");
   });
 
+  it("the trust asked for while a decision is being written is the decided one, or the old one when the write fails", async () => {
+    for (const refuse of [false, true]) {
+      const t = await setup({ refuseTrust: refuse });
+      await t.workspace.openWorkspace(["/w"]);
+      expect(await t.trust.loadTrust("/w")).toBe("undecided");
+      const deciding = t.trust.decideTrust(true);
+      const asked = t.trust.loadTrust("/w");
+      expect(await asked).toBe(refuse ? "undecided" : "trusted");
+      expect(await deciding).toBe(!refuse);
+    }
+  });
+
   it("a failed trust change leaves the trust and the settings as they were", async () => {
     const t = await setup({ refuseTrust: true });
     await t.workspace.openWorkspace(["/w"]);
