@@ -272,6 +272,21 @@ describe("extension host", () => {
         return toast("trace is off").first().waitFor({ timeout: 2_000 }).then(() => true, () => false);
       }, "the edited file's value", 30_000);
       assert.equal(await toast("Could not save").count(), 0);
+
+      // The settings page lists the extension's setting; saved in the Workspace scope it goes to the same file.
+      await page.keyboard.press("Control+,");
+      await page.locator(".zv-settings-search").fill("@ext:zuvo-fixtures.config-probe");
+      const row = page.locator('[data-setting="configProbe.trace"]');
+      await row.waitFor({ timeout: 10_000 });
+      assert.equal((await page.locator(".zv-settings-group-title").innerText()).trim(), "Config Probe");
+      assert.match(await row.innerText(), /Trace[\s\S]*How much to log\. \(Overridden by workspace settings\.\)/);
+      await page.locator(".zv-settings-scopes").getByRole("tab", { name: "Workspace" }).click();
+      await row.locator("select").selectOption({ label: '"messages"' });
+      await until(() => readFileSync(file, "utf8") === '{\n  "configProbe.trace": "messages"\n}\n', "the page's save in the file", 10_000);
+      for (const [width, height] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        await page.screenshot({ path: screenshotPath(`exthost-config-settings-${width}.png`) });
+      }
     });
   });
 

@@ -5,12 +5,12 @@ import { registerPaneContent } from "../dock/paneTypes";
 import { registerPaneTab } from "../dock/paneTabs";
 import { onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../services/extensions/hostState";
-import { vsixStore } from "../services/extensions/vsixStore";
 import { once } from "../base/once";
 import { extensionsStore } from "../settings/prefs";
 import { contributedSettingsChanged, setContributedSettings, setting, settingsStore } from "../settings/useSettings";
 import { configurationFiles, configurationStore, loadConfiguration } from "../settings/configuration";
-import { contributedSettingKeys } from "../services/extensions/contributedSettings";
+import { declaredSettingKeys, extensionSettingsGroups, extensionSettingsStore } from "../settings/extensionSettings";
+import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { setExtensionsSearch } from "../services/extensions/sections";
@@ -166,9 +166,15 @@ function followExtensionLists(): void {
 /** A folder's settings file may hold the keys of installed extensions: they are not reported as invalid. */
 function followDeclaredSettings(): void {
   const listsLoaded = () => vsixStore.get().loaded && extensionsStore.get().loaded;
-  setContributedSettings(() => (listsLoaded() ? contributedSettingKeys(enabledDescriptions().map((e) => e.manifest)) : null));
-  vsixStore.subscribe(contributedSettingsChanged);
-  extensionsStore.subscribe(contributedSettingsChanged);
+  setContributedSettings(() => (listsLoaded() ? declaredSettingKeys(enabledDescriptions().map((e) => e.manifest)) : null));
+  const changed = () => {
+    const groups = listsLoaded() ? extensionSettingsGroups(enabledExtensions(vsixStore.get().installed, extensionsStore.get().disabled)) : null;
+    extensionSettingsStore.set({ groups });
+    contributedSettingsChanged();
+  };
+  vsixStore.subscribe(changed);
+  extensionsStore.subscribe(changed);
+  changed();
 }
 
 function followWorkspace(): void {
