@@ -85,6 +85,31 @@ test("language blocks override the plain key at every level, and update writes i
   }, { config, handlers: { "workspace.updateConfiguration": (...args) => void updates.push(args) } });
 });
 
+test("a plain extension key round-trips: read, written through the workbench, inspected and removed", async () => {
+  // The fake workbench keeps the two scopes and answers every write with the new pair, as the program does.
+  const config = { user: { "probe.trace": "off" }, workspace: {} };
+  const writes = [];
+  let front;
+  const write = (key, value, target, language) => {
+    writes.push([key, value, target, language]);
+    const scope = target === 1 ? config.user : config.workspace;
+    if (value === null) delete scope[key];
+    else scope[key] = value;
+    front.notify("config.update", structuredClone(config));
+  };
+  await withProbe(async (started, run) => {
+    front = started;
+    const trace = () => run("configIn", null, "probe", "trace");
+    assert.equal((await trace()).value, "off");
+    await run("updateIn", null, "probe", "trace", "verbose", 2, false);
+    assert.deepEqual(await trace(), { value: "verbose", inspect: { key: "probe.trace", globalValue: "off", workspaceValue: "verbose" } });
+    assert.deepEqual(await run("changedFor", "probe", null), [true, true]);
+    await run("updateIn", null, "probe", "trace", undefined, 2, false);
+    assert.deepEqual(await trace(), { value: "off", inspect: { key: "probe.trace", globalValue: "off" } });
+    assert.deepEqual(writes, [["probe.trace", "verbose", 2, null], ["probe.trace", null, 2, null]]);
+  }, { config: structuredClone(config), handlers: { "workspace.updateConfiguration": write } });
+});
+
 test("the document mirror follows opens, changes and closes", async () => {
   await withProbe(async (front, run) => {
     const uri = "untitled:Untitled-1";

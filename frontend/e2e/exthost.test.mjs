@@ -2,7 +2,7 @@
 // a command with its status item, a language client on bash-language-server, a tree view, a web
 // view, and the notice after the host dies four times.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { callCommand, programSuite, runFromPalette, screenshotPath, startScriptedFake, tempDir, until, untilCompletion } from "./harness.mjs";
@@ -247,6 +247,46 @@ describe("extension host", () => {
       await page.locator(".zv-tab", { hasText: "crate.fruit" }).click();
       await editor(page).getByText("plum").waitFor({ timeout: 30_000 });
       await page.screenshot({ path: screenshotPath("exthost-webview-kept.png") });
+    });
+  });
+
+  it("an extension reads its own key from the folder's .vscode file and its update lands there, comments kept", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const folder = tempDir("zuvo-e2e-config-");
+    const file = join(folder, ".vscode", "settings.json");
+    mkdirSync(join(folder, ".vscode"));
+    writeFileSync(file, '{\n  // how much the probe logs\n  "configProbe.trace": "messages"\n}\n');
+    await withFixtures(["config-probe"], { folder }, async (page) => {
+      const toast = (text) => page.locator(".zv-toast").filter({ hasText: text });
+      await runFromPalette(page, "Config Probe: Show Trace");
+      await toast("trace is messages").waitFor({ timeout: 30_000 });
+      await runFromPalette(page, "Config Probe: Trace Verbosely");
+      // The host hears of the change before the update answers, so the extension reads the new value.
+      await toast("trace became verbose").waitFor({ timeout: 20_000 });
+      assert.equal(readFileSync(file, "utf8"), '{\n  // how much the probe logs\n  "configProbe.trace": "verbose"\n}\n');
+      await page.screenshot({ path: screenshotPath("exthost-config.png") });
+      // A change made outside the program reaches the extension too.
+      writeFileSync(file, '{\n  "configProbe.trace": "off"\n}\n');
+      await until(async () => {
+        await runFromPalette(page, "Config Probe: Show Trace");
+        return toast("trace is off").first().waitFor({ timeout: 2_000 }).then(() => true, () => false);
+      }, "the edited file's value", 30_000);
+      assert.equal(await toast("Could not save").count(), 0);
+
+      // The settings page lists the extension's setting; saved in the Workspace scope it goes to the same file.
+      await page.keyboard.press("Control+,");
+      await page.locator(".zv-settings-search").fill("@ext:zuvo-fixtures.config-probe");
+      const row = page.locator('[data-setting="configProbe.trace"]');
+      await row.waitFor({ timeout: 10_000 });
+      assert.equal((await page.locator(".zv-settings-group-title").innerText()).trim(), "Config Probe");
+      assert.match(await row.innerText(), /Trace[\s\S]*How much to log\. \(Overridden by workspace settings\.\)/);
+      await page.locator(".zv-settings-scopes").getByRole("tab", { name: "Workspace" }).click();
+      await row.locator("select").selectOption({ label: '"messages"' });
+      await until(() => readFileSync(file, "utf8") === '{\n  "configProbe.trace": "messages"\n}\n', "the page's save in the file", 10_000);
+      for (const [width, height] of [[1600, 1000], [1024, 700]]) {
+        await page.setViewportSize({ width, height });
+        await page.screenshot({ path: screenshotPath(`exthost-config-settings-${width}.png`) });
+      }
     });
   });
 

@@ -4,9 +4,7 @@ import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
 import type { NodeProbe } from "../services/extensions/hostState";
 import { api } from "../ipc/api";
 import { extensionsStore, getPref, setPref } from "../settings/prefs";
-import type { Settings } from "../settings/defs";
-import { settingsStore } from "../settings/useSettings";
-import { blockKey, type LanguageBlocks } from "../settings/validate";
+import { configurationStore, loadConfiguration } from "../settings/configuration";
 import { trustStore } from "../workspace/trust";
 import { workspaceStore } from "../workspace/workspaceStore";
 import type { ExtensionDescription, HostBackend, HostStarted, InitContext } from "./host";
@@ -54,9 +52,8 @@ export function currentWorkspace() {
 }
 
 export function configuration(): InitContext["config"] {
-  const { user, workspace, languages } = settingsStore.get();
-  const withBlocks = (plain: Settings, blocks: LanguageBlocks) => ({ ...plain, ...Object.fromEntries(Object.entries(blocks).map(([id, block]) => [blockKey(id), { ...block }])) });
-  return { user: withBlocks(user, languages.user), workspace: withBlocks(workspace, languages.workspace) };
+  const { user, workspace } = configurationStore.get();
+  return { user, workspace };
 }
 
 // The code editor, loaded before every start: the services that follow its models and register its
@@ -71,6 +68,7 @@ export async function initContext(): Promise<InitContext> {
     machineId(),
     api.terminals.terminalDefaultShell().catch(() => null),
     loadMonaco().catch(() => null),
+    loadConfiguration(workspaceStore.get().info?.roots ?? []),
   ]);
   loadedEditor = monaco?.monaco ?? null;
   return {

@@ -5,10 +5,12 @@ import { registerPaneContent } from "../dock/paneTypes";
 import { registerPaneTab } from "../dock/paneTabs";
 import { onDocSaved } from "../documents/registry";
 import { hostStateStore, storeStatuses } from "../services/extensions/hostState";
-import { vsixStore } from "../services/extensions/vsixStore";
 import { once } from "../base/once";
 import { extensionsStore } from "../settings/prefs";
-import { setting, settingsStore } from "../settings/useSettings";
+import { contributedSettingsChanged, setContributedSettings, setting, settingsStore } from "../settings/useSettings";
+import { configurationFiles, configurationStore, loadConfiguration } from "../settings/configuration";
+import { declaredSettingKeys, extensionSettingsGroups, extensionSettingsStore } from "../settings/extensionSettings";
+import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
 import { ui } from "../ui/useUi";
 import { setExtensionsSearch } from "../services/extensions/sections";
@@ -161,6 +163,20 @@ function followExtensionLists(): void {
   check();
 }
 
+/** A folder's settings file may hold the keys of installed extensions: they are not reported as invalid. */
+function followDeclaredSettings(): void {
+  const listsLoaded = () => vsixStore.get().loaded && extensionsStore.get().loaded;
+  setContributedSettings(() => (listsLoaded() ? declaredSettingKeys(enabledDescriptions().map((e) => e.manifest)) : null));
+  const changed = () => {
+    const groups = listsLoaded() ? extensionSettingsGroups(enabledExtensions(vsixStore.get().installed, extensionsStore.get().disabled)) : null;
+    extensionSettingsStore.set({ groups });
+    contributedSettingsChanged();
+  };
+  vsixStore.subscribe(changed);
+  extensionsStore.subscribe(changed);
+  changed();
+}
+
 function followWorkspace(): void {
   let root = firstRoot();
   let sent = JSON.stringify(currentWorkspace());
@@ -183,13 +199,33 @@ function followWorkspace(): void {
   onTrustChanged(check);
 }
 
+const workspaceRoots = () => workspaceStore.get().info?.roots ?? [];
+
 function followSettingsAndWindow(): void {
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  // The extensions' configuration is read again whenever the settings, the roots or their files change.
   let last = settingsStore.get();
   settingsStore.subscribe(() => {
     const next = settingsStore.get();
     if (next.user === last.user && next.workspace === last.workspace && next.languages === last.languages) return;
     last = next;
+    void loadConfiguration(workspaceRoots());
+  });
+  let roots = JSON.stringify(workspaceRoots());
+  workspaceStore.subscribe(() => {
+    const next = JSON.stringify(workspaceRoots());
+    if (next === roots) return;
+    roots = next;
+    void loadConfiguration(workspaceRoots());
+  });
+  void listen<{ paths?: string[]; overflow?: boolean }>("fs-changed", (payload) => {
+    const files = configurationFiles();
+    if (payload?.overflow || payload?.paths?.some((path) => files.includes(path))) void loadConfiguration();
+  });
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let version = configurationStore.get().version;
+  configurationStore.subscribe(() => {
+    if (configurationStore.get().version === version) return;
+    version = configurationStore.get().version;
     if (timer) clearTimeout(timer);
     timer = setTimeout(() => extensionHost.notifyHost("config.update", configuration()), 50);
   });
@@ -224,6 +260,7 @@ export const installExtensionHost = once((): void => {
       },
     },
   ]);
+  followDeclaredSettings();
   followExtensionLists();
   followWorkspace();
   followSettingsAndWindow();

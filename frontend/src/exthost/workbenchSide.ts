@@ -3,8 +3,8 @@ import { loadMonaco } from "../components/loaders";
 import { openFile } from "../documents/openFile";
 import { allDocs, getDoc, isDirty, openDoc, saveAll, saveDoc } from "../documents/registry";
 import { api } from "../ipc/api";
-import type { SettingValue } from "../settings/defs";
-import { setForLanguage, set as setSettingValue } from "../settings/useSettings";
+import { updateConfiguration, USER, WORKSPACE } from "../settings/configuration";
+import { configuration } from "./hostInputs";
 import { workspaceRootFor } from "../workspace/workspaceStore";
 import type { WireMarker } from "./diagnostics";
 import type { EditorWindowUi } from "./editorWindow";
@@ -51,8 +51,8 @@ export const workspaceUi: WorkspaceUi = {
       return false;
     }
   },
-  setSetting: (scope, key, value, language) =>
-    language === null ? setSettingValue(scope, key, (value ?? undefined) as SettingValue | undefined) : setForLanguage(scope, language, key, value ?? undefined),
+  setSetting: (scope, key, value, language) => updateConfiguration(key, value, scope === "user" ? USER : WORKSPACE, language),
+  configuration,
   secret: {
     get: async (extensionId, key) => {
       const value = await api.exthost.exthostSecretGet({ extensionId, key });

@@ -19,6 +19,8 @@ export interface WorkspaceUi {
   open(path: string): Promise<boolean>;
   /** With a language, the key goes into that language's block of the scope. */
   setSetting(scope: "user" | "workspace", key: string, value: unknown, language: string | null): Promise<boolean>;
+  /** The pair of scopes the host reads its configuration from. */
+  configuration(): { user: Record<string, unknown>; workspace: Record<string, unknown> };
   secret: {
     get(extensionId: string, key: string): Promise<string | null>;
     store(extensionId: string, key: string, value: string): Promise<void>;
@@ -76,6 +78,8 @@ export function bridgeWorkspace(rpc: Endpoint, ui: WorkspaceUi): void {
     const scope = target === 1 ? "user" : "workspace";
     const scoped = typeof language === "string" && language !== "" ? language : null;
     if (!(await ui.setSetting(scope, key, value, scoped))) throw new Error(`The setting ${key} could not be written.`);
+    // Sent ahead of the answer, so the extension reads its new value once its update resolves.
+    rpc.notify("config.update", ui.configuration());
   });
   rpc.on("secrets.get", (extensionId: unknown, key: unknown) => ui.secret.get(String(extensionId), String(key)));
   rpc.on("secrets.store", (extensionId: unknown, key: unknown, value: unknown) => ui.secret.store(String(extensionId), String(key), String(value)));

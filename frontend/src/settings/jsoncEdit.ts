@@ -142,6 +142,9 @@ function removeMember(text: string, m: Member): string {
   const rest = /^[ \t]*\r?\n/.exec(text.slice(end));
   if (rest && start === lineStart) end += rest[0].length;
   let out = text.slice(0, start) + text.slice(end);
+  // A blank line now standing right before the closing brace goes too.
+  const blank = /\n[ \t]*\r?\n$/.exec(out.slice(0, start));
+  if (blank && /^[ \t]*\}/.test(out.slice(start))) out = out.slice(0, start - blank[0].length + 1) + out.slice(start);
   if (!m.comma) {
     // The removed member was the last: drop the comma the one before it now ends with.
     const shape = readObject(out);

@@ -3,11 +3,10 @@ import type { TrustState } from "../ipc/types";
 import { errorMessage, isErrorKind } from "../ipc/errors";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, settingDef, type Settings, type SettingValue } from "./defs";
+import { DEFAULT_SETTINGS, PROGRAM_SETTINGS, type Settings, type SettingValue } from "./defs";
 import { parseJsonc } from "../base/jsonc";
-import { setJsoncBlockMember, setJsoncMember } from "./jsoncEdit";
+import { setJsoncMember } from "./jsoncEdit";
 import {
-  blockKey,
   keybindingsFrom,
   KEYBINDINGS_KEY,
   mergeSettings,
@@ -91,6 +90,38 @@ export interface TrustLoader {
   reset(): void;
 }
 
+/** The keys installed, enabled extensions declare; null while the list of them is not known yet. */
+export type ContributedSettings = () => ReadonlySet<string> | null;
+
+interface InvalidReport {
+  invalid: string[];
+  unknown: string[];
+}
+
+let contributedSettings: ContributedSettings | null = null;
+// The last folder load's refused keys, until they are reported: a key the workbench does not know
+// waits for the extensions' list, as it is fine when one of them declares it.
+let pendingInvalid: InvalidReport | null = null;
+
+/** Hands in the extensions' declared keys; call again (or `contributedSettingsChanged`) when they change. */
+export function setContributedSettings(source: ContributedSettings | null): void {
+  contributedSettings = source;
+  reportInvalid();
+}
+
+export function contributedSettingsChanged(): void {
+  reportInvalid();
+}
+
+function reportInvalid(): void {
+  if (pendingInvalid === null) return;
+  const known = pendingInvalid.unknown.length > 0 ? (contributedSettings?.() ?? null) : new Set<string>();
+  if (known === null) return;
+  const names = [...pendingInvalid.invalid, ...pendingInvalid.unknown.filter((key) => !known.has(key))];
+  pendingInvalid = null;
+  if (names.length > 0) notify("warning", `Ignored invalid workspace settings: ${names.join(", ")}`);
+}
+
 let lastRestrictedReport = "";
 // Loads overlap (a folder switch, a trust change, the file changing on disk): only the latest lands.
 let loadSequence = 0;
@@ -100,6 +131,7 @@ export async function loadWorkspace(root: string | null, trust: TrustLoader): Pr
   if (root === null) {
     trust.reset();
     lastRestrictedReport = "";
+    pendingInvalid = null;
     recompute({ workspace: {}, languages: { ...settingsStore.get().languages, workspace: {} }, workspaceSettingsPath: null, workspaceTrusted: false });
     return;
   }
@@ -108,16 +140,19 @@ export async function loadWorkspace(root: string | null, trust: TrustLoader): Pr
   let folder: Settings = {};
   let folderLanguages: LanguageBlocks = {};
   let problem: string | null = null;
+  let refused: InvalidReport = { invalid: [], unknown: [] };
   try {
-    const { valid, languages, invalid } = sanitizeSettings(parseJsonc(await readFolderFile(path)));
+    const { valid, languages, invalid, unknown } = sanitizeSettings(parseJsonc(await readFolderFile(path)));
     folder = valid;
     folderLanguages = languages;
-    if (invalid.length > 0) problem = `Ignored invalid workspace settings: ${invalid.join(", ")}`;
+    refused = { invalid, unknown };
   } catch (error) {
     if (!isErrorKind(error, "NotFound")) problem = `Could not read ${FOLDER_SETTINGS_FILE}: ${errorMessage(error)}`;
   }
   if (sequence !== loadSequence) return;
   if (problem !== null) notify("warning", problem);
+  pendingInvalid = refused;
+  reportInvalid();
   recompute({
     workspace: folder,
     languages: { ...settingsStore.get().languages, workspace: folderLanguages },
@@ -146,8 +181,11 @@ function reportRestricted(path: string, ignored: string[]): void {
   );
 }
 
-/** Writes one member of the folder file in place, keeping everything else in it as it was. */
-async function writeFolderMember(path: string, edit: (text: string) => string): Promise<void> {
+/**
+ * Writes one member of a folder's settings file in place, keeping everything else in it as it was;
+ * a missing file (and its folder) is made. A file that cannot be read is left alone and the error thrown.
+ */
+export async function writeFolderMember(path: string, edit: (text: string) => string): Promise<void> {
   let text = "";
   let encoding: "utf8" | "utf8bom" | "utf16le" | "utf16be" = "utf8";
   try {
@@ -196,45 +234,6 @@ export async function set(scope: "user" | "workspace", key: string, value: Setti
     if (value !== undefined && PROGRAM_SETTINGS.includes(key) && !settingsStore.get().workspaceTrusted) {
       notify("warning", `Saved ${key} in ${FOLDER_SETTINGS_FILE}; it applies once this folder is trusted (Restricted Mode).`);
     }
-    return true;
-  } catch (error) {
-    notify("error", `Could not save ${key}: ${errorMessage(error)}`);
-    return false;
-  }
-}
-
-/**
- * Sets (or with `value` undefined removes) `key` inside the scope's "[language]" block; the block goes
- * when its last key does. A workbench setting must fit its rule; an extension's key is kept as given.
- */
-export async function setForLanguage(scope: "user" | "workspace", language: string, key: string, value: unknown): Promise<boolean> {
-  if (!language || /[\[\]]/.test(language)) {
-    notify("error", `Invalid language for ${key}: ${language}`);
-    return false;
-  }
-  if (value !== undefined && settingDef(key) !== undefined && validateSetting(key, value) === undefined) {
-    notify("error", `Invalid value for ${key}`);
-    return false;
-  }
-  const state = settingsStore.get();
-  const block = { ...(state.languages[scope][language] ?? {}) };
-  if (value === undefined) delete block[key];
-  else block[key] = value;
-  const languages = { ...state.languages[scope] };
-  if (Object.keys(block).length === 0) delete languages[language];
-  else languages[language] = block;
-  try {
-    if (scope === "user") {
-      await api.core.settingsSetUser({ key: blockKey(language), value: languages[language] ?? null });
-    } else {
-      const path = state.workspaceSettingsPath;
-      if (path === null) {
-        notify("error", "Open a folder to change workspace settings.");
-        return false;
-      }
-      await writeFolderMember(path, (text) => setJsoncBlockMember(text, blockKey(language), key, value));
-    }
-    recompute({ languages: { ...settingsStore.get().languages, [scope]: languages } });
     return true;
   } catch (error) {
     notify("error", `Could not save ${key}: ${errorMessage(error)}`);

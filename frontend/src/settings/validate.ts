@@ -37,14 +37,16 @@ export const blockKey = (language: string) => `[${language}]`;
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /**
- * Splits an object of settings into the valid workbench ones, the language blocks and the keys of the
- * rest ("keybindings" is neither). An invalid workbench value inside a block is named "[lang].key".
+ * Splits an object of settings into the valid workbench ones, the language blocks, the workbench keys
+ * with a value their rule refuses (inside a block named "[lang].key") and the keys the workbench does
+ * not know, which may be an extension's ("keybindings" is none of them).
  */
-export function sanitizeSettings(raw: unknown): { valid: Settings; languages: LanguageBlocks; invalid: string[] } {
+export function sanitizeSettings(raw: unknown): { valid: Settings; languages: LanguageBlocks; invalid: string[]; unknown: string[] } {
   const valid: Settings = {};
   const languages: LanguageBlocks = {};
   const invalid: string[] = [];
-  if (!isObject(raw)) return { valid, languages, invalid };
+  const unknown: string[] = [];
+  if (!isObject(raw)) return { valid, languages, invalid, unknown };
   for (const [key, value] of Object.entries(raw)) {
     if (key === KEYBINDINGS_KEY) continue;
     const language = blockLanguage(key);
@@ -58,10 +60,12 @@ export function sanitizeSettings(raw: unknown): { valid: Settings; languages: La
       continue;
     }
     const checked = validateSetting(key, value);
-    if (checked === undefined) invalid.push(key);
-    else valid[key] = checked;
+    if (checked !== undefined) valid[key] = checked;
+    // A block name is never an extension's key: "[go]": 4 or "[a][b]" is only wrong.
+    else if (settingDef(key) === undefined && !key.startsWith("[")) unknown.push(key);
+    else invalid.push(key);
   }
-  return { valid, languages, invalid };
+  return { valid, languages, invalid, unknown };
 }
 
 /** The workbench settings of a block, the ones the workbench itself applies. */

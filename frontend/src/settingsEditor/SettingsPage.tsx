@@ -3,18 +3,22 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { dockApi } from "../dock/dock";
 import { registerPaneContent } from "../dock/paneTypes";
 import { SETTING_DEFS } from "../settings/defs";
+import { extensionSettingsStore, filterGroups } from "../settings/extensionSettings";
 import { useStore } from "../store/store";
 import { uiStore } from "../ui/useUi";
 import { useWorkspace } from "../workspace/workspaceStore";
 import { COMMONLY_USED, foundText, matchesSearch, sections, shownSettings } from "./filter";
 import { SettingRow, type Scope } from "./SettingRow";
+import { ExtensionSettingRow } from "./ExtensionSettingRow";
 import { closeSettings, settingsRequest, takeSettingsRequest, useSettingsPage, type SettingsRequest, type SettingsTab } from "./settingsPageStore";
 import { ShortcutsTab } from "./ShortcutsTab";
 import "./settings.css";
 
 // The settings page over the pane area: workbench settings in two scopes, and key bindings.
 
-const SECTIONS = [COMMONLY_USED, ...sections()];
+// The section of the extensions' own settings, after the workbench's settings of the same name when it has some.
+const EXTENSIONS = "Extensions";
+const SECTIONS = [...new Set([COMMONLY_USED, ...sections(), EXTENSIONS])];
 
 /** Closes the page when the user turns to a pane or a side bar view. */
 function useCloseOnElsewhere(open: boolean): void {
@@ -86,9 +90,14 @@ function SettingsEditor({ request, onClose, className }: { request: SettingsRequ
     if (!hasFolder && scope === "workspace") setScope("user");
   }, [hasFolder, scope]);
 
+  const allGroups = useStore(extensionSettingsStore, (s) => s.groups) ?? [];
   const searching = search.trim().length > 0 && !search.startsWith("@ext:");
   const shown = shownSettings(search, section);
-  const hits = (name: string) => (name === COMMONLY_USED ? shownSettings("", COMMONLY_USED) : SETTING_DEFS.filter((d) => d.section === name)).filter((d) => matchesSearch(d, search)).length;
+  const groups = search.trim().length > 0 ? filterGroups(allGroups, search) : section === EXTENSIONS ? allGroups : [];
+  const extensionHits = groups.reduce((n, g) => n + g.settings.length, 0);
+  const hits = (name: string) =>
+    (name === COMMONLY_USED ? shownSettings("", COMMONLY_USED) : SETTING_DEFS.filter((d) => d.section === name)).filter((d) => matchesSearch(d, search)).length +
+    (name === EXTENSIONS ? extensionHits : 0);
 
   return (
     <div className={className} role="region" aria-label="Settings">
@@ -130,8 +139,14 @@ function SettingsEditor({ request, onClose, className }: { request: SettingsRequ
               })}
             </nav>
             <div className="zv-settings-scroll">
-              {searching && <div className="zv-settings-found">{foundText(shown.length)}</div>}
+              {searching && <div className="zv-settings-found">{foundText(shown.length + extensionHits)}</div>}
               {shown.map((def) => <SettingRow key={`${scope}:${def.key}`} def={def} scope={scope} />)}
+              {groups.map((group) => (
+                <section key={group.extId} className="zv-settings-group" data-extension={group.extId}>
+                  <h3 className="zv-settings-group-title">{group.title}</h3>
+                  {group.settings.map((setting) => <ExtensionSettingRow key={`${scope}:${setting.key}`} setting={setting} scope={scope} />)}
+                </section>
+              ))}
             </div>
           </div>
         </>

@@ -34,6 +34,7 @@ function setup() {
     saveAll: async () => true,
     open: async (path) => (seen.opened.push(path), path !== "/w/missing.c"),
     setSetting: async (scope, key, value, language) => (seen.settings.push([scope, key, value, language]), key !== "bad.key"),
+    configuration: () => ({ user: { "acme.level": seen.settings.length }, workspace: {} }),
     secret: {
       get: async (id, key) => (seen.secrets.push(`get ${id} ${key}`), key === "token" ? "s3cret" : null),
       store: async (id, key, value) => void seen.secrets.push(`store ${id} ${key} ${value}`),
@@ -71,9 +72,14 @@ describe("bridgeWorkspace", () => {
     expect(seen.settings).toEqual([[scope, "acme.level", 3, null], [scope, "acme.level", 4, "python"], [scope, "acme.level", null, null]]);
   });
 
-  it("says so when a setting cannot be written", async () => {
+  it("tells the host the new configuration before it answers a write, and says so when a setting cannot be written", async () => {
     const { host } = setup();
+    const heard: unknown[] = [];
+    host.on("config.update", (config: unknown) => void heard.push(config));
+    await host.call("workspace.updateConfiguration", "acme.level", 3, 1, null);
+    expect(heard).toEqual([{ user: { "acme.level": 1 }, workspace: {} }]);
     await expect(host.call("workspace.updateConfiguration", "bad.key", 1, 1, null)).rejects.toThrow("The setting bad.key could not be written.");
+    expect(heard).toHaveLength(1);
   });
 
   it("passes secrets and the clipboard through, and opens only web and mail links", async () => {

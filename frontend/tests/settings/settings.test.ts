@@ -39,9 +39,10 @@ describe("the settings table", () => {
   });
 
   it("sanitizes, merges and restricts an untrusted folder's program settings", () => {
-    const { valid, invalid } = sanitizeSettings({ "window.zoomLevel": 6.5, "editor.tabSize": 2, "terminal.shell": "/bin/zsh", keybindings: { a: "ctrl+a" }, "ext.unknown": 1 });
+    const { valid, invalid, unknown } = sanitizeSettings({ "window.zoomLevel": 6.5, "editor.tabSize": 2, "terminal.shell": "/bin/zsh", keybindings: { a: "ctrl+a" }, "ext.unknown": 1 });
     expect(valid).toEqual({ "editor.tabSize": 2, "terminal.shell": "/bin/zsh" });
-    expect(invalid.sort()).toEqual(["ext.unknown", "window.zoomLevel"]);
+    expect(invalid).toEqual(["window.zoomLevel"]);
+    expect(unknown).toEqual(["ext.unknown"]);
     const restricted = restrictWorkspaceSettings(valid, false);
     expect(restricted.ignored).toEqual(["terminal.shell"]);
     const effective = mergeSettings({ "window.zoomLevel": 1, "editor.tabSize": 8 }, restricted.allowed);
@@ -115,6 +116,9 @@ describe("editing the folder settings file in place", () => {
     expect(out).toContain('"editor.tabSize": 4, // two would be nicer\n  "window.zoomLevel": 6.5,\n}');
     expect(setJsoncMember('{\n  "a": 1,\n  "b": 2\n}', "b", undefined)).toBe('{\n  "a": 1\n}');
     expect(setJsoncMember('{"a": 1}', "zzz", undefined)).toBe('{"a": 1}');
+    // The only member goes; the comments stay and no blank line is left before the brace.
+    expect(setJsoncMember('{\n  // tracing for myext\n  "myext.trace": "off"\n}\n', "myext.trace", undefined)).toBe("{\n  // tracing for myext\n}\n");
+    expect(setJsoncMember('{\n  "a": 1,\n\n  "b": 2\n}\n', "b", undefined)).toBe('{\n  "a": 1\n}\n');
   });
 
   it("changes the last of duplicated names, which is the one readers take", () => {

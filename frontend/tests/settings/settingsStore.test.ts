@@ -141,37 +141,6 @@ describe("language blocks", () => {
     expect(settings.effectiveFor("go")["terminal.shell"]).toBe("");
     expect(settings.effectiveFor("go")["editor.tabSize"]).toBe(6);
   });
-
-  it("are written into the scope's block: the user's as one member, the folder's in place", async () => {
-    const { settings, trustLoader, calls, files, FILE, toasts } = await loaded("trusted");
-    await settings.loadWorkspace("/w", trustLoader);
-    calls.length = 0;
-    expect(await settings.setForLanguage("user", "python", "editor.tabSize", 4)).toBe(true);
-    expect(await settings.setForLanguage("user", "python", "python.linting", { on: true })).toBe(true);
-    expect(calls.map(([c, a]) => [c, a.key, a.value])).toEqual([
-      ["settings_set_user", "[python]", { "editor.tabSize": 4 }],
-      ["settings_set_user", "[python]", { "editor.tabSize": 4, "python.linting": { on: true } }],
-    ]);
-    expect(settings.effectiveFor("python")["editor.tabSize"]).toBe(4);
-    await settings.setForLanguage("user", "python", "editor.tabSize", undefined);
-    await settings.setForLanguage("user", "python", "python.linting", undefined);
-    expect(calls.slice(-1)).toEqual([["settings_set_user", { key: "[python]", value: null }]]);
-    expect(settings.settingsStore.get().languages.user).toEqual({});
-
-    expect(await settings.setForLanguage("workspace", "go", "editor.tabSize", 2)).toBe(true);
-    expect(await settings.setForLanguage("workspace", "rust", "editor.insertSpaces", false)).toBe(true);
-    expect(files.get(FILE)).toBe(
-      '{\n  // folder\n  "editor.tabSize": 3,\n  "[python]": { "editor.wordWrap": "off" },\n  "[go]": { "terminal.shell": "/bin/zsh", "editor.tabSize": 2 },\n  "[rust]": {\n    "editor.insertSpaces": false\n  }\n}\n',
-    );
-    expect(settings.effectiveFor("go")["editor.tabSize"]).toBe(2);
-    expect(settings.effectiveFor("rust")["editor.insertSpaces"]).toBe(false);
-    expect(settings.effectiveFor(null)["editor.insertSpaces"]).toBe(true);
-
-    // A workbench value out of its range, or a language name that would break the block's name, is refused.
-    expect(await settings.setForLanguage("workspace", "go", "editor.tabSize", 99)).toBe(false);
-    expect(await settings.setForLanguage("user", "a]b", "editor.tabSize", 2)).toBe(false);
-    expect(toasts()).toEqual(["Invalid value for editor.tabSize", "Invalid language for editor.tabSize: a]b"]);
-  });
 });
 
 describe("overlapping folder settings loads", () => {
