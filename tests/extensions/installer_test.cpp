@@ -202,19 +202,14 @@ TEST_F(ExtensionInstall, UninstallWaitsForARunningInstall) {
   auto& download = routes_["/api/pub/slow/1.0.0/file/package.vsix"][0];
   download["rate"] = 400000;
   registry_.script(routes_);
-  std::atomic<bool> install_done{false};
-  std::atomic<bool> uninstall_saw_install_done{false};
-  std::jthread installer([&] {
-    EXPECT_TRUE(install("pub.slow"));
-    install_done = true;
-  });
-  // The uninstall starts once the package download has begun, so the install holds the lock.
+  std::jthread installer([&] { EXPECT_TRUE(install("pub.slow")); });
+  // The uninstall starts once the package download has begun, so the install holds the lock. Had it
+  // not waited, it would find nothing installed yet ("not found"), or the install would put the
+  // folder back after it.
   for (int i = 0; i < 500 && registry_.paths().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto removed = uninstall_extension(registry_.service, "pub.slow");
-  uninstall_saw_install_done = install_done.load();
   installer.join();
   ASSERT_TRUE(removed) << removed.error().message();
-  EXPECT_TRUE(uninstall_saw_install_done);
   EXPECT_FALSE(fs::exists(dir() / "pub.slow"));
   EXPECT_EQ(uninstall_extension(registry_.service, "Pub.Slow").error().message(), "not found: Pub.Slow");
 }
