@@ -103,16 +103,19 @@ void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::sha
 
 namespace {
 
-void stamp_output(TerminalSession& session) {
+// True when this output starts a new active spell.
+bool stamp_output(TerminalSession& session) {
   auto now = static_cast<std::uint64_t>(now_ms());
   std::lock_guard lock(session.info_lock);
   auto& info = session.info;
+  bool fresh = starts_activity(info.last_output_ms, now);
   info.last_output_ms = now;
   std::optional<std::uint64_t> last;
   for (auto stamp : {info.last_input_ms, info.last_resize_ms}) {
     if (stamp && (!last || *stamp > *last)) last = stamp;
   }
   if (!last || (now > *last ? now - *last : 0) >= kOwnOutputGapMs) info.last_own_output_ms = now;
+  return fresh;
 }
 
 void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCallback& exit_callback) {
@@ -140,7 +143,8 @@ void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCal
 }  // namespace
 
 void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
-                       std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback) {
+                       std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
+                       ExitCallback exit_callback) {
   std::string held_tail;
   OutputPace pace;
   QueueSource source{pipes->chunks};
@@ -148,7 +152,7 @@ void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr
     auto batch = gather_batch(source, pace);
     if (!batch) break;
     pace.sent(source.now(), batch->text.size());
-    stamp_output(*session);
+    if (stamp_output(*session)) registry->listed();
     std::string replies;
     {
       std::lock_guard output_lock(session->output_lock);
@@ -172,6 +176,7 @@ void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr
   pipes->chunks.close_receiver();
   master.reset();
   finish_session(*session, *pipes, exit_callback);
+  registry->listed();
 }
 
 using platform::start_named_thread;
@@ -194,9 +199,10 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
     return started;
   }
   auto forwarder = start_named_thread(fmt::format("zuvo-tf-{}", id),
-                      [session = std::move(session), master = std::move(master), pipes,
+                      [session = std::move(session), master = std::move(master), pipes, registry,
                        callback = std::move(exit_callback)]() mutable {
-                        terminal_fwd_loop(std::move(session), std::move(master), std::move(pipes), std::move(callback));
+                        terminal_fwd_loop(std::move(session), std::move(master), std::move(pipes), std::move(registry),
+                                          std::move(callback));
                       });
   if (!forwarder) pipes->chunks.close_receiver();  // the reader must not wait on a full queue
   return forwarder;

@@ -47,8 +47,10 @@ struct SessionPipes {
 void terminal_read_loop(std::shared_ptr<PtyEndpoint> master, std::shared_ptr<SessionPipes> pipes);
 void terminal_wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
                         std::uint32_t id);
+// Tells `registry`'s listeners when the session's output starts after a quiet spell and when it ends.
 void terminal_fwd_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
-                       std::shared_ptr<SessionPipes> pipes, ExitCallback exit_callback);
+                       std::shared_ptr<SessionPipes> pipes, std::shared_ptr<TerminalRegistry> registry,
+                       ExitCallback exit_callback);
 
 // Starts waiter, reader and forwarder in that order; fails with the system's text.
 Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<TerminalSession> session,
