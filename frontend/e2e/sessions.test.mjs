@@ -27,7 +27,7 @@ describe("sessions", () => {
       await sleep(5000);
       assert.deepEqual(asked.slice(atRest), [], "a quiet page asked for the session list");
 
-      const spawned = await callCommand(program.bridge, "terminal_spawn", { shell: "sh", cols: 80, rows: 24, title: "started outside" });
+      const spawned = await callCommand(program.bridge, "terminal_spawn", { shell: "sh", cols: 80, rows: 24, title: "started outside", onEvent: "__CHANNEL__:900001" });
       assert.equal(spawned.status, 200, JSON.stringify(spawned.body));
       await until(async () => (await count.innerText()) === "1", "the outside session in the page's list", 5000);
       const fold = page.locator("section[aria-label=Sessions] .zv-fold-head");
