@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from "react";
+import { useCallback, useSyncExternalStore } from "react";
 import { formatDuration } from "./agentStatus";
 
 // Live durations read one shared clock per period, which ticks on the period's boundaries: every
@@ -45,10 +45,10 @@ function subscribe(intervalMs: number, listener: () => void): () => void {
 
 /** The current time, refreshed every `intervalMs` while the component is shown (live durations). */
 export function useNow(intervalMs = 1000): number {
-  return useSyncExternalStore(
-    (listener) => subscribe(intervalMs, listener),
-    () => clockOf(intervalMs).now,
-  );
+  // One subscription per component and period: a new one each render would stop and restart the clock.
+  const listen = useCallback((listener: () => void) => subscribe(intervalMs, listener), [intervalMs]);
+  const read = useCallback(() => clockOf(intervalMs).now, [intervalMs]);
+  return useSyncExternalStore(listen, read);
 }
 
 /** The time since `at`, ticking on its own so the rest of a list does not redraw every second. */
