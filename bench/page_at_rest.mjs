@@ -125,17 +125,8 @@ async function pageWork(context, page, seconds, body) {
     if (path.startsWith("/ipc/")) calls.set(path.slice(5), (calls.get(path.slice(5)) ?? 0) + 1);
   };
   page.on("request", count);
-  const events = new Map();
-  await cdp.send("Network.enable");
-  const received = ({ response }) => {
-    const name = /^\{"event":"([^"]+)"/.exec(response.payloadData)?.[1] ?? (response.opcode === 2 ? "(binary)" : "(other)");
-    events.set(name, (events.get(name) ?? 0) + 1);
-  };
-  cdp.on("Network.webSocketFrameReceived", received);
   await body();
-  cdp.off("Network.webSocketFrameReceived", received);
   page.off("request", count);
-  console.log(`  socket messages to the page over ${seconds} s: ${events.size ? [...events].sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${n}`).join(", ") : "none"}`);
   const after = await read();
   console.log(`  commands the page called over ${seconds} s: ${calls.size ? [...calls].sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${n}`).join(", ") : "none"}`);
   const names = ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration", "RecalcStyleCount", "LayoutCount"];
