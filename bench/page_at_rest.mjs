@@ -119,8 +119,16 @@ async function pageWork(context, page, seconds, body) {
   await cdp.send("Performance.enable");
   const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
   const before = await read();
+  const calls = new Map();
+  const count = (request) => {
+    const path = new URL(request.url()).pathname;
+    if (path.startsWith("/ipc/")) calls.set(path.slice(5), (calls.get(path.slice(5)) ?? 0) + 1);
+  };
+  page.on("request", count);
   await body();
+  page.off("request", count);
   const after = await read();
+  console.log(`  commands the page called over ${seconds} s: ${calls.size ? [...calls].sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${n}`).join(", ") : "none"}`);
   const names = ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration", "RecalcStyleCount", "LayoutCount"];
   await traceSummary(context, page);
   await allocationSummary(context, page);

@@ -139,8 +139,7 @@ Status chat_set_effort(ChatRegistry& registry, std::uint32_t id, std::optional<R
 
 void chat_remove(ChatRegistry& registry, std::uint32_t id) {
   (void)stream_session_stop(registry, id);
-  std::lock_guard lock(registry.mutex);
-  registry.sessions.erase(id);
+  chat_session_unregister(registry, id);
 }
 
 Status chat_answer(ChatRegistry& registry, std::uint32_t id, const std::string& request_id, bool allow, bool always,

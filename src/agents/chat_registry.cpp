@@ -21,6 +21,25 @@ std::string next_control_request_id(ChatRegistry& registry) {
   return fmt::format("zuvo-{}", registry.next_request_id.fetch_add(1) + 1);
 }
 
+void chat_session_register(ChatRegistry& registry, std::uint32_t id, const std::shared_ptr<ChatSession>& session) {
+  session->shared->listed = registry.listed;
+  {
+    std::lock_guard lock(registry.mutex);
+    registry.sessions[id] = session;
+  }
+  (*registry.listed)();
+}
+
+void chat_session_unregister(ChatRegistry& registry, std::uint32_t id, const ChatSession* only) {
+  {
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.sessions.find(id);
+    if (found == registry.sessions.end() || (only && found->second.get() != only)) return;
+    registry.sessions.erase(found);
+  }
+  (*registry.listed)();
+}
+
 std::vector<ChatSessionInfo> chat_sessions_list(ChatRegistry& registry) {
   std::vector<ChatSessionInfo> infos;
   {
@@ -107,14 +126,18 @@ void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
 }
 
 void stream_emit(SessionShared& shared, ChatEvent event, bool keep) {
-  std::lock_guard lock(shared.events_mutex);
-  auto& events = shared.events;
-  if (keep) {
-    if (events.replay.size() >= kReplayLimit) events.replay.pop_front();
-    events.replay.push_back(event);
+  bool state = std::holds_alternative<ChatEvent::State>(event.value);
+  {
+    std::lock_guard lock(shared.events_mutex);
+    auto& events = shared.events;
+    if (keep) {
+      if (events.replay.size() >= kReplayLimit) events.replay.pop_front();
+      events.replay.push_back(event);
+    }
+    if (events.observer) events.observer(event);
+    if (events.sink) events.sink(std::move(event));
   }
-  if (events.observer) events.observer(event);
-  if (events.sink) events.sink(std::move(event));
+  if (state && shared.listed) (*shared.listed)();
 }
 
 void stream_set_state(SessionShared& shared, ChatState state) {

@@ -24,6 +24,7 @@
 #include "agents/codex_turn_state.hpp"
 #include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/change_notice.hpp"
 
 namespace zuvo::agents {
 
@@ -51,6 +52,8 @@ struct SessionShared {
   SessionEvents events;
   std::mutex pending_mutex;
   std::map<std::string, nlohmann::json> pending;  // open permission requests by request id
+  // The registry's notice, called after each change of state (the exit included).
+  std::shared_ptr<const ChangeNotice> listed;
 };
 
 // The resident agent's input; present until the reader has seen the agent end.
@@ -75,7 +78,14 @@ struct ChatRegistry {
   std::map<std::uint32_t, std::shared_ptr<ChatSession>> sessions;
   // Control requests of every session take the next number: "zuvo-1", "zuvo-2", ...
   std::atomic<std::uint64_t> next_request_id{0};
+  // Called after a session is added or removed and when one changes state; never under a lock.
+  std::shared_ptr<ChangeNotice> listed = std::make_shared<ChangeNotice>();
 };
+
+// Adds `session` under `id`, hands it the registry's notice and announces it.
+void chat_session_register(ChatRegistry& registry, std::uint32_t id, const std::shared_ptr<ChatSession>& session);
+// Takes the session out when `id` still names it (or, without `only`, whatever `id` names) and announces it.
+void chat_session_unregister(ChatRegistry& registry, std::uint32_t id, const ChatSession* only = nullptr);
 
 // A fresh control request id, "zuvo-" followed by the counter's next value.
 std::string next_control_request_id(ChatRegistry& registry);

@@ -246,16 +246,10 @@ Result<ChatSessionInfo> codex_session_start(ChatRegistry& registry, std::uint32_
   codex.cwd = launch.cwd;
   codex.options = std::move(options);
   codex.on_exit = std::move(launch.on_exit);
-  {
-    std::lock_guard lock(registry.mutex);
-    registry.sessions[id] = session;
-  }
+  chat_session_register(registry, id, session);
   if (launch.first_task) {
     if (auto sent = codex_send_turn(session, *launch.first_task, {}); !sent) {
-      std::lock_guard lock(registry.mutex);
-      if (auto found = registry.sessions.find(id); found != registry.sessions.end() && found->second == session) {
-        registry.sessions.erase(found);
-      }
+      chat_session_unregister(registry, id, session.get());
       return fail(sent.error());
     }
   }

@@ -91,9 +91,7 @@ struct Reader {
 };
 
 void unregister(ChatRegistry& registry, std::uint32_t id, const std::shared_ptr<ChatSession>& session) {
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.sessions.find(id);
-  if (found != registry.sessions.end() && found->second == session) registry.sessions.erase(found);
+  chat_session_unregister(registry, id, session.get());
 }
 
 }  // namespace
@@ -158,10 +156,7 @@ Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32
   session->shared = shared;
   session->process.emplace(StreamProcess{std::move(started->stdin_fd)});
   session->child = child;
-  {
-    std::lock_guard lock(registry.mutex);
-    registry.sessions[id] = session;
-  }
+  chat_session_register(registry, id, session);
 
   Reader reader{session, next_control_request_id(registry), std::move(launch.first_task),
                 std::move(started->stdout_fd), std::move(launch.on_exit)};

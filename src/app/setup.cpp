@@ -19,6 +19,7 @@
 #include "chat_files/store.hpp"
 #include "db/database.hpp"
 #include "db/settings_store.hpp"
+#include "runtime/coalesced_event.hpp"
 #include "state/mission_host_app.hpp"
 #include "terminals/hook_state.hpp"
 #include "update/release_swap.hpp"
@@ -47,6 +48,9 @@ std::function<void(const std::string&)> emitter(const AppPtr& app, std::string e
     if (auto handle = weak.lock()) handle->emit(event, target);
   };
 }
+
+// How long the session list's changes gather before the pages hear of them.
+constexpr std::chrono::milliseconds kSessionsEventWindow{100};
 
 // Waiting for a copy that answered "closing" (or not at all) to let go of the data folder.
 constexpr int kLockWaitMs = 5000;
@@ -155,6 +159,12 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   state->tools->set_sink([weak = std::weak_ptr<App>(app)](std::string_view event, const nlohmann::json& payload) {
     if (auto handle = weak.lock()) handle->emit(event, payload);
   });
+
+  // The session list: one "sessions-changed" for each burst of starts, ends, removals, state changes
+  // and activity after quiet, of terminals and headless sessions alike.
+  auto sessions_changed = CoalescedEvent::create(app, "sessions-changed", kSessionsEventWindow);
+  state->terminals->listed.set([sessions_changed] { sessions_changed->notify(); });
+  state->chats->listed->set([sessions_changed] { sessions_changed->notify(); });
 
   // 11. The receiver of agents' hook calls; the program runs on without it.
   if (auto receiver = agents::hooks_receiver_start(data_dir, terminals::make_hook_sink(app, state->terminals))) {

@@ -39,16 +39,19 @@ void wait_loop(pid_t pid, std::shared_ptr<SessionPipes> pipes, std::shared_ptr<T
   pipes->stop.raise();
 }
 
-void stamp_output(TerminalSession& session) {
+// True when this output starts a new active spell.
+bool stamp_output(TerminalSession& session) {
   auto now = static_cast<std::uint64_t>(now_ms());
   std::lock_guard lock(session.info_lock);
   auto& info = session.info;
+  bool fresh = starts_activity(info.last_output_ms, now);
   info.last_output_ms = now;
   std::optional<std::uint64_t> last;
   for (auto stamp : {info.last_input_ms, info.last_resize_ms}) {
     if (stamp && (!last || *stamp > *last)) last = stamp;
   }
   if (!last || (now > *last ? now - *last : 0) >= kOwnOutputGapMs) info.last_own_output_ms = now;
+  return fresh;
 }
 
 void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCallback& exit_callback) {
@@ -75,18 +78,20 @@ void finish_session(TerminalSession& session, SessionPipes& pipes, const ExitCal
 
 // Feeds batches to the screen model, the replay and the sinks. Used by one thread at a time: the
 // forwarder while it works on what it took from the queue, else the reader (see
-// BoundedQueue::hand_over), the queue's lock ordering the two.
+// BoundedQueue::hand_over), the queue's lock ordering the two. It tells the registry's listeners
+// when the session's output starts after a quiet spell.
 class OutputForwarder {
  public:
-  OutputForwarder(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master)
-      : session_(std::move(session)), master_(std::move(master)) {}
+  OutputForwarder(std::shared_ptr<TerminalSession> session, std::shared_ptr<PtyEndpoint> master,
+                  std::shared_ptr<TerminalRegistry> registry)
+      : session_(std::move(session)), master_(std::move(master)), registry_(std::move(registry)) {}
 
   const OutputPace& pace() const { return pace_; }
   bool light(std::size_t bytes) const { return pace_.light(BatchClock::now(), bytes); }
 
   void forward(std::string text) {
     pace_.sent(BatchClock::now(), text.size());
-    stamp_output(*session_);
+    if (stamp_output(*session_)) registry_->listed();
     std::string replies;
     {
       std::lock_guard output_lock(session_->output_lock);
@@ -110,6 +115,7 @@ class OutputForwarder {
  private:
   std::shared_ptr<TerminalSession> session_;
   std::shared_ptr<PtyEndpoint> master_;
+  std::shared_ptr<TerminalRegistry> registry_;
   std::string held_tail_;
   OutputPace pace_;
 };
@@ -132,8 +138,10 @@ void read_loop(std::shared_ptr<PtyEndpoint> master, std::shared_ptr<SessionPipes
   pipes->chunks.close();
 }
 
+// Its listeners hear of the session's end from `registry`.
 void forward_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<SessionPipes> pipes,
-                  std::shared_ptr<OutputForwarder> forwarder, ExitCallback exit_callback) {
+                  std::shared_ptr<OutputForwarder> forwarder, std::shared_ptr<TerminalRegistry> registry,
+                  ExitCallback exit_callback) {
   QueueSource source{pipes->chunks};
   for (;;) {
     auto batch = gather_batch(source, forwarder->pace());
@@ -145,6 +153,7 @@ void forward_loop(std::shared_ptr<TerminalSession> session, std::shared_ptr<Sess
   pipes->chunks.close_receiver();
   forwarder.reset();
   finish_session(*session, *pipes, exit_callback);
+  registry->listed();
 }
 
 }  // namespace
@@ -164,7 +173,7 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
     platform::reap_child(pid);
     return started;
   }
-  auto forwarder = std::make_shared<OutputForwarder>(session, master);
+  auto forwarder = std::make_shared<OutputForwarder>(session, master, registry);
   if (auto started = start_named_thread(fmt::format("zuvo-tr-{}", id),
                                         [master, pipes, forwarder] { read_loop(master, pipes, forwarder); });
       !started) {
@@ -172,9 +181,9 @@ Status start_session_threads(std::uint32_t id, pid_t pid, std::shared_ptr<Termin
   }
   auto forwarding = start_named_thread(fmt::format("zuvo-tf-{}", id),
                                        [session = std::move(session), pipes, forwarder = std::move(forwarder),
-                                        callback = std::move(exit_callback)]() mutable {
+                                        registry = std::move(registry), callback = std::move(exit_callback)]() mutable {
                                          forward_loop(std::move(session), std::move(pipes), std::move(forwarder),
-                                                      std::move(callback));
+                                                      std::move(registry), std::move(callback));
                                        });
   if (!forwarding) pipes->chunks.close_receiver();  // the reader must not wait on a full queue
   return forwarding;

@@ -21,6 +21,10 @@ std::vector<std::shared_ptr<TerminalSession>> terminal_sessions_snapshot(Termina
   return out;
 }
 
+bool starts_activity(std::optional<std::uint64_t> before, std::uint64_t now) {
+  return !before || now < *before || now - *before >= kActivityNoticeGapMs;
+}
+
 void kill_program(const PtyHandles& pty) {
   if (pty.pid <= 0) return;
   ::kill(-pty.pid, SIGKILL);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/command_error.hpp"
+#include "runtime/change_notice.hpp"
 #include "terminals/pty_endpoint.hpp"
 #include "terminals/session.hpp"
 
@@ -42,10 +43,20 @@ struct TerminalEntry {
   std::optional<SessionJob> job;
 };
 
+// A listed session's output or input after this long a quiet spell is announced again: the pages
+// time the rest of an active spell themselves, so streaming output sends no stream of notices.
+inline constexpr std::uint64_t kActivityNoticeGapMs = 1000;
+
 struct TerminalRegistry {
   std::mutex lock;
   std::unordered_map<std::uint32_t, TerminalEntry> sessions;
+  // Called after a session is added, ends or is removed, and on its first output or input after a
+  // quiet spell; never under a lock of the registry or a session.
+  ChangeNotice listed;
 };
+
+// True when a stamp moving from `before` to `now` starts a new active spell.
+bool starts_activity(std::optional<std::uint64_t> before, std::uint64_t now);
 
 Result<std::shared_ptr<TerminalSession>> terminal_get(TerminalRegistry& registry, std::uint32_t id);
 std::vector<std::shared_ptr<TerminalSession>> terminal_sessions_snapshot(TerminalRegistry& registry);

@@ -131,6 +131,7 @@ Result<TerminalInfo> terminal_session_create(const std::shared_ptr<TerminalRegis
     }
     return fail(started.error());
   }
+  registry->listed();
   return info;
 }
 

@@ -73,10 +73,14 @@ std::string_view mouse_sequence(MouseReporting mouse) {
 Status terminal_write_bytes(TerminalRegistry& registry, std::uint32_t id, std::string_view bytes) {
   auto live = live_handles(registry, id);
   if (!live) return fail(live.error());
+  bool fresh = false;
   {
+    auto now = static_cast<std::uint64_t>(now_ms());
     std::lock_guard lock(live->session->info_lock);
-    live->session->info.last_input_ms = static_cast<std::uint64_t>(now_ms());
+    fresh = starts_activity(live->session->info.last_input_ms, now);
+    live->session->info.last_input_ms = now;
   }
+  if (fresh) registry.listed();
   return live->master->write_all(bytes);
 }
 
@@ -131,6 +135,7 @@ void terminal_remove(const std::shared_ptr<TerminalRegistry>& registry, std::uin
     }
   }
   if (!entry) return;
+  registry->listed();
   if (entry->pty) kill_program(*entry->pty);
   entry->pty.reset();
   if (records) {

@@ -41,6 +41,35 @@ TEST(ChatRegistry, ListsByNumberAndNamesUnknownSessions) {
   EXPECT_EQ(next_control_request_id(registry), "zuvo-2");
 }
 
+TEST(ChatRegistry, NoticeComesOnceForEachListedChange) {
+  ChatRegistry registry;
+  int notices = 0;
+  registry.listed->set([&] { ++notices; });
+  auto session = std::make_shared<ChatSession>();
+  session->shared = std::make_shared<SessionShared>();
+  session->shared->info.id = 5;
+  chat_session_register(registry, 5, session);
+  EXPECT_EQ(notices, 1);
+
+  stream_set_state(*session->shared, ChatState::Working);
+  EXPECT_EQ(notices, 2);
+  stream_set_state(*session->shared, ChatState::Working);  // unchanged
+  stream_emit(*session->shared, ChatEvent::message(json{{"type", "assistant"}}), true);
+  stream_emit(*session->shared, ChatEvent::stderr_line("warning\n"), true);
+  EXPECT_EQ(notices, 2);
+  stream_set_state(*session->shared, ChatState::Exited);
+  stream_set_state(*session->shared, ChatState::Idle);  // nothing after the exit
+  EXPECT_EQ(notices, 3);
+
+  ChatSession other;
+  chat_session_unregister(registry, 5, &other);  // a newer session under the number stays
+  chat_session_unregister(registry, 9);
+  EXPECT_EQ(notices, 3);
+  chat_session_unregister(registry, 5, session.get());
+  EXPECT_EQ(notices, 4);
+  EXPECT_TRUE(chat_sessions_list(registry).empty());
+}
+
 TEST(ChatRegistry, InfoIsWrittenInItsFixedOrderWithEveryKey) {
   ChatSessionInfo info;
   info.id = 4;

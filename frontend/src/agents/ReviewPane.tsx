@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { api } from "../ipc/api";
 import { errorMessage, isErrorKind } from "../ipc/errors";
+import { listenEffect } from "../ipc/events";
+import { onSocketReconnect } from "../ipc/transport";
+import { sessionsStore } from "../sessions/useSessions";
 import type { ConflictReport, IntegrationOutcome, Verification, WorktreeFileVersions, WorktreeInfo, WorktreeMissionInfo } from "../ipc/worktreeTypes";
 import { confirm } from "../ui/dialogs";
 import { notify, notifyFailure } from "../ui/notify";
@@ -11,7 +14,8 @@ import { conflictNote, integrationNote, patchLineKind } from "./reviewNotes";
 // the conflict check, integration of the approved ones, verification, removal, and the diff of a
 // worktree with the two versions of one file side by side.
 
-const REFRESH_MS = 3000;
+/** Agents' work shows in their worktrees while their sessions change; the review looks again this long after the last change. */
+const SETTLE_MS = 1000;
 const VERIFY_TIMEOUT_SECS = 600;
 
 function short(commit: string | null): string {
@@ -80,10 +84,31 @@ export default function ReviewPane() {
     }
   }, []);
 
+  // No period: missions announce their changes, and a worktree changes while its agent's session does.
   useEffect(() => {
     void refresh();
-    const timer = window.setInterval(() => void refresh(), REFRESH_MS);
-    return () => window.clearInterval(timer);
+    let timer: number | null = null;
+    const soon = () => {
+      if (timer !== null) window.clearTimeout(timer);
+      timer = window.setTimeout(() => void refresh(), SETTLE_MS);
+    };
+    const now = () => void refresh();
+    let sessions = sessionsStore.get().sessions;
+    const stops = [
+      listenEffect("vantor-changed", now),
+      sessionsStore.subscribe(() => {
+        if (sessionsStore.get().sessions === sessions) return;
+        sessions = sessionsStore.get().sessions;
+        soon();
+      }),
+      onSocketReconnect(now),
+    ];
+    window.addEventListener("focus", now);
+    return () => {
+      if (timer !== null) window.clearTimeout(timer);
+      window.removeEventListener("focus", now);
+      for (const stop of stops) stop();
+    };
   }, [refresh]);
 
   const mission = (id: string): MissionState => perMission[id] ?? { command: "" };

@@ -4,10 +4,10 @@ import { notify } from "../ui/notify";
 import { openHandedPath } from "../workspace/workspace";
 import { dockApi } from "../dock/dock";
 import { startAgentTracking } from "./useAgentActivity";
-import { onSessionsPolled, startSessionPolling } from "./useSessions";
+import { onSessionsPolled, startSessionWatch } from "./useSessions";
 import { WaitingDetector } from "./waitingDetector";
 
-// What the shell starts once for the session picture: the polls, agent tracking, the waiting
+// What the shell starts once for the session picture: the session watch, agent tracking, the waiting
 // notice and paths handed over by a second start.
 
 function isShownActive(sessionId: number): boolean {
@@ -18,7 +18,7 @@ function isShownActive(sessionId: number): boolean {
 export function startSessionServices(): () => void {
   const detector = new WaitingDetector();
   const stops = [
-    startSessionPolling(),
+    startSessionWatch(),
     startAgentTracking(),
     onSessionsPolled((sessions) => {
       for (const session of detector.feed(sessions, Date.now())) {

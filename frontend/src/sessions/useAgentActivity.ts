@@ -1,15 +1,17 @@
-import { panelsOfType } from "../dock/dock";
+import { dockStore, panelsOfType } from "../dock/dock";
 import { onGitChangeCount } from "../git/gitStore";
 import { api } from "../ipc/api";
 import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
 import { appendEvents, gitChangeText, trackRecord, type ActivityEvent, type AgentRecord, type NewEvent } from "./activityTimeline";
 import { chatTurnsOf } from "./chatTurns";
-import { isUnhandledCommand, sessionsStore, useSessions } from "./useSessions";
+import { FRESH_WITHOUT_PANE_MS } from "./statusDeadline";
+import { isUnhandledCommand, onSessionsPolled, sessionsStore } from "./useSessions";
 import type { PaneState, SessionView } from "./types";
 
 // Agent records, the activity timeline and the composer state of agent panes, derived from the
-// session list on every tracking pass. Unchanged records keep their identity, so idle polls draw nothing.
+// session list on every tracking pass. Unchanged records keep their identity, so a pass that finds
+// nothing new draws nothing.
 
 export interface AgentActivityState {
   agents: Record<number, AgentRecord>;
@@ -19,8 +21,6 @@ export interface AgentActivityState {
 
 export const agentActivityStore = createStore<AgentActivityState>({ agents: {}, events: [], panes: {} });
 
-/** A session without a record and pane this young is still having its pane opened. */
-const FRESH_WITHOUT_PANE_MS = 3000;
 const PANE_STATES_BATCH = 64;
 
 let nextEventId = 1;
@@ -28,6 +28,7 @@ let agentsText = "{}";
 let paneSequence = 0;
 let paneApplied = 0;
 let tracking = false;
+let trackAgain = false;
 /** Set once the back end answers that it has no composer service: no pane states to read then. */
 let paneStatesUnavailable = false;
 const paneTexts = new Map<string, string>();
@@ -146,16 +147,29 @@ function recordPass(now: number): void {
   addEvents(batch);
 }
 
-/** One tracking pass; a pass asked for while one runs is skipped. */
+/** One tracking pass; passes asked for while one runs become one more pass after it, as nothing polls to catch up later. */
 export async function trackAgents(): Promise<void> {
-  if (tracking) return;
+  if (tracking) {
+    trackAgain = true;
+    return;
+  }
   tracking = true;
   try {
-    if (!(await refreshPaneStates())) return;
-    recordPass(Date.now());
+    do {
+      trackAgain = false;
+      if (!(await refreshPaneStates())) return;
+      recordPass(Date.now());
+    } while (trackAgain);
   } finally {
     tracking = false;
   }
+}
+
+/** The agent panes open, as one text: a pass is due when it changes. */
+function agentPaneKey(): string {
+  return sessionPanes()
+    .map((p) => `${p.id}:${String(p.params.sessionId ?? "")}:${String(p.params.kind ?? "")}`)
+    .join(",");
 }
 
 /** A pane restarts or moves its agent: the old session is no longer tracked and the pane's next start is no new agent. */
@@ -175,28 +189,34 @@ export function reportGitChangeCount(count: number): void {
   addEvents([{ at: Date.now(), kind: "git", text: gitChangeText(count), sessionId: null, paneId: null, title: "Working tree", engine: null }]);
 }
 
-/** Started once by the shell; returns the stop function. */
+/**
+ * Started once by the shell; returns the stop function. A pass runs after every refresh of the
+ * session list (events and the clock's moments, see useSessions), 100 ms after the last
+ * "composer-changed" and when the agent panes open change; nothing runs on a period.
+ */
 export function startAgentTracking(): () => void {
-  const timer = setInterval(() => void trackAgents(), 1000);
   let composerTimer: ReturnType<typeof setTimeout> | null = null;
-  let hookTimer: ReturnType<typeof setTimeout> | null = null;
   const offs: Promise<() => void>[] = [
     listen("composer-changed", () => {
       if (composerTimer) clearTimeout(composerTimer);
       composerTimer = setTimeout(() => void trackAgents(), 100);
     }),
-    listen("agent-hook", () => {
-      if (hookTimer) clearTimeout(hookTimer);
-      hookTimer = setTimeout(() => void useSessions.refresh().then(() => trackAgents()), 50);
-    }),
   ];
+  const stopPolled = onSessionsPolled(() => void trackAgents());
+  let panes = agentPaneKey();
+  const stopDock = dockStore.subscribe(() => {
+    const now = agentPaneKey();
+    if (now === panes) return;
+    panes = now;
+    void trackAgents();
+  });
   const stopGit = onGitChangeCount(reportGitChangeCount);
   void trackAgents();
   return () => {
     stopGit();
-    clearInterval(timer);
+    stopDock();
+    stopPolled();
     if (composerTimer) clearTimeout(composerTimer);
-    if (hookTimer) clearTimeout(hookTimer);
     for (const off of offs) void off.then((stop) => stop());
   };
 }
@@ -216,6 +236,7 @@ export function resetAgentActivityForTests(): void {
   paneSequence = 0;
   paneApplied = 0;
   tracking = false;
+  trackAgain = false;
   paneStatesUnavailable = false;
   paneTexts.clear();
   replaced.clear();

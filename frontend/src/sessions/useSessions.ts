@@ -1,11 +1,16 @@
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
+import { listen } from "../ipc/events";
+import { onSocketReconnect } from "../ipc/transport";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
+import { nextStatusChange } from "./statusDeadline";
 import type { AgentInfo, ChatSessionInfo, SessionView } from "./types";
 
-// The one live picture of the back end's terminal and chat sessions. Views read it; only the shell
-// polls it. A list is replaced only when its JSON text changed.
+// The one live picture of the back end's terminal and chat sessions. Views read it; the shell
+// refreshes it when the back end says "sessions-changed", after the event socket reconnects (events
+// sent meanwhile are lost) and at the next moment a status moves with the clock. A list is
+// replaced only when its JSON text changed.
 
 export interface SessionsState {
   sessions: SessionView[];
@@ -46,14 +51,12 @@ export function chatToSession(chat: ChatSessionInfo): SessionView {
   };
 }
 
-let pollSequence = 0;
 /** Set once the back end answers that it has no chat sessions service, so the poll stops asking. */
 let chatsUnavailable = false;
-let appliedSequence = 0;
 let lastText = "[]";
 const pollListeners = new Set<(sessions: SessionView[]) => void>();
 
-/** Called after every applied poll with the current list (the waiting detector listens here). */
+/** Called after every applied refresh with the current list (the waiting detector and agent tracking listen here). */
 export function onSessionsPolled(listener: (sessions: SessionView[]) => void): () => void {
   pollListeners.add(listener);
   return () => pollListeners.delete(listener);
@@ -68,8 +71,8 @@ function setSessions(sessions: SessionView[], polledAt: number): void {
   }
 }
 
+/** One read of both lists; only `requestRefresh` runs it, one at a time, so answers land in order. */
 async function refresh(): Promise<void> {
-  const sequence = ++pollSequence;
   const [terminals, chats] = await Promise.all([
     api.terminals.terminalList().then((list) => list as SessionView[], () => null),
     chatsUnavailable
@@ -83,11 +86,46 @@ async function refresh(): Promise<void> {
         ),
   ]);
   if (!Array.isArray(terminals)) return;
-  if (sequence < appliedSequence) return;
-  appliedSequence = sequence;
   const merged = [...terminals, ...chats.map(chatToSession)].sort((a, b) => a.id - b.id);
   setSessions(merged, Date.now());
+  scheduleStatusRefresh();
   for (const listener of [...pollListeners]) listener(sessionsStore.get().sessions);
+}
+
+let statusTimer: ReturnType<typeof setTimeout> | null = null;
+let watching = false;
+
+/** One timer, at the next moment a status moves with the clock; none while nothing is active. */
+function scheduleStatusRefresh(): void {
+  if (statusTimer) clearTimeout(statusTimer);
+  statusTimer = null;
+  if (!watching) return;
+  const now = Date.now();
+  const at = nextStatusChange(sessionsStore.get().sessions, now);
+  if (at !== null) statusTimer = setTimeout(() => void requestRefresh(), at - now);
+}
+
+let inFlight: Promise<void> | null = null;
+let again = false;
+
+/** A refresh asked for while one runs runs once more after it, so a burst of events costs two. */
+function requestRefresh(): Promise<void> {
+  if (inFlight) {
+    again = true;
+    return inFlight;
+  }
+  const run = (async () => {
+    try {
+      do {
+        again = false;
+        await refresh();
+      } while (again);
+    } finally {
+      inFlight = null;
+    }
+  })();
+  inFlight = run;
+  return run;
 }
 
 let detection: Promise<AgentInfo[] | null> | null = null;
@@ -163,7 +201,7 @@ function findSession(id: number | null | undefined): SessionView | undefined {
 export const useSessions = Object.assign(<S>(select: (s: SessionsState) => S): S => useStore(sessionsStore, select), {
   get: () => sessionsStore.get(),
   subscribe: (listener: () => void) => sessionsStore.subscribe(listener),
-  refresh,
+  refresh: requestRefresh,
   detectAgents,
   refreshStats,
   upsert,
@@ -171,16 +209,30 @@ export const useSessions = Object.assign(<S>(select: (s: SessionsState) => S): S
   find: findSession,
 });
 
-/** The shell's polls: sessions every second, statistics every three, agents detected once. */
-export function startSessionPolling(): () => void {
-  void refresh();
+/** Machine figures are a reading, not a change the back end announces: read every few seconds while the page is seen. */
+const STATS_MS = 3000;
+
+/** Started once by the shell: the session list follows the back end's events; statistics are read; agents detected once. */
+export function startSessionWatch(): () => void {
+  watching = true;
+  const offs = [
+    listen("sessions-changed", () => void requestRefresh()),
+    // An agent's hook call changes its record without a change of the list's sessions.
+    listen("agent-hook", () => void requestRefresh()),
+  ];
+  const stopReconnect = onSocketReconnect(() => void requestRefresh());
+  void requestRefresh();
   void refreshStats();
   void detectAgents(false);
-  const sessions = setInterval(() => void refresh(), 1000);
-  const stats = setInterval(() => void refreshStats(), 3000);
+  const stats = setInterval(() => {
+    if (!document.hidden) void refreshStats();
+  }, STATS_MS);
   return () => {
-    clearInterval(sessions);
+    watching = false;
+    scheduleStatusRefresh();
+    stopReconnect();
     clearInterval(stats);
+    for (const off of offs) void off.then((stop) => stop());
   };
 }
 
@@ -195,8 +247,11 @@ export function removeSession(session: Pick<SessionView, "id" | "transport">): P
 
 /** For tests: forget the poll bookkeeping. */
 export function resetSessionsForTests(): void {
-  pollSequence = 0;
-  appliedSequence = 0;
+  if (statusTimer) clearTimeout(statusTimer);
+  statusTimer = null;
+  watching = false;
+  inFlight = null;
+  again = false;
   chatsUnavailable = false;
   lastText = "[]";
   statsText = "null";

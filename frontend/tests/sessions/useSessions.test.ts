@@ -53,15 +53,17 @@ describe("useSessions poll", () => {
     expect(sessionsStore.get().sessions).toBe(before);
   });
 
-  it("an older answer arriving last does not overwrite a newer one", async () => {
+  it("a refresh asked for while one runs resolves only with an answer asked after it", async () => {
     let releaseOld: (v: unknown) => void = () => undefined;
     backend.agentChatList.mockResolvedValue([]);
     backend.terminalList.mockImplementationOnce(() => new Promise((r) => (releaseOld = r))).mockResolvedValueOnce([terminal(2)]);
     const old = useSessions.refresh();
-    await useSessions.refresh();
+    const after = useSessions.refresh();  // e.g. right after a session was started
     releaseOld([terminal(1)]);
-    await old;
+    await after;
     expect(sessionsStore.get().sessions.map((s) => s.id)).toEqual([2]);
+    await old;
+    expect(backend.terminalList).toHaveBeenCalledTimes(2);
   });
 
   it("detection failure says so and leaves an empty list; a build without detection leaves it unknown", async () => {
