@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "filesystem/recording_hub.hpp"
@@ -17,15 +18,23 @@ TEST(CoalescedEvent, ABurstFromManyThreadsIsOneEvent) {
   auto app = App::create({.headless = true, .main_thread_inline = true, .runtime_threads = 2});
   auto hub = std::make_shared<testing::RecordingHub>();
   app->set_event_hub(hub);
-  auto event = CoalescedEvent::create(app, "sessions-changed", 100ms);
+  // The window is wide, and the notices wait for one another, so starting fifty threads on a
+  // loaded machine cannot spread the burst past it.
+  auto event = CoalescedEvent::create(app, "sessions-changed", 500ms);
 
+  std::latch ready(50);
   std::vector<std::thread> starters;
-  for (int i = 0; i < 50; ++i) starters.emplace_back([&] { event->notify(); });
+  for (int i = 0; i < 50; ++i) {
+    starters.emplace_back([&] {
+      ready.arrive_and_wait();
+      event->notify();
+    });
+  }
   for (auto& t : starters) t.join();
   auto first = hub->wait("sessions-changed", [](const auto& got) { return !got.empty(); });
   ASSERT_EQ(first.size(), 1u);
   EXPECT_TRUE(first.front().is_null());
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(800ms);
   EXPECT_EQ(hub->take("sessions-changed").size(), 1u);  // nothing more came of the burst
 
   event->notify();
