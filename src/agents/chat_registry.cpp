@@ -149,6 +149,16 @@ void stream_set_state(SessionShared& shared, ChatState state) {
   stream_emit(shared, ChatEvent::state_change(state), false);
 }
 
+bool stream_change_state(SessionShared& shared, ChatState from, ChatState to) {
+  {
+    std::lock_guard lock(shared.info_mutex);
+    if (shared.info.state != from) return false;
+    shared.info.state = to;
+  }
+  stream_emit(shared, ChatEvent::state_change(to), false);
+  return true;
+}
+
 std::vector<nlohmann::json> pending_requests_json(const std::map<std::string, nlohmann::json>& pending) {
   std::vector<nlohmann::json> out;
   out.reserve(pending.size());

@@ -111,6 +111,9 @@ void stream_mark_exited(SessionShared& shared, CodexTurnState& codex);
 void stream_emit(SessionShared& shared, ChatEvent event, bool keep);
 // Moves the session to `state` and announces it; nothing once "exited" or when unchanged.
 void stream_set_state(SessionShared& shared, ChatState state);
+// Moves the state from `from` to `to` and tells the pane, only while it is still `from`; false when
+// it was not (another thread moved it first).
+bool stream_change_state(SessionShared& shared, ChatState from, ChatState to);
 // {"request": <request>, "request_id": <id>} for each open permission request.
 std::vector<nlohmann::json> pending_requests_json(const std::map<std::string, nlohmann::json>& pending);
 

@@ -187,11 +187,15 @@ Status codex_turn_spawn(const std::shared_ptr<ChatSession>& session, CodexTurnSt
     return abandon(thread.error());
   }
   auto stdout_fd = std::make_shared<platform::UniqueFd>(std::move(started->stdout_fd));
+  // Working before the turn's reader runs: a turn that ends at once moves the state on from there,
+  // and must not be overwritten afterwards.
+  stream_set_state(shared, ChatState::Working);
   if (auto thread = platform::start_named_thread(fmt::format("zuvo-cturn-{}", id),
                                                  [session, child, stderr_done, stdout_fd] {
                                                    codex_turn_loop(session, child, stderr_done, std::move(*stdout_fd));
                                                  });
       !thread) {
+    (void)stream_change_state(shared, ChatState::Working, ChatState::Idle);
     return abandon(thread.error());
   }
   {
@@ -201,7 +205,6 @@ Status codex_turn_spawn(const std::shared_ptr<ChatSession>& session, CodexTurnSt
   }
   codex.turn = CodexTurn{std::move(image_files), child};
   codex.interrupted = false;
-  stream_set_state(shared, ChatState::Working);
   return {};
 }
 

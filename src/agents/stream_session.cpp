@@ -199,16 +199,17 @@ Status stream_json_send_user(ChatSession& session, std::string_view text, const 
     std::lock_guard lock(shared.info_mutex);
     conversation = shared.info.conversation_id;
   }
+  // Working before the line goes: the agent's answer to it (a question, the turn's end) comes back on
+  // the reader's thread and may be handled before this one runs again; it must not be overwritten.
+  bool began = stream_change_state(shared, ChatState::Idle, ChatState::Working);
   if (auto written = stream_write_line(session, stream_user_line(text, images, conversation)); !written) {
+    if (began) (void)stream_change_state(shared, ChatState::Working, ChatState::Idle);
     return written;
   }
-  ChatState noted;
   {
     std::lock_guard lock(shared.info_mutex);
     shared.info.last_input_ms = static_cast<std::uint64_t>(now_ms());
-    noted = shared.info.state;
   }
-  if (noted == ChatState::Idle) stream_set_state(shared, ChatState::Working);
   return {};
 }
 
@@ -255,12 +256,7 @@ Status stream_answer_permission(ChatSession& session, const std::string& request
   }
   // Only a session still waiting for answers goes back to work: the agent may already have
   // finished the turn (a result moved it to "idle") before this line runs.
-  {
-    std::lock_guard lock(shared.info_mutex);
-    if (shared.info.state != ChatState::NeedsAnswer) return {};
-    shared.info.state = ChatState::Working;
-  }
-  stream_emit(shared, ChatEvent::state_change(ChatState::Working), false);
+  (void)stream_change_state(shared, ChatState::NeedsAnswer, ChatState::Working);
   return {};
 }
 
