@@ -250,16 +250,14 @@ Status exthost_send(ExtHostState& state, std::uint32_t generation, const std::ve
   if (!host || host->generation() != generation) {
     return fail(CommandError::not_found("the extension host is not running"));
   }
-  for (const auto& message : messages) {
-    switch (lsp::queue_frame(*host->input(), message, kMaxHostBacklog)) {
-      case lsp::QueueOutcome::Queued:
-        continue;
-      case lsp::QueueOutcome::Backlog:
-        return fail(CommandError::conflict(
-            "The extension host is not reading its input. Restart it (Developer: Restart Extension Host)."));
-      case lsp::QueueOutcome::Closed:
-        return fail(CommandError::conflict("The extension host no longer accepts input."));
-    }
+  switch (lsp::queue_frames(*host->input(), messages, kMaxHostBacklog)) {
+    case lsp::QueueOutcome::Queued:
+      return {};
+    case lsp::QueueOutcome::Backlog:
+      return fail(CommandError::conflict(
+          "The extension host is not reading its input. Restart it (Developer: Restart Extension Host)."));
+    case lsp::QueueOutcome::Closed:
+      return fail(CommandError::conflict("The extension host no longer accepts input."));
   }
   return {};
 }

@@ -60,8 +60,9 @@ LspSession::~LspSession() {
   input_->ready.notify_all();
 }
 
-QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting) {
-  auto frame = frame_message(message);
+namespace {
+
+QueueOutcome queue_bytes(SessionInput& input, std::string frame, std::uint64_t max_waiting) {
   auto size = frame.size();
   auto waiting = input.pending.fetch_add(size) + size;
   if (waiting > max_waiting) {
@@ -82,6 +83,19 @@ QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uin
   input.frames.push_back(std::move(frame));
   input.ready.notify_one();
   return QueueOutcome::Queued;
+}
+
+}  // namespace
+
+QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting) {
+  return queue_bytes(input, frame_message(message), max_waiting);
+}
+
+QueueOutcome queue_frames(SessionInput& input, const std::vector<std::string>& messages, std::uint64_t max_waiting) {
+  if (messages.empty()) return QueueOutcome::Queued;
+  std::string bytes;
+  for (const auto& message : messages) bytes += frame_message(message);
+  return queue_bytes(input, std::move(bytes), max_waiting);
 }
 
 Status LspSession::send(std::string_view message) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "common/command_error.hpp"
@@ -41,6 +42,9 @@ enum class QueueOutcome { Queued, Backlog, Closed };
 // frame together would pass `max_waiting`, Closed once the writer has stopped or the input was
 // released. A refused frame leaves `pending` as it was.
 QueueOutcome queue_frame(SessionInput& input, std::string_view message, std::uint64_t max_waiting);
+// The same for several messages framed into one write, so a batch costs one system call and one
+// wake-up of the peer; all of them are queued, or none.
+QueueOutcome queue_frames(SessionInput& input, const std::vector<std::string>& messages, std::uint64_t max_waiting);
 
 class LspSession {
  public:

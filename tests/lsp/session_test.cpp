@@ -236,7 +236,8 @@ TEST(LspSessions, WorkspaceChangesStopEveryServer) {
 
 TEST(LspSessionInput, FramesFromSendersAndTheWriterArriveWholeAndInOrder) {
   // Senders write a frame themselves while nothing waits; a frame the full pipe did not take is
-  // finished by the writer, and frames sent meanwhile wait behind it.
+  // finished by the writer, and frames sent meanwhile wait behind it. Odd senders send batches of
+  // three, framed into one write.
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   platform::UniqueFd read_end(fds[0]), write_end(fds[1]);
@@ -248,10 +249,15 @@ TEST(LspSessionInput, FramesFromSendersAndTheWriterArriveWholeAndInOrder) {
   std::vector<std::thread> senders;
   for (int t = 0; t < kSenders; ++t) {
     senders.emplace_back([&input, t] {
-      for (int i = 0; i < kEach; ++i) {
-        // Sizes from a few bytes to past the pipe's capacity, so both paths run.
-        std::string body = std::to_string(t) + ":" + std::to_string(i) + ":" + std::string((i * 7919) % 90000, 'a' + t);
-        while (queue_frame(*input, body, kMaxWaiting) == QueueOutcome::Backlog) std::this_thread::yield();
+      // Sizes from a few bytes to past the pipe's capacity, so both paths run.
+      auto body = [t](int i) { return std::to_string(t) + ":" + std::to_string(i) + ":" + std::string((i * 7919) % 90000, 'a' + t); };
+      for (int i = 0; i < kEach; i += t % 2 == 0 ? 1 : 3) {
+        if (t % 2 == 0) {
+          while (queue_frame(*input, body(i), kMaxWaiting) == QueueOutcome::Backlog) std::this_thread::yield();
+        } else {
+          std::vector<std::string> batch{body(i), body(i + 1), body(i + 2)};
+          while (queue_frames(*input, batch, kMaxWaiting) == QueueOutcome::Backlog) std::this_thread::yield();
+        }
       }
     });
   }
@@ -289,6 +295,19 @@ TEST(LspSessionInput, FramesFromSendersAndTheWriterArriveWholeAndInOrder) {
   // The writer closed its end once it stopped.
   char byte;
   EXPECT_EQ(::read(read_end.get(), &byte, 1), 0);
+}
+
+TEST(LspSessionInput, ABatchPastTheBacklogIsRefusedWhole) {
+  // No writer runs: whatever is queued stays queued, so the count shows what was taken.
+  SessionInput input;
+  EXPECT_EQ(queue_frames(input, {"{}", "{}"}, 1000), QueueOutcome::Queued);
+  auto queued = input.pending.load();
+  EXPECT_EQ(queued, 2 * frame_message("{}").size());
+  EXPECT_EQ(queue_frames(input, {"{}", std::string(1000, 'x')}, 1000), QueueOutcome::Backlog);
+  EXPECT_EQ(input.pending.load(), queued);
+  EXPECT_EQ(input.frames.size(), 1u);
+  EXPECT_EQ(queue_frames(input, {}, 1000), QueueOutcome::Queued);
+  EXPECT_EQ(input.frames.size(), 1u);
 }
 
 }  // namespace
