@@ -70,10 +70,21 @@ function startProgram(env) {
   return { child, exited, stderr: () => stderr };
 }
 
+// The main window's id once it shows; a program that ended first fails the wait at once, with what it wrote.
+function mainWindowOf(run, env) {
+  if (run.child.exitCode !== null || run.child.signalCode !== null) {
+    throw new Error(`the program ended (${run.child.exitCode ?? run.child.signalCode}) before its window showed:\n${run.stderr().slice(-4000)}`);
+  }
+  return mainWindowId(env);
+}
+
 test('window shows the page and restores its bounds after an orderly quit', { skip, timeout: 300000 }, async (t) => {
   const xvfb = startXvfb();
   const dataDir = mkdtempSync(join(tmpdir(), 'zuvo-window-'));
+  let run = null;
   t.after(() => {
+    // A failed step leaves the program running; it must not keep the test file alive.
+    if (run && run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGKILL');
     xvfb.server.kill();
     rmSync(dataDir, { recursive: true, force: true });
   });
@@ -91,9 +102,12 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   };
   delete env.WAYLAND_DISPLAY;
 
-  let run = startProgram(env);
+  run = startProgram(env);
   // A loaded machine with a cold WebKit cache can take long before the first window shows.
-  let id = await until('the main window', () => mainWindowId(env), 90000);
+  let id = await until('the main window', () => mainWindowOf(run, env), 90000).catch((error) => {
+    if (!error.message.startsWith('timed out')) throw error;
+    throw new Error(`${error.message}; the program wrote:\n${run.stderr().slice(-4000)}`);
+  });
   // The page paints the workbench: text and controls give the screen many colours.
   const shot = join(dataDir, 'screen.png');
   const colours = await until('a painted page', () => {
@@ -138,7 +152,7 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   assert.deepEqual(first, { code: 0, signal: null }, run.stderr());
 
   run = startProgram(env);
-  id = await until('the main window again', () => mainWindowId(env), 90000);
+  id = await until('the main window again', () => mainWindowOf(run, env), 90000);
   const restored = await until('the restored geometry', () => {
     const g = geometry(env, id);
     return g.WIDTH === 1000 && g.HEIGHT === 700 ? g : null;
