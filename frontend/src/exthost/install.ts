@@ -8,7 +8,7 @@ import { hostStateStore, storeStatuses } from "../services/extensions/hostState"
 import { once } from "../base/once";
 import { extensionsStore } from "../settings/prefs";
 import { contributedSettingsChanged, setContributedSettings, setting, settingsStore } from "../settings/useSettings";
-import { configurationFiles, configurationStore, loadConfiguration } from "../settings/configuration";
+import { configurationFiles, configurationStore, loadConfiguration, whenSettingValue } from "../settings/configuration";
 import { declaredSettingKeys, extensionSettingsGroups, extensionSettingsStore } from "../settings/extensionSettings";
 import { enabledExtensions, vsixStore } from "../services/extensions/vsixStore";
 import { notify, notifyWithActions, progressToast } from "../ui/notify";
@@ -243,7 +243,7 @@ function followSettingsAndWindow(): void {
 }
 
 export const installExtensionHost = once((): void => {
-  setConfigLookup((key) => setting(key));
+  setConfigLookup(whenSettingValue);
   registerPaneContent("webview", WebviewPane);
   registerPaneTab("webview", { Icon: WebviewTabIcon });
   commands.register([

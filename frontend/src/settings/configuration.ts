@@ -5,7 +5,8 @@ import { createStore } from "../store/store";
 import { notify } from "../ui/notify";
 import { settingDef } from "./defs";
 import { setJsoncBlockMember, setJsoncMember } from "./jsoncEdit";
-import { FOLDER_SETTINGS_FILE, FOLDER_SETTINGS_LIMIT, loadUser, writeFolderMember } from "./useSettings";
+import { extensionSettingsStore } from "./extensionSettings";
+import { FOLDER_SETTINGS_FILE, FOLDER_SETTINGS_LIMIT, loadUser, setting, writeFolderMember } from "./useSettings";
 import { blockKey, KEYBINDINGS_KEY, validateSetting } from "./validate";
 
 // The settings as extensions see them: every user setting and every key of the folders' files as
@@ -34,6 +35,23 @@ export const WORKSPACE = 2;
 const isObject = (v: unknown): v is RawSettings => typeof v === "object" && v !== null && !Array.isArray(v);
 
 const fileIn = (root: string, file: string) => `${root.replace(/\/+$/, "")}/${file}`;
+
+/**
+ * A setting's value as a "when" clause's "config." key reads it: a workbench setting as the workbench
+ * applies it; any other key from the folders' files, else the user settings, else the default the
+ * extension that declares it gives.
+ */
+export function whenSettingValue(key: string): unknown {
+  if (settingDef(key) !== undefined) return setting(key);
+  const { workspace, user } = configurationStore.get();
+  if (Object.hasOwn(workspace, key)) return workspace[key];
+  if (Object.hasOwn(user, key)) return user[key];
+  for (const group of extensionSettingsStore.get().groups ?? []) {
+    const declared = group.settings.find((s) => s.key === key);
+    if (declared) return declared.schema.default;
+  }
+  return undefined;
+}
 
 /** Later files win key by key; one that is not an object counts as empty. */
 export function mergeWorkspaceFiles(files: readonly unknown[]): RawSettings {

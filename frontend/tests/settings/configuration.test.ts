@@ -39,6 +39,26 @@ async function setup(files: Record<string, string>, user: Record<string, unknown
 }
 
 describe("the extensions' configuration", () => {
+  it("gives a when clause's config key the folder's value, else the user's, else the declared default; a workbench key as the workbench applies it", async () => {
+    const { configuration } = await setup(
+      { "/a/.vscode/settings.json": '{ "myext.trace": "messages", "editor.fontSize": 30 }' },
+      { "myext.trace": "verbose", "myext.level": 3 },
+    );
+    await configuration.loadConfiguration(["/a"]);
+    const { extensionSettingsStore } = await import("../../src/settings/extensionSettings");
+    const declared = (key: string, value: unknown) => ({ key, title: key, description: "", schema: { default: value } });
+    extensionSettingsStore.set({ groups: [{ extId: "me.myext", name: "My", title: "My", settings: [declared("myext.trace", "off"), declared("myext.color", "red")] }] });
+    const cases: [string, unknown][] = [
+      ["myext.trace", "messages"],
+      ["myext.level", 3],
+      ["myext.color", "red"],
+      ["myext.unknown", undefined],
+      // The workbench reads its own settings from .zuvo and its settings store, not from .vscode.
+      ["editor.fontSize", 14],
+    ];
+    for (const [key, value] of cases) expect(configuration.whenSettingValue(key), key).toEqual(value);
+  });
+
   it("merges each root's .vscode then .zuvo file in root order and keeps every user key but the key bindings", async () => {
     const { configuration } = await setup(
       {
