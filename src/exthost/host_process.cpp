@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -160,6 +162,22 @@ void to_json(nlohmann::ordered_json& out, const ExtHostStarted& started) {
   out["script"] = started.script;
 }
 
+namespace {
+
+// Node.js's version, asked beside the host's own start, since each is a whole Node.js start; asked
+// in turn when no thread can start.
+std::future<std::optional<std::string>> probe_node_version(const std::filesystem::path& node) {
+  try {
+    return std::async(std::launch::async, [node] { return node_version(node); });
+  } catch (const std::system_error&) {
+    std::promise<std::optional<std::string>> answered;
+    answered.set_value(node_version(node));
+    return answered.get_future();
+  }
+}
+
+}  // namespace
+
 Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& launch,
                                      std::shared_ptr<ExtHostEmitter> emitter) {
   exthost_shutdown(state, kStopGrace);
@@ -168,8 +186,10 @@ Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& laun
     return fail(CommandError::not_found(
         fmt::format("the extension host script {} is missing", workspace::path_text(launch.script))));
   }
-  auto version = node_version(launch.node);
-  if (!version) return fail(CommandError::not_found(fmt::format("{} does not run", workspace::path_text(launch.node))));
+  auto probing = probe_node_version(launch.node);
+  auto does_not_run = [&launch] {
+    return CommandError::not_found(fmt::format("{} does not run", workspace::path_text(launch.node)));
+  };
 
   auto token = platform::random_uuid_hex();
   auto arrival = std::make_shared<HostArrival>();
@@ -185,6 +205,7 @@ Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& laun
                                         .env = host_environment((*listener)->port(), token),
                                         .pipe_stdin = false});
   if (!spawned) {
+    if (!probing.get()) return fail(does_not_run());
     return fail(CommandError::internal(fmt::format("could not start the extension host: {}", std::strerror(spawned.error()))));
   }
   Starting starting{std::make_shared<platform::OwnedChild>(spawned->pid), std::move(*spawned)};
@@ -194,6 +215,11 @@ Result<ExtHostStarted> exthost_spawn(ExtHostState& state, const HostLaunch& laun
   // No further connection is taken; one proved too late is closed.
   (*listener)->stop();
   arrival->close();
+  auto version = probing.get();
+  if (!version) {
+    (void)starting.fail(does_not_run());
+    return fail(does_not_run());
+  }
   if (!connection) return fail(starting.fail(connection.error()));
   int on = 1;
   (void)::setsockopt(connection->socket->fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

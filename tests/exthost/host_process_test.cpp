@@ -90,6 +90,14 @@ TEST(ExtHost, StartRefusals) {
 
   EXPECT_EQ(message(h.send(generation, {"{}", std::string(kMaxHostMessage + 1, ' ')})),
             "invalid input: extension host message too large");
+
+  // A Node.js that does not answer its version is refused as not running, whatever the host did.
+  h.behave("echo");
+  ExtHostState state;
+  auto broken = exthost_spawn(state, {"/bin/false", h.script, h.script.parent_path()},
+                              std::make_shared<ExtHostEmitter>(std::make_shared<EventQueue>()));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "not found: /bin/false does not run");
 }
 
 TEST(ExtHostHandshake, WrongTokenAndSilenceAreClosedWhileTheHostGetsIn) {
