@@ -90,10 +90,6 @@ struct Reader {
   }
 };
 
-void unregister(ChatRegistry& registry, std::uint32_t id, const std::shared_ptr<ChatSession>& session) {
-  chat_session_unregister(registry, id, session.get());
-}
-
 }  // namespace
 
 void stream_stderr_loop(SessionShared& shared, int fd) {
@@ -140,7 +136,7 @@ Result<ChatSessionInfo> stream_session_spawn(ChatRegistry& registry, std::uint32
   auto abandon = [&](const std::shared_ptr<ChatSession>& session) {
     child->kill();
     (void)child->wait_and_reap();
-    if (session) unregister(registry, id, session);
+    if (session) chat_session_unregister(registry, id, session.get());
   };
 
   ChatSessionInfo info = session_info_of(id, launch, ChatState::Starting);
