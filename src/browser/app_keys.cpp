@@ -1,7 +1,8 @@
 #include "browser/app_keys.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "common/text.hpp"
 
 namespace zuvo::browser {
 
@@ -70,13 +71,7 @@ bool is_handed_key_code(std::string_view code) {
 }
 
 std::optional<std::string> chord_key_name(std::string_view code) {
-  if (code.starts_with("Key")) {
-    std::string rest(code.substr(3));
-    for (auto& c : rest) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return rest;
-  }
+  if (code.starts_with("Key")) return ascii_lower(code.substr(3));
   if (code.starts_with("Digit")) return std::string(code.substr(5));
   if ((code.size() == 2 || code.size() == 3) && code[0] == 'F' && all_digits(code.substr(1))) return "f" + std::string(code.substr(1));
   for (const auto& named : kNamedCodes) {

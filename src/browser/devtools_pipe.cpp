@@ -14,6 +14,7 @@
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/write_all.hpp"
 
 namespace zuvo::browser {
 
@@ -55,18 +56,6 @@ struct DevToolsPipe::Shared {
 };
 
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
 
 // The code unit of a `\uXXXX` escape at `at` (pointing at the backslash), or -1.
 int escape_unit(std::string_view text, std::size_t at) {
@@ -264,7 +253,7 @@ void DevToolsPipe::call(std::string_view method, const nlohmann::json& params, s
   bool wrote;
   {
     std::lock_guard lock(shared_->write_mutex);
-    wrote = write_all(shared_->to_browser.get(), frame);
+    wrote = platform::write_all(shared_->to_browser.get(), frame).has_value();
   }
   if (!wrote) {
     if (auto failed = shared_->take(id)) failed({false, std::string(kPipeClosedText)});

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/dir_stream.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace zuvo::browser {
@@ -45,7 +46,7 @@ bool is_png(std::string_view bytes) {
 // place later nor a link among its entries leads the save or the pruning out of it.
 std::optional<std::string> prune(int folder, const std::string& written) {
   UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
+  platform::DirStream dir(listing ? ::fdopendir(listing.get()) : nullptr);
   if (!dir) return error_text(errno);
   listing.release();
   struct Shot {
@@ -53,14 +54,14 @@ std::optional<std::string> prune(int folder, const std::string& written) {
     std::string name;
   };
   std::vector<Shot> shots;
-  while (auto* entry = ::readdir(dir)) {
+  while (auto* entry = ::readdir(dir.get())) {
     std::string_view name(entry->d_name);
     if (!name.starts_with("preview-") || !name.ends_with(".png")) continue;
     struct stat info {};
     if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     shots.push_back({info.st_mtim, std::string(name)});
   }
-  ::closedir(dir);
+  dir.reset();
   if (shots.size() <= kShotsKept) return std::nullopt;
   std::sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) {
     if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec < b.modified.tv_sec;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/text.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::browser {
@@ -15,11 +16,7 @@ std::string lowered_after_space(std::string_view text) {
     if (!is_unicode_space(decoded.code)) break;
     at += decoded.length;
   }
-  std::string rest(text.substr(at));
-  for (char& c : rest) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return rest;
+  return ascii_lower(text.substr(at));
 }
 
 }  // namespace
