@@ -7,17 +7,20 @@ namespace zuvo::browser {
 void PaneLoadState::start() {
   std::lock_guard lock(mutex_);
   ++started_;
+  changed_.notify_all();
 }
 
 void PaneLoadState::finish_all() {
   std::lock_guard lock(mutex_);
   finished_ = started_;
+  changed_.notify_all();
 }
 
 void PaneLoadState::same_document() {
   std::lock_guard lock(mutex_);
   ++started_;
   ++finished_;
+  changed_.notify_all();
 }
 
 std::uint64_t PaneLoadState::started() const {
@@ -27,7 +30,12 @@ std::uint64_t PaneLoadState::started() const {
 
 bool PaneLoadState::loaded_since(std::uint64_t mark) const {
   std::lock_guard lock(mutex_);
-  return started_ > mark && finished_ >= started_;
+  return loaded_since_locked(mark);
+}
+
+bool PaneLoadState::wait_loaded_since(std::uint64_t mark, std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_until(lock, deadline, [&] { return loaded_since_locked(mark); });
 }
 
 void PaneLoadTable::put(const std::string& pane, std::shared_ptr<PaneLoadState> load) {
@@ -49,5 +57,9 @@ void PaneLoadTable::forget(const std::string& pane, const std::shared_ptr<PaneLo
 
 std::uint64_t pane_loads_started(const PaneLoadState& load) { return load.started(); }
 bool pane_loaded_since(const PaneLoadState& load, std::uint64_t mark) { return load.loaded_since(mark); }
+bool pane_wait_loaded_since(const PaneLoadState& load, std::uint64_t mark,
+                            std::chrono::steady_clock::time_point deadline) {
+  return load.wait_loaded_since(mark, deadline);
+}
 
 }  // namespace zuvo::browser

@@ -2,6 +2,8 @@
 // shared table that maps pane ids to them.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,9 +24,14 @@ class PaneLoadState {
 
   std::uint64_t started() const;
   bool loaded_since(std::uint64_t mark) const;
+  // Blocks until loaded_since(mark) holds or `deadline` passes; whether it holds.
+  bool wait_loaded_since(std::uint64_t mark, std::chrono::steady_clock::time_point deadline) const;
 
  private:
+  bool loaded_since_locked(std::uint64_t mark) const { return started_ > mark && finished_ >= started_; }
+
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::uint64_t started_ = 0;
   std::uint64_t finished_ = 0;
 };
@@ -45,5 +52,7 @@ class PaneLoadTable {
 
 std::uint64_t pane_loads_started(const PaneLoadState& load);
 bool pane_loaded_since(const PaneLoadState& load, std::uint64_t mark);
+bool pane_wait_loaded_since(const PaneLoadState& load, std::uint64_t mark,
+                            std::chrono::steady_clock::time_point deadline);
 
 }  // namespace zuvo::browser

@@ -53,6 +53,9 @@ struct AgentBrowserPane {
 };
 void to_json(nlohmann::ordered_json& out, const AgentBrowserPane& row);
 
+inline constexpr auto kPageLoadLimit = std::chrono::seconds(30);
+inline constexpr auto kPaneAnswerLimit = std::chrono::seconds(20);
+
 namespace detail {
 // A pending request's one-shot slot: the answer side fills it once, the waiting side takes it.
 struct AnswerSlot {
@@ -114,6 +117,11 @@ class AgentBrowserControl {
   std::shared_ptr<std::mutex> call_lock(std::string_view token);
 
   SetOnce<std::uint16_t> port;
+
+  // How long a tool waits for a navigation it started to finish loading, and how long a navigate
+  // without a pane waits for the window's answer; set before the first call, tests shorten them.
+  std::chrono::milliseconds load_limit = kPageLoadLimit;
+  std::chrono::milliseconds pane_answer_limit = kPaneAnswerLimit;
 
  private:
   mutable std::mutex registrations_mutex_;

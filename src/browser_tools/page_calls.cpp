@@ -5,6 +5,8 @@
 #include "browser/browser_panes.hpp"
 #include "browser/load_state.hpp"
 #include "browser/page_log.hpp"
+#include "browser_tools/agent_control.hpp"
+#include "browser_tools/page_arguments.hpp"
 #include "common/text.hpp"
 #include "common/unicode_text.hpp"
 
@@ -56,6 +58,19 @@ std::expected<PageMark, std::string> page_mark(const AgentBrowserCall& call, con
   return PageMark{console, browser::pane_loads_started(*load)};
 }
 
+bool wait_for_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t mark) {
+  auto load = call.context.panes->lookup(pane);
+  const bool loaded =
+      load && browser::pane_wait_loaded_since(*load, mark, std::chrono::steady_clock::now() + call.context.control->load_limit);
+  pause_for(250ms);
+  return loaded;
+}
+
+std::string load_limit_text(const AgentBrowserCall& call) {
+  const std::chrono::duration<double> limit = call.context.control->load_limit;
+  return seconds_text(limit.count()) + " s";
+}
+
 std::string page_wait_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t loads) {
   pause_for(150ms);
   auto load = call.context.panes->lookup(pane);
@@ -63,18 +78,8 @@ std::string page_wait_load(const AgentBrowserCall& call, const std::string& pane
     pause_for(250ms);
     return {};
   }
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  bool loaded = false;
-  while (true) {
-    if (browser::pane_loaded_since(*load, loads)) {
-      loaded = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-    pause_for(50ms);
-  }
-  pause_for(250ms);
-  return loaded ? std::string() : std::string(kStillLoadingText);
+  if (wait_for_load(call, pane, loads)) return {};
+  return " The page it opened is still loading after " + load_limit_text(call) + ".";
 }
 
 std::string page_console_report(const AgentBrowserCall& call, const std::string& pane,

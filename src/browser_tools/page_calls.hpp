@@ -27,7 +27,6 @@ inline constexpr auto kScreenshotWait = std::chrono::seconds(15);
 inline constexpr std::string_view kPageClosedText = "The Browser pane's page closed.";
 inline constexpr std::string_view kDialogText =
     "The page did not answer in time (a dialog of its own may be open: the user has to close it).";
-inline constexpr std::string_view kStillLoadingText = " The page it opened is still loading after 30 s.";
 
 // One DevTools method on the pane's page: the answer as JSON (null for an empty answer), or the
 // failure with " (DevTools <method> <params>)" after it; every time-out becomes the dialog text.
@@ -41,7 +40,13 @@ bool page_pane_open(const AgentBrowserCall& call, const std::string& pane);
 bool page_pane_for_agents(const AgentBrowserCall& call, const std::string& pane);
 void page_enable_dom(const AgentBrowserCall& call, const std::string& pane);
 std::expected<PageMark, std::string> page_mark(const AgentBrowserCall& call, const std::string& pane);
-// Empty, or the still-loading suffix when a navigation begun after `loads` is not done in 30 s.
+// The wait after browser_navigate and browser_go: until every navigation begun after `mark` is
+// done, at most the control's load limit, then 250 ms to settle; false when still loading.
+bool wait_for_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t mark);
+// The load limit as the still-loading texts give it: "30 s".
+std::string load_limit_text(const AgentBrowserCall& call);
+// After an action: empty, or the still-loading suffix when a navigation begun after `loads` is not
+// done within the load limit.
 std::string page_wait_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t loads);
 
 // The pane's console and network report after `mark` (none: since its page loaded).

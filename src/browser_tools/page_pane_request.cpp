@@ -10,7 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kAnswerWait = 20s;
 constexpr auto kStartWait = 60s;
 
 
@@ -28,7 +27,7 @@ std::expected<PaneGrant, std::string> request_pane(AgentBrowserCall& call, const
                             {"session", or_null<nlohmann::json>(call.session)},
                             {"url", address}});
   }
-  auto answer = ask.receiver.wait_for(kAnswerWait);
+  auto answer = ask.receiver.wait_for(control.pane_answer_limit);
   if (!answer) {
     control.ask_drop(ask.id);
     return std::unexpected(std::string("The ZUVOFORGE window did not open a Browser pane in time."));

@@ -8,6 +8,7 @@
 #include "browser_tools/address_normalise.hpp"
 #include "browser_tools/agent_control.hpp"
 #include "browser_tools/page_arguments.hpp"
+#include "browser_tools/page_calls.hpp"
 #include "browser_tools/page_snapshot.hpp"
 #include "browser_tools/page_tools.hpp"
 #include "common/text.hpp"
@@ -31,22 +32,6 @@ ToolResult read_tool_result(std::expected<ToolItems, std::string> answer) {
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
-
-bool wait_for_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t mark) {
-  auto load = call.context.panes->lookup(pane);
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  bool loaded = false;
-  while (load) {
-    if (browser::pane_loaded_since(*load, mark)) {
-      loaded = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-    pause_for(50ms);
-  }
-  pause_for(250ms);
-  return loaded;
-}
 
 ToolResult tool_navigate(AgentBrowserCall& call, const nlohmann::json& arguments) {
   auto url = required_text(arguments, "url");
@@ -75,7 +60,8 @@ ToolResult tool_navigate(AgentBrowserCall& call, const nlohmann::json& arguments
     auto went = call.context.panes->go(grant.pane, browser::GoAction::Navigate, *address);
     if (!went) return went.error();
   }
-  const std::string suffix = wait_for_load(call, grant.pane, mark) ? "" : " It is still loading after 30 s.";
+  const std::string suffix =
+      wait_for_load(call, grant.pane, mark) ? "" : " It is still loading after " + load_limit_text(call) + ".";
   return read_tool_result(page_answer(call, grant.pane, "Opened " + *address + "." + suffix, std::nullopt, kActionCaps));
 }
 
@@ -117,7 +103,8 @@ ToolResult tool_go(AgentBrowserCall& call, const nlohmann::json& arguments) {
   agent_browser_action_event(call, *pane, done.substr(0, done.size() - 1));
   auto went = call.context.panes->go(*pane, go, std::nullopt);
   if (!went) return went.error();
-  const std::string suffix = wait_for_load(call, *pane, mark) ? "" : " The page is still loading after 30 s.";
+  const std::string suffix =
+      wait_for_load(call, *pane, mark) ? "" : " The page is still loading after " + load_limit_text(call) + ".";
   return read_tool_result(page_answer(call, *pane, done + suffix, std::nullopt, kActionCaps));
 }
 

@@ -25,16 +25,13 @@ ToolResult tool_select(AgentBrowserCall& call, const nlohmann::json& arguments);
 ToolResult tool_press_key(AgentBrowserCall& call, const nlohmann::json& arguments);
 ToolResult tool_scroll(AgentBrowserCall& call, const nlohmann::json& arguments);
 
-// The wait after browser_navigate and browser_go: until every navigation begun after `mark` is
-// done, at most 30 s, then 250 ms to settle; false when still loading.
-bool wait_for_load(const AgentBrowserCall& call, const std::string& pane, std::uint64_t mark);
-
 // A pane the front end grants for an address: the id, and whether it was made for the request.
 struct PaneGrant {
   std::string pane;
   bool created = false;
 };
-// Asks the window for a pane (20 s), records it for the agent and waits for its page (60 s).
+// Asks the window for a pane (the control's answer limit, 20 s), records it for the agent and
+// waits for its page (60 s).
 std::expected<PaneGrant, std::string> request_pane(AgentBrowserCall& call, const std::string& address);
 
 }  // namespace zuvo::browser_tools

@@ -99,11 +99,7 @@ struct Panes {
   }
   bool loaded_since(const std::string& pane, std::uint64_t mark) {
     auto load = panes->lookup(pane);
-    for (int i = 0; load && i < 400; ++i) {
-      if (pane_loaded_since(*load, mark)) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return load && pane_wait_loaded_since(*load, mark, std::chrono::steady_clock::now() + 20s);
   }
 };
 
@@ -127,7 +123,10 @@ TEST(ChromiumPanes, OpensMeetInOneTargetAndProfilesStayApart) {
   // next open of the id makes it.
   std::expected<void, std::string> dropped;
   std::thread closing([&] { dropped = panes.open("c", Profile::Agents); });
-  std::this_thread::sleep_for(300ms);
+  // The agents' browser has a process once the open has reached the owner thread, long before
+  // that browser has started.
+  for (int i = 0; i < 1000 && !panes.process_id(Profile::Agents); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(panes.process_id(Profile::Agents));
   EXPECT_TRUE(panes.close("c"));
   closing.join();
   ASSERT_FALSE(dropped);

@@ -1,4 +1,7 @@
 // The panes' small rules: addresses, placements, load counters and strict base64.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "browser/load_state.hpp"
@@ -102,6 +105,26 @@ TEST(PaneLoadState, MarksOpenOnlyAfterEveryStartedLoadFinished) {
   mark = pane_loads_started(load);
   load.same_document();
   EXPECT_TRUE(pane_loaded_since(load, mark));
+}
+
+TEST(PaneLoadState, AWaitEndsWhenTheLoadFinishesOrAtItsDeadline) {
+  using namespace std::chrono_literals;
+  PaneLoadState load;
+  const auto mark = pane_loads_started(load);
+  load.start();
+  // Nothing finishes: the wait gives up at its deadline.
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pane_wait_loaded_since(load, mark, began + 100ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 100ms);
+  // A finish on another thread ends the wait long before a far deadline.
+  std::thread finisher([&] {
+    std::this_thread::sleep_for(50ms);
+    load.finish_all();
+  });
+  const auto waited_from = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pane_wait_loaded_since(load, mark, waited_from + 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - waited_from, 30s);
+  finisher.join();
 }
 
 TEST(PaneLoadTable, AnOlderPaneNeverRemovesANewerOne) {

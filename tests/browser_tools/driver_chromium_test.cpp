@@ -248,9 +248,14 @@ TEST(DriverChromium, RemovedElementsPanesAndDialogs) {
   EXPECT_EQ(DriverWorld::text(browser_tools::run_browser_tool(user, "browser_navigate", at("url", site.url("/signin")))),
             "ERROR: " + std::string(kUserProfileText));
 
-  // A page that never finishes: the answer says it is still loading.
+  // A page that never finishes: the answer says it is still loading, after the limit it waited.
+  EXPECT_EQ(load_limit_text(world.call), "30 s");
+  world.control->load_limit = std::chrono::milliseconds(1500);
+  const auto started = std::chrono::steady_clock::now();
   auto slow = DriverWorld::text(world.run("browser_navigate", at("url", site.url("/never"))));
-  EXPECT_TRUE(slow.starts_with("Opened " + site.url("/never") + ". It is still loading after 30 s.\n")) << slow;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, world.control->load_limit);
+  EXPECT_TRUE(slow.starts_with("Opened " + site.url("/never") + ". It is still loading after 1.5 s.\n")) << slow;
+  world.control->load_limit = kPageLoadLimit;
 
   // An alert the page opens stays for the user; the agent's calls end with the dialog text.
   world.run("browser_navigate", at("url", site.url("/alert")));
@@ -317,11 +322,14 @@ TEST(DriverChromium, NavigateAsksTheWindowForAPane) {
   refusing.join();
   world.hub->take("agent-browser");
 
-  // No answer: after 20 s the request is gone, and a late answer reaches nobody.
+  // No answer: after the answer limit the request is gone, and a late answer reaches nobody.
+  world.control->pane_answer_limit = std::chrono::seconds(2);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(DriverWorld::text(world.run("browser_navigate", {{"url", "example.com"}})),
             "ERROR: The ZUVOFORGE window did not open a Browser pane in time.");
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, world.control->pane_answer_limit);
+  EXPECT_LT(waited, kPaneAnswerLimit);
   auto ask = ask_of(world.hub->take("agent-browser"));
   ASSERT_FALSE(ask.is_null());
   auto late = agent_browser_answer(*world.control, ask["ask"].get<std::uint64_t>(), "n", false, std::nullopt);
