@@ -61,20 +61,21 @@ std::string retry_key(const std::string& key) {
          "other tasks in their own worktrees at the same time.\nThis is a new attempt";
 }
 
+// A turn that writes `file`; with `hold`, it waits for that file to exist first.
 ordered_json writes(const std::string& file, const std::string& text, const std::string& reply,
-                    double delay = 0) {
+                    const fs::path& hold = {}) {
   ordered_json turn = {{"write", {{file, text}}}, {"text", reply}};
-  if (delay > 0) turn["delay"] = delay;
+  if (!hold.empty()) turn["hold"] = hold.string();
   return turn;
 }
 
 // The fake's turns, looked up by the first key found in a message: corrections and retries before
-// first briefs, the planner's prompt last.
-ordered_json script_with(ordered_json first) {
+// first briefs, the planner's prompt last. The first briefs of t1 and t2 wait for `release`.
+ordered_json script_with(ordered_json first, const fs::path& release) {
   const ordered_json base = {
       {"Verification failed (correction", writes("t2.txt", "t2 fixed\n", "t2: fixed the broken line")},
-      {"[VANTOR task t1]", writes("t1.txt", "one\n", "t1: wrote t1.txt", 2)},
-      {"[VANTOR task t2]", writes("t2.txt", "broken\n", "t2: wrote t2.txt", 2)},
+      {"[VANTOR task t1]", writes("t1.txt", "one\n", "t1: wrote t1.txt", release)},
+      {"[VANTOR task t2]", writes("t2.txt", "broken\n", "t2: wrote t2.txt", release)},
       {"[VANTOR task t3]", writes("t3.txt", "three\n", "t3: wrote t3.txt")},
       {"[VANTOR task t4]", writes("t4.txt", "four\n", "t4: wrote t4.txt")},
       {"[VANTOR task t5]", writes("t5.txt", "five\n", "t5: wrote t5.txt")},
@@ -92,6 +93,7 @@ struct MissionFlowTest : testing::MissionRepoTest {
   fs::path pids = dir / "pids";
   fs::path script = dir / "script.json";
   fs::path agent_log = dir / "agent-log";
+  fs::path release = dir / "release";  // made when t1's and t2's first turns may end
   ScopedEnvVar script_var{"FAKE_AGENT_SCRIPT", script.c_str()};
   ScopedEnvVar log_var{"FAKE_AGENT_LOG", agent_log.c_str()};
   ScopedEnvVar pid_var{"FAKE_AGENT_PIDFILE", (dir / "grandchild.pid").c_str()};
@@ -217,9 +219,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(MissionFlowTest, AMissionRunsFromPlanToVerifiedReviewBranch) {
-  set_script(script_with({}));
+  set_script(script_with({}, release));
   auto id = create(2);
   plan_and_approve(id);
+  // t1 and t2 hold their turns while t5 is ready too; they end once both are working.
+  ASSERT_TRUE(pump_until([&] { return host->most_working() >= 2; })) << task_states(id);
+  put(release, "");
   ASSERT_TRUE(ended(id)) << task_states(id);
   auto done = mission(id);
   ASSERT_EQ(done.state, MissionState::Done) << done.error.value_or("") << " / " << task_states(id);
@@ -355,7 +360,9 @@ TEST_F(MissionFlowTest, VariantsEndAsTheyShould) {
     host = std::make_shared<testing::AgentProcessHost>(database, data, repo);
     fs::remove_all(pids);
     fs::create_directories(pids);
-    set_script(script_with(c.first_turns));
+    // No case depends on t1 and t2 working at once: their turns end when they come.
+    put(release, "");
+    set_script(script_with(c.first_turns, release));
     auto id = create(c.max_rounds);
 
     if (c.interruption == Interruption::None) {
