@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "db/database.hpp"
@@ -15,9 +16,13 @@
 
 namespace zuvo::testing {
 
+// Read through the stream buffer in blocks: a character iterator takes seconds on a large file
+// under the sanitizers.
 inline std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
