@@ -19,25 +19,27 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Written by index into the final size: appending a character at a time costs a capacity check
+  // per character, which dominates on attachments of many megabytes.
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* at = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     std::uint32_t n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
                       std::uint8_t(bytes[i + 2]);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
+    at[0] = kAlphabet[n >> 18];
+    at[1] = kAlphabet[(n >> 12) & 63];
+    at[2] = kAlphabet[(n >> 6) & 63];
+    at[3] = kAlphabet[n & 63];
+    at += 4;
   }
   std::size_t left = bytes.size() - i;
   if (left > 0) {
     std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
     if (left == 2) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += left == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
+    at[0] = kAlphabet[n >> 18];
+    at[1] = kAlphabet[(n >> 12) & 63];
+    if (left == 2) at[2] = kAlphabet[(n >> 6) & 63];
   }
   return out;
 }
