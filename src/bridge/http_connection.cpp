@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::string_view kJson = "application/json";
 constexpr std::string_view kIpcPrefix = "/ipc/";
+// The reads of a body fill at most the buffer's free room, which starts at 512 bytes: a body of
+// megabytes took thousands of reads. Beast reads at most 64 KiB at a time.
+constexpr std::size_t kBodyReadRoom = 64 * 1024;
 
 std::optional<std::string_view> field(const http::request_header<>& header, std::string_view name) {
   auto it = header.find(beast::string_view(name.data(), name.size()));
@@ -141,6 +144,7 @@ void HttpConnection::on_header(beast::error_code ec) {
 }
 
 void HttpConnection::read_body(std::string command) {
+  buffer_.reserve(kBodyReadRoom);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this(), command = std::move(command)](beast::error_code ec, std::size_t) {
                      if (ec == http::error::body_limit) {
