@@ -166,12 +166,16 @@ std::string with_field(const nlohmann::json& args, const std::string& field, con
   return "{" + nlohmann::json(field).dump() + ":" + raw + (inner.empty() ? "" : "," + inner) + "}";
 }
 
-std::vector<Variant> body_variants(const nlohmann::json& args) {
+// The bodies made from the command's arguments; the fixed ones follow them.
+std::vector<Variant> own_body_variants(const nlohmann::json& args) {
   auto extra = args;
   extra["zzUnknownField"] = {{"nested", true}};
+  return {{"base", args.dump()}, {"unknown field", extra.dump()}};
+}
+
+// The same for every command, made once: the deep ones are megabytes.
+std::vector<Variant> fixed_body_variants() {
   return {
-      {"base", args.dump()},
-      {"unknown field", extra.dump()},
       {"body null", "null"},
       {"body array", "[]"},
       {"body string", "\"x\""},
@@ -238,7 +242,8 @@ const std::vector<Call> kRegressions = {};
 
 class Sweep {
  public:
-  Sweep(ProgramUnderTest& program, std::uint64_t seed) : program_(program), random_(seed) {}
+  Sweep(ProgramUnderTest& program, std::uint64_t seed)
+      : program_(program), random_(seed), values_(value_variants(program)), fixed_bodies_(fixed_body_variants()) {}
 
   // Calls `command` with `body` and checks everything a call must hold.
   void check(const Call& call, WorkspaceMode mode) {
@@ -262,14 +267,18 @@ class Sweep {
   // Every variant, or the short slice: the base call, one seeded body variant and, in
   // `with_fields`, each field the command reads as an empty string and as one seeded variant.
   std::vector<Call> calls_for(const std::string& command, const Shape& shape, bool every_variant, bool with_fields) {
-    auto bodies = body_variants(shape.args);
-    auto values = value_variants(program_);
+    const auto own = own_body_variants(shape.args);
+    const std::size_t body_count = own.size() + fixed_bodies_.size();
+    auto body_at = [&](std::size_t i) -> const Variant& {
+      return i < own.size() ? own[i] : fixed_bodies_[i - own.size()];
+    };
+    const auto& values = values_;
     std::vector<Call> out;
     auto add_field = [&](const std::string& field, const Variant& variant) {
       out.push_back({command, field + ": " + variant.label, with_field(shape.args, field, variant.raw)});
     };
     if (every_variant) {
-      for (auto& variant : bodies) out.push_back({command, variant.label, variant.raw});
+      for (std::size_t i = 0; i < body_count; ++i) out.push_back({command, body_at(i).label, body_at(i).raw});
       std::set<std::string> fields;
       for (const auto& [key, value] : shape.args.items()) fields.insert(key);
       for (const char* optional : kCommonOptionalFields) fields.insert(optional);
@@ -277,8 +286,8 @@ class Sweep {
         for (const auto& variant : values) add_field(field, variant);
       return out;
     }
-    out.push_back({command, bodies[0].label, bodies[0].raw});
-    auto& body = bodies[1 + random_() % (bodies.size() - 1)];
+    out.push_back({command, body_at(0).label, body_at(0).raw});
+    const auto& body = body_at(1 + random_() % (body_count - 1));
     out.push_back({command, body.label, body.raw});
     if (!with_fields) return out;
     const auto empty = std::ranges::find(values, std::string("empty string"), &Variant::label);
@@ -303,6 +312,8 @@ class Sweep {
 
   ProgramUnderTest& program_;
   std::mt19937_64 random_;
+  const std::vector<Variant> values_;
+  const std::vector<Variant> fixed_bodies_;
   int calls_ = 0;
 };
 
