@@ -211,29 +211,41 @@ TEST(LoopbackFuzz, EveryServerSurvivesHostileBytesAndRunsNothingWithoutTheKey) {
   std::map<std::string, int> inputs_sent;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    for (const auto& server : servers) {
-      SCOPED_TRACE(server.name);
-      struct Input {
-        std::string prefix, bytes;
-        bool whole = false;
-      };
-      std::vector<Input> inputs;
-      if (server.protocol == testing::Protocol::Line) {
-        for (auto& bytes : line_inputs(random)) inputs.push_back({"", bytes});
-      } else {
-        for (auto& bytes : http_inputs(random, server.port)) inputs.push_back({"", bytes});
-        if (server.websocket)
-          for (auto& bytes : ws_inputs(random)) inputs.push_back({ws_handshake(server.port), bytes});
-        for (auto& bytes : keyless_inputs(server.port)) inputs.push_back({"", bytes, true});
-      }
-      for (std::size_t i = 0; i < inputs.size(); ++i) {
-        auto delivery = inputs[i].whole ? Delivery::Whole : static_cast<Delivery>(random() % 4);
-        auto answer = deliver(server.port, inputs[i].prefix, inputs[i].bytes, delivery);
-        ++inputs_sent[server.name];
-        EXPECT_FALSE(server.ran_without_key(answer)) << "input " << i << " ran without the key: " << answer.substr(0, 80);
-      }
-      ASSERT_TRUE(program.running()) << "the program ended; its standard error:\n" << program.stderr_text();
+    // The servers are fed at the same time, each from its own thread and its own seeded generator:
+    // most of a server's time goes to waiting for answers to inputs it holds open.
+    std::vector<std::uint64_t> server_seeds;
+    for (std::size_t s = 0; s < servers.size(); ++s) server_seeds.push_back(random());
+    std::vector<int> sent(servers.size(), 0);
+    std::vector<std::thread> feeders;
+    for (std::size_t s = 0; s < servers.size(); ++s) {
+      feeders.emplace_back([&, s] {
+        const auto& server = servers[s];
+        SCOPED_TRACE(testing::seed_note(seed) + ", round " + std::to_string(round) + ", " + server.name);
+        Random own(server_seeds[s]);
+        struct Input {
+          std::string prefix, bytes;
+          bool whole = false;
+        };
+        std::vector<Input> inputs;
+        if (server.protocol == testing::Protocol::Line) {
+          for (auto& bytes : line_inputs(own)) inputs.push_back({"", bytes});
+        } else {
+          for (auto& bytes : http_inputs(own, server.port)) inputs.push_back({"", bytes});
+          if (server.websocket)
+            for (auto& bytes : ws_inputs(own)) inputs.push_back({ws_handshake(server.port), bytes});
+          for (auto& bytes : keyless_inputs(server.port)) inputs.push_back({"", bytes, true});
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          auto delivery = inputs[i].whole ? Delivery::Whole : static_cast<Delivery>(own() % 4);
+          auto answer = deliver(server.port, inputs[i].prefix, inputs[i].bytes, delivery);
+          ++sent[s];
+          EXPECT_FALSE(server.ran_without_key(answer)) << "input " << i << " ran without the key: " << answer.substr(0, 80);
+        }
+      });
     }
+    for (auto& feeder : feeders) feeder.join();
+    for (std::size_t s = 0; s < servers.size(); ++s) inputs_sent[servers[s].name] += sent[s];
+    ASSERT_TRUE(program.running()) << "the program ended; its standard error:\n" << program.stderr_text();
     // Every server answers a good request after the round, and nothing ran without the key.
     for (const auto& server : servers) EXPECT_TRUE(server.answers()) << server.name << " no longer answers";
     EXPECT_FALSE(marker_set(program)) << "a command ran without the key";
