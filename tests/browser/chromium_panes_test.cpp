@@ -556,9 +556,13 @@ TEST(ChromiumPanes, AKilledBrowserEndsOnlyItsOwnPanesOnce) {
   if (find_chromium().empty()) GTEST_SKIP() << "no Chromium";
   Panes fixture;
   auto& panes = *fixture.panes;
-  ASSERT_TRUE(panes.open("a", Profile::Default));
-  ASSERT_TRUE(panes.open("b", Profile::Default));
-  ASSERT_TRUE(panes.open("q", Profile::Agents));
+  // The two profiles' browsers start side by side.
+  std::expected<void, std::string> agents;
+  std::thread starting([&] { agents = panes.open("q", Profile::Agents); });
+  const auto a = panes.open("a", Profile::Default);
+  const auto b = panes.open("b", Profile::Default);
+  starting.join();
+  ASSERT_TRUE(a && b && agents);
   auto pid = panes.process_id(Profile::Default);
   ASSERT_TRUE(pid);
   EXPECT_NE(pid, panes.process_id(Profile::Agents));
