@@ -1,5 +1,6 @@
 import { BUILTIN_MATCHERS, BUILTIN_PATTERNS, type BackgroundDef, type MatcherDef, type PatternDef } from "./builtinMatchers";
 import { isRecord } from "../services/tasks/task";
+import { requiredChars } from "./requiredChars";
 
 // A matcher named in a task (or written inline) made ready to scan output: its `base` chain laid
 // out, its patterns compiled. Contributed matchers and patterns are looked up before the built-in ones.
@@ -13,6 +14,8 @@ export interface CompiledPattern extends Omit<PatternDef, "regexp" | "kind" | "l
   loop: boolean;
   /** The fields above that are set, as [index in FIELDS, group index], in one list to walk per match. */
   captures: [number, number][];
+  /** Characters every match holds: a line without one of them is not run through the expression. */
+  needs: string;
 }
 
 export interface ResolvedMatcher {
@@ -38,20 +41,8 @@ export const MAX_BASE_LEVELS = 5;
 export const FIELDS = ["file", "location", "line", "column", "endLine", "endColumn", "severity", "code", "message"] as const;
 export type PatternField = (typeof FIELDS)[number];
 
-// Output repeats a handful of words: each is read once.
-const severityWords = new Map<string, ProblemSeverity | null>();
-
 export function severityOf(word: string | undefined): ProblemSeverity | null {
   if (!word) return null;
-  let known = severityWords.get(word);
-  if (known === undefined) {
-    known = severityOfWord(word);
-    if (severityWords.size < 256) severityWords.set(word, known);
-  }
-  return known;
-}
-
-function severityOfWord(word: string): ProblemSeverity | null {
   const w = word.toLowerCase();
   if (w.includes("error") || w === "e") return "error";
   if (w.includes("warn") || w === "w") return "warning";
@@ -76,7 +67,7 @@ function compile(def: PatternDef, single: boolean): CompiledPattern {
   } catch {
     throw new MatcherFault("has a pattern that is not a valid regular expression");
   }
-  const p: CompiledPattern = { regexp, kind: def.kind === "file" ? "file" : "location", loop: def.loop === true, captures: [] };
+  const p: CompiledPattern = { regexp, kind: def.kind === "file" ? "file" : "location", loop: def.loop === true, captures: [], needs: requiredChars(def.regexp) };
   for (const f of FIELDS) if (typeof def[f] === "number") p[f] = def[f];
   if (single && p.kind === "location" && FIELDS.every((f) => p[f] === undefined)) {
     Object.assign(p, { file: 1, line: 2, column: 3, message: 4 });

@@ -1,7 +1,9 @@
 import { FIELDS, severityOf, type CompiledPattern, type ProblemSeverity, type ResolvedMatcher } from "./matchers";
+import { readableLine } from "../base/outputLines";
 
 // Runs a task's matchers over its output one line at a time: single patterns, multi-line patterns
-// with a looping last line, and the begin and end lines of background tasks.
+// with a looping last line, and the begin and end lines of background tasks. Lines come raw from the
+// terminal; most lines of a build's output can match nothing, and those are passed over uncleaned.
 
 export interface FoundProblem {
   path: string;
@@ -48,6 +50,17 @@ function capture(pattern: CompiledPattern, m: RegExpExecArray, into: Fields): vo
   }
 }
 
+/** Whether the line holds every one of the characters. */
+function holdsAll(line: string, chars: string): boolean {
+  for (let i = 0; i < chars.length; i++) if (line.indexOf(chars[i]) < 0) return false;
+  return true;
+}
+
+/** The pattern's match of the line, which is not run through the expression when it lacks a character every match holds. */
+function matchOf(pattern: CompiledPattern, line: string): RegExpExecArray | null {
+  return holdsAll(line, pattern.needs) ? pattern.regexp.exec(line) : null;
+}
+
 const atLeastOne = (n: number): number => (Number.isFinite(n) && n >= 1 ? n : 1);
 
 /** `Number.parseInt(text, 10)`; the plain digits a tool prints are read here, several times cheaper than the builtin. */
@@ -63,43 +76,6 @@ function numberOf(text: string): number {
   return n;
 }
 
-function problemOf(matcher: ResolvedMatcher, kind: CompiledPattern["kind"], source: string, f: Fields, pathOf: (name: string) => string): FoundProblem | null {
-  const file = f[FILE];
-  const message = f[MESSAGE];
-  if (!file || message === undefined) return null;
-  let line = f[LINE] !== undefined ? numberOf(f[LINE]) : NaN;
-  let column = f[COLUMN] !== undefined ? numberOf(f[COLUMN]) : NaN;
-  let endLine: number | undefined;
-  let endColumn: number | undefined;
-  const location = f[LOCATION];
-  if (location !== undefined) {
-    const parts = location.split(",").map(numberOf);
-    line = parts[0];
-    if (parts.length >= 2) column = parts[1];
-    if (parts.length === 4) [endLine, endColumn] = [parts[2], parts[3]];
-  } else {
-    if (f[END_LINE] !== undefined) endLine = numberOf(f[END_LINE]);
-    if (f[END_COLUMN] !== undefined) endColumn = numberOf(f[END_COLUMN]);
-  }
-  if (kind === "file" || !Number.isFinite(line)) {
-    line = 1;
-    column = 1;
-  }
-  const found: FoundProblem = {
-    path: pathOf(file),
-    line: atLeastOne(line),
-    column: atLeastOne(column),
-    severity: severityOf(f[SEVERITY]) ?? matcher.severity,
-    message,
-    source,
-  };
-  if (endLine !== undefined && Number.isFinite(endLine)) found.endLine = atLeastOne(endLine);
-  if (endColumn !== undefined && Number.isFinite(endColumn)) found.endColumn = atLeastOne(endColumn);
-  const code = f[CODE];
-  if (code) found.code = code;
-  return found;
-}
-
 class MatcherRun {
   /** The index of the pattern the next line must match; 0 when no match is under way. */
   private next = 0;
@@ -111,6 +87,8 @@ class MatcherRun {
   // A compiler names the same file many times in a row.
   private lastName = "";
   private lastPath = "";
+  // Output repeats a handful of severity words: each is read once.
+  private readonly severities = new Map<string, ProblemSeverity | null>();
 
   private readonly first: CompiledPattern;
   private readonly background: ResolvedMatcher["background"];
@@ -122,25 +100,41 @@ class MatcherRun {
     this.source = matcher.source ?? matcher.owner;
   }
 
-  private readonly pathOf = (name: string): string => {
+  private pathOf(name: string): string {
     if (name !== this.lastName) {
       this.lastName = name;
       this.lastPath = problemPath(name, this.matcher.fileLocation);
     }
     return this.lastPath;
-  };
+  }
 
+  private severityOf(word: string | undefined): ProblemSeverity | null {
+    if (!word) return null;
+    let known = this.severities.get(word);
+    if (known === undefined) {
+      known = severityOf(word);
+      if (this.severities.size < 256) this.severities.set(word, known);
+    }
+    return known;
+  }
+
+  /** Whether the raw line can change anything: one without what the first pattern needs cannot, while no match is under way and no background line is looked for. */
+  wants(raw: string): boolean {
+    return this.next !== 0 || this.looping || this.background !== null || holdsAll(raw, this.first.needs);
+  }
+
+  /** A cleaned line this run wants: the first pattern's needs were looked for in it already. */
   feed(line: string): void {
     if (this.background !== null && this.atBoundary(line)) return;
     const patterns = this.matcher.patterns;
     if (this.looping) {
       const last = patterns[patterns.length - 1];
-      const m = last.regexp.exec(line);
+      const m = matchOf(last, line);
       if (m) return this.emit(last, m, true);
       this.reset();
     } else if (this.next > 0) {
       const pattern = patterns[this.next];
-      const m = pattern.regexp.exec(line);
+      const m = matchOf(pattern, line);
       if (m) return this.advance(pattern, m);
       this.reset();
     }
@@ -178,10 +172,47 @@ class MatcherRun {
     const earlier = this.fields;
     for (let i = 0; i < fields.length; i++) fields[i] = earlier === null ? undefined : earlier[i];
     capture(pattern, m, fields);
-    const found = problemOf(this.matcher, this.first.kind, this.source, fields, this.pathOf);
+    const found = this.problemOf(fields);
     if (found) this.events.problem(found);
     if (loop && this.matcher.patterns.length > 1) this.looping = true;
     else this.reset();
+  }
+
+  private problemOf(f: Fields): FoundProblem | null {
+    const file = f[FILE];
+    const message = f[MESSAGE];
+    if (!file || message === undefined) return null;
+    let line = f[LINE] !== undefined ? numberOf(f[LINE]) : NaN;
+    let column = f[COLUMN] !== undefined ? numberOf(f[COLUMN]) : NaN;
+    let endLine: number | undefined;
+    let endColumn: number | undefined;
+    const location = f[LOCATION];
+    if (location !== undefined) {
+      const parts = location.split(",").map(numberOf);
+      line = parts[0];
+      if (parts.length >= 2) column = parts[1];
+      if (parts.length === 4) [endLine, endColumn] = [parts[2], parts[3]];
+    } else {
+      if (f[END_LINE] !== undefined) endLine = numberOf(f[END_LINE]);
+      if (f[END_COLUMN] !== undefined) endColumn = numberOf(f[END_COLUMN]);
+    }
+    if (this.first.kind === "file" || !Number.isFinite(line)) {
+      line = 1;
+      column = 1;
+    }
+    const found: FoundProblem = {
+      path: this.pathOf(file),
+      line: atLeastOne(line),
+      column: atLeastOne(column),
+      severity: this.severityOf(f[SEVERITY]) ?? this.matcher.severity,
+      message,
+      source: this.source,
+    };
+    if (endLine !== undefined && Number.isFinite(endLine)) found.endLine = atLeastOne(endLine);
+    if (endColumn !== undefined && Number.isFinite(endColumn)) found.endColumn = atLeastOne(endColumn);
+    const code = f[CODE];
+    if (code) found.code = code;
+    return found;
   }
 
   private reset(): void {
@@ -198,8 +229,14 @@ export class ProblemScanner {
     this.runs = matchers.map((m) => new MatcherRun(m, events));
   }
 
-  feed(line: string): void {
+  /** A raw line of the terminal's output, cleaned once for the matchers it may change and not given to the others. */
+  feed(raw: string): void {
     const runs = this.runs;
-    for (let i = 0; i < runs.length; i++) runs[i].feed(line);
+    let line: string | undefined;
+    for (let i = 0; i < runs.length; i++) {
+      if (!runs[i].wants(raw)) continue;
+      line ??= readableLine(raw);
+      runs[i].feed(line);
+    }
   }
 }

@@ -1,44 +1,38 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LineSplitter, cleanLine } from "../../src/base/outputLines";
+import { LineSplitter, cleanLine, readableLine } from "../../src/base/outputLines";
 import { PUBLISH_DELAY_MS, RunProblems } from "../../src/tasks/runProblems";
 import { KEPT_ENDED_RUNS, addRun, liveRun, replacedRuns, tasksStore, updateRun, type TaskRun } from "../../src/tasks/runsStore";
 import { DEFAULT_PRESENTATION, type PanelKind } from "../../src/services/tasks/task";
 import type { Problem } from "../../src/documents/problems";
 
 describe("task output lines", () => {
-  it("splits at line feeds across chunks and keeps the unfinished last line for the end", () => {
+  const readLines = (chunks: string[]): string[] => {
+    const lines: string[] = [];
+    const s = new LineSplitter((raw) => lines.push(readableLine(raw)));
+    for (const chunk of chunks) s.push(chunk);
+    s.end();
+    return lines;
+  };
+
+  it("splits raw lines at line feeds across chunks, without the carriage return of CRLF, and keeps the unfinished last line for the end", () => {
     const lines: string[] = [];
     const s = new LineSplitter((l) => lines.push(l));
     s.push("a.c:1:1: err");
-    s.push("or: x\r\nsecond\n");
-    s.push("tail");
-    expect(lines).toEqual(["a.c:1:1: error: x", "second"]);
+    s.push("or: x\r\nsecond\n\x1b[1mbold\x1b[m\r\n50%\r");
+    s.push("\r\ntail\r");
+    expect(lines).toEqual(["a.c:1:1: error: x", "second", "\x1b[1mbold\x1b[m", "50%\r"]);
     s.end();
-    expect(lines).toEqual(["a.c:1:1: error: x", "second", "tail"]);
+    expect(lines).toEqual(["a.c:1:1: error: x", "second", "\x1b[1mbold\x1b[m", "50%\r", "tail\r"]);
   });
 
-  it("cleans a line whose escape or overwrite began in an earlier chunk", () => {
-    const lines: string[] = [];
-    const s = new LineSplitter((l) => lines.push(l));
-    s.push("clean\nhalf \x1b[3");
-    s.push("1mred\nplain\n");
-    s.push("50%\r");
-    s.push("100%\nlast\r");
-    s.push("\n");
-    expect(lines).toEqual(["clean", "half red", "plain", "100%", "last"]);
+  it("reads a line whose escape or overwrite began in an earlier chunk as cleaned", () => {
+    expect(readLines(["clean\nhalf \x1b[3", "1mred\nplain\n", "50%\r", "100%\nlast\r", "\n"])).toEqual(["clean", "half red", "plain", "100%", "last"]);
+    expect(readLines(["a\r\nb 50%\rb 100%\r\nc\r\n", "d\x07e\r\nf\x7f\r\n"])).toEqual(["a", "b 100%", "c", "de", "f"]);
   });
 
-  it("cleans the one overwritten or controlled line among lines that end in a carriage return and line feed", () => {
-    const lines: string[] = [];
-    const s = new LineSplitter((l) => lines.push(l));
-    s.push("a\r\nb 50%\rb 100%\r\nc\r\n");
-    s.push("d\x07e\r\nf\x7f\r\n");
-    expect(lines).toEqual(["a", "b 100%", "c", "de", "f"]);
-  });
-
-  // Every line must come out as if it had been cleaned, wherever the chunks were cut: a line taken
-  // as clean without cleaning is only right when cleaning would not change it.
-  it("gives the cleaned lines however the output is cut into chunks", () => {
+  // Every line must read as if it had been cleaned, wherever the chunks were cut: a line read
+  // without cleaning is only right when cleaning would not change it.
+  it("reads the cleaned lines however the output is cut into chunks", () => {
     const output = [
       "ok 1\r\n", "bell\x07 in\r\n", "ok 2\r\n", "esc\x1b[1m 2\x1b[m\r\n", "ok 3\n",
       "50%\r100%\r\n", "twice\r\r\n", "del\x7f\n", "\r\n", "nul\x00\r\n", "tail \x1b]0;t\x07end",
@@ -46,18 +40,11 @@ describe("task output lines", () => {
     // A line's own carriage return before its line feed goes first; the last line has no line feed.
     const rawLines = output.split("\n");
     const expected = rawLines.map((l, i) => cleanLine(i < rawLines.length - 1 && l.endsWith("\r") ? l.slice(0, -1) : l));
-    const linesOf = (chunks: string[]): string[] => {
-      const lines: string[] = [];
-      const s = new LineSplitter((l) => lines.push(l));
-      for (const chunk of chunks) s.push(chunk);
-      s.end();
-      return lines;
-    };
-    expect(linesOf([output])).toEqual(expected);
+    expect(readLines([output])).toEqual(expected);
     for (let i = 1; i < output.length; i++) {
       for (let j = i; j < output.length; j++) {
         const cut = [output.slice(0, i), output.slice(i, j), output.slice(j)];
-        const got = linesOf(cut);
+        const got = readLines(cut);
         if (JSON.stringify(got) !== JSON.stringify(expected)) expect({ cut, got }).toEqual({ cut, got: expected });
       }
     }
@@ -68,8 +55,13 @@ describe("task output lines", () => {
     ["progress 10%\rprogress 100%\r", "progress 100%"],
     ["\x1b]0;title\x07text\x00\x08", "text"],
     ["tab\tkept", "tab\tkept"],
+    ["ends in a lone CR\r", "ends in a lone CR"],
+    ["del\x7f", "del"],
+    ["vertical tab\x0b, form feed\x0c, unit separator\x1f", "vertical tab, form feed, unit separator"],
+    ["curly ‘quotes’ and é", "curly ‘quotes’ and é"],
   ])("cleans %j", (raw, clean) => {
     expect(cleanLine(raw)).toBe(clean);
+    expect(readableLine(raw)).toBe(clean);
   });
 });
 
