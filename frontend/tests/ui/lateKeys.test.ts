@@ -253,12 +253,18 @@ describe("waiting for the keys the window counted", () => {
     expect(await waiting().after(1)).toBe(true);
   });
 
-  it("types each key where its place in the count says, held ones once the window answers", async () => {
+  /** A command field that took one key from the window, and an arguments field below it. */
+  function commandTyped(text: string) {
     const command = field("<input>");
     const args = field("<textarea></textarea>");
     command.focus();
-    command.dispatchEvent(keyAt("e", 1));
-    command.value = "e";
+    command.dispatchEvent(keyAt(text, 1));
+    command.value = text;
+    return { command, args };
+  }
+
+  it("types each key where its place in the count says, held ones once the window answers", async () => {
+    const { command, args } = commandTyped("e");
     let answer: (counts: unknown) => void = () => undefined;
     windowAnswer = () => new Promise((resolve) => (answer = resolve));
     // The window handed "c" and "h" before the press, the page takes them after it; their time
@@ -279,11 +285,7 @@ describe("waiting for the keys the window counted", () => {
   });
 
   it("once the count is known, types a key before the press in its field when it comes, whatever its time stamp and however late", async () => {
-    const command = field("<input>");
-    const args = field("<textarea></textarea>");
-    command.focus();
-    command.dispatchEvent(keyAt("e", 1));
-    command.value = "e";
+    const { command, args } = commandTyped("e");
     counted(2, 2);
     const at = performance.now();
     pressAt(args, at);
