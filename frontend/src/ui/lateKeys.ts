@@ -129,7 +129,8 @@ function placeCounted(current: Press, counts: HandedKeys | null): void {
   for (const { key, place } of held) {
     const late = current.before !== null ? place <= current.before : key.timeStamp < current.at;
     const field = late ? current.field : typingField(document.activeElement);
-    if (field && field.isConnected) typeInto(field, key);
+    if (!field || !field.isConnected || !typeInto(field, key)) continue;
+    if (late) lastLateKey = performance.now();
   }
 }
 

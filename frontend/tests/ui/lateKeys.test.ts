@@ -300,6 +300,21 @@ describe("waiting for the keys the window counted", () => {
     expect(command.value).toBe("ec");
   });
 
+  it("without a count, places held keys by their time stamps and settles as long again after them", async () => {
+    const { command, args } = commandTyped("e");
+    windowAnswer = () => new Promise((_, refuse) => setTimeout(() => refuse({ kind: "Internal", message: "no answer" }), 300));
+    const at = performance.now();
+    pressAt(args, at);
+    args.focus();
+    args.dispatchEvent(keyAt("c", at - 5));
+    args.dispatchEvent(keyAt("x", at + 5));
+    const wait = waiting();
+    expect(await wait.after(310)).toBe(false);
+    expect([command.value, args.value]).toEqual(["ec", "x"]);
+    expect(await wait.after(SETTLE_MS - 20)).toBe(false);
+    expect(await wait.after(30)).toBe(true);
+  });
+
   it("holds no key while nobody is asked: a key the page dispatches, a chord", async () => {
     const input = field("<input>");
     input.focus();
