@@ -24,8 +24,21 @@ Reply window_hide_tooltip(CommandContext& ctx) {
   return Reply::success();
 }
 
+// How many keys the window handed its page, and how many of them went before the last pointer press
+// it handed over: a page that takes a click waits until it has those. Null without a window (a page
+// in another browser), whose page then keeps to its own estimate.
+Reply window_keys_before_press(CommandContext& ctx) {
+  auto& window = ctx.state().window.main_window;
+  if (!window || !window->alive()) return Reply::success();
+  const auto& keys = window->handed_keys();
+  nlohmann::ordered_json before = nullptr;
+  if (auto count = keys.before_press()) before = *count;
+  return Reply::success({{"handed", keys.handed()}, {"beforePress", std::move(before)}});
+}
+
 const Binding kWindowBindings[] = {
     {"window_hide_tooltip", window_hide_tooltip},
+    {"window_keys_before_press", window_keys_before_press},
     {"window_set_zoom", window_set_zoom},
 };
 

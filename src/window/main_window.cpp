@@ -71,6 +71,34 @@ struct MainWindowSignals {
     if (auto app = self->app_.lock()) app->request_exit(0);
   }
 
+  // Every event from the display passes here on its way to GTK. The view hands a key its page left
+  // unhandled back to GTK as a copy dispatched straight, never through here, so a press counts once.
+  static void from_display(GdkEvent* event, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    GdkEvent* outer = self->from_display_;
+    self->from_display_ = event;
+    gtk_main_do_event(event);
+    self->from_display_ = outer;
+  }
+
+  // GTK's own handling, which gets the display's events straight again once the window goes.
+  static void to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+  static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (reinterpret_cast<GdkEvent*>(event) == self->from_display_) self->handed_keys_.key();
+    return FALSE;
+  }
+
+  static gboolean button_press(GtkWidget*, GdkEventButton*, gpointer data) {
+    static_cast<MainWindow*>(data)->handed_keys_.press();
+    return FALSE;
+  }
+
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->handed_keys_.restart();
+  }
+
   static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<MainWindow*>(data)->recover_page();
   }
@@ -113,6 +141,7 @@ std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, std::weak
 }
 
 MainWindow::~MainWindow() {
+  gdk_event_handler_set(MainWindowSignals::to_gtk, nullptr, nullptr);
   if (!window_) return;
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -125,6 +154,11 @@ void MainWindow::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(MainWindowSignals::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(MainWindowSignals::destroy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(MainWindowSignals::web_process_terminated), this);
+  // Keys the window takes itself (accelerators) never reach the view's handler and do not count.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(MainWindowSignals::key_press), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(MainWindowSignals::button_press), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(MainWindowSignals::load_changed), this);
+  gdk_event_handler_set(MainWindowSignals::from_display, this, nullptr);
 }
 
 bool MainWindow::is_minimized() const {

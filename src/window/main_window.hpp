@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/app_handle.hpp"
+#include "window/handed_keys.hpp"
 #include "window/page_view.hpp"
 #include "window/placement.hpp"
 #include "window/window_bounds.hpp"
@@ -19,6 +20,7 @@
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace zuvo::window {
@@ -50,6 +52,10 @@ class MainWindow {
   GtkWindow* gtk() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
+  // The key presses handed to the page since it loaded, and how many of them went before the last
+  // pointer press it was handed.
+  const HandedKeys& handed_keys() const { return handed_keys_; }
+
   void set_zoom(double factor);
   // Hides the web view's tooltip; it shows again once the pointer reaches an element with another one.
   void hide_tooltip();
@@ -80,6 +86,9 @@ class MainWindow {
   WebKitWebView* view_;
   std::function<bool(std::string_view)> page_listens_;
   std::vector<std::chrono::steady_clock::time_point> page_crashes_;
+  HandedKeys handed_keys_;
+  // The event from the display GTK is dispatching now, if any.
+  GdkEvent* from_display_ = nullptr;
   int last_width_ = -1;
   int last_height_ = -1;
 };

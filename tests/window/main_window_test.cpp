@@ -13,6 +13,7 @@
 #include "support/temp_folder.hpp"
 #include "window/display_child.hpp"
 #include "window/gtk_framework_host.hpp"
+#include "window/handed_keys.hpp"
 
 namespace zuvo::window {
 namespace {
@@ -40,19 +41,38 @@ class RecordingHub : public EventHub {
   std::vector<std::string> events_;
 };
 
-// One small page, served for every path as the front end's shell is.
+// One small page, served for every path as the front end's shell is, with its script as /page.js.
 class OnePage final : public bridge::AssetSource {
  public:
+  explicit OnePage(std::string_view page = "<!doctype html><title>own page</title><p>workbench</p>",
+                   std::string_view script = "")
+      : page_(page), script_(script) {}
   std::optional<bridge::Asset> find(std::string_view path) const override {
+    if (path == "/page.js" && !script_.empty()) {
+      return bridge::Asset{.bytes = script_, .expanded_size = script_.size(), .content_type = "text/javascript",
+                           .brotli = false, .digest = ""};
+    }
     if (path != "/index.html") return std::nullopt;
-    return bridge::Asset{.bytes = kPage, .expanded_size = kPage.size(), .content_type = "text/html; charset=utf-8",
+    return bridge::Asset{.bytes = page_, .expanded_size = page_.size(), .content_type = "text/html; charset=utf-8",
                          .brotli = false, .digest = ""};
   }
   std::span<const std::string_view> script_digests() const override { return {}; }
 
  private:
-  static constexpr std::string_view kPage = "<!doctype html><title>own page</title><p>workbench</p>";
+  std::string_view page_;
+  std::string_view script_;
 };
+
+// A field, and in the title the keydowns and presses the page took from the window and the field's
+// text. Escape leaves the field, so the keys after it are ones the page leaves unhandled. (The title
+// is read, not a script's result: releasing many results trips a sanitizer report inside JavaScriptCore.)
+constexpr std::string_view kKeysPage =
+    "<!doctype html><title>keys</title><input id=field autofocus><script src=/page.js></script>";
+constexpr std::string_view kKeysScript =
+    "let keys=0,presses=0;const show=()=>document.title=keys+'/'+presses+'/'+field.value;show();"
+    "addEventListener('keydown',e=>{if(!e.isTrusted)return;keys++;if(e.key==='Escape')field.blur();"
+    "setTimeout(show)},true);"
+    "addEventListener('mousedown',e=>{if(e.isTrusted){presses++;setTimeout(show)}},true);";
 
 // The result of a script in the page, as text; "<failed>" when it did not run.
 std::string evaluate(WebKitWebView* view, const std::string& script) {
@@ -183,6 +203,124 @@ TEST_F(MainWindowOnDisplay, PageKeepsItsOriginAndGetsTheKey) {
     // A reload is the page's own and stays allowed.
     webkit_web_view_reload(view);
     CHILD_CHECK(pump_until(shows_own_page), "a reload comes back");
+    window.reset();
+    (*bridge)->stop();
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The window counts each key press it hands its page as the page's keydown: keys a field takes, keys
+// the page leaves unhandled (which the view hands back to GTK), a held key's repeats, not a key the
+// window takes as its accelerator; at a pointer press it notes the keys that went before; a new page
+// counts from 0.
+TEST_F(MainWindowOnDisplay, CountsTheKeysItHandsThePage) {
+  int code = testing::run_on_display(xvfb_->display(), [&] {
+    auto app = App::create({.main_thread_inline = false, .runtime_threads = 1});
+    auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
+    auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kKeysPage, kKeysScript)});
+    CHILD_CHECK(bridge, "the bridge starts");
+    MainWindowOptions options;
+    options.page.origin = (*bridge)->origin();
+    options.page.invoke_key = app->invoke_key();
+    options.page.data_dir = web_data_.path();
+    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
+    WebKitWebView* view = window->view();
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    gtk_accel_group_connect(accelerators, GDK_KEY_k, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                            g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer) -> gboolean {
+                              return TRUE;
+                            }),
+                                           nullptr, nullptr));
+    gtk_window_add_accel_group(window->gtk(), accelerators);
+    g_object_unref(accelerators);
+
+    const HandedKeys& counted = window->handed_keys();
+    auto page_shows = [&](std::string_view want, std::uint64_t handed) {
+      auto title = [&] { return std::string(webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : ""); };
+      if (pump_until([&] { return title() == want && counted.handed() == handed; })) return true;
+      std::fprintf(stderr, "the title is \"%s\", the window counted %llu\n", title().c_str(),
+                   static_cast<unsigned long long>(counted.handed()));
+      return false;
+    };
+    CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
+    // Events go through the display's queue as the X server's do; no window manager gives the
+    // window the keyboard, so they are put there rather than typed.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    guint32 time = 1000;
+    auto put = [&](GdkEvent* event) {
+      gdk_event_put(event);
+      gdk_event_free(event);
+      time += 7;
+    };
+    auto key = [&](GdkEventType kind, guint keyval, guint state = 0) {
+      GdkEvent* event = gdk_event_new(kind);
+      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtk()))));
+      event->key.time = time;
+      event->key.keyval = keyval;
+      event->key.state = state;
+      GdkKeymapKey* keys = nullptr;
+      gint found = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &found) && found > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+      }
+      g_free(keys);
+      gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+      put(event);
+    };
+    auto type = [&](std::initializer_list<guint> keyvals) {
+      for (guint keyval : keyvals) {
+        key(GDK_KEY_PRESS, keyval);
+        key(GDK_KEY_RELEASE, keyval);
+      }
+    };
+    auto click = [&] {
+      for (GdkEventType kind : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(kind);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+        event->button.time = time;
+        event->button.x = 400;
+        event->button.y = 300;
+        event->button.button = 1;
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        put(event);
+      }
+    };
+
+    // As a window manager would, the window gets the keyboard's focus.
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtk()))));
+    focus->focus_change.in = TRUE;
+    gdk_event_set_device(focus, gdk_seat_get_keyboard(seat));
+    put(focus);
+    CHILD_CHECK(page_shows("0/0/", 0), "a new page starts at 0");
+    pump_for(200ms);
+    CHILD_CHECK(!counted.before_press(), "and has had no press");
+    type({GDK_KEY_h, GDK_KEY_i});
+    CHILD_CHECK(page_shows("2/0/hi", 2), "the field's keys, counted");
+    for (int repeat = 0; repeat < 3; ++repeat) key(GDK_KEY_PRESS, GDK_KEY_o);
+    key(GDK_KEY_RELEASE, GDK_KEY_o);
+    CHILD_CHECK(page_shows("5/0/hiooo", 5), "a held key's repeats, each counted");
+    type({GDK_KEY_Escape, GDK_KEY_x, GDK_KEY_y, GDK_KEY_z});
+    CHILD_CHECK(page_shows("9/0/hiooo", 9), "keys the page leaves unhandled, counted once though they come back");
+    key(GDK_KEY_PRESS, GDK_KEY_k, GDK_CONTROL_MASK);
+    key(GDK_KEY_RELEASE, GDK_KEY_k, GDK_CONTROL_MASK);
+    pump_for(300ms);
+    CHILD_CHECK(page_shows("9/0/hiooo", 9), "the window's own accelerator reaches neither the page nor the count");
+    click();
+    CHILD_CHECK(page_shows("9/1/hiooo", 9), "the press reaches the page");
+    CHILD_CHECK(counted.before_press() == 9u, "nine keys went before the press");
+    type({GDK_KEY_a});
+    CHILD_CHECK(page_shows("10/1/hiooo", 10), "a key after the press");
+    CHILD_CHECK(counted.before_press() == 9u, "does not count before it");
+
+    webkit_web_view_reload(view);
+    CHILD_CHECK(page_shows("0/0/", 0), "the page loads again and counts from 0");
+    CHILD_CHECK(!counted.before_press(), "with no press");
+    type({GDK_KEY_q});
+    CHILD_CHECK(page_shows("1/0/q", 1), "the new page's key, counted");
     window.reset();
     (*bridge)->stop();
     return 0;

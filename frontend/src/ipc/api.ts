@@ -9,7 +9,7 @@ import type { AgentBrowserAnswer, AgentBrowserPane } from "./agentBrowser";
 import type { Mission, MissionConfig, MissionListItem, MissionView, PlannedTask } from "./vantor";
 import type { AgentProfile, AgentRun, MemoryKind, MemoryListing, MemoryPreview, MemoryScope, MemorySaved, TeammateInput } from "./memoryTypes";
 import type { ConflictReport, IntegrationOutcome, Verification, Worktree, WorktreeCheck, WorktreeFileVersions, WorktreeInfo, WorktreeMissionInfo, WorktreeRemoval, WorktreeSnapshot } from "./worktreeTypes";
-import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
+import type { DiffText, DirEntry, FileStat, GitHubConnection, GitHubDeviceCode, GitHubOverview, GitHubRepo, GitLogEntry, GitStatus, HandedKeys, Id, MergeSides, RecentProject, StartupInfo, TerminalSnapshot, TextFile, TrustInfo, WorkspaceInfo } from "./types";
 
 declare global {
   interface Window {
@@ -65,6 +65,7 @@ export const api = {
     systemStats: () => call<unknown>("system_stats"),
     windowSetZoom: (a: { level: number }) => call<null>("window_set_zoom", a),
     windowHideTooltip: () => call<null>("window_hide_tooltip"),
+    windowKeysBeforePress: () => call<HandedKeys | null>("window_keys_before_press"),
     appToBackground: () => call<unknown>("app_to_background"),
     appInBackground: () => call<unknown>("app_in_background"),
   },

@@ -12,6 +12,13 @@ export interface StartupInfo {
   developer: boolean;
 }
 
+/** The key presses the window handed its page since it loaded, and how many went before the last
+ *  pointer press it handed over (null before the first). */
+export interface HandedKeys {
+  handed: number;
+  beforePress: number | null;
+}
+
 export interface WorkspaceInfo {
   roots: string[];
   name: string;
