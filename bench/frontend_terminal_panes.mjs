@@ -14,7 +14,7 @@ import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -207,7 +207,7 @@ for (const count of counts) {
       `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
-      console.log(`  main thread while opening: ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
       console.log(`  forced style and layout while opening: ${forcedLayoutSites(openEvents).map((t) => `${t.site} ${f(t.ms)}`).join(", ")}`);
       const cdp = await context.newCDPSession(page);
       const layers = await layerReasons(cdp);
@@ -215,8 +215,9 @@ for (const count of counts) {
       console.log(`  elements asking for a layer: ${(await layerHints(page)).map(([k, n]) => `${k} ${n}`).join(", ")}`);
       const stop = await startTrace(cdp);
       await new Promise((r) => setTimeout(r, TRACE_MS));
-      const times = mainThreadTime(await stop());
-      console.log(`  main thread over ${TRACE_MS} ms: ${times.map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      const events = await stop();
+      console.log(`  main thread over ${TRACE_MS} ms (wall/CPU): ${mainThreadTime(events).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
+      console.log(`  busy threads over ${TRACE_MS} ms: ${threadTime(events).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
       await cdp.detach();
     }
     await context.close();
