@@ -9,12 +9,12 @@
 // row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
 // With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
 // thread by event, and its composited layers by the reason for each.
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { extname, join, normalize } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -161,6 +161,36 @@ async function measure(page, key) {
   );
 }
 
+const PAGE_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".wasm": "application/wasm", ".woff2": "font/woff2", ".ttf": "font/ttf", ".png": "image/png" };
+
+/**
+ * The workbench page, its files answered from `pageDir` when given. Only the page's own files are
+ * intercepted (through the page's DevTools session, by URL pattern): intercepting every request, as a
+ * route of the browser context does, would hold each command the page sends for a trip through this
+ * process, and the round trips measured here would include it.
+ */
+async function openPage(bridge, pageDir) {
+  if (!pageDir) return openWorkbench(browser, bridge);
+  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+  await context.addInitScript((key) => {
+    window.__ZUVO_INVOKE_KEY__ = key;
+  }, bridge.key);
+  const page = await context.newPage();
+  const origin = new URL(bridge.url).origin;
+  const cdp = await context.newCDPSession(page);
+  const top = readdirSync(pageDir).map((name) => (statSync(join(pageDir, name)).isDirectory() ? `${origin}/${name}/*` : `${origin}/${name}`));
+  cdp.on("Fetch.requestPaused", ({ requestId, request }) => {
+    const path = new URL(request.url).pathname;
+    const file = join(pageDir, normalize(path === "/" ? "/index.html" : path));
+    if (!file.startsWith(pageDir) || !existsSync(file)) return cdp.send("Fetch.continueRequest", { requestId }).catch(() => undefined);
+    const headers = [{ name: "Content-Type", value: PAGE_TYPES[extname(file)] ?? "application/octet-stream" }];
+    return cdp.send("Fetch.fulfillRequest", { requestId, responseCode: 200, responseHeaders: headers, body: readFileSync(file).toString("base64") }).catch(() => undefined);
+  });
+  await cdp.send("Fetch.enable", { patterns: [`${origin}/`, ...top].map((urlPattern) => ({ urlPattern, requestStage: "Request" })) });
+  await page.goto(bridge.url);
+  return { page, context };
+}
+
 const pct = (list, p) => {
   const sorted = [...list].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] ?? NaN;
@@ -172,7 +202,7 @@ const rows = [];
 for (const count of counts) {
   for (const load of loads) for (let rep = 0; rep < REPEAT; rep++) for (const pageDir of PAGES) {
     const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-    const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
+    const { page, context } = await openPage(program.bridge, pageDir);
     await page.waitForSelector("[data-shell=ready]");
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
@@ -207,7 +237,7 @@ for (const count of counts) {
       `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
-      console.log(`  main thread while opening: ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
       console.log(`  forced style and layout while opening: ${forcedLayoutSites(openEvents).map((t) => `${t.site} ${f(t.ms)}`).join(", ")}`);
       const cdp = await context.newCDPSession(page);
       const layers = await layerReasons(cdp);
@@ -215,8 +245,9 @@ for (const count of counts) {
       console.log(`  elements asking for a layer: ${(await layerHints(page)).map(([k, n]) => `${k} ${n}`).join(", ")}`);
       const stop = await startTrace(cdp);
       await new Promise((r) => setTimeout(r, TRACE_MS));
-      const times = mainThreadTime(await stop());
-      console.log(`  main thread over ${TRACE_MS} ms: ${times.map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
+      const events = await stop();
+      console.log(`  main thread over ${TRACE_MS} ms (wall/CPU): ${mainThreadTime(events).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
+      console.log(`  busy threads over ${TRACE_MS} ms: ${threadTime(events).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
       await cdp.detach();
     }
     await context.close();
@@ -227,7 +258,7 @@ for (const count of counts) {
 // Opening and closing panes in rounds: the page's heap after a collection, round by round.
 for (const pageDir of PAGES) {
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-  const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
+  const { page, context } = await openPage(program.bridge, pageDir);
   await page.waitForSelector("[data-shell=ready]");
   const cdp = await context.newCDPSession(page);
   const heap = async () => {

@@ -23,7 +23,10 @@ export async function startTrace(cdp) {
   };
 }
 
-/** Milliseconds per event name on the busiest renderer main thread, the largest first. */
+/**
+ * Milliseconds per event name on the busiest renderer main thread, the largest first: `ms` of wall
+ * time and `cpu` of the thread's own time, which a loaded machine does not stretch.
+ */
 export function mainThreadTime(events, top = 14) {
   const names = new Map();
   for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain") names.set(`${e.pid}:${e.tid}`, 0);
@@ -33,15 +36,18 @@ export function mainThreadTime(events, top = 14) {
     if (!names.has(thread) || e.ph !== "X" || typeof e.dur !== "number") continue;
     names.set(thread, names.get(thread) + e.dur);
     const byName = totals.get(thread) ?? new Map();
-    byName.set(e.name, (byName.get(e.name) ?? 0) + e.dur);
+    const sum = byName.get(e.name) ?? { wall: 0, cpu: 0 };
+    sum.wall += e.dur;
+    sum.cpu += typeof e.tdur === "number" ? e.tdur : 0;
+    byName.set(e.name, sum);
     totals.set(thread, byName);
   }
   const busiest = [...names.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
   const byName = totals.get(busiest) ?? new Map();
   return [...byName.entries()]
-    .sort((a, b) => b[1] - a[1])
+    .sort((a, b) => b[1].wall - a[1].wall)
     .slice(0, top)
-    .map(([name, us]) => ({ name, ms: us / 1000 }));
+    .map(([name, sum]) => ({ name, ms: sum.wall / 1000, cpu: sum.cpu / 1000 }));
 }
 
 /** The page's composited layers: how many, how many draw, and the count per compositing reason. */
@@ -102,4 +108,28 @@ export function forcedLayoutSites(events, top = 8) {
     .sort((a, b) => b[1] - a[1])
     .slice(0, top)
     .map(([site, us]) => ({ site, ms: us / 1000 }));
+}
+
+/** Busy milliseconds per thread of every process in the trace (top-level events only), the busiest first. */
+export function threadTime(events, top = 10) {
+  const processes = new Map();
+  const threads = new Map();
+  for (const e of events) {
+    if (e.ph !== "M") continue;
+    if (e.name === "process_name") processes.set(e.pid, e.args?.name);
+    if (e.name === "thread_name") threads.set(`${e.pid}:${e.tid}`, e.args?.name);
+  }
+  // Nested events are inside their parent's time: only the outermost of each thread counts.
+  const busy = new Map();
+  const ends = new Map();
+  for (const e of [...events].filter((e) => e.ph === "X" && typeof e.dur === "number").sort((a, b) => a.ts - b.ts)) {
+    const thread = `${e.pid}:${e.tid}`;
+    if (e.ts < (ends.get(thread) ?? -Infinity)) continue;
+    ends.set(thread, e.ts + e.dur);
+    busy.set(thread, (busy.get(thread) ?? 0) + e.dur);
+  }
+  return [...busy.entries()]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([thread, us]) => ({ name: `${processes.get(Number(thread.split(":")[0])) ?? "?"}/${threads.get(thread) ?? thread}`, ms: us / 1000 }));
 }

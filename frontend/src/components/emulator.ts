@@ -1,10 +1,11 @@
-import type { ITheme, Terminal } from "@xterm/xterm";
+import type { Terminal } from "@xterm/xterm";
 import { loadXterm } from "./loaders";
 import { api } from "../ipc/api";
 import { setting } from "../settings/useSettings";
 import { openTerminalLink, terminalLinks } from "./terminalLinks";
 import { webglContexts, type ContextBudget } from "./webglBudget";
 import { terminalWidths } from "./sharedWidths";
+import { terminalTheme } from "../theme/terminalTheme";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
@@ -26,24 +27,6 @@ function runRenderer(): Promise<RendererKind | null> {
 
 export async function wantedRenderer(): Promise<RendererKind> {
   return (await runRenderer()) ?? (setting<string>("terminal.gpuAcceleration") === "off" ? "dom" : "webgl");
-}
-
-const ANSI = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"] as const;
-
-export function terminalTheme(root: HTMLElement = document.documentElement): ITheme {
-  const css = getComputedStyle(root);
-  const read = (...names: string[]) => names.map((n) => css.getPropertyValue(n).trim()).find((v) => v !== "") || undefined;
-  const theme: Record<string, string | undefined> = {
-    background: read("--zv-term-background", "--zv-bg"),
-    foreground: read("--zv-term-foreground", "--zv-fg"),
-    cursor: read("--zv-term-cursor", "--zv-fg"),
-    selectionBackground: read("--zv-accent-soft"),
-  };
-  for (const c of ANSI) {
-    theme[c] = read(`--zv-term-${c}`);
-    theme[`bright${c[0].toUpperCase()}${c.slice(1)}`] = read(`--zv-term-bright-${c}`);
-  }
-  return Object.fromEntries(Object.entries(theme).filter(([, v]) => v !== undefined)) as ITheme;
 }
 
 export interface Emulator {

@@ -6,7 +6,8 @@
 //
 // Many busy panes share the frame: how many get their output in one frame follows how long frames
 // take. A frame that comes late halves the share, a quick one lets one more pane in; the panes left over keep
-// their output (joined with what comes next) and go first in the next frame.
+// their output (joined with what comes next) and go first in the next frame. The pane with the
+// keyboard is outside the share: its output goes first in every frame, so what is typed echoes at once.
 
 export const NO_FRAME_FLUSH_MS = 100;
 export const SLOW_FRAME_MS = 24;
@@ -46,9 +47,9 @@ export class FrameOutputs {
 
   constructor(private readonly clock: FrameClock = browserFrames) {}
 
-  /** The output of one pane, written with `write` once per frame. */
-  open(write: Write): PaneOutput {
-    return new PaneOutput(write, {
+  /** The output of one pane, written with `write` once per frame; `focused` says whether the pane has the keyboard. */
+  open(write: Write, focused: () => boolean = () => false): PaneOutput {
+    return new PaneOutput(write, focused, {
       want: (output) => {
         this.waiting.add(output);
         this.schedule();
@@ -90,8 +91,10 @@ export class FrameOutputs {
     const late = this.clock.now() - this.requestedAt;
     if (late > SLOW_FRAME_MS) this.share = Math.max(MIN_PANES_PER_FRAME, Math.floor(Math.min(this.share, this.waiting.size) / 2));
     else if (late < QUICK_FRAME_MS && Number.isFinite(this.share)) this.share += 1;
-    const outputs = [...this.waiting].slice(0, this.share);
-    for (const output of outputs) output.flush();
+    const waiting = [...this.waiting];
+    const focused = waiting.find((output) => output.focused());
+    focused?.flush();
+    for (const output of waiting.filter((o) => o !== focused).slice(0, this.share)) output.flush();
     if (this.waiting.size > 0) this.schedule();
   }
 }
@@ -107,6 +110,7 @@ export class PaneOutput {
 
   constructor(
     private readonly write: Write,
+    readonly focused: () => boolean,
     private readonly frames: Frames,
   ) {}
 

@@ -66,8 +66,14 @@ export class PaneTerminal {
     if (this.disposed || !this.emulator) return done();
     this.emulator.term.write(data, done);
   });
-  /** Output joins the emulator once per frame; keys never wait for it. */
-  readonly output = terminalFrames.open((data, done) => this.feed.push(data, done));
+  /** Output joins the emulator once per frame, this pane's first while it has the keyboard; keys never wait for it. */
+  readonly output = terminalFrames.open(
+    (data, done) => this.feed.push(data, done),
+    () => {
+      const input = this.emulator?.term.textarea;
+      return input !== undefined && input === input.ownerDocument.activeElement;
+    },
+  );
   private sizeWanted = false;
   private sizing = false;
   private launching = false;

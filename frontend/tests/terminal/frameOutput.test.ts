@@ -32,8 +32,13 @@ function setup() {
   const frames = new ManualFrames();
   const outputs = new FrameOutputs(frames);
   const writes: { pane: string; data: string; done?: () => void }[] = [];
-  const open = (pane: string) => outputs.open((data, done) => writes.push({ pane, data, done }));
-  return { frames, outputs, writes, open };
+  let focused: string | null = null;
+  const open = (pane: string) =>
+    outputs.open(
+      (data, done) => writes.push({ pane, data, done }),
+      () => focused === pane,
+    );
+  return { frames, outputs, writes, open, focus: (pane: string | null) => (focused = pane) };
 }
 
 describe("terminal output per frame", () => {
@@ -128,5 +133,27 @@ describe("terminal output per frame", () => {
     const got = new Map<string, string>();
     for (const w of writes) got.set(w.pane, (got.get(w.pane) ?? "") + w.data);
     expect(got).toEqual(sent);
+  });
+
+  it("the pane with the keyboard goes first in every frame, outside the share, while the others take turns", () => {
+    const { frames, outputs, writes, open, focus } = setup();
+    const panes = Array.from({ length: 8 }, (_, i) => open(`p${i}`));
+    const push = () => panes.forEach((p, i) => p.push(`${i}`));
+    push();
+    frames.frame();
+    // Slow frames bring the share down to its floor.
+    for (let i = 0; i < 6; i++) {
+      push();
+      frames.frame(50);
+    }
+    expect(outputs.panesPerFrame).toBe(MIN_PANES_PER_FRAME);
+    focus("p7");
+    for (let i = 0; i < 3; i++) {
+      writes.length = 0;
+      push();
+      frames.frame(50);
+      expect(writes[0].pane).toBe("p7");
+      expect(writes.filter((w) => w.pane !== "p7")).toHaveLength(MIN_PANES_PER_FRAME);
+    }
   });
 });
