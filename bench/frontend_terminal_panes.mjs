@@ -4,7 +4,8 @@
 // (median), the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
-//   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,flood
+//   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
+//   (stream: 100 KB/s per pane; the program's CPU is printed beside the renderer's)
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
 // row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
 // With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
@@ -53,7 +54,30 @@ writeFileSync(
     "    time.sleep(0.02)",
   ].join("\n"),
 );
-const producers = { idle: null, agent: `exec python3 -u ${agentLike}`, flood: "yes | head -c 50M" };
+// An agent that streams 100 KB/s of coloured lines, about 20 writes a second.
+const streaming = join(bin, "stream.py");
+writeFileSync(
+  streaming,
+  [
+    "import sys, time",
+    "words = 'compiling src/terminals/pty_source.cpp linking zuvo_core running tests of the bridge'.split()",
+    "line = ' '.join(words)",
+    "chunk = ''",
+    "n = 0",
+    "while len(chunk) < 5000:",
+    "    n += 1",
+    "    chunk += f'\\x1b[2m{n:6}\\x1b[0m \\x1b[32m{line}\\x1b[0m {line}\\r\\n'",
+    "chunk = chunk.encode()",
+    "start = time.monotonic()",
+    "k = 0",
+    "while True:",
+    "    sys.stdout.buffer.write(chunk)",
+    "    sys.stdout.flush()",
+    "    k += 1",
+    "    time.sleep(max(0, start + k * len(chunk) / 100_000 - time.monotonic()))",
+  ].join("\n"),
+);
+const producers = { idle: null, agent: `exec python3 -u ${agentLike}`, stream: `exec python3 -u ${streaming}`, flood: "yes | head -c 50M" };
 const env = { ZUVO_TERMINAL_RENDERER: renderer, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-bench-home-"), PS1: "$ " };
 
 // The page's renderer: the largest renderer process that this bench started, with its resident memory.
@@ -213,8 +237,10 @@ for (const count of counts) {
     await new Promise((r) => setTimeout(r, 1500));
     const renderer = pageRenderer().pid;
     const cpuBefore = cpuSeconds(renderer);
+    const programCpuBefore = cpuSeconds(program.child.pid);
     const m = await measure(page, program.bridge.key);
     const cpu = (cpuSeconds(renderer) - cpuBefore) / (m.elapsed / 1000);
+    const programCpu = (cpuSeconds(program.child.pid) - programCpuBefore) / (m.elapsed / 1000);
     const rss = rendererRss();
     rows.push({
       count,
@@ -228,13 +254,14 @@ for (const count of counts) {
       rss,
       perPane: (rss - baseRss) / count,
       cpu,
+      programCpu,
       queued: pct(m.parts.map((p) => p.queued), 0.5),
       program: pct(m.parts.map((p) => p.program), 0.5),
       pageWait: pct(m.parts.map((p) => p.page), 0.5),
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
