@@ -189,13 +189,15 @@ void events_alternated(int rounds) {
   fmt::print("session to sink:                {:8.1f} ms  {:.3f} M/s\n", ours, rate(ours));
   fmt::print("pipe, lines parsed (the floor): {:8.1f} ms  {:.3f} M/s\n", floor, rate(floor));
   fmt::print("pipe, lines only:               {:8.1f} ms  {:.3f} M/s\n", median(bare), rate(median(bare)));
+  // Each round's session beside the floor taken right after it; the verdict is their median.
   std::vector<double> ratios;
   for (std::size_t i = 0; i < session.size(); ++i) ratios.push_back(parsed[i] / session[i]);
   std::string each;
   for (auto ratio : ratios) each += fmt::format(" {:.2f}", ratio);
-  auto ratio = floor / ours;
-  fmt::print("rate against the floor (goal >= 0.8): {:.2f} ({}); each round:{}\n", ratio, ratio >= 0.8 ? "met" : "not met",
-             each);
+  auto paired = median(ratios);
+  fmt::print("rate against the floor, median of the rounds (goal >= 0.8): {:.2f} ({}); each round:{}\n", paired,
+             paired >= 0.8 ? "met" : "not met", each);
+  fmt::print("rate against the floor, ratio of the medians: {:.2f}\n", floor / ours);
 }
 
 void BM_Replay_Memory(benchmark::State& state) {
