@@ -6,7 +6,7 @@
 // The shell is watched for in every animation frame by a bare protocol evaluation: Playwright's
 // waitForSelector retries after 0, 20, 100, 100 and 500 ms, which would add up to 100 ms of the
 // driver's own waiting, and its waitForFunction first compiles its selector engine in the page, on
-// the main thread the page is starting on.
+// the main thread the page is starting on. That original method still runs beside it, in turns.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
 import { existsSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -113,9 +113,16 @@ async function untilInPage(cdp, condition) {
   if (exceptionDetails) throw new Error(`the page could not be watched: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
 }
 
+// The original method, kept beside it so figures taken with it stay comparable: Playwright's
+// waitForFunction polling every animation frame (its selector engine compiled in the page).
+async function untilByPlaywright(page, selector) {
+  await page.waitForFunction((s) => document.querySelector(s) !== null, selector, { polling: "raf" });
+}
+
 const browser = await launchBrowser();
-const shell = [];
-const canvas = [];
+const methods = ["bare evaluation", "original (waitForFunction)"];
+const shell = methods.map(() => []);
+const canvas = methods.map(() => []);
 const floor = [];
 const opened = [];
 const steps = [];
@@ -132,25 +139,31 @@ for (let i = 0; i < runs; i++) {
   floor.push(Date.now() - refStart);
   floorByPage.push((await refPage.evaluate(() => performance.timeOrigin + performance.getEntriesByType("navigation")[0].loadEventEnd)) - refStart);
   await refContext.close();
-  // Then the workbench, timed from the moment the bridge was ready. The reference's program is
-  // stopped first, so its shutdown neither lands in the time nor competes with the page.
+  // Then the workbench once by each method, in turns (which goes first alternates), each timed from
+  // the moment its program's bridge was ready. The reference's program is stopped first, so its
+  // shutdown neither lands in the time nor competes with the page.
   await program.stop();
-  const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
-  await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), restart.bridge.key);
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  await page.goto(restart.bridge.url);
-  await untilInPage(cdp, `document.querySelector("[data-shell]") !== null`);
-  shell.push(Date.now() - restart.readyAt);
-  opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
-  const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
-  if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
-  await untilInPage(cdp, `document.querySelector("[data-shell=ready]") !== null`);
-  canvas.push(Date.now() - restart.readyAt);
-  steps.push(await breakdown(page));
-  await context.close();
-  await restart.stop();
+  for (const m of i % 2 === 0 ? [0, 1] : [1, 0]) {
+    const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+    await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), restart.bridge.key);
+    const page = await context.newPage();
+    const cdp = m === 0 ? await context.newCDPSession(page) : null;
+    const until = (selector) => (m === 0 ? untilInPage(cdp, `document.querySelector("${selector}") !== null`) : untilByPlaywright(page, selector));
+    await page.goto(restart.bridge.url);
+    await until("[data-shell]");
+    shell[m].push(Date.now() - restart.readyAt);
+    if (m === 0) {
+      opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
+      const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
+      if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
+    }
+    await until("[data-shell=ready]");
+    canvas[m].push(Date.now() - restart.readyAt);
+    if (m === 0) steps.push(await breakdown(page));
+    await context.close();
+    await restart.stop();
+  }
 }
 // A few more runs under a trace (which slows the page, so they are not in the times above).
 const traced = [];
@@ -173,9 +186,12 @@ const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return `median ${s[Math.floor(s.length / 2)]} ms, min ${s[0]} ms, max ${s[s.length - 1]} ms`;
 };
-console.log(`bridge ready -> shell drawn over ${runs} runs: ${stats(shell)}`);
-console.log(`bridge ready -> pane canvas ready over ${runs} runs: ${stats(canvas)}`);
+const middle = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
+for (const [m, method] of methods.entries()) {
+  console.log(`bridge ready -> shell drawn over ${runs} runs, ${method}: ${stats(shell[m])}; ${(middle(shell[m]) / middle(floor)).toFixed(2)}x the reference (goal <= 2.5)`);
+  console.log(`bridge ready -> pane canvas ready over ${runs} runs, ${method}: ${stats(canvas[m])}`);
+}
 if (shellByPage.length > 0) {
   console.log(`by the page's clock: bridge ready -> shell-drawn mark ${stats(shellByPage.map(Math.round))}; reference loaded ${stats(floorByPage.map(Math.round))}`);
 }

@@ -4,6 +4,7 @@
 //   --untracked-files=all` read whole from a bare spawn; goal at most 1.25 times;
 // - `rev-parse HEAD` through the runner against the same run from a bare spawn-and-read loop,
 //   1,000 runs per iteration; goal at most 1.1 times.
+// - the look-up of git on PATH, against the form it had (a path object per folder).
 // Each case run alone after the others meets a different machine (page cache, other load): compare
 // with --benchmark_enable_random_interleaving=true --benchmark_repetitions=4 and read the medians.
 #include <stdlib.h>
@@ -134,8 +135,22 @@ void BM_RevParse1000Bare(benchmark::State& state) {
   }
 }
 
+// The runner's look-up of git on PATH, against the form it had: a path object per PATH folder and
+// one per joined name.
+void BM_LookUpGit(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zuvo::platform::find_on_path("git"));
+}
+
+void BM_LookUpGitByFolderList(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zuvo::platform::find_program_in("git", zuvo::platform::path_folders(std::getenv("PATH"))));
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LookUpGit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookUpGitByFolderList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GitStatusRunner)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GitStatusRunOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GitStatusDirect)->Unit(benchmark::kMillisecond)->MinTime(2);

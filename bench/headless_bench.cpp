@@ -6,14 +6,18 @@
 //     at least 0.8 of that floor. The pipe split into lines alone is shown beside them;
 //   - the memory a session's replay holds at its limit (5,000 events of 1 KiB), against the
 //     events' own bytes ("ratio" counter); goal at most 2.
-// Run: scripts/build bench && build/bench/headless_bench
+// The events figures are taken in alternated rounds (session, floor, bare pipe, and again), read by
+// their medians; the replay memory runs after them.
+// Run: scripts/build bench && build/bench/headless_bench [--rounds=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,9 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -84,82 +90,115 @@ Fixture& fixture() {
   return world;
 }
 
-void BM_Session_ToSink(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point started) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+// One session streaming the producer's turn to an attached sink, until the result arrives.
+double session_to_sink(std::uint32_t id) {
   auto& world = fixture();
-  std::uint32_t id = 0;
-  for (auto _ : state) {
-    agents::ChatRegistry registry;
-    std::mutex mutex;
-    std::condition_variable done;
-    std::size_t messages = 0;
-    bool finished = false;
-    agents::StreamSpawnSpec launch;
-    launch.program = world.producer;
-    launch.args = world.args();
-    launch.cwd = world.root;
-    launch.first_task = "go";
-    auto started = agents::stream_session_spawn(registry, ++id, std::move(launch), [&](agents::ChatEvent event) {
-      if (!event.is_message()) return;
-      const auto& data = std::get<agents::ChatEvent::Message>(event.value).data;
-      std::lock_guard lock(mutex);
-      ++messages;
-      if (data.is_object() && data.value("type", "") == "result") {
-        finished = true;
-        done.notify_all();
-      }
-    });
-    if (!started) {
-      state.SkipWithError(started.error().message().c_str());
-      return;
+  agents::ChatRegistry registry;
+  std::mutex mutex;
+  std::condition_variable done;
+  std::size_t messages = 0;
+  bool finished = false;
+  agents::StreamSpawnSpec launch;
+  launch.program = world.producer;
+  launch.args = world.args();
+  launch.cwd = world.root;
+  launch.first_task = "go";
+  auto began = Clock::now();
+  auto started = agents::stream_session_spawn(registry, id, std::move(launch), [&](agents::ChatEvent event) {
+    if (!event.is_message()) return;
+    const auto& data = std::get<agents::ChatEvent::Message>(event.value).data;
+    std::lock_guard lock(mutex);
+    auto type = data.is_object() ? data.value("type", "") : "";
+    messages += type == "assistant";
+    if (type == "result") {
+      finished = true;
+      done.notify_all();
     }
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return finished; });
-    lock.unlock();
-    (void)agents::stream_session_stop(registry, id);
-    benchmark::DoNotOptimize(messages);
-  }
-  state.SetItemsProcessed(state.iterations() * kMessages);
+  });
+  if (!started) throw std::runtime_error(started.error().message());
+  std::unique_lock lock(mutex);
+  done.wait(lock, [&] { return finished; });
+  auto took = ms_since(began);
+  auto delivered = messages;
+  lock.unlock();
+  (void)agents::stream_session_stop(registry, id);
+  if (delivered != kMessages) throw std::runtime_error(fmt::format("the sink got {} of {} messages", delivered, kMessages));
+  return took;
 }
 
 // The producer's output read from a pipe and split into lines; with `parse`, each line is also
 // parsed by the session's JSON parser.
-void read_pipe(benchmark::State& state, bool parse) {
+double read_pipe(bool parse) {
   auto& world = fixture();
   const std::string input =
       R"({"request":{"subtype":"initialize"},"request_id":"zuvo-1","type":"control_request"})" "\n"
       R"({"message":{"content":[{"text":"go","type":"text"}],"role":"user"},"parent_tool_use_id":null,"session_id":"","type":"user"})" "\n";
-  for (auto _ : state) {
-    auto child = agents::spawn_agent(world.producer, world.args(), world.root, {});
-    if (!child) {
-      state.SkipWithError("the producer did not start");
-      return;
-    }
-    (void)!::write(child->stdin_fd.get(), input.data(), input.size());
-    platform::OwnedChild process(child->pid);
-    std::size_t lines = 0, parsed = 0;
-    bool finished = false;
-    agents::read_agent_lines(child->stdout_fd.get(), agents::kOutputBuffer, agents::kOutputLineCap, nullptr,
-                             [&](std::string_view line) {
-                               ++lines;
-                               if (parse) {
-                                 auto value = json_parse_bounded(line);
-                                 parsed += value.has_value();
-                                 benchmark::DoNotOptimize(value);
-                               }
-                               if (line.find(R"("type":"result")") != std::string_view::npos && !finished) {
-                                 finished = true;
-                                 process.kill();
-                               }
-                             });
-    (void)process.wait_and_reap();
-    if (parse && parsed != lines) return state.SkipWithError("a line did not parse");
-    benchmark::DoNotOptimize(lines);
-  }
-  state.SetItemsProcessed(state.iterations() * kMessages);
+  auto began = Clock::now();
+  auto child = agents::spawn_agent(world.producer, world.args(), world.root, {});
+  if (!child) throw std::runtime_error("the producer did not start");
+  (void)!::write(child->stdin_fd.get(), input.data(), input.size());
+  platform::OwnedChild process(child->pid);
+  std::size_t lines = 0, parsed = 0;
+  bool finished = false;
+  double took = 0;
+  agents::read_agent_lines(child->stdout_fd.get(), agents::kOutputBuffer, agents::kOutputLineCap, nullptr,
+                           [&](std::string_view line) {
+                             ++lines;
+                             if (parse) {
+                               auto value = json_parse_bounded(line);
+                               parsed += value.has_value();
+                               benchmark::DoNotOptimize(value);
+                             }
+                             if (line.find(R"("type":"result")") != std::string_view::npos && !finished) {
+                               finished = true;
+                               took = ms_since(began);
+                               process.kill();
+                             }
+                           });
+  (void)process.wait_and_reap();
+  if (!finished) throw std::runtime_error("the producer's result never came");
+  if (parse && parsed != lines) throw std::runtime_error("a line did not parse");
+  return took;
 }
 
-void BM_Pipe_Parsed(benchmark::State& state) { read_pipe(state, true); }
-void BM_Pipe_Bare(benchmark::State& state) { read_pipe(state, false); }
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  auto n = samples.size();
+  return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+// The session, the parse floor and the bare pipe taken in turn, `rounds` times, each by its median:
+// a change of load on the machine touches all three alike.
+void events_alternated(int rounds) {
+  std::vector<double> session, parsed, bare;
+  for (std::uint32_t round = 0; round < static_cast<std::uint32_t>(rounds); ++round) {
+    session.push_back(session_to_sink(round + 1));
+    parsed.push_back(read_pipe(true));
+    bare.push_back(read_pipe(false));
+  }
+  auto rate = [](double ms) { return kMessages / ms / 1000; };  // millions of events a second
+  auto ours = median(session);
+  auto floor = median(parsed);
+  fmt::print("events, {} messages, {} alternated rounds (median; M events/s)\n", kMessages, rounds);
+  fmt::print("session to sink:                {:8.1f} ms  {:.3f} M/s\n", ours, rate(ours));
+  fmt::print("pipe, lines parsed (the floor): {:8.1f} ms  {:.3f} M/s\n", floor, rate(floor));
+  fmt::print("pipe, lines only:               {:8.1f} ms  {:.3f} M/s\n", median(bare), rate(median(bare)));
+  // Each round's session beside the floor taken right after it; the verdict is their median.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < session.size(); ++i) ratios.push_back(parsed[i] / session[i]);
+  std::string each;
+  for (auto ratio : ratios) each += fmt::format(" {:.2f}", ratio);
+  auto paired = median(ratios);
+  fmt::print("rate against the floor, median of the rounds (goal >= 0.8): {:.2f} ({}); each round:{}\n", paired,
+             paired >= 0.8 ? "met" : "not met", each);
+  fmt::print("rate against the floor, ratio of the medians: {:.2f}\n", floor / ours);
+}
 
 void BM_Replay_Memory(benchmark::State& state) {
   const std::string text(1024 - 40, 'x');
@@ -181,14 +220,23 @@ void BM_Replay_Memory(benchmark::State& state) {
 
 }  // namespace
 
-// Three rounds each; on a busy machine run with --benchmark_enable_random_interleaving=true.
-BENCHMARK(BM_Session_ToSink)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Pipe_Parsed)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Pipe_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Replay_Memory)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kProduceFlag) == 0) return produce();
+  int rounds = 7;
+  if (argc > 1 && std::strncmp(argv[1], "--rounds=", 9) == 0) {
+    rounds = std::max(1, std::atoi(argv[1] + 9));
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  try {
+    events_alternated(rounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "headless_bench: %s\n", error.what());
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

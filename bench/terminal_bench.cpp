@@ -4,7 +4,9 @@
 //   KeyToEcho     terminal_write of one key until its echo reaches the channel
 //   BareEcho      one key written to a pty running `cat` until its echo is read back (the limit)
 // The echo cases also count each key's own time: p50_us and p95_us, which a loaded machine's
-// occasional long wake-up moves less than the mean.
+// occasional long wake-up moves less than the mean. KeyToEcho's are taken when the echo reaches the
+// channel; woke_p50_us and woke_p95_us when the bench's own consumer thread woke to it.
+// On a busy machine: --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 // Run: scripts/build bench && build/bench/terminal_bench
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/pty.hpp"
@@ -57,6 +60,7 @@ class CountingHub final : public EventHub {
       const auto& data = message["data"].get_ref<const std::string&>();
       bytes_ += data.size();
       last_ = data;
+      last_at_ = std::chrono::steady_clock::now();
     }
     changed_.notify_all();
   }
@@ -67,10 +71,12 @@ class CountingHub final : public EventHub {
     changed_.wait(lock, [&] { return exited_; });
     return bytes_;
   }
-  void wait_text(char c) {
+  // When the output holding `c` reached the channel.
+  std::chrono::steady_clock::time_point wait_text(char c) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return last_.find(c) != std::string::npos; });
     last_.clear();
+    return last_at_;
   }
 
  private:
@@ -79,22 +85,26 @@ class CountingHub final : public EventHub {
   std::size_t bytes_ = 0;
   bool exited_ = false;
   std::string last_;
+  std::chrono::steady_clock::time_point last_at_;
 };
 
-// Each key's time from written to echoed, in microseconds.
+// Each key's time from written to echoed, in microseconds; `prefix` names a second series.
 class KeyTimes {
  public:
-  void start() { start_ = std::chrono::steady_clock::now(); }
-  void stop() { times_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start_).count()); }
-  void report(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  void start() { start_ = Clock::now(); }
+  void stop(Clock::time_point at = Clock::now()) {
+    times_.push_back(std::chrono::duration<double, std::micro>(at - start_).count());
+  }
+  void report(benchmark::State& state, const std::string& prefix = "") {
     if (times_.empty()) return;
     std::sort(times_.begin(), times_.end());
-    state.counters["p50_us"] = times_[times_.size() / 2];
-    state.counters["p95_us"] = times_[times_.size() * 95 / 100];
+    state.counters[prefix + "p50_us"] = times_[times_.size() / 2];
+    state.counters[prefix + "p95_us"] = times_[times_.size() * 95 / 100];
   }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  Clock::time_point start_;
   std::vector<double> times_;
 };
 
@@ -150,14 +160,20 @@ void KeyToEcho(benchmark::State& state) {
   options.cwd = "/tmp";
   auto info = terminals::terminal_session_create(registry, ids, std::move(options),
                                                  terminals::channel_sink(Channel(hub, 1)), std::nullopt);
-  KeyTimes times;
+  // Two readings of each key: when its echo reached the channel (the session's own path), and when
+  // this thread, the channel's consumer here, woke to it (adds one futex wake-up of the bench's own).
+  KeyTimes on_channel;
+  KeyTimes woke;
   for (auto _ : state) {
-    times.start();
+    on_channel.start();
+    woke.start();
     (void)terminals::terminal_write_bytes(*registry, info->id, "k");
-    hub->wait_text('k');
-    times.stop();
+    auto arrived = hub->wait_text('k');
+    woke.stop();
+    on_channel.stop(arrived);
   }
-  times.report(state);
+  on_channel.report(state);
+  woke.report(state, "woke_");
   terminals::terminal_remove(registry, info->id, {});
 }
 BENCHMARK(KeyToEcho)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();

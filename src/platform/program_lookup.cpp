@@ -12,9 +12,18 @@ namespace {
 
 constexpr std::string_view kKnownShells[] = {"bash", "zsh", "fish", "sh", "pwsh"};
 
-bool is_executable_file(const std::filesystem::path& path) {
+bool is_executable_file(const char* path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, X_OK) == 0;
+}
+
+// `folder` joined with `name` as std::filesystem::path's `/` joins them (no second separator after
+// a trailing one), into `out`, whose room is kept from one folder to the next: a look-up runs on
+// every program start, and a path object per folder costs more than the file checks.
+void join_into(std::string& out, std::string_view folder, std::string_view name) {
+  out.assign(folder);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
 }
 
 // A program given by path or by name on PATH.
@@ -35,13 +44,28 @@ std::optional<std::filesystem::path> find_program_in(std::string_view name,
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) {
     std::filesystem::path path(name);
-    return is_executable_file(path) ? std::optional(path) : std::nullopt;
+    return is_executable_file(path.c_str()) ? std::optional(path) : std::nullopt;
   }
+  std::string candidate;
   for (const auto& folder : folders) {
-    auto candidate = folder / name;
-    if (is_executable_file(candidate)) return candidate;
+    join_into(candidate, folder.native(), name);
+    if (is_executable_file(candidate.c_str())) return std::filesystem::path(std::move(candidate));
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find_program_on(std::string_view name, std::string_view path_list) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return find_program_in(name, {});
+  std::string candidate;
+  std::size_t start = 0;
+  for (;;) {
+    auto end = path_list.find(':', start);
+    auto entry = path_list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    join_into(candidate, entry.empty() ? std::string_view(".") : entry, name);
+    if (is_executable_file(candidate.c_str())) return std::filesystem::path(std::move(candidate));
+    if (end == std::string_view::npos) return std::nullopt;
+    start = end + 1;
+  }
 }
 
 std::vector<std::filesystem::path> path_folders(std::string_view path_list) {
@@ -60,7 +84,7 @@ std::vector<std::filesystem::path> path_folders(std::string_view path_list) {
 std::optional<std::filesystem::path> find_on_path(std::string_view name) {
   const char* path = std::getenv("PATH");
   if (!path) return std::nullopt;
-  return find_program_in(name, path_folders(path));
+  return find_program_on(name, path);
 }
 
 std::string default_shell_program() {

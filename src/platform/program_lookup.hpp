@@ -17,6 +17,8 @@ std::optional<std::filesystem::path> find_program_in(std::string_view name,
                                                      const std::vector<std::filesystem::path>& folders);
 // Folders of a PATH list (":"-separated; an empty entry is the current folder).
 std::vector<std::filesystem::path> path_folders(std::string_view path_list);
+// find_program_in over the folders of a PATH list, walking the list's text as it is.
+std::optional<std::filesystem::path> find_program_on(std::string_view name, std::string_view path_list);
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
 // $SHELL when it names a program that exists, else the first of bash, zsh, fish, sh found, else

@@ -37,7 +37,7 @@ std::string path_variable(const std::vector<std::string>& env) {
 std::optional<std::filesystem::path> program_path(const std::string& program, const std::filesystem::path& cwd,
                                                   const std::vector<std::string>& env) {
   if (program.find('/') != std::string::npos) return cwd / program;
-  return platform::find_program_in(program, platform::path_folders(path_variable(env)));
+  return platform::find_program_on(program, path_variable(env));
 }
 
 // execve would cut such a text short without a word.
