@@ -259,11 +259,15 @@ async function churn(page, renderer, program) {
     // (The dock's own close leaves the session running in the background, as "Keep Running" does.)
     const ids = await page.evaluate(() => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-2).map((p) => p.id));
     for (const id of ids) {
-      await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").setAttribute("data-bench-close", id), id);
-      await page.locator(`[data-bench-close="${id}"]`).click({ force: true });
+      // The button's own click: a pointer click at its place can land on a notice lying over the tab.
+      await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click(), id);
+      // A session still running asks first; one that has ended closes with its pane.
       const dialog = page.getByRole("dialog").filter({ hasText: "Process still running" });
-      await dialog.getByRole("button", { name: "Stop Process" }).click();
-      await dialog.waitFor({ state: "detached" });
+      const asked = await until(async () => ((await dialog.count()) > 0 ? "asked" : (await page.evaluate((id) => !window.__zuvoDock.getPanel(id), id)) ? "closed" : null), "the pane to ask or close", 30_000);
+      if (asked === "asked") {
+        await dialog.getByRole("button", { name: "Stop Process" }).click();
+        await dialog.waitFor({ state: "detached" });
+      }
     }
     await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the two panes closed", 30_000);
     rounds++;
