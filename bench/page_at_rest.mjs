@@ -2,8 +2,10 @@
 // idle agent panes (four chat, two terminal), beside the same window with the folder open and no
 // panes (the floor) in the same run; resident memory of both processes after it. With --churn=MIN,
 // a loop then opens and closes agent panes for MIN minutes and prints the resident memory at its
-// start and end (growth would show a leak).
-// Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--churn=MINUTES] [--profile]
+// start and end (growth would show a leak), with what the page and the program still hold.
+// Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--settle=SECONDS] [--churn=MINUTES] [--profile]
+// ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
+// rounds, alternating), so builds of the page are compared against one program in one run.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -18,7 +20,9 @@ const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
 // --agents=cccctt names the panes: c a Claude Code chat pane, t a Codex terminal pane.
 const AGENTS = [...(process.argv.find((a) => a.startsWith("--agents="))?.split("=")[1] ?? "cccctt")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
-const SETTLE_MS = 5000;
+const SETTLE_MS = option("settle", 5) * 1000;
+const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
+const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ticksPerSecond = 100;
@@ -113,6 +117,35 @@ async function traceSummary(context, page) {
   for (const [k, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`    ${(us / 1000).toFixed(1).padStart(8)}  ${k}`);
 }
 
+/** Counts the page's DOM changes (text, attributes, children) by the changed element's place. */
+function watchMutations(page) {
+  return page.evaluate(() => {
+    const counts = new Map();
+    const place = (node) => {
+      const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+      const parts = [];
+      for (let e = el; e && parts.length < 3; e = e.parentElement) if (typeof e.className === "string" && e.className) parts.unshift(`${e.tagName.toLowerCase()}.${e.className.trim().split(/\s+/)[0]}`);
+      return parts.join(" > ") || el?.tagName.toLowerCase() || "?";
+    };
+    const observer = new MutationObserver((records) => {
+      for (const r of records) {
+        const key = `${r.type}${r.attributeName ? `[${r.attributeName}]` : ""} ${place(r.target)}`;
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+      }
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    window.__restMutations = { observer, counts };
+  });
+}
+
+function takeMutations(page) {
+  return page.evaluate(() => {
+    const { observer, counts } = window.__restMutations;
+    observer.disconnect();
+    return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 20);
+  });
+}
+
 /** The page's own counters of style, layout and script work over the rest, and its running animations. */
 async function pageWork(context, page, seconds, body) {
   const cdp = await context.newCDPSession(page);
@@ -125,8 +158,11 @@ async function pageWork(context, page, seconds, body) {
     if (path.startsWith("/ipc/")) calls.set(path.slice(5), (calls.get(path.slice(5)) ?? 0) + 1);
   };
   page.on("request", count);
+  await watchMutations(page);
   await body();
   page.off("request", count);
+  const mutations = await takeMutations(page);
+  console.log(`  DOM changes over ${seconds} s, by element: ${mutations.length ? mutations.map(([where, n]) => `${where} ${n}`).join("; ") : "none"}`);
   const after = await read();
   console.log(`  commands the page called over ${seconds} s: ${calls.size ? [...calls].sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${n}`).join(", ") : "none"}`);
   const names = ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration", "RecalcStyleCount", "LayoutCount"];
@@ -137,12 +173,12 @@ async function pageWork(context, page, seconds, body) {
   console.log(`  running animations: ${animations.length ? animations.join("; ") : "none"}`);
 }
 
-async function measure(browser, withAgents) {
+async function measure(browser, withAgents, pageDir) {
   const env = scene();
   const program = await startProgram({ dataDir: tempDir("zuvo-bench-rest-data-"), env });
   try {
     for (const [key, value] of Object.entries(SETTINGS)) await callCommand(program.bridge, "settings_set_user", { key, value });
-    const { page, context } = await openWorkbench(browser, program.bridge);
+    const { page, context } = await openWorkbench(browser, program.bridge, { pageDir });
     try {
       await page.waitForSelector("[data-shell=ready]", { timeout: 20_000 });
       await page.locator(".zv-trust-banner").getByRole("button", { name: "Trust this folder" }).click();
@@ -181,7 +217,7 @@ async function measure(browser, withAgents) {
         rendererRss: rssMib(renderer),
         programRss: rssMib(pid),
       };
-      if (withAgents && CHURN_MIN > 0) result.churn = await churn(page, renderer, pid);
+      if (withAgents && CHURN_MIN > 0) result.churn = await churn(page, renderer, program);
       return result;
     } finally {
       await context.close();
@@ -192,29 +228,52 @@ async function measure(browser, withAgents) {
 }
 
 /** Opens and closes agent panes for the churn minutes; resident memory at the start and the end. */
-async function churn(page, renderer, pid) {
+async function churn(page, renderer, program) {
+  const pid = program.child.pid;
   const cdp = await page.context().newCDPSession(page);
   // The page's JavaScript heap after a full collection: what the page still holds on to.
   const heapMib = async () => {
     await cdp.send("HeapProfiler.collectGarbage");
     return (await cdp.send("Runtime.getHeapUsage")).usedSize / 1024 / 1024;
   };
-  const first = { renderer: rssMib(renderer), program: rssMib(pid), heap: await heapMib() };
+  // What the program still holds: its sessions, threads and open files.
+  const held = async () => ({
+    sessions: (await callCommand(program.bridge, "terminal_list")).body.length + (await callCommand(program.bridge, "agent_chat_list")).body.length,
+    threads: readdirSync(`/proc/${pid}/task`).length,
+    fds: readdirSync(`/proc/${pid}/fd`).length,
+  });
+  // After a full collection: the page's DOM nodes, documents and listeners still alive.
+  const sample = async () => {
+    const heap = await heapMib();
+    const { nodes, documents, jsEventListeners } = await cdp.send("Memory.getDOMCounters");
+    return { renderer: rssMib(renderer), program: rssMib(pid), heap, nodes, documents, listeners: jsEventListeners, ...(await held()) };
+  };
+  const first = await sample();
   const ends = Date.now() + CHURN_MIN * 60_000;
   let rounds = 0;
   while (Date.now() < ends) {
     await launchAgents(page, ["Claude Code", "Codex CLI"]);
     await until(async () => (await agentPaneCount(page)) === AGENTS.length + 2, "two more agent panes", 60_000);
     await sleep(2000);
-    await page.evaluate(() => {
-      const panels = window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel");
-      for (const p of panels.slice(-2)) p.api.close();
-    });
+    // As a user closes them: the tab's close button, then "Stop Process", which ends the session.
+    // (The dock's own close leaves the session running in the background, as "Keep Running" does.)
+    const ids = await page.evaluate(() => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-2).map((p) => p.id));
+    for (const id of ids) {
+      // The button's own click: a pointer click at its place can land on a notice lying over the tab.
+      await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click(), id);
+      // A session still running asks first; one that has ended closes with its pane.
+      const dialog = page.getByRole("dialog").filter({ hasText: "Process still running" });
+      const asked = await until(async () => ((await dialog.count()) > 0 ? "asked" : (await page.evaluate((id) => !window.__zuvoDock.getPanel(id), id)) ? "closed" : null), "the pane to ask or close", 30_000);
+      if (asked === "asked") {
+        await dialog.getByRole("button", { name: "Stop Process" }).click();
+        await dialog.waitFor({ state: "detached" });
+      }
+    }
     await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the two panes closed", 30_000);
     rounds++;
   }
   await sleep(SETTLE_MS);
-  return { rounds, first, last: { renderer: rssMib(renderer), program: rssMib(pid), heap: await heapMib() } };
+  return { rounds, first, last: await sample() };
 }
 
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
@@ -225,17 +284,21 @@ if (probe.skip || !(await servesWorkbench(probe.bridge))) {
 }
 await probe.stop();
 
-const browser = await launchBrowser();
-const floor = await measure(browser, false);
-const agents = await measure(browser, true);
-await browser.close();
+const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 const line = (what, m) =>
   `${what}: web process ${m.rendererCpu.toFixed(2)} % of a core, ${m.rendererRss.toFixed(0)} MiB; program ${m.programCpu.toFixed(2)} % of a core, ${m.programRss.toFixed(0)} MiB`;
-console.log(`page at rest, ${REST_S} s after the scene settled`);
-console.log(line("six idle agent panes (four chat, two terminal)", agents));
-console.log(line("reference, the folder open with no panes", floor));
-console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
-if (agents.churn) {
-  const { rounds, first, last } = agents.churn;
-  console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(0)} → ${last.heap.toFixed(0)} MiB); program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB`);
+for (let round = 0; round < REPEAT; round++) {
+  for (const pageDir of PAGES) {
+    const floor = await measure(browser, false, pageDir);
+    const agents = await measure(browser, true, pageDir);
+    console.log(`${pageDir ? `[${pageDir}] ` : ""}page at rest, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s`);
+    console.log(line("six idle agent panes (four chat, two terminal)", agents));
+    console.log(line("reference, the folder open with no panes", floor));
+    console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
+    if (agents.churn) {
+      const { rounds, first, last } = agents.churn;
+      console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(1)} → ${last.heap.toFixed(1)} MiB); DOM nodes ${first.nodes} → ${last.nodes}, documents ${first.documents} → ${last.documents}, listeners ${first.listeners} → ${last.listeners}; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB, sessions ${first.sessions} → ${last.sessions}, threads ${first.threads} → ${last.threads}, open files ${first.fds} → ${last.fds}`);
+    }
+  }
 }
+await browser.close();

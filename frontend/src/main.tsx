@@ -10,6 +10,7 @@ import { Root } from "./startup/Root";
 import { startup } from "./startup/startup";
 import { installLateKeys } from "./ui/lateKeys";
 import { installTooltipWatch } from "./ui/tooltipWatch";
+import { installCaretRest } from "./ui/caretRest";
 
 markStartup("script");
 
@@ -23,6 +24,8 @@ void startup();
 installLateKeys();
 // A tooltip goes when its element moves, goes away or a dialog covers it.
 installTooltipWatch();
+// A caret stops blinking once the user has left the window alone.
+installCaretRest();
 
 // The page's own context menu only where text is edited; everything else has the workbench's menus.
 window.addEventListener("contextmenu", (e) => {

@@ -19,7 +19,7 @@ import { asStats } from "./sessionStats";
 import { FoldSection as Section } from "../ui/FoldSection";
 import { useActiveSessionId } from "./SessionsList";
 import { EngineDot, StatusIcon } from "./StatusIcon";
-import { Since } from "../sessions/useNow";
+import { Since } from "../ui/useNow";
 import "./agents.css";
 
 // The secondary side bar's Agent Activity: who works, who needs the user, what happened, and what

@@ -13,7 +13,7 @@ import { groupSessions, sessionTip } from "./activityRules";
 import { revealSession, sessionTitle } from "../sessions/revealSession";
 import { loadText, sessionLoad } from "./sessionStats";
 import { EngineDot, StatusIcon } from "./StatusIcon";
-import { Since } from "../sessions/useNow";
+import { Since } from "../ui/useNow";
 import "./agents.css";
 
 // One row per terminal or agent session: the "sessions" pane, the explorer's sessions section and,

@@ -45,3 +45,18 @@ export function sessionsLabel(agents: number, terminals: number): string {
 export function cursorText(line: number, column: number, selected: number): string {
   return `Ln ${line}, Col ${column}${selected > 0 ? ` (${selected} selected)` : ""}`;
 }
+
+/** A running time at the precision a glance needs: seconds, then minutes, then hours and minutes. */
+export function formatAge(ms: number): string {
+  const total = Math.max(0, Math.floor(ms / 1000));
+  if (total < 60) return `${total}s`;
+  if (total < 3600) return `${Math.floor(total / 60)}m`;
+  return `${Math.floor(total / 3600)}h ${Math.floor((total % 3600) / 60)}m`;
+}
+
+/** When `formatAge(now - startedMs)` next reads differently: the next whole second under a minute, else the next whole minute. */
+export function nextAgeChange(startedMs: number, now: number): number {
+  const age = Math.max(0, now - startedMs);
+  const unit = age < 60_000 ? 1000 : 60_000;
+  return startedMs + (Math.floor(age / unit) + 1) * unit;
+}

@@ -2,7 +2,7 @@ import { Square } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { useRenderAt } from "../ui/useRenderAt";
 import { runningHeader, runningRowText, type RunningAgent } from "./runningAgents";
-import { nextAgeChange } from "./statusLine";
+import { nextAgeChange } from "../base/format";
 
 // The running agents of the workbench, over the composer: a row reveals the agent's pane, the square
 // stops its process. Escape closes it and gives the message box the keyboard back.

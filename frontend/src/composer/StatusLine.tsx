@@ -1,8 +1,8 @@
 import { History } from "lucide-react";
 import type { ReactNode } from "react";
 import type { ScreenState } from "../ipc/composerTypes";
-import { useRenderAt } from "../ui/useRenderAt";
-import { agentCountText, formatAge, nextAgeChange, statusText } from "./statusLine";
+import { Since } from "../ui/useNow";
+import { agentCountText, statusText } from "./statusLine";
 
 // The line under the composer's toolbar: what sending does now, the notice, the agent's running
 // time, the running agents (opens their list) and the history toggle.
@@ -24,9 +24,6 @@ interface Props {
 
 export function StatusLine(props: Props) {
   const { live, screen, notice, startedMs, runningCount, agentsOpen, onAgents, historyCount, historyShown, onHistory } = props;
-  // The running time redraws this line alone, when its text changes.
-  const now = Date.now();
-  useRenderAt(live && startedMs !== null ? nextAgeChange(startedMs, now) : null);
   return (
     <div className="zv-composer-bar zv-composer-status" data-testid="composer-status">
       <span className="zv-composer-status-text" data-screen={live ? (screen ?? "unknown") : "stopped"}>
@@ -36,7 +33,7 @@ export function StatusLine(props: Props) {
       <span className="zv-session-spacer" />
       {live && startedMs !== null && (
         <span className="zv-composer-age" title="Time since this agent started">
-          {formatAge(now - startedMs)}
+          <Since at={startedMs} />
         </span>
       )}
       {runningCount !== null && (

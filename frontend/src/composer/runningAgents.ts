@@ -1,4 +1,4 @@
-import { formatAge } from "./statusLine";
+import { formatAge } from "../base/format";
 
 // The running agents list as text. The pane hands in the rows, read from the session list and the
 // agent records, since the composer knows only its own pane.

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import type { Verification } from "../ipc/composerTypes";
 import type { MissionTask, MissionView } from "../ipc/vantor";
-import { useNow } from "../sessions/useNow";
+import { useNow } from "../ui/useNow";
 import { useSessions } from "../sessions/useSessions";
 import { openMissionSession, openReview, planOf, planWithEdit, planWithout, setPlan, type TaskEdit } from "./missionActions";
 import { plural } from "../base/format";

@@ -18,3 +18,14 @@ export function publishChatTurns(sessionId: number, next: ChatTurns): void {
 export function chatTurnsOf(sessionId: number): ChatTurns | null {
   return turns.get(sessionId) ?? null;
 }
+
+let lastListed: ReadonlySet<number> = new Set();
+
+/**
+ * Drops what a session that left the session list published: its pane was closed and the session
+ * removed, so nothing reads it again. A session its pane published for before the list showed it is kept.
+ */
+export function keepChatTurnsOf(listed: ReadonlySet<number>): void {
+  for (const id of lastListed) if (!listed.has(id)) turns.delete(id);
+  lastListed = listed;
+}

@@ -4,7 +4,7 @@ import { api } from "../ipc/api";
 import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
 import { appendEvents, gitChangeText, trackRecord, type ActivityEvent, type AgentRecord, type NewEvent } from "./activityTimeline";
-import { chatTurnsOf } from "./chatTurns";
+import { chatTurnsOf, keepChatTurnsOf } from "./chatTurns";
 import { FRESH_WITHOUT_PANE_MS } from "./statusDeadline";
 import { isUnhandledCommand, onSessionsPolled, sessionsStore } from "./useSessions";
 import type { PaneState, SessionView } from "./types";
@@ -118,7 +118,9 @@ function recordPass(now: number): void {
   const previous = agentActivityStore.get().agents;
   const agents: Record<number, AgentRecord> = {};
   const batch: NewEvent[] = [];
-  const sessions: SessionView[] = sessionsStore.get().sessions.filter((s) => s.kind === "agent" && !replaced.has(s.id));
+  const listed = sessionsStore.get().sessions;
+  keepChatTurnsOf(new Set(listed.map((s) => s.id)));
+  const sessions: SessionView[] = listed.filter((s) => s.kind === "agent" && !replaced.has(s.id));
   for (const session of sessions) {
     const pane = panes.find((p) => p.params.sessionId === session.id) ?? null;
     const prev = previous[session.id];

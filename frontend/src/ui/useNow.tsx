@@ -1,5 +1,6 @@
 import { useCallback, useSyncExternalStore } from "react";
-import { formatDuration } from "./agentStatus";
+import { formatAge, nextAgeChange } from "../base/format";
+import { useRenderAt } from "./useRenderAt";
 
 // Live durations read one shared clock per period, which ticks on the period's boundaries: every
 // "since" text on the page changes in the same task, so a second costs one render and one layout,
@@ -51,8 +52,20 @@ export function useNow(intervalMs = 1000): number {
   return useSyncExternalStore(listen, read);
 }
 
-/** The time since `at`, ticking on its own so the rest of a list does not redraw every second. */
+const SECONDS_SHOWN_MS = 60_000;
+const noClock = () => () => undefined;
+const listenSeconds = (listener: () => void) => subscribe(1000, listener);
+const readSeconds = () => clockOf(1000).now;
+
+/**
+ * The time since `at`, drawn on its own so the rest of a list does not redraw with it. Under a minute
+ * it reads the shared second clock, so young durations change together; past that its text changes
+ * once a minute, and it renders only at the moment its own minute turns.
+ */
 export function Since({ at }: { at: number }) {
-  const now = useNow();
-  return <>{formatDuration(Math.max(0, now - at))}</>;
+  const young = Date.now() - at < SECONDS_SHOWN_MS;
+  const second = useSyncExternalStore(young ? listenSeconds : noClock, readSeconds);
+  const now = young ? Math.max(second, at) : Date.now();
+  useRenderAt(young ? null : nextAgeChange(at, now));
+  return <>{formatAge(now - at)}</>;
 }

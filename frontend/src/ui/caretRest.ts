@@ -1,0 +1,41 @@
+// A text field's caret blinks while the user is at the keyboard or the pointer, and holds still once
+// they have left both for a while, as GTK's cursor blink timeout does: each blink redraws the page,
+// so a caret left blinking in an idle window costs a steady share of a core.
+
+export const CARET_REST_MS = 10_000;
+export const CARET_REST_CLASS = "zv-caret-rest";
+
+let lastInput = 0;
+let timer: ReturnType<typeof setTimeout> | null = null;
+let resting = false;
+
+function settle(): void {
+  timer = null;
+  const idle = Date.now() - lastInput;
+  if (idle < CARET_REST_MS) {
+    timer = setTimeout(settle, CARET_REST_MS - idle);
+    return;
+  }
+  resting = true;
+  document.documentElement.classList.add(CARET_REST_CLASS);
+}
+
+/** The user is back: the caret blinks again, until the next quiet spell. One timer at most, however fast they type. */
+function wake(): void {
+  lastInput = Date.now();
+  if (resting) {
+    resting = false;
+    document.documentElement.classList.remove(CARET_REST_CLASS);
+  }
+  timer ??= setTimeout(settle, CARET_REST_MS);
+}
+
+let installed = false;
+
+/** Starts the watch, once. */
+export function installCaretRest(): void {
+  if (installed) return;
+  installed = true;
+  for (const type of ["keydown", "pointerdown", "pointermove", "focusin", "wheel"] as const) window.addEventListener(type, wake, { capture: true, passive: true });
+  wake();
+}
