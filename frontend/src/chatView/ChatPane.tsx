@@ -16,7 +16,7 @@ import { baseName } from "../base/pathKeys";
 import { imageAttachment, type Attachment } from "./attachments";
 import { registerMessageTarget, reportTurnFinished } from "../panes/messageTargets";
 import { noteVoiceTargetUsed, registerVoiceTarget } from "../panes/voiceTargets";
-import { activatePane } from "../dock/tabActions";
+import { activatePane, mayTakeKeyboard } from "../dock/tabActions";
 import { lastReply, pendingAsks } from "../chat/chatModel";
 import { ChatSession, type ChatStartRequest, type ChatState } from "./chatSession";
 import { startPaneChat } from "./chatStart";
@@ -126,8 +126,9 @@ export default function ChatPane(props: PaneProps) {
   const working = view.state === "working" || view.state === "needsAnswer" || view.model.turnOpen;
 
   useEffect(() => {
-    if (live || view.state === "starting") input.current?.focus({ preventScroll: true });
-  }, [live, view.state]);
+    const field = input.current;
+    if ((live || view.state === "starting") && field && mayTakeKeyboard(props.id, field.closest(".zv-chat"))) field.focus({ preventScroll: true });
+  }, [live, view.state, props.id]);
 
   // Follow the newest output while the user is at the bottom; leave them be when they scrolled up.
   // A question waiting for an answer keeps its buttons in view, however short the pane.

@@ -31,6 +31,28 @@ export function activatePane(paneId: string): void {
   dockApi()?.getPanel(paneId)?.api.setActive();
 }
 
+const NOT_TYPED = new Set(["button", "checkbox", "radio", "submit", "reset", "file", "image", "range", "color"]);
+
+/** Whether the keyboard in `element` types text: a text field, a text area (terminals type through one), editable content. */
+function typesText(element: Element): boolean {
+  if (element instanceof HTMLTextAreaElement) return true;
+  if (element instanceof HTMLInputElement) return !NOT_TYPED.has(element.type);
+  return element instanceof HTMLElement && element.isContentEditable;
+}
+
+/**
+ * Whether a pane may move the keyboard into itself without the user asking: only while it is the
+ * active pane and the user is not typing into a field outside it, so an agent that finishes a turn
+ * elsewhere does not pull the caret away from what the user is typing. `paneRoot` is the pane's content.
+ */
+export function mayTakeKeyboard(paneId: string, paneRoot: Element | null): boolean {
+  const panel = dockApi()?.getPanel(paneId);
+  if (panel && !panel.api.isActive) return false;
+  const focused = document.activeElement;
+  if (focused === null || !typesText(focused)) return true;
+  return paneRoot?.contains(focused) ?? false;
+}
+
 // The menus run the pane commands through the registry, so a command's `when` holds here too.
 export function tabMenu(paneId: string): MenuItem[] {
   const panel = dockApi()?.getPanel(paneId);
