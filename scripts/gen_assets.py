@@ -2,7 +2,9 @@
 """Turns the front end's build folder into the embedded asset table.
 
 Every file is compressed with Brotli into a content-addressed cache (so a rebuild compresses only
-what changed) and pulled into the program by an assembler file with one `.incbin` per file, which
+what changed; a shared copy of it, ZUVO_ASSET_CACHE or ~/.cache/zuvoforge/assets, lets a fresh
+checkout take what another one compressed) and pulled into the program by an assembler file with
+one `.incbin` per file, which
 assembles in a blink where a giant array literal would take the compiler minutes. A C++ source
 lists the records (path, content type, SHA-256, sizes). Outputs are rewritten only when their text
 changes, so an unchanged front end recompiles nothing.
@@ -20,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 CONTENT_TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -86,9 +89,45 @@ def collect(dist):
     return files
 
 
-def compress(data, target, quality):
+# Shared blobs unused this long are removed, so the shared cache holds about what recent builds use.
+SHARED_DAYS = 14
+
+
+def shared_cache():
+    """The folder of compressed blobs shared by every checkout, or None when it cannot be made."""
+    folder = os.environ.get("ZUVO_ASSET_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "zuvoforge", "assets")
+    try:
+        os.makedirs(folder, exist_ok=True)
+    except OSError:
+        return None
+    return folder
+
+
+def copy_atomically(source, target):
+    """Copies source to target through a temporary file beside it, so no reader sees half a blob."""
+    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(target), suffix=".tmp")
+    os.close(fd)
+    try:
+        shutil.copyfile(source, tmp)
+        os.replace(tmp, target)
+    finally:
+        if os.path.exists(tmp):
+            os.unlink(tmp)
+
+
+def compress(data, target, quality, shared):
     if os.path.exists(target):
         return
+    # The shared name carries the quality: the same file at another quality is another blob.
+    cached = os.path.join(shared, "%s-q%d" % (os.path.basename(target), quality)) if shared else None
+    if cached and os.path.exists(cached):
+        try:
+            copy_atomically(cached, target)
+            os.utime(cached)
+            return
+        except OSError:
+            pass  # compressed here instead
     fd, tmp = tempfile.mkstemp(dir=os.path.dirname(target), suffix=".tmp")
     os.close(fd)
     try:
@@ -99,6 +138,21 @@ def compress(data, target, quality):
     finally:
         if os.path.exists(tmp):
             os.unlink(tmp)
+    if cached:
+        try:
+            copy_atomically(target, cached)
+        except OSError:
+            pass  # a cache that cannot be written only costs the next checkout the compression
+
+
+def prune_shared(shared):
+    cutoff = time.time() - SHARED_DAYS * 86400
+    for entry in os.scandir(shared):
+        try:
+            if entry.is_file() and entry.stat().st_mtime < cutoff:
+                os.unlink(entry.path)
+        except OSError:
+            pass
 
 
 def write_if_changed(path, text):
@@ -133,14 +187,18 @@ def main():
     jobs = []
     # ZUVO_JOBS caps the compressors as it caps the compilers.
     workers = int(os.environ.get("ZUVO_JOBS") or 0) or os.cpu_count() or 2
+    shared = shared_cache()
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         for path, data in files:
             digest = hashlib.sha256(data).digest()
             blob = os.path.join(blobs, digest.hex() + ".br")
-            jobs.append(pool.submit(compress, data, blob, args.quality))
+            jobs.append(pool.submit(compress, data, blob, args.quality, shared))
             records.append((path, data, digest, blob))
         for job in jobs:
             job.result()
+
+    if shared:
+        prune_shared(shared)
 
     used = {os.path.basename(r[3]) for r in records}
     for name in os.listdir(blobs):

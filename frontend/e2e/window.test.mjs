@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -31,12 +31,22 @@ async function until(what, probe, timeoutMs = 30000) {
   }
 }
 
+// Xvfb picks a free display itself and names it on a pipe: a number picked here may belong to
+// another server, whose windows the test would then look at, or whose socket it would take for
+// its own while its own server failed to start.
 function startXvfb() {
-  const display = 90 + Math.floor(Math.random() * 400);
-  const server = spawn('Xvfb', [`:${display}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: 'ignore',
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
-  return { server, display: `:${display}`, socket: `/tmp/.X11-unix/X${display}` };
+  let named = '';
+  let errors = '';
+  server.stdio[3].on('data', (chunk) => (named += chunk));
+  server.stderr.on('data', (chunk) => (errors += chunk));
+  const display = () => {
+    if (server.exitCode !== null) throw new Error(`Xvfb ended (${server.exitCode}):\n${errors.slice(-2000)}`);
+    return /^\d+\n/.test(named) ? `:${named.trim()}` : null;
+  };
+  return { server, display };
 }
 
 function x(env, command, args) {
@@ -88,11 +98,11 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
     xvfb.server.kill();
     rmSync(dataDir, { recursive: true, force: true });
   });
-  await until('Xvfb', () => existsSync(xvfb.socket), 10000);
+  const display = await until('Xvfb', xvfb.display, 10000);
 
   const env = {
     ...process.env,
-    DISPLAY: xvfb.display,
+    DISPLAY: display,
     ZUVO_DATA_DIR: dataDir,
     NO_AT_BRIDGE: '1',
     // No GPU under Xvfb.

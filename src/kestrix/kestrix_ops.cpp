@@ -1,6 +1,7 @@
 #include "kestrix/kestrix_ops.hpp"
 
 #include <thread>
+#include <utility>
 
 #include "common/counted.hpp"
 #include "composer/message_text.hpp"
@@ -177,17 +178,21 @@ std::vector<std::string> kestrix_pass(KestrixContext& ctx) {
     std::lock_guard lock(ctx.runs->mutex);
     for (auto& [target, entry] : ctx.runs->entries) {
       auto& run = entry.run;
-      if (run.phase != Phase::Working || !run.awaiting) continue;
-      auto verdict = watch_run(ctx, run);
-      if (!verdict || verdict->failure) {
-        end_run(run, Phase::Failed, verdict ? *verdict->failure : verdict.error().message(), ctx.now());
-        changed.push_back(target);
-      } else if (verdict->turn_over) {
-        run.phase = Phase::Verifying;
-        run.awaiting.reset();
-        changed.push_back(target);
-        rounds.push_back({target, run.config, entry.folder});
+      // The page hears of changes only through the passes, a round's own (made on its thread) too.
+      bool moved = std::exchange(entry.unannounced, false);
+      if (run.phase == Phase::Working && run.awaiting) {
+        auto verdict = watch_run(ctx, run);
+        if (!verdict || verdict->failure) {
+          end_run(run, Phase::Failed, verdict ? *verdict->failure : verdict.error().message(), ctx.now());
+          moved = true;
+        } else if (verdict->turn_over) {
+          run.phase = Phase::Verifying;
+          run.awaiting.reset();
+          moved = true;
+          rounds.push_back({target, run.config, entry.folder});
+        }
       }
+      if (moved) changed.push_back(target);
     }
   }
   for (auto& round : rounds) {
@@ -206,13 +211,16 @@ void kestrix_verify_round(KestrixContext ctx, std::string target, KestrixConfig 
   auto outcome = verifier::run_verification(request, [&](const platform::ProcessRecord& process) {
     std::lock_guard lock(ctx.runs->mutex);
     auto found = ctx.runs->entries.find(target);
-    if (found != ctx.runs->entries.end()) found->second.verification = process;
+    if (found == ctx.runs->entries.end()) return;
+    found->second.verification = process;
+    found->second.unannounced = true;
   });
   std::lock_guard lock(ctx.runs->mutex);
   auto found = ctx.runs->entries.find(target);
   if (found == ctx.runs->entries.end()) return;
   auto& entry = found->second;
   entry.verification.reset();
+  entry.unannounced = true;
   auto& run = entry.run;
   if (run.phase != Phase::Verifying) return;  // cancelled or replaced meanwhile
   run.verifications.push_back(outcome);

@@ -46,6 +46,8 @@ struct KestrixEntry {
   KestrixRun run;
   std::filesystem::path folder;
   std::optional<platform::ProcessRecord> verification;  // while one runs
+  // Changed by a verification round, on its own thread: the next pass tells the page.
+  bool unannounced = false;
 };
 
 // The run table: one entry per pane, behind one lock taken before the database lock.

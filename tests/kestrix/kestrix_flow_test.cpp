@@ -115,6 +115,22 @@ TEST(KestrixFlow, CorrectionGoesInFrontOfTheQueue) {
   EXPECT_EQ(pending[1].id, later.id);
 }
 
+TEST(KestrixFlow, ARoundsOutcomeIsAnnouncedByTheNextPass) {
+  Bench bench;
+  FakeAgent agent(bench.terminals, {});
+  ASSERT_TRUE(bench.panes.bind(*bench.database, "pane", agent.id));
+  std::function<void()> held;
+  bench.ctx.start_round = [&](std::function<void()> body) { held = std::move(body); };
+  ASSERT_TRUE(bench.start("pane", {"true", 0, 10, Focus::General}));
+  ASSERT_TRUE(bench.tick_until("pane", [](const auto& run) { return run.phase == Phase::Verifying; }));
+  EXPECT_TRUE(kestrix_pass(bench.ctx).empty());
+  // The command ends on the round's thread, after the pass that started it told the page.
+  held();
+  EXPECT_EQ(bench.run("pane").phase, Phase::Passed);
+  EXPECT_EQ(kestrix_pass(bench.ctx), std::vector<std::string>{"pane"});
+  EXPECT_TRUE(kestrix_pass(bench.ctx).empty());
+}
+
 TEST(KestrixFlow, RunsThatFail) {
   struct Case {
     const char* name;
