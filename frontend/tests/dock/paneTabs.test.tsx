@@ -5,7 +5,7 @@ import { PANEL_GROUP_ID, setDockApi } from "../../src/dock/dock";
 import { registerPaneCloser } from "../../src/dock/paneClose";
 import { GroupActionsRenderer } from "../../src/dock/GroupActions";
 import { PaneTabRenderer } from "../../src/dock/PaneTab";
-import { groupMenu, tabMenu } from "../../src/dock/tabActions";
+import { groupMenu, mayTakeKeyboard, tabMenu } from "../../src/dock/tabActions";
 import { commands, type CommandTarget } from "../../src/commands/registry";
 
 vi.setConfig({ testTimeout: 30_000 });
@@ -21,13 +21,18 @@ vi.setConfig({ testTimeout: 30_000 });
 
 let host: HTMLDivElement;
 let dock: DockviewApi;
+const contents = new Map<string, HTMLElement>();
 
 beforeEach(() => {
   host = document.createElement("div");
   document.body.append(host);
   act(() => {
     dock = createDockview(host, {
-      createComponent: () => ({ element: document.createElement("div"), init: () => undefined }),
+      createComponent: (options) => {
+        const element = document.createElement("div");
+        contents.set(options.id, element);
+        return { element, init: () => undefined };
+      },
       defaultTabComponent: "zuvo",
       createTabComponent: () => new PaneTabRenderer(),
       createRightHeaderActionComponent: (group) => new GroupActionsRenderer(group),
@@ -43,6 +48,7 @@ afterEach(() => {
     dock.dispose();
   });
   host.remove();
+  contents.clear();
 });
 
 const tabOf = (id: string) => host.querySelector<HTMLElement>(`.zv-tab-host[data-pane-id="${id}"]`)!.closest<HTMLElement>(".dv-tab")!;
@@ -160,5 +166,50 @@ describe("the tab menu", () => {
     } finally {
       commands.unregister(ids);
     }
+  });
+});
+
+// A pane that moves the keyboard into itself on its own (a chat composer when its agent's turn
+// ends) must not pull it out of a field the user is typing into elsewhere.
+function twoComposerPanes(): void {
+  act(() => {
+    dock.addPanel({ id: "a", component: "chat" });
+    dock.addPanel({ id: "b", component: "chat", position: { referencePanel: "a", direction: "right" } });
+  });
+  for (const pane of ["a", "b"]) contents.get(pane)!.innerHTML = `<textarea class="composer"></textarea><button class="send">Send</button>`;
+}
+const field = (pane: string, selector: string) => contents.get(pane)!.querySelector<HTMLElement>(selector)!;
+
+describe("mayTakeKeyboard", () => {
+  it("lets the active pane take the keyboard unless the user types in another pane's field", () => {
+    twoComposerPanes();
+    act(() => dock.getPanel("b")!.api.setActive());
+    const outside = document.createElement("input");
+    const sideBarLink = document.createElement("button");
+    document.body.append(outside, sideBarLink);
+    const cases: [string, () => void, boolean][] = [
+      ["nothing focused", () => (document.activeElement as HTMLElement | null)?.blur(), true],
+      ["a side bar button focused (the launch the user clicked)", () => sideBarLink.focus(), true],
+      ["this pane's own composer focused", () => field("b", ".composer").focus(), true],
+      ["a text field outside the panes focused", () => outside.focus(), false],
+      ["another pane's composer focused while this pane stays the active one", () => {
+        field("a", ".composer").focus();
+        dock.getPanel("b")!.api.setActive();
+      }, false],
+    ];
+    for (const [name, arrange, expected] of cases) {
+      arrange();
+      expect(mayTakeKeyboard("b", contents.get("b")!), name).toBe(expected);
+    }
+    outside.remove();
+    sideBarLink.remove();
+  });
+
+  it("never lets a pane that is not the active one take it", () => {
+    twoComposerPanes();
+    act(() => dock.getPanel("a")!.api.setActive());
+    (document.activeElement as HTMLElement | null)?.blur();
+    expect(mayTakeKeyboard("b", contents.get("b")!)).toBe(false);
+    expect(mayTakeKeyboard("a", contents.get("a")!)).toBe(true);
   });
 });
