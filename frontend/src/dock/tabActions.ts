@@ -2,6 +2,7 @@ import type { DockviewGroupPanel } from "dockview";
 import { commandMenuEntry } from "../commands/menuEntry";
 import { commands } from "../commands/registry";
 import type { MenuItem } from "../ui/contextMenu";
+import { typingField } from "../ui/lateKeys";
 import { dockApi, hidePanel } from "./dock";
 import { closeGroup } from "./paneClose";
 
@@ -31,15 +32,6 @@ export function activatePane(paneId: string): void {
   dockApi()?.getPanel(paneId)?.api.setActive();
 }
 
-const NOT_TYPED = new Set(["button", "checkbox", "radio", "submit", "reset", "file", "image", "range", "color"]);
-
-/** Whether the keyboard in `element` types text: a text field, a text area (terminals type through one), editable content. */
-function typesText(element: Element): boolean {
-  if (element instanceof HTMLTextAreaElement) return true;
-  if (element instanceof HTMLInputElement) return !NOT_TYPED.has(element.type);
-  return element instanceof HTMLElement && element.isContentEditable;
-}
-
 /**
  * Whether a pane may move the keyboard into itself without the user asking: only while it is the
  * active pane and the user is not typing into a field outside it, so an agent that finishes a turn
@@ -49,7 +41,7 @@ export function mayTakeKeyboard(paneId: string, paneRoot: Element | null): boole
   const panel = dockApi()?.getPanel(paneId);
   if (panel && !panel.api.isActive) return false;
   const focused = document.activeElement;
-  if (focused === null || !typesText(focused)) return true;
+  if (focused === null || typingField(focused) === null) return true;
   return paneRoot?.contains(focused) ?? false;
 }
 

@@ -52,7 +52,8 @@ let windowCounts = true;
 let lastLateKey = 0;
 let composing: Field | null = null;
 
-function typingField(element: Element | null): Field | null {
+/** The text field or area the keyboard types into at `element`, or null (a button, a read-only field). */
+export function typingField(element: Element | null): Field | null {
   if (element instanceof HTMLTextAreaElement) return element.readOnly || element.disabled ? null : element;
   if (element instanceof HTMLInputElement && TEXT_INPUTS.has(element.type)) return element.readOnly || element.disabled ? null : element;
   return null;
