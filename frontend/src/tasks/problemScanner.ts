@@ -52,6 +52,8 @@ function capture(pattern: CompiledPattern, m: RegExpExecArray, into: Fields): vo
 
 /** Whether the line holds every one of the characters. */
 function holdsAll(line: string, chars: string): boolean {
+  // Most patterns need one character: looked for as the string it is, with no character taken out of it.
+  if (chars.length === 1) return line.indexOf(chars) >= 0;
   for (let i = 0; i < chars.length; i++) if (line.indexOf(chars[i]) < 0) return false;
   return true;
 }
@@ -87,17 +89,22 @@ class MatcherRun {
   // A compiler names the same file many times in a row.
   private lastName = "";
   private lastPath = "";
-  // Output repeats a handful of severity words: each is read once.
-  private readonly severities = new Map<string, ProblemSeverity | null>();
+  // Output repeats a handful of severity words: each is read once, and found again by comparison,
+  // which for a few short words costs less than hashing each fresh copy for a map.
+  private readonly severityWords: string[] = [];
+  private readonly severityRead: (ProblemSeverity | null)[] = [];
 
   private readonly first: CompiledPattern;
   private readonly background: ResolvedMatcher["background"];
   private readonly source: string;
+  /** One pattern and no background lines: each line is matched on its own, with nothing carried over. */
+  private readonly single: boolean;
 
   constructor(readonly matcher: ResolvedMatcher, private readonly events: ScanEvents) {
     this.first = matcher.patterns[0];
     this.background = matcher.background;
     this.source = matcher.source ?? matcher.owner;
+    this.single = matcher.patterns.length === 1 && matcher.background === null;
   }
 
   private pathOf(name: string): string {
@@ -110,12 +117,14 @@ class MatcherRun {
 
   private severityOf(word: string | undefined): ProblemSeverity | null {
     if (!word) return null;
-    let known = this.severities.get(word);
-    if (known === undefined) {
-      known = severityOf(word);
-      if (this.severities.size < 256) this.severities.set(word, known);
+    const words = this.severityWords;
+    for (let i = 0; i < words.length; i++) if (words[i] === word) return this.severityRead[i];
+    const read = severityOf(word);
+    if (words.length < 8) {
+      words.push(word);
+      this.severityRead.push(read);
     }
-    return known;
+    return read;
   }
 
   /** Whether the raw line can change anything: one without what the first pattern needs cannot, while no match is under way and no background line is looked for. */
@@ -125,6 +134,11 @@ class MatcherRun {
 
   /** A cleaned line this run wants: the first pattern's needs were looked for in it already. */
   feed(line: string): void {
+    if (this.single) {
+      const m = this.first.regexp.exec(line);
+      if (m) this.emitSingle(m);
+      return;
+    }
     if (this.background !== null && this.atBoundary(line)) return;
     const patterns = this.matcher.patterns;
     if (this.looping) {
@@ -176,6 +190,15 @@ class MatcherRun {
     if (found) this.events.problem(found);
     if (loop && this.matcher.patterns.length > 1) this.looping = true;
     else this.reset();
+  }
+
+  /** A single pattern's match: only its own fields are ever set, so each is written and none cleared. */
+  private emitSingle(m: RegExpExecArray): void {
+    const fields = this.scratch;
+    const captures = this.first.captures;
+    for (let i = 0; i < captures.length; i++) fields[captures[i][0]] = m[captures[i][1]];
+    const found = this.problemOf(fields);
+    if (found) this.events.problem(found);
   }
 
   private problemOf(f: Fields): FoundProblem | null {
@@ -232,6 +255,10 @@ export class ProblemScanner {
   /** A raw line of the terminal's output, cleaned once for the matchers it may change and not given to the others. */
   feed(raw: string): void {
     const runs = this.runs;
+    if (runs.length === 1) {
+      if (runs[0].wants(raw)) runs[0].feed(readableLine(raw));
+      return;
+    }
     let line: string | undefined;
     for (let i = 0; i < runs.length; i++) {
       if (!runs[i].wants(raw)) continue;

@@ -92,6 +92,27 @@ describe("lines passed over before they are cleaned", () => {
   });
 });
 
+describe("single-line patterns", () => {
+  // Matches one after another, each with a different set of the optional groups: a field one match
+  // set must not show up in the next one's problem.
+  it("carry no field from one match to the next: the same problems as a fresh scanner for each line", () => {
+    const matcher = resolved({ pattern: {
+      regexp: String.raw`^(\S+):(\d+)(?:-(\d+))?:\s+(error|warning)(?:\s+\[(\w+)\])?:\s+(.*)$`,
+      file: 1, line: 2, endLine: 3, severity: 4, code: 5, message: 6,
+    } });
+    const lines = [
+      "a.c:3-5: error [E1]: spans and has a code",
+      "b.c:7: warning: neither",
+      "c.c:9-9: warning: spans only",
+      "d.c:2: error [W2]: a code only",
+      "e.c:4: error: neither again",
+    ];
+    const alone = lines.flatMap((line) => byChunks([matcher], [line]));
+    expect(alone).toHaveLength(lines.length);
+    expect(byChunks([matcher], [lines.join("\r\n")])).toEqual(alone);
+  });
+});
+
 describe("characters every match holds", () => {
   it.each([
     [BUILTIN_PATTERNS.gcc, ":"],
