@@ -110,7 +110,7 @@ describe("tabs of the bottom panel", () => {
 });
 
 describe("counting the hidden tabs", () => {
-  it("counts each strip once after a burst of tabs is drawn, not once per tab as it draws", () => {
+  it("counts a strip once after a burst of its tabs is drawn, not once per tab as it draws, and only when it can hide tabs", () => {
     // The library counts again on a scroll of the strip; recorded from before the first tab is drawn.
     const counted: EventTarget[] = [];
     const count = (e: Event) => e.target instanceof Element && e.target.classList.contains("dv-tabs-container") && counted.push(e.target);
@@ -120,15 +120,27 @@ describe("counting the hidden tabs", () => {
       dock.addPanel({ id: "b1", component: "editor", title: "b1.ts", position: { referencePanel: "a1", direction: "right" } });
       dock.addPanel({ id: "b2", component: "editor", title: "b2.ts", position: { referencePanel: "b1", direction: "within" } });
     });
-    const strips = [dock.getPanel("a1")!.group, dock.getPanel("b1")!.group].map((g) => g.element.querySelector(".dv-tabs-container")!);
+    const [a, b] = [dock.getPanel("a1")!.group, dock.getPanel("b1")!.group];
+    const strips = [a, b].map((g) => g.element.querySelector<HTMLElement>(".dv-tabs-container")!);
     const counts = () => strips.map((strip) => counted.filter((t) => t === strip).length);
-    // Drawing the titles alone measures nothing; the layout that follows reports the tabs' new widths.
+    // The first strip's tabs do not fit; the second's do.
+    Object.defineProperties(strips[0], { scrollWidth: { configurable: true, value: 480 }, clientWidth: { configurable: true, value: 300 } });
+    // Drawing the titles alone measures nothing; the layout that follows reports the tabs' new widths,
+    // and only the strip that hides tabs is counted.
     expect(counts()).toEqual([0, 0]);
     resized((element) => element.classList.contains("zv-tab-host"));
-    expect(counts()).toEqual([1, 1]);
-    // A tab renamed later recounts its own strip only.
-    resized((element) => element.classList.contains("zv-tab-host") && element.getAttribute("data-pane-id") === "b2");
-    expect(counts()).toEqual([1, 2]);
+    expect(counts()).toEqual([1, 0]);
+    resized((element) => element.classList.contains("zv-tab-host"));
+    expect(counts()).toEqual([2, 0]);
+    // Once its tabs fit, a strip that still shows a count is counted again, to clear it, and then no more.
+    const stale = document.createElement("div");
+    stale.className = "dv-tabs-overflow-dropdown-root";
+    b.element.querySelector(".dv-tabs-and-actions-container")!.append(stale);
+    resized((element) => element.getAttribute("data-pane-id") === "b2");
+    expect(counts()).toEqual([2, 1]);
+    stale.remove();
+    resized((element) => element.getAttribute("data-pane-id") === "b2");
+    expect(counts()).toEqual([2, 1]);
     document.removeEventListener("scroll", count, true);
   });
 });
