@@ -5,6 +5,11 @@ import type { Terminal } from "@xterm/xterm";
 // times. Terminals with the same font share one set of measurements here instead. The measuring
 // cache is the emulator's own (reached through its internals), so widths are exactly what it would
 // measure; a version without it keeps measuring per terminal.
+//
+// A renderer also measures through its own cache while it is made, before it can be handed the shared
+// one: each such measurement lays out the whole page, fifty in a row when fifty panes open at once.
+// The emulator's cache class is taught to ask the shared cache of its font first, so only the first
+// terminal of a font measures.
 
 type FontWeight = string | number;
 
@@ -16,6 +21,21 @@ interface WidthCache {
 }
 
 type WidthCacheClass = new (document: Document, helperContainer: HTMLElement) => WidthCache;
+
+/** The fields of the emulator's own cache that name its font, and its measuring step (variant: bit 0 bold, bit 1 italic). */
+interface OwnCache {
+  _font?: string;
+  _fontSize?: number;
+  _weight?: FontWeight;
+  _weightBold?: FontWeight;
+  _measure?: (c: string, variant: number) => number;
+}
+
+const fontKey = (font: string, fontSize: number, weight: FontWeight, weightBold: FontWeight) => JSON.stringify([font, fontSize, weight, weightBold]);
+
+// The cache classes whose measuring asks shared caches first (each taught once), with the sets of
+// shared caches they ask.
+const taught = new WeakMap<WidthCacheClass, Set<SharedWidths>>();
 
 interface DomRendererInternals {
   _widthCache?: WidthCache;
@@ -53,6 +73,7 @@ export class SharedWidths {
     if (!renderer || !own || typeof own.get !== "function" || typeof own.setFont !== "function") return false;
     if (own instanceof FontUser) return true;
     const make = own.constructor as WidthCacheClass;
+    this.teach(make);
     // The renderer set the font on its own cache already; the shared one is chosen from the terminal's options.
     const user = new FontUser(this, make);
     const { fontFamily, fontSize, fontWeight, fontWeightBold } = term.options;
@@ -60,6 +81,34 @@ export class SharedWidths {
     own.dispose();
     renderer._widthCache = user;
     return true;
+  }
+
+  /** The shared cache measuring the font a cache of the emulator's class is set to, if one is open. */
+  private sharedFor(cache: OwnCache): WidthCache | undefined {
+    if (cache._font === undefined || cache._fontSize === undefined) return undefined;
+    return this.byFont.get(fontKey(cache._font, cache._fontSize, cache._weight ?? "normal", cache._weightBold ?? "bold"))?.cache;
+  }
+
+  /** Makes the class's caches take a width the shared cache of their font has, or measures it there, instead of laying out the page themselves. */
+  private teach(make: WidthCacheClass): void {
+    const known = taught.get(make);
+    if (known) {
+      known.add(this);
+      return;
+    }
+    const prototype = make.prototype as OwnCache;
+    const measure = prototype._measure;
+    if (typeof measure !== "function") return;
+    const askers = new Set<SharedWidths>([this]);
+    taught.set(make, askers);
+    prototype._measure = function (this: OwnCache, c: string, variant: number): number {
+      for (const widths of askers) {
+        const shared = widths.sharedFor(this);
+        // A shared cache measures for itself.
+        if (shared && shared !== (this as unknown)) return shared.get(c, (variant & 1) !== 0, (variant & 2) !== 0);
+      }
+      return measure.call(this, c, variant);
+    };
   }
 
   /** @internal */
@@ -102,7 +151,7 @@ class FontUser implements WidthCache {
   ) {}
 
   setFont(font: string, fontSize: number, weight: FontWeight, weightBold: FontWeight): void {
-    const key = JSON.stringify([font, fontSize, weight, weightBold]);
+    const key = fontKey(font, fontSize, weight, weightBold);
     if (key === this.key) return;
     const previous = this.key;
     this.cache = this.widths.take(key, this.make, [font, fontSize, weight, weightBold]);

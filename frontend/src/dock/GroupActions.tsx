@@ -5,7 +5,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { commands } from "../commands/registry";
 import { openMenuAt } from "../ui/contextMenu";
 import { PANEL_GROUP_ID, splitActive, toggleMaximize, useDock } from "./dock";
-import { chordOf, groupMenu, hideThePanel, isMaximized, NARROW_GROUP_PX } from "./tabActions";
+import { chordOf, groupMenu, hideThePanel, NARROW_GROUP_PX } from "./tabActions";
 
 // The buttons on the right of a group's tab bar.
 
@@ -22,19 +22,20 @@ function Button({ title, label = title, onClick, children }: { title: string; la
   );
 }
 
-function useGroupWidth(group: DockviewGroupPanel): number {
-  const [width, setWidth] = useState(group.api.width);
+/** Whether the group is too narrow for its buttons; the actions draw again only when that flips, not on every resize. */
+function useNarrowGroup(group: DockviewGroupPanel): boolean {
+  const [narrow, setNarrow] = useState(group.api.width < NARROW_GROUP_PX);
   useEffect(() => {
-    const d = group.api.onDidDimensionsChange((e) => setWidth(e.width));
-    setWidth(group.api.width);
+    const d = group.api.onDidDimensionsChange((e) => setNarrow(e.width < NARROW_GROUP_PX));
+    setNarrow(group.api.width < NARROW_GROUP_PX);
     return () => d.dispose();
   }, [group]);
-  return width;
+  return narrow;
 }
 
 function GroupActions({ group }: { group: DockviewGroupPanel }) {
-  const width = useGroupWidth(group);
-  useDock((s) => s.version);
+  const narrow = useNarrowGroup(group);
+  // Only what the buttons show: a group's actions do not draw again when another pane opens.
   const maximized = useDock((s) => s.maximized);
   const [location, setLocation] = useState(group.api.location.type);
   useEffect(() => {
@@ -63,7 +64,6 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
       </div>
     );
   }
-  const narrow = width < NARROW_GROUP_PX;
   if (narrow) {
     return (
       <div className="zv-group-actions" data-narrow="true">
@@ -73,7 +73,7 @@ function GroupActions({ group }: { group: DockviewGroupPanel }) {
       </div>
     );
   }
-  const maxTitle = maximized || isMaximized() ? "Restore layout" : "Maximize";
+  const maxTitle = maximized ? "Restore layout" : "Maximize";
   return (
     <div className="zv-group-actions">
       <Button title={tip("Split right", "zuvo.pane.splitRight")} label="Split right" onClick={() => group.activePanel && splitActive("right", group.activePanel.id)}>

@@ -9,6 +9,7 @@ import { visibleText } from "../base/visibleText";
 import { openContextMenu } from "../ui/contextMenu";
 import { ErrorBoundary } from "../ui/ErrorPanel";
 import { dockApi, refreshTabOverflow } from "./dock";
+import { TabWidths } from "./tabWidths";
 import { requestPaneClose } from "./paneClose";
 import { paneTabLook, type DocFlags } from "./paneTabs";
 import { tabMenu } from "./tabActions";
@@ -74,11 +75,9 @@ function TabBody({ id, state }: { id: string; state: TabState }) {
   );
 }
 
-function TabView({ id, subscribe, read, host }: { id: string; subscribe: (f: () => void) => () => void; read: () => TabState; host: HTMLElement }) {
+function TabView({ id, subscribe, read }: { id: string; subscribe: (f: () => void) => () => void; read: () => TabState }) {
   const [state, setState] = useState(read);
   useEffect(() => subscribe(() => setState(read())), [subscribe, read]);
-  // The tab's width is known only now that its title is drawn.
-  useEffect(() => refreshTabOverflow(host), [host, state.title]);
   return (
     <ErrorBoundary
       name={`Tab ${id}`}
@@ -108,6 +107,9 @@ function keepEdgeGroupOpen(e: MouseEvent): void {
 
 let edgeGuardInstalled = false;
 
+// A tab's width is known only once its title is drawn.
+const tabWidths = new TabWidths((strip) => refreshTabOverflow(strip));
+
 export class PaneTabRenderer implements ITabRenderer {
   readonly element = document.createElement("div");
   private root: Root | null = null;
@@ -136,8 +138,9 @@ export class PaneTabRenderer implements ITabRenderer {
       listeners.add(l);
       return () => listeners.delete(l);
     };
+    this.disposers.push({ dispose: tabWidths.watch(this.element) });
     this.root = createRoot(this.element);
-    this.root.render(<TabView id={api.id} subscribe={subscribe} read={read} host={this.element} />);
+    this.root.render(<TabView id={api.id} subscribe={subscribe} read={read} />);
   }
 
   dispose(): void {

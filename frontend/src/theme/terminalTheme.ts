@@ -24,9 +24,19 @@ function readTheme(root: HTMLElement): ITheme {
 
 const read = new WeakMap<HTMLElement, { key: string; theme: ITheme }>();
 
+/**
+ * The style sheets that can set the theme's variables. Each terminal's renderer adds sheets of its
+ * own, which style only that terminal: counting them would read the colours again for every pane.
+ */
+function pageSheets(document: Document): number {
+  let count = 0;
+  for (const sheet of document.styleSheets) if (!(sheet.ownerNode instanceof Element && sheet.ownerNode.closest(".xterm"))) count += 1;
+  return count;
+}
+
 /** What decides the colours, read without laying anything out. */
 function themeKey(root: HTMLElement): string {
-  return `${root.getAttribute("data-theme") ?? ""}\n${root.style.cssText}\n${root.ownerDocument.styleSheets.length}`;
+  return `${root.getAttribute("data-theme") ?? ""}\n${root.style.cssText}\n${pageSheets(root.ownerDocument)}`;
 }
 
 /** The terminal colours of the current theme; the same object until the theme changes. */

@@ -133,15 +133,22 @@ function useWiring(initialPath: string | null): void {
     [],
   );
 
-  // 20. Window title.
-  const version = useDock((s) => s.version);
+  // 20. Window title. It follows the dock through a subscription: drawing the shell again on every
+  // change of the dock would draw the whole workbench for each pane that opens.
   const folder = useWorkspace((s) => s.info?.name ?? null);
   useEffect(() => {
-    const active = dockApi()?.activePanel?.title ?? null;
-    const title = visibleText([active, folder, "ZUVOFORGE"].filter(Boolean).join(" — "));
-    document.title = title;
-    void appWindow.setTitle(title).catch(() => undefined);
-  }, [version, folder]);
+    let shown: string | null = null;
+    const show = () => {
+      const active = dockApi()?.activePanel?.title ?? null;
+      const title = visibleText([active, folder, "ZUVOFORGE"].filter(Boolean).join(" — "));
+      if (title === shown) return;
+      shown = title;
+      document.title = title;
+      void appWindow.setTitle(title).catch(() => undefined);
+    };
+    show();
+    return dockStore.subscribe(show);
+  }, [folder]);
 
   // 21. The layout is saved after a quiet spell, and at once when the page is hidden.
   useEffect(() => {

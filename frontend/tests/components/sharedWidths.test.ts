@@ -57,6 +57,41 @@ describe("terminals sharing character widths", () => {
     vi.unstubAllGlobals();
   });
 
+  it("a terminal opened after the first of its font takes its widths from the shared cache instead of measuring in its own", () => {
+    vi.stubGlobal("matchMedia", () => ({ matches: false, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }));
+    // Each measurement lays the page out: the terminal a measuring element is in (null for a shared
+    // one) is recorded as its width is read.
+    const reads: (Element | null)[] = [];
+    const offsetWidth = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "offsetWidth")!;
+    Object.defineProperty(HTMLElement.prototype, "offsetWidth", {
+      configurable: true,
+      get(this: HTMLElement) {
+        if (!this.closest(".xterm-width-cache-measure-container")) return offsetWidth.get!.call(this);
+        reads.push(this.closest(".xterm"));
+        return 8 * (this.textContent?.length ?? 0);
+      },
+    });
+    try {
+      const widths = new SharedWidths();
+      const inOwn = (t: Terminal) => reads.filter((el) => el === t.element).length;
+      const a = open(widths, { fontFamily: "monospace", fontSize: 13 });
+      // The first of a font has no shared cache to ask while its renderer is made.
+      expect(inOwn(a.term)).toBeGreaterThan(0);
+      const b = open(widths, { fontFamily: "monospace", fontSize: 13 });
+      const c = open(widths, { fontFamily: "monospace", fontSize: 13 });
+      expect([inOwn(b.term), inOwn(c.term)]).toEqual([0, 0]);
+      // The shared cache measured the character once for all of them.
+      expect(reads.filter((el) => el === null)).toHaveLength(1);
+      // Another font is measured on its own.
+      const d = open(widths, { fontFamily: "monospace", fontSize: 20 });
+      expect(inOwn(d.term)).toBeGreaterThan(0);
+      for (const t of [a, b, c, d]) t.close();
+    } finally {
+      Object.defineProperty(HTMLElement.prototype, "offsetWidth", offsetWidth);
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("leaves an emulator without a reachable DOM renderer alone", () => {
     expect(new SharedWidths().share({} as Terminal)).toBe(false);
   });

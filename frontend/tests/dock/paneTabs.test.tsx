@@ -13,11 +13,32 @@ vi.setConfig({ testTimeout: 30_000 });
 // The real docking library in the page model, with the workbench's tab and group-header renderers.
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
+// The page model lays nothing out: the observers are recorded, and a test reports sizes itself.
+const observers: { callback: (entries: { target: Element }[]) => void; observed: Set<Element> }[] = [];
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver = class {
+  private readonly record;
+  constructor(callback: (entries: { target: Element }[]) => void) {
+    this.record = { callback, observed: new Set<Element>() };
+    observers.push(this.record);
+  }
+  observe(element: Element) {
+    this.record.observed.add(element);
+  }
+  unobserve(element: Element) {
+    this.record.observed.delete(element);
+  }
+  disconnect() {
+    this.record.observed.clear();
+  }
 };
+/** Reports a change of size for every observed element that `pick` chooses, as the browser does after a layout. */
+const resized = (pick: (element: Element) => boolean) =>
+  act(() => {
+    for (const { callback, observed } of observers) {
+      const entries = [...observed].filter(pick).map((target) => ({ target }));
+      if (entries.length) callback(entries);
+    }
+  });
 
 let host: HTMLDivElement;
 let dock: DockviewApi;
@@ -88,6 +109,42 @@ describe("tabs of the bottom panel", () => {
   });
 });
 
+describe("counting the hidden tabs", () => {
+  it("counts a strip once after a burst of its tabs is drawn, not once per tab as it draws, and only when it can hide tabs", () => {
+    // The library counts again on a scroll of the strip; recorded from before the first tab is drawn.
+    const counted: EventTarget[] = [];
+    const count = (e: Event) => e.target instanceof Element && e.target.classList.contains("dv-tabs-container") && counted.push(e.target);
+    document.addEventListener("scroll", count, true);
+    act(() => {
+      for (const id of ["a1", "a2", "a3"]) dock.addPanel({ id, component: "editor", title: `${id}.ts` });
+      dock.addPanel({ id: "b1", component: "editor", title: "b1.ts", position: { referencePanel: "a1", direction: "right" } });
+      dock.addPanel({ id: "b2", component: "editor", title: "b2.ts", position: { referencePanel: "b1", direction: "within" } });
+    });
+    const [a, b] = [dock.getPanel("a1")!.group, dock.getPanel("b1")!.group];
+    const strips = [a, b].map((g) => g.element.querySelector<HTMLElement>(".dv-tabs-container")!);
+    const counts = () => strips.map((strip) => counted.filter((t) => t === strip).length);
+    // The first strip's tabs do not fit; the second's do.
+    Object.defineProperties(strips[0], { scrollWidth: { configurable: true, value: 480 }, clientWidth: { configurable: true, value: 300 } });
+    // Drawing the titles alone measures nothing; the layout that follows reports the tabs' new widths,
+    // and only the strip that hides tabs is counted.
+    expect(counts()).toEqual([0, 0]);
+    resized((element) => element.classList.contains("zv-tab-host"));
+    expect(counts()).toEqual([1, 0]);
+    resized((element) => element.classList.contains("zv-tab-host"));
+    expect(counts()).toEqual([2, 0]);
+    // Once its tabs fit, a strip that still shows a count is counted again, to clear it, and then no more.
+    const stale = document.createElement("div");
+    stale.className = "dv-tabs-overflow-dropdown-root";
+    b.element.querySelector(".dv-tabs-and-actions-container")!.append(stale);
+    resized((element) => element.getAttribute("data-pane-id") === "b2");
+    expect(counts()).toEqual([2, 1]);
+    stale.remove();
+    resized((element) => element.getAttribute("data-pane-id") === "b2");
+    expect(counts()).toEqual([2, 1]);
+    document.removeEventListener("scroll", count, true);
+  });
+});
+
 describe("group header actions", () => {
   function twoGroups(): void {
     act(() => {
@@ -105,6 +162,22 @@ describe("group header actions", () => {
     act(() => group.api.setSize({ width }));
     expect(group.api.width).toBe(width);
     expect(actionLabels(group.id)).toEqual(labels);
+  });
+
+  it("draws its buttons again only when what they show changes, not when other panes open or the group resizes", () => {
+    twoGroups();
+    const left = dock.getPanel("left")!.group;
+    const drawn = vi.spyOn(commands, "effectiveChord");
+    act(() => {
+      dock.addPanel({ id: "c", component: "editor", title: "c.ts", position: { referencePanel: "right", direction: "within" } });
+      dock.addPanel({ id: "d", component: "editor", title: "d.ts", position: { referencePanel: "right", direction: "within" } });
+      left.api.setSize({ width: 500 });
+    });
+    expect(left.api.width).toBe(500);
+    expect(drawn).not.toHaveBeenCalled();
+    act(() => left.api.setSize({ width: 200 }));
+    expect(actionLabels(left.id)).toEqual(["More pane actions"]);
+    drawn.mockRestore();
   });
 
   it("follows the group's size and has none while floating", () => {

@@ -35,4 +35,22 @@ describe("terminal colours", () => {
     sheet.remove();
     expect(reads).toHaveBeenCalledTimes(4);
   });
+
+  it("are not read again when a terminal adds the style sheets that style it alone", () => {
+    const root = document.documentElement;
+    const first = terminalTheme(root);
+    const reads = vi.spyOn(window, "getComputedStyle");
+    const terminals = [1, 2, 3].map((n) => {
+      const terminal = document.createElement("div");
+      terminal.className = "terminal xterm";
+      const sheet = document.createElement("style");
+      sheet.textContent = `.xterm-dom-renderer-owner-${n} .xterm-rows { color: #fff; }`;
+      terminal.append(sheet);
+      document.body.append(terminal);
+      expect(terminalTheme(root)).toBe(first);
+      return terminal;
+    });
+    expect(reads).not.toHaveBeenCalled();
+    for (const terminal of terminals) terminal.remove();
+  });
 });
