@@ -39,11 +39,15 @@ export interface FrameClock {
   now(): number;
 }
 
-let lastFrameMs = 0;
+/** Animation frames, with a timer standing in when none come; each frame's cost is read by the next. */
+class BrowserFrames implements FrameClock {
+  private lastFrameMs = 0;
 
-export const browserFrames: FrameClock = {
-  now: () => performance.now(),
-  next(run) {
+  now(): number {
+    return performance.now();
+  }
+
+  next(run: (tick: FrameTick) => void): () => void {
     let frame = 0;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const cancel = () => {
@@ -52,19 +56,20 @@ export const browserFrames: FrameClock = {
     };
     frame = requestAnimationFrame((start) => {
       cancel();
-      const tick = { drawn: true, lastFrameMs };
-      run(tick);
+      run({ drawn: true, lastFrameMs: this.lastFrameMs });
       // A timer set now runs after this frame's drawing and after the parsing this frame's writes
       // started (timers run in order): the frame's cost, as the next frame will read it.
-      setTimeout(() => (lastFrameMs = performance.now() - start));
+      setTimeout(() => (this.lastFrameMs = performance.now() - start));
     });
     timer = setTimeout(() => {
       cancel();
       run({ drawn: false, lastFrameMs: 0 });
     }, NO_FRAME_FLUSH_MS);
     return cancel;
-  },
-};
+  }
+}
+
+export const browserFrames: FrameClock = new BrowserFrames();
 
 type Write = (data: string, done?: () => void) => void;
 
