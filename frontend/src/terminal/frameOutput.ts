@@ -21,7 +21,7 @@ export const HEAVY_DRAW_MS = 10;
 export const OVER_BUDGET_MS = 24;
 /** A batch drawn within this lets one more pane into the next batches. */
 export const UNDER_BUDGET_MS = 14;
-export const MIN_PANES_PER_FRAME = 2;
+export const MIN_PANES_PER_FRAME = 4;
 /** How long after a key the pane's output skips the frame that rests. */
 export const ECHO_MS = 500;
 
