@@ -1,7 +1,8 @@
 // Many terminal panes at once in the page: N shell panes laid out side by side, all visible, each
 // running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
 // per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
-// (median), the web process's CPU and resident memory per pane, and how long opening the N panes took.
+// (median), how far each pane's screen is behind its producer (from time stamps in the output, DOM
+// renderer), the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
@@ -9,13 +10,14 @@
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
 // row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
 // With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
-// thread by event, and its composited layers by the reason for each.
+// thread by event, and its composited layers by the reason for each; ZUVO_BENCH_TRACE_DIR=dir keeps
+// each row's trace there as trace-<row>.json.
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, layerHints, layerReasons, mainThreadTime, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -49,7 +51,7 @@ writeFileSync(
     "while True:",
     "    n += 1",
     "    line = ' '.join(random.choice(words) for _ in range(8))",
-    "    sys.stdout.write(f'\\x1b[2m{n:6}\\x1b[0m \\x1b[36m●\\x1b[0m {line}\\r\\n')",
+    "    sys.stdout.write(f'\\x1b[2m{n:6}\\x1b[0m \\x1b[36m●\\x1b[0m {line} @{int(time.time() * 1000) % 100_000_000:08}@\\r\\n')",
     "    sys.stdout.flush()",
     "    time.sleep(0.02)",
   ].join("\n"),
@@ -71,7 +73,7 @@ writeFileSync(
     "start = time.monotonic()",
     "k = 0",
     "while True:",
-    "    sys.stdout.buffer.write(chunk)",
+    "    sys.stdout.buffer.write(chunk + f'\\x1b[33m@{int(time.time() * 1000) % 100_000_000:08}@\\x1b[0m\\r\\n'.encode())",
     "    sys.stdout.flush()",
     "    k += 1",
     "    time.sleep(max(0, start + k * len(chunk) / 100_000 - time.monotonic()))",
@@ -158,6 +160,17 @@ async function measure(page, key) {
         if (running) requestAnimationFrame(loop);
       };
       requestAnimationFrame(loop);
+      // How far behind each pane's screen is: the newest time stamp its producer wrote that is on
+      // screen, against the clock now (DOM-drawn rows only; a pane without a stamp on screen is left out).
+      const lags = [];
+      const sampleLags = () => {
+        const now = Date.now() % 100_000_000;
+        for (const rows of document.querySelectorAll(".zv-session-pane .xterm-rows")) {
+          let newest = -1;
+          for (const m of (rows.textContent ?? "").matchAll(/@(\d{8})@/g)) newest = Math.max(newest, Number(m[1]));
+          if (newest >= 0) lags.push((now - newest + 100_000_000) % 100_000_000);
+        }
+      };
       const trips_ = [];
       // Where each round trip went: waiting for a connection, in the program, and on the page's main thread after the answer.
       const parts = [];
@@ -173,13 +186,14 @@ async function measure(page, key) {
         trips_.push(t1 - t0);
         const timing = performance.getEntriesByType("resource").filter((e) => e.name.endsWith("/ipc/terminal_write") && e.startTime >= t0).at(-1);
         if (timing) parts.push({ queued: timing.requestStart - timing.startTime, program: timing.responseStart - timing.requestStart, page: t1 - timing.responseEnd });
+        if (i % 5 === 4) sampleLags();
       }
       const rest = windowMs - (performance.now() - start);
       if (rest > 0) await new Promise((r) => setTimeout(r, rest));
       running = false;
       const elapsed = performance.now() - start;
       const gaps = frames.slice(1).map((t, i) => t - frames[i]);
-      return { frames: frames.length, elapsed, gaps, trips: trips_, parts };
+      return { frames: frames.length, elapsed, gaps, trips: trips_, parts, lags };
     },
     { key, windowMs: WINDOW_MS, trips: ROUND_TRIPS },
   );
@@ -258,10 +272,13 @@ for (const count of counts) {
       queued: pct(m.parts.map((p) => p.queued), 0.5),
       program: pct(m.parts.map((p) => p.program), 0.5),
       pageWait: pct(m.parts.map((p) => p.page), 0.5),
+      lag50: pct(m.lags, 0.5),
+      lag95: pct(m.lags, 0.95),
+      lagMax: Math.max(...m.lags),
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
@@ -270,9 +287,33 @@ for (const count of counts) {
       const layers = await layerReasons(cdp);
       console.log(`  layers: ${layers.layers} (${layers.drawing} drawing); by reason: ${layers.reasons.map(([r, n]) => `${r} ${n}`).join(", ")}`);
       console.log(`  elements asking for a layer: ${(await layerHints(page)).map(([k, n]) => `${k} ${n}`).join(", ")}`);
-      const stop = await startTrace(cdp);
-      await new Promise((r) => setTimeout(r, TRACE_MS));
+      // Frames counted in the page over `ms` while `work` records them.
+      const countFrames = (ms) =>
+        page.evaluate(async (ms) => {
+          let n = 0;
+          let running = true;
+          const loop = () => {
+            n += 1;
+            if (running) requestAnimationFrame(loop);
+          };
+          requestAnimationFrame(loop);
+          await new Promise((r) => setTimeout(r, ms));
+          running = false;
+          return n;
+        }, ms);
+      const stop = await startTrace(cdp, { light: true });
+      const frames = await countFrames(TRACE_MS);
       const events = await stop();
+      if (process.env.ZUVO_BENCH_TRACE_DIR) writeFileSync(join(process.env.ZUVO_BENCH_TRACE_DIR, `trace-${rows.length}.json`), JSON.stringify({ frames, pageDir, count, load, events }));
+      const perFrame = (ms, n = frames) => f(ms / Math.max(1, n));
+      const busy = mainThreadBusy(events);
+      const phases = renderPhases(events);
+      console.log(`  per frame over ${frames} frames (main thread CPU ms): busy ${perFrame(busy.cpu)} (wall ${perFrame(busy.ms)}); ${Object.entries(phases).map(([k, v]) => `${k} ${perFrame(v.cpu)}`).join(", ")}`);
+      const stopProfile = await startJsProfile(cdp);
+      const sampled = await countFrames(TRACE_MS);
+      const js = await stopProfile();
+      console.log(`  script per frame over ${sampled} frames (sampled wall ms): ${js.kinds.filter((k) => k.name !== "(idle)" && k.name !== "(root)").map((k) => `${k.name} ${perFrame(k.ms, sampled)}`).join(", ")}`);
+      console.log(`  busiest functions (self, per frame): ${js.functions.map((t) => `${t.name} ${perFrame(t.ms, sampled)}`).join("; ")}`);
       console.log(`  main thread over ${TRACE_MS} ms (wall/CPU): ${mainThreadTime(events).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
       console.log(`  busy threads over ${TRACE_MS} ms: ${threadTime(events).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
       await cdp.detach();

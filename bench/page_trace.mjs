@@ -4,9 +4,12 @@
 
 const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "disabled-by-default-devtools.timeline.frame", "disabled-by-default-devtools.timeline.stack"].join(",");
 
-/** Starts a trace; the answer stops it and resolves to the trace's events. */
-export async function startTrace(cdp) {
-  await cdp.send("Tracing.start", { categories: CATEGORIES, transferMode: "ReturnAsStream" });
+// Without the stacks of every event, which cost the page more than some of what they show.
+const LIGHT_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc"].join(",");
+
+/** Starts a trace (`light`: without stacks); the answer stops it and resolves to the trace's events. */
+export async function startTrace(cdp, { light = false } = {}) {
+  await cdp.send("Tracing.start", { categories: light ? LIGHT_CATEGORIES : CATEGORIES, transferMode: "ReturnAsStream" });
   return async () => {
     const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
     await cdp.send("Tracing.end");
@@ -132,4 +135,96 @@ export function threadTime(events, top = 10) {
     .sort((a, b) => b[1] - a[1])
     .slice(0, top)
     .map(([thread, us]) => ({ name: `${processes.get(Number(thread.split(":")[0])) ?? "?"}/${threads.get(thread) ?? thread}`, ms: us / 1000 }));
+}
+
+// The page's JavaScript by what it does, from a sampling profile: each sample goes to the innermost
+// frame on its stack that names a kind of work, so a row built inside a parse counts as a row.
+const JS_KINDS = [
+  ["rows", (f) => /^(createRow|renderRows|_renderRows|_setCellUnderline)$/.test(f.functionName)],
+  ["parse", (f) => /^(_innerWrite)$/.test(f.functionName) && /xterm/.test(f.url)],
+  ["scrollbar", (f) => /xterm/.test(f.url) && /^(_sync|_handleScroll|setScrollDimensions|setScrollPosition|_onDidScroll|_render|_onElementDimensions|_reveal|_updateScrollbar)/.test(f.functionName)],
+  ["xterm other", (f) => /xterm/.test(f.url)],
+  ["ours", (f) => /\/assets\/index-|\/src\//.test(f.url)],
+  ["other script", (f) => f.url !== ""],
+];
+
+/** Starts a sampling profile of the page's JavaScript; the answer stops it and resolves to ms per kind of work. */
+export async function startJsProfile(cdp) {
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  return async () => {
+    const { profile } = await cdp.send("Profiler.stop");
+    await cdp.send("Profiler.disable");
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const parent = new Map();
+    for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+    // Walking from the root: a frame of a kind sets it, except that xterm's own frames stay inside the
+    // xterm work (rows, parse, scrollbar) that called them, and a parse's rows count as rows.
+    const specific = new Set(["rows", "parse", "scrollbar"]);
+    const kindOf = new Map();
+    const kind = (id) => {
+      if (kindOf.has(id)) return kindOf.get(id);
+      const frame = byId.get(id).callFrame;
+      const above = parent.has(id) ? kind(parent.get(id)) : undefined;
+      let mine = above;
+      if (frame.functionName === "(garbage collector)") mine = "gc";
+      else if (["(program)", "(idle)", "(root)"].includes(frame.functionName)) mine = frame.functionName;
+      else {
+        const k = JS_KINDS.find(([, test]) => test(frame))?.[0];
+        const inXterm = specific.has(above) && (k === "xterm other" || k === "scrollbar" || (k === "parse" && above === "parse"));
+        if (k && !inXterm) mine = k;
+      }
+      kindOf.set(id, mine);
+      return mine;
+    };
+    const totals = new Map();
+    const self = new Map();
+    const deltas = profile.timeDeltas ?? [];
+    for (let i = 0; i < profile.samples.length; i++) {
+      const id = profile.samples[i];
+      const us = deltas[i + 1] ?? deltas[i] ?? 0;
+      const k = kind(id) ?? "(root)";
+      totals.set(k, (totals.get(k) ?? 0) + us);
+      const frame = byId.get(id).callFrame;
+      const where = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber} [${k}]`;
+      self.set(where, (self.get(where) ?? 0) + us);
+    }
+    const ms = (map) => [...map.entries()].sort((a, b) => b[1] - a[1]).map(([name, us]) => ({ name, ms: us / 1000 }));
+    return { kinds: ms(totals), functions: ms(self).filter((t) => !t.name.startsWith("(")).slice(0, 16) };
+  };
+}
+
+/** The main thread's native work by phase (style, layout, paint, composite, GC) in wall and CPU ms, from a trace. */
+export function renderPhases(events) {
+  const phases = {
+    style: ["UpdateLayoutTree", "RecalculateStyles"],
+    layout: ["Layout"],
+    paint: ["PrePaint", "Paint", "PaintImage"],
+    composite: ["Layerize", "Commit", "UpdateLayer", "CompositeLayers"],
+    gc: ["MinorGC", "MajorGC", "BlinkGC.AtomicPhase"],
+  };
+  const out = {};
+  for (const [phase, names] of Object.entries(phases)) {
+    const sums = mainThreadTime(events, 1000).filter((t) => names.includes(t.name));
+    out[phase] = { ms: sums.reduce((s, t) => s + t.ms, 0), cpu: sums.reduce((s, t) => s + t.cpu, 0) };
+  }
+  return out;
+}
+
+/** Wall and CPU ms the busiest renderer main thread was in outermost events. */
+export function mainThreadBusy(events) {
+  const mains = new Set(events.filter((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`));
+  const busy = new Map();
+  const ends = new Map();
+  for (const e of events.filter((e) => e.ph === "X" && typeof e.dur === "number" && mains.has(`${e.pid}:${e.tid}`)).sort((a, b) => a.ts - b.ts)) {
+    const thread = `${e.pid}:${e.tid}`;
+    if (e.ts < (ends.get(thread) ?? -Infinity)) continue;
+    ends.set(thread, e.ts + e.dur);
+    const sum = busy.get(thread) ?? { ms: 0, cpu: 0 };
+    sum.ms += e.dur / 1000;
+    sum.cpu += (typeof e.tdur === "number" ? e.tdur : 0) / 1000;
+    busy.set(thread, sum);
+  }
+  return [...busy.values()].sort((a, b) => b.ms - a.ms)[0] ?? { ms: 0, cpu: 0 };
 }

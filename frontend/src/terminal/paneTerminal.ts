@@ -66,7 +66,7 @@ export class PaneTerminal {
     if (this.disposed || !this.emulator) return done();
     this.emulator.term.write(data, done);
   });
-  /** Output joins the emulator once per frame, this pane's first while it has the keyboard; keys never wait for it. */
+  /** Output joins the emulator once per frame, this pane's first while it has the keyboard, and at once after a key; keys never wait for it. */
   readonly output = terminalFrames.open(
     (data, done) => this.feed.push(data, done),
     () => {
@@ -317,6 +317,7 @@ export class PaneTerminal {
     const data = this.pendingReplays > 0 ? dropQueryAnswers(raw) : raw;
     if (!data) return;
     if (isTypedInput(data)) this.conversationStarted = true;
+    this.output.typed();
     if (this.sessionId === null || this.launching) this.buffered.push(data);
     else this.write(data);
   }

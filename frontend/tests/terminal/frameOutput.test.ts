@@ -1,27 +1,29 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { FrameOutputs, MIN_PANES_PER_FRAME, type FrameClock } from "../../src/terminal/frameOutput";
+import { ECHO_MS, FrameOutputs, MIN_PANES_PER_FRAME, OVER_BUDGET_MS, type FrameClock, type FrameTick } from "../../src/terminal/frameOutput";
 
-// A frame clock that runs its callback only when the test says a frame has come.
+// A frame clock that runs its callback only when the test says a frame has come, and tells it how
+// long the frame before took on the main thread.
 class ManualFrames implements FrameClock {
-  private queued: (() => void)[] = [];
+  private queued: ((tick: FrameTick) => void)[] = [];
   requested = 0;
   time = 0;
   now() {
     return this.time;
   }
-  next(run: () => void) {
+  next(run: (tick: FrameTick) => void) {
     this.requested += 1;
     this.queued.push(run);
     return () => {
       this.queued = this.queued.filter((r) => r !== run);
     };
   }
-  frame(ms = 16) {
+  /** A frame that comes `ms` after the last; the one before it took `lastFrameMs` of work. */
+  frame(ms = 16, lastFrameMs = 4, drawn = true) {
     this.time += ms;
     const runs = this.queued;
     this.queued = [];
-    for (const run of runs) run();
+    for (const run of runs) run({ drawn, lastFrameMs });
   }
   get waiting() {
     return this.queued.length;
@@ -41,6 +43,13 @@ function setup() {
   return { frames, outputs, writes, open, focus: (pane: string | null) => (focused = pane) };
 }
 
+/** Every pane's output joined in the order it was written. */
+const joined = (writes: { pane: string; data: string }[]) => {
+  const got = new Map<string, string>();
+  for (const w of writes) got.set(w.pane, (got.get(w.pane) ?? "") + w.data);
+  return got;
+};
+
 describe("terminal output per frame", () => {
   it("joins what a pane gets within one frame into one write, and serves all panes with one frame", () => {
     const { frames, writes, open } = setup();
@@ -56,10 +65,14 @@ describe("terminal output per frame", () => {
       ["a", "one two"],
       ["b", "x"],
     ]);
-    // Nothing new: no frame is asked for, nothing is written.
+    // Nothing new: the clock runs on only for the frames that draw and measure what was written.
+    frames.frame();
+    frames.frame();
+    expect(frames.waiting).toBe(0);
+    const asked = frames.requested;
     frames.frame();
     expect(writes).toHaveLength(2);
-    expect(frames.requested).toBe(1);
+    expect(frames.requested).toBe(asked);
     a.push("three");
     frames.frame();
     expect(writes.at(-1)).toMatchObject({ pane: "a", data: "three" });
@@ -104,56 +117,108 @@ describe("terminal output per frame", () => {
     b.push("x");
     b.dispose();
     expect(outputs.pending).toBe(0);
+    // The frames that draw and measure the last batch, then none.
+    frames.frame();
+    frames.frame();
     expect(frames.waiting).toBe(0);
+    expect(writes.map((w) => w.pane)).toEqual(["b"]);
   });
 
-  it("under slow frames fewer panes take their output per frame, in turn, and nothing is lost", () => {
-    const { frames, outputs, writes, open } = setup();
-    const panes = Array.from({ length: 12 }, (_, i) => open(`p${i}`));
+  // Frames where every pane gets output each frame, drawing takes `drawMs`; answers which panes each frame wrote.
+  function streaming(count: number, rounds: number, drawMs: (written: number) => number, focusOn?: string) {
+    const env = setup();
+    const panes = Array.from({ length: count }, (_, i) => env.open(`p${i}`));
+    if (focusOn) env.focus(focusOn);
     const sent = new Map<string, string>();
-    const push = (round: number) =>
+    const perFrame: string[][] = [];
+    let writtenBefore = 0;
+    for (let round = 0; round < rounds; round++) {
       panes.forEach((p, i) => {
         p.push(`${round};`);
         sent.set(`p${i}`, (sent.get(`p${i}`) ?? "") + `${round};`);
       });
-    push(0);
-    frames.frame();
-    expect(writes).toHaveLength(12);
-    // Frames that take 50 ms: each one takes half the panes of the one before, down to the floor.
-    push(1);
-    frames.frame(50);
-    push(2);
-    frames.frame(50);
-    expect(outputs.panesPerFrame).toBeLessThan(12);
-    for (let i = 0; i < 6; i++) frames.frame(50);
-    expect(outputs.panesPerFrame).toBe(MIN_PANES_PER_FRAME);
-    // Quick frames let more in again, and every pane's output arrives whole and in order.
-    for (let i = 0; i < 20 && outputs.pending > 0; i++) frames.frame(10);
-    expect(outputs.pending).toBe(0);
-    const got = new Map<string, string>();
-    for (const w of writes) got.set(w.pane, (got.get(w.pane) ?? "") + w.data);
-    expect(got).toEqual(sent);
+      const before = env.writes.length;
+      // The frame before drew what was written the frame before it.
+      env.frames.frame(16, drawMs(writtenBefore));
+      const wrote = env.writes.slice(before).map((w) => w.pane);
+      perFrame.push(wrote);
+      writtenBefore = perFrame.at(-2)?.length ?? 0;
+    }
+    return { ...env, panes, sent, perFrame };
+  }
+
+  it("writes every frame while drawing is cheap", () => {
+    const { perFrame } = streaming(12, 10, () => 5);
+    expect(perFrame.every((wrote) => wrote.length === 12)).toBe(true);
   });
 
-  it("the pane with the keyboard goes first in every frame, outside the share, while the others take turns", () => {
+  it("under heavy drawing, a frame that writes is followed by one that rests, batches shrink to the budget, and nothing is lost", () => {
+    // Drawing costs 8 ms a frame plus 2 ms a pane: over budget beyond 8 panes.
+    const { perFrame, writes, sent, outputs, frames } = streaming(24, 40, (n) => (n === 0 ? 3 : 8 + 2 * n));
+    const later = perFrame.slice(10);
+    // No two frames in a row write, and none rests twice in a row.
+    for (let i = 1; i < later.length; i++) expect(later[i].length > 0 && later[i - 1].length > 0).toBe(false);
+    for (let i = 1; i < later.length; i++) expect(later[i].length === 0 && later[i - 1].length === 0).toBe(false);
+    // The batches follow the measured cost down to where it fits the budget.
+    expect(outputs.panesPerFrame).toBeLessThan(24);
+    expect(outputs.panesPerFrame).toBeGreaterThanOrEqual(MIN_PANES_PER_FRAME);
+    expect(Math.max(...later.map((w) => w.length))).toBeLessThanOrEqual(Math.ceil((OVER_BUDGET_MS - 8) / 2) + 1);
+    // Every pane is written within a bounded number of frames: its turn, and one rest per turn.
+    const bound = 2 * Math.ceil(24 / outputs.panesPerFrame) + 2;
+    for (let p = 0; p < 24; p++) {
+      const frameIndexes = later.flatMap((wrote, i) => (wrote.includes(`p${p}`) ? [i] : []));
+      expect(frameIndexes.length).toBeGreaterThan(0);
+      for (let i = 1; i < frameIndexes.length; i++) expect(frameIndexes[i] - frameIndexes[i - 1]).toBeLessThanOrEqual(bound);
+    }
+    // What waits is written whole and in order once the producers stop.
+    for (let i = 0; i < 60 && outputs.pending > 0; i++) frames.frame(16, 3);
+    expect(outputs.pending).toBe(0);
+    expect(joined(writes)).toEqual(sent);
+  });
+
+  it("the pane with the keyboard goes first in every batch, outside the share, and right after a key skips the rest", () => {
+    const heavy = () => 40;
+    const { perFrame, panes, frames, writes } = streaming(8, 20, heavy, "p7");
+    const later = perFrame.slice(8);
+    for (const wrote of later.filter((w) => w.length > 0)) {
+      expect(wrote[0]).toBe("p7");
+      expect(wrote.length - 1).toBe(MIN_PANES_PER_FRAME);
+    }
+    // Streaming alone does not skip the rests.
+    expect(later.some((w) => w.length === 0)).toBe(true);
+    // A key: the pane's next output goes in the very next frame, a rest or not, while the others keep their turns.
+    const focusedAt: boolean[] = [];
+    const othersAt: number[] = [];
+    for (let i = 0; i < 8; i++) {
+      panes[7].typed();
+      panes.forEach((p) => p.push("k"));
+      const before = writes.length;
+      frames.frame(16, 40);
+      const wrote = writes.slice(before).map((w) => w.pane);
+      focusedAt.push(wrote.includes("p7"));
+      othersAt.push(wrote.filter((p) => p !== "p7").length);
+    }
+    expect(focusedAt.every(Boolean)).toBe(true);
+    expect(othersAt.filter((n) => n > 0).length).toBeGreaterThanOrEqual(3);
+    // Long after the last key, its output waits for the batches again.
+    frames.frame(ECHO_MS + 1, 40);
+    const before = writes.length;
+    panes.forEach((p) => p.push("x"));
+    frames.frame(16, 40);
+    frames.frame(16, 40);
+    expect(writes.slice(before).filter((w) => w.pane === "p7")).toHaveLength(1);
+  });
+
+  it("without frames (a hidden page) every batch goes by the timer, nothing is measured, and nothing waits for a rest", () => {
     const { frames, outputs, writes, open, focus } = setup();
-    const panes = Array.from({ length: 8 }, (_, i) => open(`p${i}`));
-    const push = () => panes.forEach((p, i) => p.push(`${i}`));
-    push();
-    frames.frame();
-    // Slow frames bring the share down to its floor.
-    for (let i = 0; i < 6; i++) {
-      push();
-      frames.frame(50);
+    const panes = Array.from({ length: 6 }, (_, i) => open(`p${i}`));
+    focus("p3");
+    for (let round = 0; round < 6; round++) {
+      panes.forEach((p) => p.push(`${round}`));
+      frames.frame(100, 0, false);
     }
-    expect(outputs.panesPerFrame).toBe(MIN_PANES_PER_FRAME);
-    focus("p7");
-    for (let i = 0; i < 3; i++) {
-      writes.length = 0;
-      push();
-      frames.frame(50);
-      expect(writes[0].pane).toBe("p7");
-      expect(writes.filter((w) => w.pane !== "p7")).toHaveLength(MIN_PANES_PER_FRAME);
-    }
+    expect(writes).toHaveLength(36);
+    expect(outputs.panesPerFrame).toBe(Infinity);
+    expect(outputs.pending).toBe(0);
   });
 });
