@@ -80,7 +80,7 @@ void ClientShared::answer_server(const nlohmann::json& message) {
 
 void ClientShared::incoming(TransportEvent event) {
   if (auto* message = std::get_if<TransportMessage>(&event)) {
-    const auto& value = message->value;
+    auto& value = message->value;
     if (!value.is_object() || value.empty()) return;
     std::optional<std::string> method;
     if (auto found = value.find("method"); found != value.end() && found->is_string()) {
@@ -103,7 +103,7 @@ void ClientShared::incoming(TransportEvent event) {
         slot.set_value(std::unexpected(rpc_error_of(*error)));
       } else {
         auto result = value.find("result");
-        slot.set_value(result == value.end() ? nlohmann::json(nullptr) : *result);
+        slot.set_value(result == value.end() ? nlohmann::json(nullptr) : std::move(*result));
       }
       return;
     }
