@@ -184,7 +184,11 @@ RpcOutcome McpClient::request(const std::string& method, nlohmann::json params, 
     shared_->pending.erase(id);
     return std::unexpected(disconnected(sent.error().message()));
   }
-  if (answer.wait_until(std::chrono::steady_clock::now() + timeout) == std::future_status::ready) return answer.get();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto answered = [&answer] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  if (shared_->transport->read_until(answered, deadline) || answer.wait_until(deadline) == std::future_status::ready) {
+    return answer.get();
+  }
   {
     std::lock_guard lock(shared_->pending_mutex);
     shared_->pending.erase(id);
