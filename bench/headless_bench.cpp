@@ -112,7 +112,7 @@ double session_to_sink(std::uint32_t id) {
   auto began = Clock::now();
   auto started = agents::stream_session_spawn(registry, id, std::move(launch), [&](agents::ChatEvent event) {
     if (!event.is_message()) return;
-    const auto& data = std::get<agents::ChatEvent::Message>(event.value).data;
+    const auto& data = *std::get<agents::ChatEvent::Message>(event.value).data;
     std::lock_guard lock(mutex);
     auto type = data.is_object() ? data.value("type", "") : "";
     messages += type == "assistant";

@@ -100,7 +100,7 @@ class SessionHost final : public vantor::MissionHost {
     launch.first_task = start.first_message;
     launch.observer = [this, key, handler = std::move(handler)](const agents::ChatEvent& event) {
       if (const auto* message = std::get_if<agents::ChatEvent::Message>(&event.value)) {
-        const auto& data = message->data;
+        const auto& data = *message->data;
         if (data.is_object() && data.value("type", "") == "result") {
           std::lock_guard lock(mutex_);
           turns_.push_back({key, data.value("duration_ms", std::int64_t{0}), wall_ms()});

@@ -109,6 +109,7 @@ struct Program {
 
   Program() {
     state->db = std::make_shared<db::Database>(db_open(folder.path() / kDatabaseFileName).value());
+    state->audit = std::make_shared<AuditWriter>(state->db);
     app->manage(state);
     auto saved = run("mcp_server_save", {{"input",
                                           {{"id", nullptr},

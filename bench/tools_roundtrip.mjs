@@ -283,7 +283,7 @@ try {
     console.log(`${kind.padEnd(5)} bridge floor in the same alternation:   ${ms(hop.median)} / ${ms(hop.p99)}`);
     console.log(`${kind.padEnd(5)} ratio to the SDK alone (median):        ${(ours.median / theirs.median).toFixed(2)}`);
     console.log(`${kind.padEnd(5)} ratio to SDK + bridge floor (goal <= 1.2): ${(ours.median / (theirs.median + hop.median)).toFixed(2)}`);
-    if (earlier) console.log(`${kind.padEnd(5)}   the before build's ratio:             ${(earlier.median / theirs.median).toFixed(2)}`);
+    if (earlier) console.log(`${kind.padEnd(5)}   the before build's ratios:            ${(earlier.median / theirs.median).toFixed(2)} alone, ${(earlier.median / (theirs.median + hop.median)).toFixed(2)} with the floor`);
     console.log(`${kind.padEnd(5)} mcp_server_start, tools listed:         ${ms(started.starts.median)} / ${ms(started.starts.p99)} (${started.failures.length} of ${starts} starts failed)`);
     for (const failure of new Set(started.failures)) console.log(`      failed start: ${failure}`);
     console.log(`${kind.padEnd(5)} SDK connect + listTools:                ${ms(theirStarts.median)} / ${ms(theirStarts.p99)}`);

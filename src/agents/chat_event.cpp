@@ -1,5 +1,7 @@
 #include "agents/chat_event.hpp"
 
+#include <atomic>
+
 namespace zuvo::agents {
 
 std::vector<std::filesystem::path> saved_paths(const std::vector<ChatAttachment>& attachments) {
@@ -17,6 +19,19 @@ void remove_saved_files(const std::vector<std::filesystem::path>& files) {
   }
 }
 
+nlohmann::json message_value(ChatEvent::Message&& message) {
+  auto held = std::move(message.data);
+  if (!held) return nullptr;
+  // The only holder: no other thread can reach the value any more. It was made as a value that is
+  // not const (ChatEvent::message), so taking it over is sound.
+  if (held.use_count() == 1) {
+    // Pairs with the release of the last other holder's drop, whose reads then come before this move.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::move(const_cast<nlohmann::json&>(*held));
+  }
+  return *held;
+}
+
 nlohmann::ordered_json to_json(const ChatEvent& event) {
   nlohmann::ordered_json out;
   std::visit(
@@ -24,7 +39,7 @@ nlohmann::ordered_json to_json(const ChatEvent& event) {
         using T = std::decay_t<decltype(variant)>;
         if constexpr (std::is_same_v<T, ChatEvent::Message>) {
           out["event"] = "message";
-          out["data"] = nlohmann::ordered_json(variant.data);
+          out["data"] = nlohmann::ordered_json(*variant.data);
         } else if constexpr (std::is_same_v<T, ChatEvent::Stderr>) {
           out["event"] = "stderr";
           out["text"] = variant.text;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,7 +29,8 @@ void remove_saved_files(const std::vector<std::filesystem::path>& files);
 
 struct ChatEvent {
   struct Message {
-    nlohmann::json data;
+    // One value for the replay, the observer and the sink alike: never changed once emitted.
+    std::shared_ptr<const nlohmann::json> data;
   };
   struct Stderr {
     std::string text;
@@ -45,7 +47,10 @@ struct ChatEvent {
   };
   std::variant<Message, Stderr, State, Info, Exit> value;
 
-  static ChatEvent message(nlohmann::json data) { return {Message{std::move(data)}}; }
+  static ChatEvent message(nlohmann::json data) {
+    // Made as a value that is not const, so the last holder may take it over (`message_value`).
+    return {Message{std::make_shared<nlohmann::json>(std::move(data))}};
+  }
   static ChatEvent stderr_line(std::string text) { return {Stderr{std::move(text)}}; }
   static ChatEvent state_change(ChatState state) { return {State{state}}; }
   static ChatEvent info_value(nlohmann::json info) { return {Info{std::move(info)}}; }
@@ -55,6 +60,10 @@ struct ChatEvent {
 
   bool is_message() const { return std::holds_alternative<Message>(value); }
 };
+
+// A message's value for one that holds the event to its end: moved out when nothing else holds it
+// (not kept in a replay), copied otherwise.
+nlohmann::json message_value(ChatEvent::Message&& message);
 
 // {"event": <kind>, <field>: <value>}: the kind first, then the variant's one field.
 nlohmann::ordered_json to_json(const ChatEvent& event);

@@ -43,10 +43,11 @@ struct ChatOutSender {
   }
 };
 
-// The batch owns its events: an agent message moves into the array instead of being copied twice.
+// The batch owns its events: an agent message the replay does not hold moves into the array; one it
+// holds is copied once, here, off the session's reader.
 nlohmann::json event_json(ChatEvent event) {
   if (auto* message = std::get_if<ChatEvent::Message>(&event.value)) {
-    return {{"event", "message"}, {"data", std::move(message->data)}};
+    return {{"event", "message"}, {"data", message_value(std::move(*message))}};
   }
   return nlohmann::json(to_json(event));
 }

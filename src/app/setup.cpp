@@ -129,6 +129,7 @@ std::expected<SetupResult, EarlyExit> setup(const AppPtr& app, const StartArgs& 
   // 8. The application state.
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(std::move(*connection));
+  state->audit = std::make_shared<AuditWriter>(state->db);
   state->data_dir = data_dir;
   state->plugin_folders = std::make_shared<const plugins::PluginFolders>(plugins::PluginFolders::in_data_folder(data_dir));
   // Before any command can start an install: what a crashed install left is put right.

@@ -39,6 +39,8 @@ void on_exit(const AppPtr& app) {
 
   // Tool servers: every connection closed, and each stdio server's session ended before the exit.
   tools::servers_stop_all(state->tools);
+  // Their calls' audit rows are in the database before the exit goes on.
+  if (state->audit) state->audit->stop();
 
   // The extension host: its connection closed, 2 s to end, then its process tree killed.
   exthost::exthost_shutdown(*state->exthost, exthost::kExitGrace);

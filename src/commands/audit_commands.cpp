@@ -10,6 +10,8 @@ namespace {
 Reply audit_list(CommandContext& ctx) {
   auto limit = ctx.optional_arg<std::uint32_t>("limit");
   auto& state = ctx.state();
+  // Rows still waiting for their batch are listed too.
+  if (state.audit) state.audit->flush();
   return reply(zuvo::audit_list(*state.db->lock(), limit));
 }
 

@@ -133,8 +133,9 @@ Reply mcp_call(CommandContext& ctx) {
   auto actor = tools::actor_read(ctx.arg<nlohmann::json>("actor"));
   if (!actor) ctx.fail_arg("actor", actor.error());
   auto& state = ctx.state();
+  if (!state.audit) return Reply::error(CommandError::internal("the audit log is not open"));
   auto root = first_workspace_root(state);
-  return reply(tools::tool_call(state.tools, *state.db, server, tool, arguments, *actor, root));
+  return reply(tools::tool_call(state.tools, *state.db, *state.audit, server, tool, arguments, *actor, root));
 }
 
 Reply tool_approval_answer(CommandContext& ctx) {

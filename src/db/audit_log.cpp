@@ -23,14 +23,27 @@ void audit_log_write(db::Database& database, std::string_view action, std::optio
   (void)audit_log_insert(*connection, "user", action, target, detail);
 }
 
-Status audit_log_insert(db::Connection& connection, std::string_view actor, std::string_view action,
-                        std::optional<std::string_view> target, std::optional<std::string_view> detail) {
+namespace {
+
+Status insert_at(db::Connection& connection, std::int64_t ts_ms, std::string_view actor, std::string_view action,
+                 std::optional<std::string_view> target, std::optional<std::string_view> detail) {
   // Written by many commands, some of them many times a second: kept prepared.
   auto statement = connection.prepare_cached(
       "INSERT INTO audit_log (ts_ms, actor, action, target, detail) VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!statement) return fail(std::move(statement.error()));
-  statement->bind(1, now_ms()).bind(2, actor).bind(3, action).bind(4, target).bind(5, detail);
+  statement->bind(1, ts_ms).bind(2, actor).bind(3, action).bind(4, target).bind(5, detail);
   return statement->run();
+}
+
+}  // namespace
+
+Status audit_log_insert(db::Connection& connection, std::string_view actor, std::string_view action,
+                        std::optional<std::string_view> target, std::optional<std::string_view> detail) {
+  return insert_at(connection, now_ms(), actor, action, target, detail);
+}
+
+Status audit_row_insert(db::Connection& connection, const AuditRow& row) {
+  return insert_at(connection, row.ts_ms, row.actor, row.action, row.target, row.detail);
 }
 
 std::uint32_t audit_list_count(std::optional<std::uint32_t> limit) {

@@ -39,6 +39,8 @@ void audit_log_write(db::Database& database, std::string_view action,
 // Appends a row on a connection the caller holds, maybe inside its own transaction.
 Status audit_log_insert(db::Connection& connection, std::string_view actor, std::string_view action,
                         std::optional<std::string_view> target, std::optional<std::string_view> detail);
+// The same for a row made earlier, with its own time (its id is the database's to choose).
+Status audit_row_insert(db::Connection& connection, const AuditRow& row);
 
 // How many rows a listing returns: `limit` capped at 5000, 200 when absent.
 std::uint32_t audit_list_count(std::optional<std::uint32_t> limit);

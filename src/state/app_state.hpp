@@ -20,6 +20,7 @@
 #include "browser_tools/agent_control.hpp"
 #include "common/set_once.hpp"
 #include "composer/delivery.hpp"
+#include "db/audit_writer.hpp"
 #include "db/sqlite.hpp"
 #include "filesystem/watcher_slot.hpp"
 #include "extensions/service.hpp"
@@ -61,6 +62,9 @@ class BrowserEndpoint;
 
 struct AppState {
   db::SharedDatabase db;
+  // Audit rows of frequent operations (tool calls), written in batches off their answer; made with
+  // the database, stopped at exit after the tool servers.
+  AuditWriterPtr audit;
   std::filesystem::path data_dir;
 
   workspace::WorkspaceState workspace;

@@ -80,7 +80,7 @@ void ClientShared::answer_server(const nlohmann::json& message) {
 
 void ClientShared::incoming(TransportEvent event) {
   if (auto* message = std::get_if<TransportMessage>(&event)) {
-    const auto& value = message->value;
+    auto& value = message->value;
     if (!value.is_object() || value.empty()) return;
     std::optional<std::string> method;
     if (auto found = value.find("method"); found != value.end() && found->is_string()) {
@@ -103,7 +103,7 @@ void ClientShared::incoming(TransportEvent event) {
         slot.set_value(std::unexpected(rpc_error_of(*error)));
       } else {
         auto result = value.find("result");
-        slot.set_value(result == value.end() ? nlohmann::json(nullptr) : *result);
+        slot.set_value(result == value.end() ? nlohmann::json(nullptr) : std::move(*result));
       }
       return;
     }
@@ -184,7 +184,11 @@ RpcOutcome McpClient::request(const std::string& method, nlohmann::json params, 
     shared_->pending.erase(id);
     return std::unexpected(disconnected(sent.error().message()));
   }
-  if (answer.wait_until(std::chrono::steady_clock::now() + timeout) == std::future_status::ready) return answer.get();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto answered = [&answer] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  if (shared_->transport->read_until(answered, deadline) || answer.wait_until(deadline) == std::future_status::ready) {
+    return answer.get();
+  }
   {
     std::lock_guard lock(shared_->pending_mutex);
     shared_->pending.erase(id);

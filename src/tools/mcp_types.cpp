@@ -26,11 +26,12 @@ void to_json(nlohmann::ordered_json& out, const ToolAnnotations& annotations) {
 
 void to_json(nlohmann::ordered_json& out, const ToolCallResult& result) {
   out = nlohmann::ordered_json::object();
+  // Converted value by value; members keep the ascending order the server's values have here.
   auto content = nlohmann::ordered_json::array();
-  for (const auto& item : result.content) content.push_back(nlohmann::ordered_json::parse(item.dump()));
+  for (const auto& item : result.content) content.push_back(nlohmann::ordered_json(item));
   out["content"] = std::move(content);
   out["structuredContent"] =
-      result.structured_content ? nlohmann::ordered_json::parse(result.structured_content->dump()) : nullptr;
+      result.structured_content ? nlohmann::ordered_json(*result.structured_content) : nullptr;
   out["isError"] = result.is_error;
 }
 

@@ -135,14 +135,15 @@ std::expected<std::vector<McpTool>, McpError> mcp_tools_list(McpClient& client, 
   }
 }
 
-ToolCallResult call_result_read(const nlohmann::json& result) {
+ToolCallResult call_result_read(nlohmann::json result) {
   ToolCallResult out;
   if (!result.is_object()) return out;
   if (auto content = result.find("content"); content != result.end() && content->is_array()) {
-    for (const auto& item : *content) out.content.push_back(item);
+    out.content.reserve(content->size());
+    for (auto& item : *content) out.content.push_back(std::move(item));
   }
   if (auto structured = result.find("structuredContent"); structured != result.end() && !structured->is_null()) {
-    out.structured_content = *structured;
+    out.structured_content = std::move(*structured);
   }
   out.is_error = result.value("isError", nlohmann::json(nullptr)) == true;
   return out;
@@ -152,7 +153,7 @@ std::expected<ToolCallResult, McpError> tools_call(McpClient& client, const std:
                                                    std::chrono::milliseconds timeout) {
   auto answer = client.request("tools/call", {{"arguments", std::move(arguments)}, {"name", name}}, timeout);
   if (!answer) return std::unexpected(answer.error());
-  return call_result_read(*answer);
+  return call_result_read(std::move(*answer));
 }
 
 }  // namespace zuvo::tools

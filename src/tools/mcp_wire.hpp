@@ -30,6 +30,6 @@ std::expected<ToolCallResult, McpError> tools_call(McpClient& client, const std:
 std::expected<ServerInfo, McpError> server_info_read(const nlohmann::json& result);
 std::optional<McpTool> tool_read(const nlohmann::json& entry);
 ToolAnnotations annotations_read(const nlohmann::json& value);
-ToolCallResult call_result_read(const nlohmann::json& result);
+ToolCallResult call_result_read(nlohmann::json result);
 
 }  // namespace zuvo::tools

@@ -70,39 +70,60 @@ void writer_loop(const std::shared_ptr<WriterQueue>& queue, platform::UniqueFd i
   // sender uses the descriptor after seeing `writer_alive` false.
 }
 
-void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_ptr<platform::OwnedChild>& child,
-                 const std::shared_ptr<std::atomic<bool>>& stopped, const TransportSink& sink) {
-  std::string chunk(kReadChunk, '\0');
-  std::string line;
-  std::optional<std::string> stop_reason;
-  while (true) {
-    ssize_t got = ::read(output.get(), chunk.data(), chunk.size());
+// Reads what the output holds now and delivers each whole line; the caller holds `read_mutex`.
+// False once the output has ended or a line stopped the connection.
+bool read_available(OutputSide& side) {
+  while (!side.ended) {
+    ssize_t got = ::read(side.fd.get(), side.chunk.data(), side.chunk.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno != EPIPE) {
-      stop_reason = "protocol error: " + std::string(std::strerror(errno));
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (got < 0 && errno != EPIPE) side.stop_reason = "protocol error: " + std::string(std::strerror(errno));
+    if (got <= 0) {
+      side.ended = true;
       break;
     }
-    if (got <= 0) break;
-    std::string_view data(chunk.data(), static_cast<std::size_t>(got));
-    while (!data.empty()) {
+    std::string_view data(side.chunk.data(), static_cast<std::size_t>(got));
+    while (!data.empty() && !side.stop_reason) {
       auto end = data.find('\n');
       auto part = data.substr(0, end);
-      if (line.size() + part.size() > cap) {
-        stop_reason = "protocol error: message too large";
+      if (side.line.size() + part.size() > side.cap) {
+        side.stop_reason = "protocol error: message too large";
         break;
       }
-      line.append(part);
+      side.line.append(part);
       if (end == std::string_view::npos) break;
-      stop_reason = stdio_line(line, sink);
-      if (stop_reason) break;
-      line.clear();
+      side.stop_reason = stdio_line(side.line, side.sink);
+      side.line.clear();
       data.remove_prefix(end + 1);
     }
-    if (stop_reason) break;
+    if (side.stop_reason) side.ended = true;
   }
-  if (!stop_reason && !line.empty()) stop_reason = stdio_line(line, sink);
-  line.clear();
-  line.shrink_to_fit();
+  return false;
+}
+
+// Sleeps until the output has something to read (or has ended), or `timeout_ms` (-1: no limit).
+void wait_readable(int fd, int timeout_ms) {
+  pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+  (void)::poll(&readable, 1, timeout_ms);
+}
+
+void reader_loop(OutputSide& side, const std::shared_ptr<platform::OwnedChild>& child,
+                 const std::shared_ptr<std::atomic<bool>>& stopped) {
+  std::unique_lock lock(side.read_mutex);
+  while (true) {
+    side.caller_gone.wait(lock, [&] { return !side.caller; });
+    lock.unlock();
+    wait_readable(side.fd.get(), -1);
+    lock.lock();
+    // A caller that waits for its answer reads it; this thread waits for it to finish.
+    if (side.caller) continue;
+    if (!read_available(side)) break;
+  }
+  auto stop_reason = side.stop_reason;
+  if (!stop_reason && !side.line.empty()) stop_reason = stdio_line(side.line, side.sink);
+  side.line.clear();
+  side.line.shrink_to_fit();
+  lock.unlock();
   // A reader that stops while the server lives on would leave a connection nobody can use: the
   // server is ended so the connection shows as dead at once.
   if (stop_reason) {
@@ -111,12 +132,11 @@ void reader_loop(platform::UniqueFd output, std::size_t cap, const std::shared_p
     stop_reason = "protocol error: the server closed its output";
     child->kill();
   }
-  output.reset();
   auto code = child->wait_and_reap();
   std::string reason = stop_reason ? *stop_reason
                        : code      ? "the server process exited with code " + std::to_string(*code)
                                    : std::string("the server process ended");
-  sink(TransportClosed{stopped->load() ? std::string("stopped") : reason});
+  side.sink(TransportClosed{stopped->load() ? std::string("stopped") : reason});
 }
 
 void stderr_loop(platform::UniqueFd errors, const TransportSink& sink) {
@@ -199,6 +219,38 @@ Status StdioTransport::send(const nlohmann::json& message) {
   return {};
 }
 
+bool StdioTransport::read_until(const std::function<bool()>& answered, std::chrono::steady_clock::time_point deadline) {
+  auto& side = *output_;
+  std::unique_lock lock(side.read_mutex);
+  // One caller reads at a time; the others wait for the answer it or the reader thread hands them.
+  if (side.caller || side.ended) return false;
+  side.caller = true;
+  struct Leave {
+    OutputSide& side;
+    std::unique_lock<std::mutex>& lock;
+    ~Leave() {
+      if (!lock.owns_lock()) lock.lock();
+      side.caller = false;
+      lock.unlock();
+      side.caller_gone.notify_all();
+    }
+  } leave{side, lock};
+  while (!answered()) {
+    // The end of the output is the reader thread's to handle: it reaps the server and reports why.
+    if (!read_available(side)) {
+      if (side.stop_reason) child_->kill();
+      return answered();
+    }
+    if (answered()) return true;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    lock.unlock();
+    wait_readable(side.fd.get(), static_cast<int>(std::min<std::int64_t>(left, 60'000)));
+    lock.lock();
+  }
+  return true;
+}
+
 void StdioTransport::close() {
   if (stopped_->exchange(true)) return;
   {
@@ -254,12 +306,18 @@ Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, T
     queue->writer_alive = false;
   }
   if (!started) return abandon(started.error());
-  auto output = std::make_shared<platform::UniqueFd>(std::move(spawned->stdout_fd));
+  // Callers read the output too (read_until), so a read must never block under the read lock.
+  flags = ::fcntl(spawned->stdout_fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(spawned->stdout_fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+    auto result = abandon(CommandError::internal("could not start " + launch.command + ": " + std::strerror(errno)));
+    (void)child->wait_and_reap();
+    return result;
+  }
+  auto output = std::make_shared<OutputSide>(std::move(spawned->stdout_fd), launch.line_cap, *sink);
+  output->chunk.resize(kReadChunk);
   auto errors = std::make_shared<platform::UniqueFd>(std::move(spawned->stderr_fd));
-  started = platform::start_named_thread("zuvo-mcp-out",
-                                         [output, child, stopped, sink, cap = launch.line_cap] {
-                                           reader_loop(std::move(*output), cap, child, stopped, *sink);
-                                         });
+  // The output's descriptor closes with the last holder of its side: a caller may still look at it.
+  started = platform::start_named_thread("zuvo-mcp-out", [output, child, stopped] { reader_loop(*output, child, stopped); });
   if (!started) {
     // Nobody else reaps it.
     auto result = abandon(started.error());
@@ -269,7 +327,7 @@ Result<std::shared_ptr<StdioTransport>> stdio_spawn(const StdioLaunch& launch, T
   started = platform::start_named_thread("zuvo-mcp-err",
                                          [errors, sink] { stderr_loop(std::move(*errors), *sink); });
   if (!started) return abandon(started.error());
-  return std::make_shared<StdioTransport>(child, queue, stopped);
+  return std::make_shared<StdioTransport>(child, queue, stopped, output);
 }
 
 }  // namespace zuvo::tools

@@ -10,11 +10,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/owned_child.hpp"
+#include "platform/unique_fd.hpp"
 #include "tools/transport.hpp"
 
 namespace zuvo::tools {
@@ -43,22 +45,43 @@ struct WriterQueue {
   bool writing = false;
 };
 
+// The server's output (our end non-blocking), read under `read_mutex` by the reader thread or by one
+// caller waiting for its answer (`read_until`), so lines reach the sink whole and in order. While
+// that caller reads, the reader thread leaves the output to it: the caller's answer can then come
+// only through its own read, so it never sleeps past it.
+struct OutputSide {
+  OutputSide(platform::UniqueFd fd, std::size_t cap, TransportSink sink)
+      : fd(std::move(fd)), cap(cap), sink(std::move(sink)) {}
+  platform::UniqueFd fd;
+  const std::size_t cap;
+  const TransportSink sink;
+  std::mutex read_mutex;
+  std::string chunk;  // the read buffer
+  std::string line;   // the line so far
+  std::optional<std::string> stop_reason;
+  bool ended = false;    // the end of the output, or a stop reason
+  bool caller = false;   // a caller reads now
+  std::condition_variable caller_gone;
+};
+
 class StdioTransport final : public McpTransport {
  public:
   StdioTransport(std::shared_ptr<platform::OwnedChild> child, std::shared_ptr<WriterQueue> queue,
-                 std::shared_ptr<std::atomic<bool>> stopped)
-      : child_(std::move(child)), queue_(std::move(queue)), stopped_(std::move(stopped)) {}
+                 std::shared_ptr<std::atomic<bool>> stopped, std::shared_ptr<OutputSide> output)
+      : child_(std::move(child)), queue_(std::move(queue)), stopped_(std::move(stopped)), output_(std::move(output)) {}
   ~StdioTransport() override { close(); }
 
   Status send(const nlohmann::json& message) override;
   void set_protocol_version(const std::string&) override {}
   void close() override;
   std::optional<std::uint32_t> pid() const override { return static_cast<std::uint32_t>(child_->pid()); }
+  bool read_until(const std::function<bool()>& answered, std::chrono::steady_clock::time_point deadline) override;
 
  private:
   std::shared_ptr<platform::OwnedChild> child_;
   std::shared_ptr<WriterQueue> queue_;
   std::shared_ptr<std::atomic<bool>> stopped_;
+  std::shared_ptr<OutputSide> output_;
 };
 
 // Starts the program and its writer, reader and standard-error threads. Internal

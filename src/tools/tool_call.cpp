@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "db/audit_log.hpp"
 #include "tools/approvals.hpp"
 #include "tools/lifecycle.hpp"
 #include "tools/mcp_wire.hpp"
@@ -12,18 +11,18 @@ namespace zuvo::tools {
 namespace {
 
 struct CallContext {
+  AuditWriter* audit = nullptr;
   const ToolVerdict* verdict = nullptr;
   std::string member_names;
   const Actor* actor = nullptr;
   std::string full_name;
 };
 
-void call_audit(db::Database& database, const CallContext& context, std::string_view outcome, std::string_view suffix) {
+void call_audit(const CallContext& context, std::string_view outcome, std::string_view suffix) {
   std::string detail = std::string(outcome) + "; rule " + context.verdict->rule.value_or("none (default ask)") +
                        "; arguments [" + context.member_names + "]" + std::string(suffix);
   std::string actor = context.actor->plugin ? "plugin:" + context.actor->plugin_id : "user";
-  auto connection = database.lock();
-  (void)audit_log_insert(*connection, actor, "mcp.call", context.full_name, detail);
+  context.audit->add(std::move(actor), "mcp.call", context.full_name, std::move(detail));
 }
 
 CallAnswer refusal_answer(const CallContext& context, std::string outcome, std::string error) {
@@ -59,7 +58,8 @@ void to_json(nlohmann::ordered_json& out, const CallAnswer& answer) {
   out["durationMs"] = answer.duration_ms;
 }
 
-Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, const std::string& server_id,
+Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, AuditWriter& audit,
+                             const std::string& server_id,
                              const std::string& tool_name, const nlohmann::json& arguments, const Actor& actor,
                              const std::optional<std::string>& default_folder) {
   if (!arguments.is_object()) return fail(CommandError::invalid_input("the arguments are a JSON object"));
@@ -69,20 +69,17 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
                                             std::to_string(kCallArgumentsMax)));
   }
   ServerRecord record;
+  std::vector<ToolRule> rules;
   {
     auto connection = database.lock();
     auto found = server_get(*connection, server_id);
     if (!found) return fail(found.error());
     record = std::move(*found);
-  }
-  CallContext context{.actor = &actor, .full_name = tool_full_name(server_id, tool_name)};
-  std::vector<ToolRule> rules;
-  {
-    auto connection = database.lock();
     auto listed = tool_rules_list(*connection);
     if (!listed) return fail(listed.error());
     rules = std::move(*listed);
   }
+  CallContext context{.audit = &audit, .actor = &actor, .full_name = tool_full_name(server_id, tool_name)};
   auto verdict = rule_decide(context.full_name, rules);
   context.verdict = &verdict;
   // nlohmann's objects keep their members in ascending byte order.
@@ -91,12 +88,15 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
     context.member_names += name;
   }
   if (verdict.decision == ToolDecision::Deny) {
-    call_audit(database, context, "denied", "");
+    call_audit(context, "denied", "");
     return refusal_answer(context, "denied", "Denied by the rule " + verdict.rule.value_or("") + ".");
   }
   if (auto started = server_start(manager, database, record, default_folder); !started) return fail(started.error());
 
+  // Only an approval shows what the server says of its tool; other calls need to know it is listed.
+  const bool asks = verdict.decision == ToolDecision::Ask && actor.plugin;
   std::shared_ptr<McpClient> client;
+  bool listed_tool = false;
   std::optional<McpTool> tool;
   {
     std::lock_guard lock(manager->servers_mutex);
@@ -105,17 +105,18 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
       client = found->second.client;
       for (const auto& listed : found->second.tools) {
         if (listed.name == tool_name) {
-          tool = listed;
+          listed_tool = true;
+          if (asks) tool = listed;
           break;
         }
       }
     }
   }
   if (!client) return fail(CommandError::conflict(record.name + " is not running."));
-  if (!tool) return fail(CommandError::not_found(record.name + " has no tool named " + tool_name));
+  if (!listed_tool) return fail(CommandError::not_found(record.name + " has no tool named " + tool_name));
 
   std::string outcome = verdict.decision == ToolDecision::Allow ? "allowed" : "approved";
-  if (verdict.decision == ToolDecision::Ask && actor.plugin) {
+  if (asks) {
     ApprovalRequest request{
         .id = manager->next_approval_id.fetch_add(1),
         .server = server_id,
@@ -130,7 +131,7 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
     };
     auto answer = approval_request(manager, request);
     if (!answer) {
-      call_audit(database, context, "refused", "; no answer in time");
+      call_audit(context, "refused", "; no answer in time");
       return refusal_answer(context, "refused", "Nobody answered the approval request in time.");
     }
     if (answer->remember) {
@@ -138,22 +139,22 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
       (void)rule_set(*manager, database, context.full_name, answer->allow ? ToolDecision::Allow : ToolDecision::Deny);
     }
     if (!answer->allow) {
-      call_audit(database, context, "refused", " by the user");
+      call_audit(context, "refused", " by the user");
       return refusal_answer(context, "refused", "You refused this call.");
     }
   }
 
   auto began = std::chrono::steady_clock::now();
-  auto called = tools_call(*client, tool->name, arguments, std::chrono::milliseconds(record.timeout_ms));
+  auto called = tools_call(*client, tool_name, arguments, std::chrono::milliseconds(record.timeout_ms));
   auto duration = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
   if (called) {
-    call_audit(database, context, outcome,
+    call_audit(context, outcome,
                "; " + std::string(called->is_error ? "tool error" : "ok") + " in " + std::to_string(duration) + " ms");
     return CallAnswer{context.full_name, verdict, outcome, std::move(*called), std::nullopt, duration};
   }
   auto text = called.error().display();
-  call_audit(database, context, outcome, "; failed in " + std::to_string(duration) + " ms: " + text);
+  call_audit(context, outcome, "; failed in " + std::to_string(duration) + " ms: " + text);
   return CallAnswer{context.full_name, verdict, outcome, std::nullopt, text, duration};
 }
 

@@ -1,6 +1,7 @@
 // One tool of one configured server called for the user or a plugin, under the rules: decided,
 // the server started when needed, approved when a plugin's call asks, called within the server's
-// time limit, audited. A denied or refused call is an answer, not an error.
+// time limit, audited. A denied or refused call is an answer, not an error. The audit row goes to
+// the writer, so the answer never waits for its commit.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
+#include "db/audit_writer.hpp"
 #include "db/sqlite.hpp"
 #include "tools/mcp_types.hpp"
 #include "tools/tool_manager.hpp"
@@ -39,7 +41,8 @@ struct CallAnswer {
 
 void to_json(nlohmann::ordered_json& out, const CallAnswer& answer);
 
-Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, const std::string& server_id,
+Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, AuditWriter& audit,
+                             const std::string& server_id,
                              const std::string& tool, const nlohmann::json& arguments, const Actor& actor,
                              const std::optional<std::string>& default_folder);
 

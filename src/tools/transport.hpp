@@ -1,6 +1,7 @@
 // One connection to a tool server, whatever carries it, and what it hands to its client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +49,15 @@ class McpTransport {
   virtual void set_protocol_version(const std::string& version) = 0;
   // Only the first call acts; never waits for the server.
   virtual void close() = 0;
+  // Reads the server's messages on the calling thread, handing them to the sink as its own threads
+  // would, until `answered` holds or `deadline` passes: a caller that waits for an answer takes it
+  // itself instead of being woken by the thread that read it. False when the transport does not
+  // read this way, or stops reading here (the deadline, the end of the output).
+  virtual bool read_until(const std::function<bool()>& answered, std::chrono::steady_clock::time_point deadline) {
+    (void)answered;
+    (void)deadline;
+    return false;
+  }
   virtual std::optional<std::uint32_t> pid() const = 0;
 };
 

@@ -43,7 +43,7 @@ std::string errors_text(const nlohmann::json& message) {
 
 void TurnLines::on_event(const agents::ChatEvent& event) {
   if (const auto* message = std::get_if<agents::ChatEvent::Message>(&event.value)) {
-    on_message(message->data);
+    on_message(*message->data);
   } else if (const auto* exit = std::get_if<agents::ChatEvent::Exit>(&event.value)) {
     inbox_->post(AgentExited{for_task_, id_, exit->code, generation_});
   }

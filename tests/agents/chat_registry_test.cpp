@@ -107,11 +107,11 @@ TEST(ChatRegistry, AnAttachInTheMiddleNeitherLosesNorRepeats) {
   }
   std::vector<int> live;  // filled by the sink, on the emitter's thread
   auto replay = stream_attach_sink(shared, [&live](ChatEvent event) {
-    live.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
+    live.push_back(std::get<ChatEvent::Message>(event.value).data->get<int>());
   });
   emitter.join();
   std::vector<int> seen;
-  for (const auto& event : replay) seen.push_back(std::get<ChatEvent::Message>(event.value).data.get<int>());
+  for (const auto& event : replay) seen.push_back(std::get<ChatEvent::Message>(event.value).data->get<int>());
   seen.insert(seen.end(), live.begin(), live.end());
   // The replay held the last events at the attach; from its first on, every number once.
   ASSERT_FALSE(seen.empty());

@@ -76,6 +76,7 @@ inline std::shared_ptr<App> app_with_database(const std::filesystem::path& path)
   auto app = App::create({.main_thread_inline = true, .runtime_threads = 1});
   auto state = std::make_shared<AppState>();
   state->db = std::make_shared<db::Database>(db_open(path).value());
+  state->audit = std::make_shared<AuditWriter>(state->db);
   state->data_dir = path.parent_path();
   app->manage(state);
   return app;

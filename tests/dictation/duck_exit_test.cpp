@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using testing::fifth_of;
 using Clock = std::chrono::steady_clock;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+bool settles_within(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
   auto deadline = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > deadline) return false;
@@ -37,7 +37,7 @@ class DuckAtExitTest : public ::testing::Test {
         "set-default-source tone\n");
     if (!server_) GTEST_SKIP() << "no PulseAudio server could be started";
     music_ = server_->play("speaker", "--property=zuvo.test=music");
-    ASSERT_TRUE(wait_until([&] { return server_->volumes_by_tag().count("music") == 1; }));
+    ASSERT_TRUE(settles_within([&] { return server_->volumes_by_tag().count("music") == 1; }));
     ASSERT_TRUE(server_->pactl("set-sink-input-volume " + server_->index_of("music") + " 50% 80%"));
     before_ = server_->volumes_by_tag()["music"];
     program_.emplace(std::vector<std::pair<std::string, std::string>>{{"PULSE_SERVER", server_->address()}});
@@ -50,7 +50,7 @@ class DuckAtExitTest : public ::testing::Test {
   // Starts a take from the status bar's button and waits for the music to be at a fifth.
   void take_and_duck() {
     ASSERT_EQ(program_->call("dictation_toggle", nlohmann::json::object()), "listening");
-    ASSERT_TRUE(wait_until([&] { return server_->volumes_by_tag()["music"] == fifth_of(before_); }))
+    ASSERT_TRUE(settles_within([&] { return server_->volumes_by_tag()["music"] == fifth_of(before_); }))
         << "the music was not lowered";
     ASSERT_TRUE(std::filesystem::exists(journal()));
   }
@@ -86,8 +86,8 @@ TEST_F(DuckAtExitTest, AfterAKillTheNextStartGivesTheVolumesBack) {
   EXPECT_EQ(server_->volumes_by_tag()["music"], fifth_of(before_));
   ASSERT_TRUE(std::filesystem::exists(journal()));
   ASSERT_TRUE(program_->start_again());
-  EXPECT_TRUE(wait_until([&] { return server_->volumes_by_tag()["music"] == before_; }));
-  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(journal()); }));
+  EXPECT_TRUE(settles_within([&] { return server_->volumes_by_tag()["music"] == before_; }));
+  EXPECT_TRUE(settles_within([&] { return !std::filesystem::exists(journal()); }));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ const Actor kUser{};
 const Actor kPlugin{.plugin = true, .plugin_id = "acme", .command = "run"};
 
 std::vector<std::string> audit_details(ToolsWorld& world) {
+  world.audit->flush();
   auto connection = world.database->lock();
   auto statement = connection->prepare("SELECT actor || ' ' || detail FROM audit_log WHERE action = 'mcp.call' ORDER BY id").value();
   std::vector<std::string> out;
@@ -32,16 +33,16 @@ std::string sdk_server() { return (mcp_fixtures() / "sdk_server.mjs").string(); 
 TEST(ToolCalls, ArgumentChecksComeFirst) {
   ToolsWorld world;
   for (const auto& bad : {nlohmann::json(nullptr), nlohmann::json::array(), nlohmann::json("x")}) {
-    auto called = tool_call(world.manager, *world.database, "x", "t", bad, kUser, std::nullopt);
+    auto called = tool_call(world.manager, *world.database, *world.audit, "x", "t", bad, kUser, std::nullopt);
     ASSERT_FALSE(called);
     EXPECT_EQ(called.error().message(), "invalid input: the arguments are a JSON object");
   }
   auto exactly = nlohmann::json{{"k", std::string(1048576 - 8, 'a')}};
   ASSERT_EQ(exactly.dump().size(), 1048576u);
-  EXPECT_EQ(tool_call(world.manager, *world.database, "x", "t", exactly, kUser, std::nullopt).error().message(),
+  EXPECT_EQ(tool_call(world.manager, *world.database, *world.audit, "x", "t", exactly, kUser, std::nullopt).error().message(),
             "not found: MCP server x");
   exactly["k"] = std::string(1048576 - 7, 'a');
-  EXPECT_EQ(tool_call(world.manager, *world.database, "x", "t", exactly, kUser, std::nullopt).error().message(),
+  EXPECT_EQ(tool_call(world.manager, *world.database, *world.audit, "x", "t", exactly, kUser, std::nullopt).error().message(),
             "invalid input: the arguments are 1048577 bytes; the limit is 1048576");
   EXPECT_TRUE(audit_details(world).empty());
 }
@@ -52,7 +53,7 @@ TEST(ToolCalls, DenyAskAllowOverEverything) {
   auto id = world.save_stdio("Everything", mcp_bin("mcp-server-everything"), {"stdio"}).record.id;
 
   // A user's call with no rule is approved without a dialog, and starts the server.
-  auto echo = tool_call(world.manager, *world.database, id, "echo", {{"message", "hi"}}, kUser, std::nullopt);
+  auto echo = tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"message", "hi"}}, kUser, std::nullopt);
   ASSERT_TRUE(echo) << echo.error().message();
   nlohmann::ordered_json answer = *echo;
   EXPECT_EQ(answer["outcome"], "approved");
@@ -61,18 +62,18 @@ TEST(ToolCalls, DenyAskAllowOverEverything) {
   EXPECT_EQ(answer["error"], nullptr);
   EXPECT_EQ(world.events.named("tool-approval"), 0u);
 
-  auto image = tool_call(world.manager, *world.database, id, "get-tiny-image", nlohmann::json::object(), kUser, std::nullopt);
+  auto image = tool_call(world.manager, *world.database, *world.audit, id, "get-tiny-image", nlohmann::json::object(), kUser, std::nullopt);
   ASSERT_TRUE(image);
   bool has_image = false;
   for (const auto& item : image->result->content) has_image = has_image || item.value("type", "") == "image";
   EXPECT_TRUE(has_image);
 
-  auto missing = tool_call(world.manager, *world.database, id, "Echo", nlohmann::json::object(), kUser, std::nullopt);
+  auto missing = tool_call(world.manager, *world.database, *world.audit, id, "Echo", nlohmann::json::object(), kUser, std::nullopt);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "not found: Everything has no tool named Echo");
 
   // A plugin's call waits for the user: the exact event, then no answer in time.
-  auto waited = tool_call(world.manager, *world.database, id, "echo", {{"message", "p"}}, kPlugin, std::nullopt);
+  auto waited = tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"message", "p"}}, kPlugin, std::nullopt);
   ASSERT_TRUE(waited);
   EXPECT_EQ(waited->outcome, "refused");
   EXPECT_EQ(waited->error, "Nobody answered the approval request in time.");
@@ -94,19 +95,19 @@ TEST(ToolCalls, DenyAskAllowOverEverything) {
 
   // Allowed with remember: the rule is stored, and the next call needs no dialog.
   auto allowed = std::async(std::launch::async, [&] {
-    return tool_call(world.manager, *world.database, id, "echo", {{"message", "p"}}, kPlugin, std::nullopt);
+    return tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"message", "p"}}, kPlugin, std::nullopt);
   });
   ASSERT_TRUE(wait_until([&] { return world.pending_approvals() == 1; }));
   ASSERT_TRUE(approval_answer(world.manager, 2, {true, true}));
   EXPECT_FALSE(approval_answer(world.manager, 2, {true, true}));
   EXPECT_EQ(allowed.get()->outcome, "approved");
-  auto remembered = tool_call(world.manager, *world.database, id, "echo", {{"message", "q"}}, kPlugin, std::nullopt);
+  auto remembered = tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"message", "q"}}, kPlugin, std::nullopt);
   EXPECT_EQ(remembered->outcome, "allowed");
   EXPECT_EQ(remembered->verdict.rule, "mcp__everything__echo");
 
   // A wildcard deny wins, even over a longer allow.
   ASSERT_TRUE(rule_set(*world.manager, *world.database, "mcp__everything__*", ToolDecision::Deny));
-  auto denied = tool_call(world.manager, *world.database, id, "echo", {{"b", 1}, {"a", 2}}, kUser, std::nullopt);
+  auto denied = tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"b", 1}, {"a", 2}}, kUser, std::nullopt);
   EXPECT_EQ(denied->outcome, "denied");
   EXPECT_EQ(denied->error, "Denied by the rule mcp__everything__*.");
   EXPECT_EQ(denied->duration_ms, 0u);
@@ -133,13 +134,13 @@ TEST(ToolCalls, ToolErrorsTimeOutsAndCancellation) {
   auto id = world.save({.name = "Sdk", .transport = "stdio", .command = "node", .args = {sdk_server(), "stdio"},
                         .timeout_ms = 1000})
                 .record.id;
-  auto flagged = tool_call(world.manager, *world.database, id, "fail", nlohmann::json::object(), kUser, std::nullopt);
+  auto flagged = tool_call(world.manager, *world.database, *world.audit, id, "fail", nlohmann::json::object(), kUser, std::nullopt);
   ASSERT_TRUE(flagged) << flagged.error().message();
   EXPECT_EQ(flagged->outcome, "approved");
   EXPECT_TRUE(flagged->result->is_error);
   EXPECT_FALSE(flagged->error);
 
-  auto slow = tool_call(world.manager, *world.database, id, "sleep", {{"ms", 5000}}, kUser, std::nullopt);
+  auto slow = tool_call(world.manager, *world.database, *world.audit, id, "sleep", {{"ms", 5000}}, kUser, std::nullopt);
   ASSERT_TRUE(slow);
   EXPECT_EQ(slow->error, "no answer within 1 s");
   EXPECT_FALSE(slow->result);
@@ -155,11 +156,11 @@ TEST(ToolCalls, ToolErrorsTimeOutsAndCancellation) {
   EXPECT_TRUE(details[1].find("; failed in ") != std::string::npos && details[1].ends_with(": no answer within 1 s"));
 
   // A server ping is answered, and a changed tool list is read again.
-  auto ping = tool_call(world.manager, *world.database, id, "ping_client", nlohmann::json::object(), kUser, std::nullopt);
+  auto ping = tool_call(world.manager, *world.database, *world.audit, id, "ping_client", nlohmann::json::object(), kUser, std::nullopt);
   ASSERT_TRUE(ping);
   EXPECT_FALSE(ping->error);
   auto before = world.manager->view({.id = id}).tool_count;
-  ASSERT_TRUE(tool_call(world.manager, *world.database, id, "add_tool", {{"name", "fresh"}}, kUser, std::nullopt));
+  ASSERT_TRUE(tool_call(world.manager, *world.database, *world.audit, id, "add_tool", {{"name", "fresh"}}, kUser, std::nullopt));
   EXPECT_TRUE(wait_until([&] { return world.manager->view({.id = id}).tool_count == before + 1; }));
   EXPECT_TRUE(wait_until([&] {
     auto log = world.manager->log_of(id);

@@ -184,7 +184,7 @@ TEST(HttpTransport, EverythingAndSupergatewayThroughTheLifecycle) {
     ASSERT_TRUE(started) << url << ": " << started.error().message();
     EXPECT_FALSE(started->pid);
     EXPECT_GT(started->tool_count, 3u);
-    auto echo = tool_call(world.manager, *world.database, id, "echo", {{"message", "over http"}}, Actor{}, std::nullopt);
+    auto echo = tool_call(world.manager, *world.database, *world.audit, id, "echo", {{"message", "over http"}}, Actor{}, std::nullopt);
     ASSERT_TRUE(echo) << echo.error().message();
     EXPECT_EQ(echo->result->content.at(0).value("text", ""), "Echo: over http") << url;
     server_stop(world.manager, id);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/proc.hpp"
+#include "tools/mcp_client.hpp"
 #include "tools/stdio_transport.hpp"
 #include "tools_test_support.hpp"
 
@@ -146,6 +147,68 @@ TEST(StdioTransport, ConcurrentSendsPastAFullPipeArriveWholeAndInOrder) {
   EXPECT_EQ(seen->next, std::vector<int>(kSenders, kEach));
   EXPECT_EQ(seen->out_of_order, 0);
   EXPECT_EQ(seen->not_messages, 0);
+}
+
+// A server that logs a numbered line before each answer and leaves on "quit" without answering.
+constexpr const char* kNumberingServer =
+    "import json, sys\n"
+    "n = 0\n"
+    "for line in sys.stdin:\n"
+    "    message = json.loads(line)\n"
+    "    if message.get('method') == 'quit': sys.exit(0)\n"
+    "    if 'id' not in message: continue\n"
+    "    n += 1\n"
+    "    print(json.dumps({'jsonrpc': '2.0', 'method': 'notifications/message', 'params': {'data': str(n)}}))\n"
+    "    print(json.dumps({'jsonrpc': '2.0', 'id': message['id'], 'result': message['params']}), flush=True)\n";
+
+TEST(StdioTransport, CallersOnManyThreadsGetTheirOwnAnswersWhoeverReadsThem) {
+  struct Seen {
+    std::mutex mutex;
+    std::vector<std::string> logs;
+    std::vector<std::string> ended;
+  };
+  auto seen = std::make_shared<Seen>();
+  McpClient client([seen](ClientEvent event) {
+    std::lock_guard lock(seen->mutex);
+    if (auto* line = std::get_if<ClientLogLine>(&event)) seen->logs.push_back(line->text);
+    if (auto* end = std::get_if<ClientEnded>(&event)) seen->ended.push_back(end->reason);
+  });
+  auto spawned = stdio_spawn({.command = "python3", .program = "/usr/bin/python3", .args = {"-c", kNumberingServer}, .cwd = "/"},
+                             client.transport_sink());
+  ASSERT_TRUE(spawned) << spawned.error().message();
+  client.attach(*spawned);
+
+  constexpr int kThreads = 6;
+  constexpr int kEach = 40;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto answer = client.request("echo", {{"caller", t}, {"i", i}}, std::chrono::seconds(30));
+        if (!answer || *answer != nlohmann::json{{"caller", t}, {"i", i}}) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : callers) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  {
+    // Every line reached the client once and in the order the server wrote it.
+    std::lock_guard lock(seen->mutex);
+    ASSERT_EQ(seen->logs.size(), static_cast<std::size_t>(kThreads * kEach));
+    for (std::size_t i = 0; i < seen->logs.size(); ++i) ASSERT_EQ(seen->logs[i], "[info] " + std::to_string(i + 1));
+  }
+
+  // A server that leaves without answering ends the request as a lost connection, not a time-out.
+  auto began = std::chrono::steady_clock::now();
+  auto quit = client.request("quit", nlohmann::json::object(), std::chrono::seconds(60));
+  ASSERT_FALSE(quit);
+  EXPECT_EQ(quit.error().kind, McpError::Kind::Disconnected) << quit.error().display();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_TRUE(wait_until([&] {
+    std::lock_guard lock(seen->mutex);
+    return seen->ended.size() == 1;
+  }));
 }
 
 TEST(StdioTransport, AServerIgnoringItsEndIsKilledWithItsGrandchild) {

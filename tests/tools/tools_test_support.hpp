@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "db/audit_writer.hpp"
 #include "db/database.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/lifecycle.hpp"
@@ -106,6 +107,7 @@ struct ToolsWorld {
     auto opened = db_open(folder / "zuvo.db");
     if (!opened) throw std::runtime_error(opened.error().error.message());
     database = std::make_shared<db::Database>(std::move(*opened));
+    audit = std::make_shared<AuditWriter>(database);
     manager->set_sink(events.sink());
     prefix = fmt::format("zuvo-test-{}-mcp-{}", ::getpid(), counter()++);
     ::setenv("ZUVO_CREDENTIAL_PREFIX", prefix.c_str(), 1);
@@ -137,6 +139,7 @@ struct ToolsWorld {
 
   TempFolder folder;
   std::shared_ptr<db::Database> database;
+  AuditWriterPtr audit;
   EventLog events;
   tools::ToolManagerPtr manager;
   std::string prefix;

@@ -130,7 +130,7 @@ class AgentProcessHost final : public vantor::MissionHost {
     void may_end(std::uint32_t id, const agents::ChatEvent& event) {
       bool ends = std::holds_alternative<agents::ChatEvent::Exit>(event.value);
       if (const auto* message = std::get_if<agents::ChatEvent::Message>(&event.value)) {
-        ends = message->data.is_object() && message->data.value("type", "") == "result";
+        ends = message->data->is_object() && message->data->value("type", "") == "result";
       }
       if (!ends) return;
       std::lock_guard lock(mutex);
