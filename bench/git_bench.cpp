@@ -4,8 +4,7 @@
 //   --untracked-files=all` read whole from a bare spawn; goal at most 1.25 times;
 // - `rev-parse HEAD` through the runner against the same run from a bare spawn-and-read loop,
 //   1,000 runs per iteration; goal at most 1.1 times.
-// - the look-up of git on PATH: the plain walk, the runner's command hash, and the form it had (a
-//   path object per folder).
+// - the look-up of git on PATH, against the form it had (a path object per folder).
 // Each case run alone after the others meets a different machine (page cache, other load): compare
 // with --benchmark_enable_random_interleaving=true --benchmark_repetitions=4 and read the medians.
 #include <stdlib.h>
@@ -24,7 +23,6 @@
 #include "bridge/json_writer.hpp"
 #include "git/runner.hpp"
 #include "git/status.hpp"
-#include "platform/command_hash.hpp"
 #include "platform/program_lookup.hpp"
 #include "platform/spawn.hpp"
 
@@ -143,12 +141,6 @@ void BM_LookUpGit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zuvo::platform::find_on_path("git"));
 }
 
-// The runner's look-up since it keeps a command hash: one check of the remembered file.
-void BM_LookUpGitHashed(benchmark::State& state) {
-  zuvo::platform::CommandHash hash;
-  for (auto _ : state) benchmark::DoNotOptimize(hash.find_on_path("git"));
-}
-
 void BM_LookUpGitByFolderList(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(zuvo::platform::find_program_in("git", zuvo::platform::path_folders(std::getenv("PATH"))));
@@ -158,7 +150,6 @@ void BM_LookUpGitByFolderList(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LookUpGit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LookUpGitHashed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpGitByFolderList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GitStatusRunner)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GitStatusRunOnly)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -18,7 +18,7 @@
 #include "common/unicode_text.hpp"
 #include "common/utf8.hpp"
 #include "git/untrusted.hpp"
-#include "platform/command_hash.hpp"
+#include "platform/program_lookup.hpp"
 #include "platform/spawn.hpp"
 #include "platform/unique_fd.hpp"
 #include "workspace/paths.hpp"
@@ -34,13 +34,6 @@ using platform::UniqueFd;
 // After git has ended, how long output held open by something it started may keep the answer.
 constexpr auto kOutputGrace = std::chrono::seconds(3);
 constexpr std::string_view kGitHost = "git-scm.com";
-
-// Where git is on PATH, remembered as a shell remembers it: every git command starts git, and the
-// look-up checks every PATH folder. One table for the process, as a shell has one.
-platform::CommandHash& git_lookup() {
-  static platform::CommandHash hash;
-  return hash;
-}
 
 std::string os_error_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
 
@@ -187,7 +180,7 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
                             const GitRunOptions& options, std::span<const GitEnvVar> more_env) {
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) return fail(git_spawn_error(folder, ENOTDIR));
-  auto program = git_lookup().find_on_path("git");
+  auto program = platform::find_on_path("git");
   if (!program) return fail(git_spawn_error(folder, ENOENT));
   std::vector<GitEnvVar> env(more_env.begin(), more_env.end());
   if (trust == RepoTrust::Untrusted) {

@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::string_view kKnownShells[] = {"bash", "zsh", "fish", "sh", "pwsh"};
 
+bool is_executable_file(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, X_OK) == 0;
+}
+
 // `folder` joined with `name` as std::filesystem::path's `/` joins them (no second separator after
 // a trailing one), into `out`, whose room is kept from one folder to the next: a look-up runs on
 // every program start, and a path object per folder costs more than the file checks.
@@ -33,11 +38,6 @@ std::string env_text(const char* name) {
 }
 
 }  // namespace
-
-bool is_executable_file(const char* path) {
-  struct stat info {};
-  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, X_OK) == 0;
-}
 
 std::optional<std::filesystem::path> find_program_in(std::string_view name,
                                                      const std::vector<std::filesystem::path>& folders) {

@@ -1,6 +1,6 @@
 // Finding programs the way a user's shell would, and the shells this machine offers. Nothing is
-// cached here: every call reads PATH and the file system afresh (command_hash.hpp remembers). On
-// Linux npm installs real executables, so there are no command shims to look inside.
+// cached: every call reads PATH and the file system afresh. On Linux npm installs real
+// executables, so there are no command shims to look inside.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +20,6 @@ std::vector<std::filesystem::path> path_folders(std::string_view path_list);
 // find_program_in over the folders of a PATH list, walking the list's text as it is.
 std::optional<std::filesystem::path> find_program_on(std::string_view name, std::string_view path_list);
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
-// An executable regular file at `path` (as the calling process may run it).
-bool is_executable_file(const char* path);
 
 // $SHELL when it names a program that exists, else the first of bash, zsh, fish, sh found, else
 // "/bin/sh".
