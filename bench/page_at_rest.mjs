@@ -262,6 +262,12 @@ async function churn(page, renderer, program) {
     await cdp.send("HeapProfiler.collectGarbage");
     return (await cdp.send("Runtime.getHeapUsage")).usedSize / 1024 / 1024;
   };
+  // The script heap's reserved size, what the DOM's own heap and array buffers hold beside it.
+  const heapParts = async () => {
+    const usage = await cdp.send("Runtime.getHeapUsage");
+    const mib = (n) => (typeof n === "number" ? `${(n / 1024 / 1024).toFixed(1)}` : "?");
+    return `reserved ${mib(usage.totalSize)}, DOM heap ${mib(usage.embedderHeapUsedSize)}, buffers ${mib(usage.backingStorageSize)}`;
+  };
   // What the program still holds: its sessions, threads and open files.
   const held = async () => ({
     sessions: (await callCommand(program.bridge, "terminal_list")).body.length + (await callCommand(program.bridge, "agent_chat_list")).body.length,
@@ -282,7 +288,7 @@ async function churn(page, renderer, program) {
     if (Date.now() >= report) {
       report += CHURN_EVERY_MIN * 60_000;
       const now = await sample();
-      console.log(`  churn round ${rounds}: web process ${now.renderer.toFixed(0)} MiB (${Object.entries(now.rendererSmaps).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ")}), JS heap ${now.heap.toFixed(1)} MiB, DOM nodes ${now.nodes}, listeners ${now.listeners}, sessions ${now.sessions}`);
+      console.log(`  churn round ${rounds}: web process ${now.renderer.toFixed(0)} MiB (${Object.entries(now.rendererSmaps).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ")}), JS heap ${now.heap.toFixed(1)} MiB (${await heapParts()}), DOM nodes ${now.nodes}, listeners ${now.listeners}, sessions ${now.sessions}`);
     }
     await launchAgents(page, CHURN_AGENTS);
     await until(async () => (await agentPaneCount(page)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
