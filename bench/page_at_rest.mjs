@@ -3,7 +3,11 @@
 // panes (the floor) in the same run; resident memory of both processes after it. With --churn=MIN,
 // a loop then opens and closes agent panes for MIN minutes and prints the resident memory at its
 // start and end (growth would show a leak), with what the page and the program still hold.
-// Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--settle=SECONDS] [--churn=MINUTES] [--profile]
+// Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--settle=SECONDS] [--churn=MINUTES] [--windows=SECONDS] [--profile]
+// --churn-agents=ct names the panes each churn round opens and closes (as --agents does; "ct" unless
+// told), and --churn-every=MIN prints what the page holds every MIN minutes of it.
+// --windows=S also prints the web process's CPU in each S-second window of the rest, which shows
+// what the agents' first minute costs against the minutes after it.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
 // rounds, alternating), so builds of the page are compared against one program in one run.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
@@ -15,11 +19,14 @@ const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(
 const REST_S = option("rest", 60);
 const CHURN_MIN = option("churn", 0);
 const PROFILE = process.argv.includes("--profile");
+const WINDOW_S = option("windows", 0);
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 // Claude Code in its chat view, Codex in its terminal.
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
 // --agents=cccctt names the panes: c a Claude Code chat pane, t a Codex terminal pane.
 const AGENTS = [...(process.argv.find((a) => a.startsWith("--agents="))?.split("=")[1] ?? "cccctt")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
+const CHURN_AGENTS = [...(process.argv.find((a) => a.startsWith("--churn-agents="))?.split("=")[1] ?? "ct")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
+const CHURN_EVERY_MIN = option("churn-every", 0);
 const SETTLE_MS = option("settle", 5) * 1000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
@@ -29,6 +36,13 @@ const ticksPerSecond = 100;
 const cpuSeconds = (pid) => {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
   return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+};
+// The web process's memory by kind (/proc/PID/smaps_rollup): anonymous memory is the page's own
+// heaps, the rest shared or file-backed.
+const smapsMib = (pid) => {
+  const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(text)?.[1] ?? 0) / 1024;
+  return { anonymous: field("Anonymous"), "shared clean": field("Shared_Clean"), "private dirty": field("Private_Dirty") };
 };
 const rssMib = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) / 1024;
 
@@ -202,7 +216,18 @@ async function measure(browser, withAgents, pageDir) {
         return out;
       };
       const threadsBefore = PROFILE ? threads() : null;
-      const rest = () => (PROFILE && withAgents ? profileRest(context, page, REST_S) : sleep(REST_S * 1000));
+      const windows = [];
+      const rest = async () => {
+        if (PROFILE && withAgents) return profileRest(context, page, REST_S);
+        if (!WINDOW_S) return sleep(REST_S * 1000);
+        for (let left = REST_S, last = cpuSeconds(renderer); left > 0; left -= WINDOW_S) {
+          const s = Math.min(WINDOW_S, left);
+          await sleep(s * 1000);
+          const now = cpuSeconds(renderer);
+          windows.push((100 * (now - last)) / s);
+          last = now;
+        }
+      };
       if (PROFILE) await pageWork(context, page, REST_S, rest);
       else await rest();
       const wall = (performance.now() - start.at) / 1000;
@@ -216,6 +241,7 @@ async function measure(browser, withAgents, pageDir) {
         programCpu: (100 * (cpuSeconds(pid) - start.program)) / wall,
         rendererRss: rssMib(renderer),
         programRss: rssMib(pid),
+        windows,
       };
       if (withAgents && CHURN_MIN > 0) result.churn = await churn(page, renderer, program);
       return result;
@@ -236,6 +262,12 @@ async function churn(page, renderer, program) {
     await cdp.send("HeapProfiler.collectGarbage");
     return (await cdp.send("Runtime.getHeapUsage")).usedSize / 1024 / 1024;
   };
+  // The script heap's reserved size, what the DOM's own heap and array buffers hold beside it.
+  const heapParts = async () => {
+    const usage = await cdp.send("Runtime.getHeapUsage");
+    const mib = (n) => (typeof n === "number" ? `${(n / 1024 / 1024).toFixed(1)}` : "?");
+    return `reserved ${mib(usage.totalSize)}, DOM heap ${mib(usage.embedderHeapUsedSize)}, buffers ${mib(usage.backingStorageSize)}`;
+  };
   // What the program still holds: its sessions, threads and open files.
   const held = async () => ({
     sessions: (await callCommand(program.bridge, "terminal_list")).body.length + (await callCommand(program.bridge, "agent_chat_list")).body.length,
@@ -246,18 +278,24 @@ async function churn(page, renderer, program) {
   const sample = async () => {
     const heap = await heapMib();
     const { nodes, documents, jsEventListeners } = await cdp.send("Memory.getDOMCounters");
-    return { renderer: rssMib(renderer), program: rssMib(pid), heap, nodes, documents, listeners: jsEventListeners, ...(await held()) };
+    return { renderer: rssMib(renderer), rendererSmaps: smapsMib(renderer), program: rssMib(pid), heap, nodes, documents, listeners: jsEventListeners, ...(await held()) };
   };
   const first = await sample();
   const ends = Date.now() + CHURN_MIN * 60_000;
   let rounds = 0;
+  let report = CHURN_EVERY_MIN > 0 ? Date.now() + CHURN_EVERY_MIN * 60_000 : Number.POSITIVE_INFINITY;
   while (Date.now() < ends) {
-    await launchAgents(page, ["Claude Code", "Codex CLI"]);
-    await until(async () => (await agentPaneCount(page)) === AGENTS.length + 2, "two more agent panes", 60_000);
+    if (Date.now() >= report) {
+      report += CHURN_EVERY_MIN * 60_000;
+      const now = await sample();
+      console.log(`  churn round ${rounds}: web process ${now.renderer.toFixed(0)} MiB (${Object.entries(now.rendererSmaps).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ")}), JS heap ${now.heap.toFixed(1)} MiB (${await heapParts()}), DOM nodes ${now.nodes}, listeners ${now.listeners}, sessions ${now.sessions}`);
+    }
+    await launchAgents(page, CHURN_AGENTS);
+    await until(async () => (await agentPaneCount(page)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
     await sleep(2000);
     // As a user closes them: the tab's close button, then "Stop Process", which ends the session.
     // (The dock's own close leaves the session running in the background, as "Keep Running" does.)
-    const ids = await page.evaluate(() => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-2).map((p) => p.id));
+    const ids = await page.evaluate((n) => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-n).map((p) => p.id), CHURN_AGENTS.length);
     for (const id of ids) {
       // The button's own click: a pointer click at its place can land on a notice lying over the tab.
       await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click(), id);
@@ -269,7 +307,7 @@ async function churn(page, renderer, program) {
         await dialog.waitFor({ state: "detached" });
       }
     }
-    await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the two panes closed", 30_000);
+    await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the round's panes closed", 30_000);
     rounds++;
   }
   await sleep(SETTLE_MS);
@@ -295,9 +333,14 @@ for (let round = 0; round < REPEAT; round++) {
     console.log(line("six idle agent panes (four chat, two terminal)", agents));
     console.log(line("reference, the folder open with no panes", floor));
     console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
+    if (WINDOW_S) {
+      const windows = (m) => m.windows.map((w) => w.toFixed(1)).join(" ");
+      console.log(`web process per ${WINDOW_S} s window (% of a core), with agents: ${windows(agents)}`);
+      console.log(`web process per ${WINDOW_S} s window (% of a core), no panes:    ${windows(floor)}`);
+    }
     if (agents.churn) {
       const { rounds, first, last } = agents.churn;
-      console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of two panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(1)} → ${last.heap.toFixed(1)} MiB); DOM nodes ${first.nodes} → ${last.nodes}, documents ${first.documents} → ${last.documents}, listeners ${first.listeners} → ${last.listeners}; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB, sessions ${first.sessions} → ${last.sessions}, threads ${first.threads} → ${last.threads}, open files ${first.fds} → ${last.fds}`);
+      console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of ${CHURN_AGENTS.length} panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(1)} → ${last.heap.toFixed(1)} MiB); DOM nodes ${first.nodes} → ${last.nodes}, documents ${first.documents} → ${last.documents}, listeners ${first.listeners} → ${last.listeners}; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB, sessions ${first.sessions} → ${last.sessions}, threads ${first.threads} → ${last.threads}, open files ${first.fds} → ${last.fds}`);
     }
   }
 }

@@ -1,6 +1,7 @@
 // A text field's caret blinks while the user is at the keyboard or the pointer, and holds still once
 // they have left both for a while, as GTK's cursor blink timeout does: each blink redraws the page,
-// so a caret left blinking in an idle window costs a steady share of a core.
+// so a caret left blinking in an idle window costs a steady share of a core. WebKit has no such
+// property: there the window stops the caret through the desktop's blink setting (window/caret_rest).
 
 export const CARET_REST_MS = 10_000;
 export const CARET_REST_CLASS = "zv-caret-rest";

@@ -1,10 +1,8 @@
-import { useCallback, useSyncExternalStore } from "react";
-import { formatAge, nextAgeChange } from "../base/format";
-import { useRenderAt } from "./useRenderAt";
+import { useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
+import { ageText, watchAge } from "./ageTicker";
 
-// Live durations read one shared clock per period, which ticks on the period's boundaries: every
-// "since" text on the page changes in the same task, so a second costs one render and one layout,
-// not one per row.
+// Views that read the time read one shared clock per period, which ticks on the period's
+// boundaries, so they all change in the same task. Live durations go further (`Since`).
 
 interface Clock {
   now: number;
@@ -52,20 +50,22 @@ export function useNow(intervalMs = 1000): number {
   return useSyncExternalStore(listen, read);
 }
 
-const SECONDS_SHOWN_MS = 60_000;
-const noClock = () => () => undefined;
-const listenSeconds = (listener: () => void) => subscribe(1000, listener);
-const readSeconds = () => clockOf(1000).now;
-
 /**
- * The time since `at`, drawn on its own so the rest of a list does not redraw with it. Under a minute
- * it reads the shared second clock, so young durations change together; past that its text changes
- * once a minute, and it renders only at the moment its own minute turns.
+ * The time since `at`. Its text node belongs to the shared age ticker, which rewrites it when the
+ * text changes; the component itself renders only when `at` does, so a ticking duration never
+ * redraws its list and costs no layout outside its own box.
  */
 export function Since({ at }: { at: number }) {
-  const young = Date.now() - at < SECONDS_SHOWN_MS;
-  const second = useSyncExternalStore(young ? listenSeconds : noClock, readSeconds);
-  const now = young ? Math.max(second, at) : Date.now();
-  useRenderAt(young ? null : nextAgeChange(at, now));
-  return <>{formatAge(now - at)}</>;
+  const box = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    const node = box.current?.firstChild;
+    return node instanceof Text ? watchAge(node, at) : undefined;
+  }, [at]);
+  // The first text is drawn at once; the ticker keeps it current from the layout effect on. A render
+  // from above writes the same text again, at most a second behind the ticker's.
+  return (
+    <span className="zv-since" ref={box}>
+      {ageText(at)}
+    </span>
+  );
 }

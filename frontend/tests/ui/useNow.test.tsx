@@ -5,6 +5,7 @@ import { Since } from "../../src/ui/useNow";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// On a whole second of the wall clock, as the ticker's wakes are; the durations start between seconds.
 const NOW = 1_700_000_000_000;
 
 beforeEach(() => {
@@ -12,55 +13,91 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-describe("live durations", () => {
-  it("young durations tick together each second, older ones once a minute, and none is left ticking", async () => {
-    const host = document.createElement("div");
-    const root = createRoot(host);
-    const rendered: string[] = [];
-    const ages = [5, 65, 125, 3605, 7, 9];
+function mount(agesMs: number[]) {
+  const host = document.createElement("div");
+  const root = createRoot(host);
+  const rendered: string[] = [];
+  const draw = (ages: number[]) =>
     act(() =>
       root.render(
         <>
-          {ages.map((s) => (
-            <Profiler key={s} id={String(s)} onRender={(id) => rendered.push(id)}>
-              <span>
-                <Since at={NOW - s * 1000} />
-              </span>
+          {ages.map((ms) => (
+            <Profiler key={ms} id={String(ms)} onRender={(id) => rendered.push(id)}>
+              <b>
+                <Since at={NOW - ms} />
+              </b>
             </Profiler>
           ))}
         </>,
       ),
     );
-    const texts = () => [...host.querySelectorAll("span")].map((s) => s.textContent);
+  draw(agesMs);
+  // Text writes by the duration's box, counted from outside React.
+  const writes: string[] = [];
+  const observer = new MutationObserver((records) => records.forEach((r) => writes.push(r.target.textContent ?? "")));
+  observer.observe(host, { subtree: true, characterData: true });
+  const texts = () => [...host.querySelectorAll("b")].map((b) => b.textContent);
+  const advance = async (ms: number) => {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(ms);
+    });
+    await Promise.resolve();
+  };
+  return { root, rendered, writes, texts, advance, draw };
+}
+
+describe("live durations", () => {
+  it("young ones change together on one timer, without a render; old ones write only at their minute", async () => {
+    const { root, rendered, writes, texts, advance } = mount([5_300, 65_000, 125_900, 3_605_000, 7_000, 9_600]);
     expect(texts()).toEqual(["5s", "1m", "2m", "1h 0m", "7s", "9s"]);
+    expect(vi.getTimerCount()).toBe(1);
 
     rendered.length = 0;
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(1000);
-    });
+    await advance(1000);
     expect(texts()).toEqual(["6s", "1m", "2m", "1h 0m", "8s", "10s"]);
-    // Only the durations whose text changed were drawn again.
-    expect(rendered.sort()).toEqual(["5", "7", "9"]);
-
-    // 60 s after the start of the youngest: every text is in minutes, each turning at its own minute.
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(54_000);
-    });
-    expect(texts()).toEqual(["1m", "2m", "3m", "1h 1m", "1m", "1m"]);
-    rendered.length = 0;
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(30_000);
-    });
     expect(rendered).toEqual([]);
-    // One timer per duration, each at the moment its text next changes; no second clock.
-    expect(vi.getTimerCount()).toBe(ages.length);
+    expect(writes.sort()).toEqual(["10s", "6s", "8s"]);
 
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(30_000);
-    });
+    // Past a minute for the youngest, every text is in minutes; between minutes nothing is written.
+    await advance(54_000);
+    expect(texts()).toEqual(["1m", "2m", "3m", "1h 1m", "1m", "1m"]);
+    writes.length = 0;
+    await advance(4_000);
+    expect(writes).toEqual([]);
+    expect(vi.getTimerCount()).toBe(1);
+
+    await advance(56_000);
     expect(texts()).toEqual(["2m", "3m", "4m", "1h 2m", "2m", "2m"]);
+    expect(rendered).toEqual([]);
 
     act(() => root.unmount());
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("a duration that goes stops being written, and a new start is taken up at once", async () => {
+    const { root, writes, texts, advance, draw } = mount([2_000, 50_000]);
+    draw([50_000]);
+    writes.length = 0;
+    await advance(1000);
+    expect(texts()).toEqual(["51s"]);
+    expect(writes).toEqual(["51s"]);
+
+    draw([50_000, -1_000]); // started now
+    expect(texts()).toEqual(["51s", "0s"]);
+    await advance(1000);
+    expect(texts()).toEqual(["52s", "1s"]);
+    expect(vi.getTimerCount()).toBe(1);
+    act(() => root.unmount());
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("a render from above leaves the ticking text current", async () => {
+    const { root, texts, advance, draw } = mount([3_000]);
+    await advance(2000);
+    draw([3_000]);
+    expect(texts()).toEqual(["5s"]);
+    await advance(1000);
+    expect(texts()).toEqual(["6s"]);
+    act(() => root.unmount());
   });
 });
