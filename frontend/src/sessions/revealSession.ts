@@ -4,19 +4,26 @@ import { newSessionParams } from "./paneParams";
 
 // Going to a session: its pane when one shows it, else a new pane attached to the running session.
 
-export function sessionPaneId(sessionId: number): string | null {
-  return findPanel("session", (p) => p.sessionId === sessionId)?.id ?? null;
+/**
+ * The pane that shows the session. Ids start at 1 again with every run of the program, so a pane
+ * restored from an earlier run (and not yet attached) may hold an id that now names another
+ * session: its start time tells them apart.
+ */
+export function sessionPaneId(session: Pick<SessionView, "id" | "startedMs">): string | null {
+  return (
+    findPanel("session", (p) => p.sessionId === session.id && (p.sessionStartedMs == null || p.sessionStartedMs === session.startedMs))?.id ?? null
+  );
 }
 
 /** The title of the pane that shows the session, else the session's own. */
-export function sessionTitle(session: Pick<SessionView, "id" | "title">): string {
-  const id = sessionPaneId(session.id);
+export function sessionTitle(session: Pick<SessionView, "id" | "title" | "startedMs">): string {
+  const id = sessionPaneId(session);
   const pane = id ? dockApi()?.getPanel(id) : undefined;
   return pane?.title || session.title;
 }
 
 export function revealSession(session: SessionView): void {
-  const paneId = sessionPaneId(session.id);
+  const paneId = sessionPaneId(session);
   if (paneId) {
     revealPane(paneId);
     return;
