@@ -29,6 +29,15 @@ export interface SessionParams {
   kestr?: boolean;
 }
 
+/**
+ * Whether a pane's params name the session. Ids start at 1 again with every run of the program, so a
+ * pane restored from an earlier run (and not yet attached) may hold an id that now names another
+ * session: its start time tells them apart. Panes saved before they kept start times match by id.
+ */
+export function paneHoldsSession(params: Record<string, unknown>, session: { id: number; startedMs: number }): boolean {
+  return params.sessionId === session.id && (params.sessionStartedMs == null || params.sessionStartedMs === session.startedMs);
+}
+
 export function newSessionParams(patch: Partial<SessionParams> = {}): SessionParams {
   return { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, ...patch };
 }

@@ -1,18 +1,12 @@
 import { dockApi, findPanel, openPane, revealPane } from "../dock/dock";
 import type { SessionView } from "./types";
-import { newSessionParams } from "./paneParams";
+import { newSessionParams, paneHoldsSession } from "./paneParams";
 
 // Going to a session: its pane when one shows it, else a new pane attached to the running session.
 
-/**
- * The pane that shows the session. Ids start at 1 again with every run of the program, so a pane
- * restored from an earlier run (and not yet attached) may hold an id that now names another
- * session: its start time tells them apart.
- */
+/** The pane that shows the session. */
 export function sessionPaneId(session: Pick<SessionView, "id" | "startedMs">): string | null {
-  return (
-    findPanel("session", (p) => p.sessionId === session.id && (p.sessionStartedMs == null || p.sessionStartedMs === session.startedMs))?.id ?? null
-  );
+  return findPanel("session", (p) => paneHoldsSession(p, session))?.id ?? null;
 }
 
 /** The title of the pane that shows the session, else the session's own. */

@@ -2,11 +2,12 @@ import { Bot, SquareTerminal } from "lucide-react";
 import type { PaneTabLook } from "../dock/paneTabs";
 import { useSessions } from "../sessions/useSessions";
 import { engineColour } from "../sessions/engineColour";
+import { paneHoldsSession } from "../sessions/paneParams";
 
 // The tab of a session pane: the engine's colour on its icon and whether its process runs.
 
-function SessionDot({ sessionId }: { sessionId: unknown }) {
-  const running = useSessions((s) => typeof sessionId === "number" && s.sessions.some((x) => x.id === sessionId && x.running));
+function SessionDot({ params }: { params: Record<string, unknown> }) {
+  const running = useSessions((s) => s.sessions.some((x) => x.running && paneHoldsSession(params, x)));
   return <span className={`zv-tab-dot${running ? " zv-tab-dot-on" : ""}`} title={running ? "Process running" : "Process not running"} />;
 }
 
@@ -15,5 +16,5 @@ export const sessionTab: PaneTabLook = {
     const Icon = params.kind === "agent" ? Bot : SquareTerminal;
     return <Icon size={14} style={{ color: engineColour(String(params.kind), typeof params.agentId === "string" ? params.agentId : null) }} />;
   },
-  Mark: ({ params }) => <SessionDot sessionId={params.sessionId} />,
+  Mark: ({ params }) => <SessionDot params={params} />,
 };
