@@ -270,6 +270,8 @@ describe("explorer and editor", () => {
       await editorOf(page, file).locator(".view-lines").getByText("start").waitFor();
       await focusStart(page, file);
       await page.keyboard.type("auto ");
+      // The keys first, then the save: a failure says which of the two did not happen.
+      await editorOf(page, file).locator(".view-lines").getByText("auto start").waitFor();
       await until(() => readFileSync(file, "utf8") === "auto start\n", "the auto-save");
     });
   });

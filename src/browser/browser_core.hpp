@@ -56,6 +56,9 @@ struct Pane {
   std::string url;
   std::string title;
   bool dialog_open = false;
+  std::string dialog_text;  // what an agent's call reads while the dialog is open
+  // The agents' DevTools calls still waiting for the page, by call number.
+  std::map<std::uint64_t, OneShot<DevToolsAnswer>> agent_calls;
   bool focused = false;                     // the pane whose page holds the keyboard
   std::optional<std::string> auth_request;  // the paused request whose credentials the pane asks for
 };
@@ -81,6 +84,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::string, std::string> by_session;  // DevTools session -> pane id
   AppKeyChords chords;
   std::uint64_t generations = 0;
+  std::uint64_t agent_call_numbers = 0;
 
   BrowserSlot& slot(Profile profile) { return browsers[profile == Profile::Agents ? 1 : 0]; }
   Pane* find(const std::string& pane);
@@ -112,6 +116,7 @@ struct Core : std::enable_shared_from_this<Core> {
   void browser_event(Profile profile, std::uint64_t generation, DevToolsEvent event);
   void pane_event(Pane& pane, const DevToolsEvent& event);
   void refresh_history(const std::string& pane, int attempt = 0);
+  void dialog_opened(Pane& pane, const nlohmann::json& params);
 
   // Pixels and input (pane_view.cpp).
   bool place(Pane& pane, const Placement& at);

@@ -78,7 +78,9 @@ class BrowserPanes {
   // closed pane.
   void input(const std::string& pane, nlohmann::json events);
 
-  // For the agents' browser tools.
+  // For the agents' browser tools. While the page shows a dialog of its own, a call the page would
+  // have to answer fails at once (also one already waiting when the dialog opens), with a text
+  // that begins with kDialogOpenText.
   DevToolsAnswer devtools(const std::string& pane, std::string_view method, const nlohmann::json& params,
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
   bool exists(const std::string& pane);
@@ -97,5 +99,9 @@ class BrowserPanes {
 };
 
 inline constexpr std::string_view kNoPageText = "this Browser pane has no page";
+// How an agent's DevTools call ends while the page shows an alert, confirm or prompt of its own:
+// the page answers nothing until the user closes it, so the call fails at once instead of waiting
+// out its limit. The text goes on with the dialog's kind and message.
+inline constexpr std::string_view kDialogOpenText = "The page shows a dialog of its own";
 
 }  // namespace zuvo::browser

@@ -29,6 +29,9 @@ std::optional<std::string> answer_failure(const DevToolsAnswer& answer) {
   return std::nullopt;
 }
 
+// The agents' calls that the browser answers itself, with or without a dialog on the page.
+bool answered_without_page(std::string_view method) { return method == "Page.getNavigationHistory"; }
+
 template <typename Step>
 Outcome pane_step(Core& core, const std::string& pane, Step step, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
   auto answer = on_window_thread<bool>(
@@ -245,6 +248,28 @@ DevToolsAnswer BrowserPanes::devtools(const std::string& pane, std::string_view 
         auto* record = core->find(pane);
         if (!record) {
           reply.send(DevToolsAnswer{false, std::string(kNoPageText)});
+          return;
+        }
+        if (method == "Page.handleJavaScriptDialog") {
+          // Answered by the browser, not the page; once it is done no dialog holds the page.
+          core->call_pane(*record, method, params, [core, pane, reply](DevToolsAnswer answer) {
+            auto* record = core->find(pane);
+            if (record && answer.ok) record->dialog_open = false;
+            reply.send(std::move(answer));
+          });
+          return;
+        }
+        if (!answered_without_page(method)) {
+          if (record->dialog_open) {
+            reply.send(DevToolsAnswer{false, record->dialog_text});
+            return;
+          }
+          const auto number = ++core->agent_call_numbers;
+          record->agent_calls.emplace(number, reply);
+          core->call_pane(*record, method, params, [core, pane, number, reply](DevToolsAnswer answer) {
+            if (auto* record = core->find(pane)) record->agent_calls.erase(number);
+            reply.send(std::move(answer));
+          });
           return;
         }
         core->call_pane(*record, method, params, [reply](DevToolsAnswer answer) { reply.send(std::move(answer)); });

@@ -9,13 +9,17 @@
 // navigation inside the document (a #hash change, pushState, history back within it) raises no
 // loading events, only Page.navigatedWithinDocument, and counts as started and finished at once.
 #include <algorithm>
+#include <utility>
 
 #include "browser/browser_core.hpp"
 #include "browser/web_address.hpp"
+#include "common/text.hpp"
 
 namespace zuvo::browser {
 
 namespace {
+
+constexpr std::size_t kDialogMessageChars = 200;
 
 std::string text_at(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -119,7 +123,7 @@ void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
       emit_browser(pane.id, "blocked", {{"url", url}});
     }
   } else if (method == "Page.javascriptDialogOpening") {
-    pane.dialog_open = true;
+    dialog_opened(pane, params);
     emit_browser(pane.id, "dialog",
                  {{"type", text_at(params, "type")},
                   {"message", text_at(params, "message")},
@@ -147,6 +151,15 @@ void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
     emit_browser(pane.id, "file-chooser",
                  {{"mode", text_at(params, "mode")}, {"backendNodeId", params.value("backendNodeId", 0)}});
   }
+}
+
+void Core::dialog_opened(Pane& pane, const nlohmann::json& params) {
+  pane.dialog_open = true;
+  pane.dialog_text = std::string(kDialogOpenText) + " (" + text_at(params, "type") + " \"" +
+                     first_chars(text_at(params, "message"), kDialogMessageChars) + "\"): the user has to close it.";
+  // The page answers none of the calls waiting on it until the dialog is gone.
+  auto waiting = std::exchange(pane.agent_calls, {});
+  for (auto& [number, reply] : waiting) reply.send(DevToolsAnswer{false, pane.dialog_text});
 }
 
 // Right after a new document commits, Chromium may refuse the read with "Not attached to an

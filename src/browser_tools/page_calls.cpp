@@ -23,6 +23,7 @@ constexpr std::string_view kLateMark = "did not answer in time";
 void pause_for(std::chrono::milliseconds length) { std::this_thread::sleep_for(length); }
 
 std::string devtools_failure_text(std::string_view failure, std::string_view method, const nlohmann::json& params) {
+  if (failure.starts_with(browser::kDialogOpenText)) return std::string(failure);
   if (failure.find(kLateMark) != std::string_view::npos) return std::string(kDialogText);
   return std::string(failure) + " (DevTools " + std::string(method) + " " +
          first_chars(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kParamsChars) + ")";

@@ -29,7 +29,8 @@ inline constexpr std::string_view kDialogText =
     "The page did not answer in time (a dialog of its own may be open: the user has to close it).";
 
 // One DevTools method on the pane's page: the answer as JSON (null for an empty answer), or the
-// failure with " (DevTools <method> <params>)" after it; every time-out becomes the dialog text.
+// failure with " (DevTools <method> <params>)" after it; every time-out becomes the dialog text,
+// and a call refused because the page shows a dialog keeps the browser's text as it is.
 PageValue page_devtools(const AgentBrowserCall& call, const std::string& pane, std::string_view method,
                         const nlohmann::json& params, std::chrono::milliseconds wait = kDevToolsWait);
 // How a failure of `method` reads for the agent.

@@ -293,13 +293,14 @@ TEST(PageLogDropped, TheThreadReportsHeldBackEntries) {
   store->attach("p", "MAIN");
   std::mutex mutex;
   std::vector<PreviewEvent> sent;
+  // All held back before the thread starts: its first report, whenever it comes, has all three.
+  auto now = Clock::now();
+  for (int i = 0; i < 103; ++i) store->event("p", "Runtime.consoleAPICalled", console_error("x"), now);
   {
     DroppedReporter reporter(store, [&](const PreviewEvent& event) {
       std::lock_guard lock(mutex);
       sent.push_back(event);
     }, 50ms);
-    auto now = Clock::now();
-    for (int i = 0; i < 103; ++i) store->event("p", "Runtime.consoleAPICalled", console_error("x"), now);
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(10ms);
       std::lock_guard lock(mutex);

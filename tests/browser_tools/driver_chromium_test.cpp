@@ -257,13 +257,18 @@ TEST(DriverChromium, RemovedElementsPanesAndDialogs) {
   EXPECT_TRUE(slow.starts_with("Opened " + site.url("/never") + ". It is still loading after 1.5 s.\n")) << slow;
   world.control->load_limit = kPageLoadLimit;
 
-  // An alert the page opens stays for the user; the agent's calls end with the dialog text.
+  // An alert the page opens stays for the user. The click that opened it and every call after it
+  // end at once with the dialog's own text, not after the page's answer limit.
   world.run("browser_navigate", at("url", site.url("/alert")));
   outline = DriverWorld::text(world.run("browser_snapshot"));
+  const std::string dialog = "ERROR: " + std::string(browser::kDialogOpenText) + " (alert \"hello\"): the user has to close it.";
+  const auto clicked_at = std::chrono::steady_clock::now();
   auto alarm = DriverWorld::text(world.run("browser_click", at("ref", ref_in(outline, "button \"Alarm\""))));
   auto after = DriverWorld::text(world.run("browser_wait", at("text", "anything")));
-  EXPECT_EQ(after, "ERROR: " + std::string(kDialogText)) << alarm;
-  world.panes->devtools("a", "Page.handleJavaScriptDialog", {{"accept", true}});
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked_at, kDevToolsWait);
+  EXPECT_EQ(alarm, dialog);
+  EXPECT_EQ(after, dialog);
+  EXPECT_TRUE(world.panes->devtools("a", "Page.handleJavaScriptDialog", {{"accept", true}}).ok);
   EXPECT_TRUE(DriverWorld::text(world.run("browser_snapshot")).starts_with("Read the page as it is now."));
 }
 

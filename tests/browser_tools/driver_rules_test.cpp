@@ -2,6 +2,7 @@
 // guarded fields, function results and the answer's layout.
 #include <gtest/gtest.h>
 
+#include "browser/browser_panes.hpp"
 #include "browser_tools/address_normalise.hpp"
 #include "browser_tools/element_calls.hpp"
 #include "browser_tools/page_arguments.hpp"
@@ -146,6 +147,9 @@ TEST(DriverRules, DevToolsFailuresReadForAnAgent) {
   EXPECT_EQ(devtools_failure_text("x", "M", {{"t", accents}}), "x (DevTools M {\"t\":\"" + kept + ")");
   EXPECT_EQ(devtools_failure_text("the window did not answer in time", "M", {}), kDialogText);
   EXPECT_EQ(devtools_failure_text("page says: did not answer in time", "M", {}), kDialogText);
+  // A page's own dialog is named as the browser words it, whatever its message says.
+  const std::string dialog = std::string(browser::kDialogOpenText) + " (alert \"did not answer in time\"): the user has to close it.";
+  EXPECT_EQ(devtools_failure_text(dialog, "Runtime.evaluate", {}), dialog);
 }
 
 TEST(DriverRules, ClickPointsFromQuadsAndTheViewport) {

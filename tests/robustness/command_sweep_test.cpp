@@ -370,13 +370,16 @@ TEST(CommandSweep, EveryCommandAnswersBadArgumentsSafely) {
         if (::testing::Test::HasFatalFailure()) return;
         if (changes_workspace_state(command)) enter(program, mode);
       }
-      // Threads a command started for calls it refused or finished must be gone soon after.
+      // Threads a command started for calls it refused or finished must be gone soon after. The
+      // workers of a command that keeps them are not waited for: they stay by design, and the next
+      // command counts from what runs when it starts.
+      if (kKeepsWorkers.contains(command)) continue;
       const auto settle_start = std::chrono::steady_clock::now();
       while (testing::thread_count(program.pid()) > threads_before &&
              std::chrono::steady_clock::now() < settle_start + std::chrono::seconds(3))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       settling += std::chrono::steady_clock::now() - settle_start;
-      if (int left = testing::thread_count(program.pid()) - threads_before; left > 0 && !kKeepsWorkers.contains(command))
+      if (int left = testing::thread_count(program.pid()) - threads_before; left > 0)
         ADD_FAILURE() << command << " left " << left << " threads running (" << mode_name(mode) << ")";
     }
   }
