@@ -124,6 +124,9 @@ export class ChatSession {
   }
 
   private setState(state: string): void {
+    // The messages that came before the state are drawn with it, so the header never reads idle
+    // while a tool's card still shows it running.
+    this.flush();
     const known = STATES.find((s) => s === state);
     if (known && this.view.get().state !== "exited") this.view.update({ state: known });
   }

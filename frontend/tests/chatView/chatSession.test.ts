@@ -109,6 +109,19 @@ describe("ChatSession", () => {
     session.dispose();
   });
 
+  it("draws the messages that came before a state with it, so idle never shows ahead of a tool's result", async () => {
+    backend.replay = [];
+    const session = new ChatSession();
+    await session.attach(7);
+    backend.onEvent!({ event: "state", state: "working" });
+    backend.onEvent!({ event: "message", data: { type: "assistant", message: { id: "m3", content: [{ type: "text", text: "Cleaned." }] } } });
+    expect(text(session)).toEqual(["live"]);
+    backend.onEvent!({ event: "state", state: "idle" });
+    expect(session.view.get().state).toBe("idle");
+    expect(text(session)).toEqual(["live", "Cleaned."]);
+    session.dispose();
+  });
+
   it("marks the session exited and keeps the exit code", async () => {
     backend.replay = [];
     const session = new ChatSession();
