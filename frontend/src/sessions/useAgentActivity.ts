@@ -5,6 +5,7 @@ import { listen } from "../ipc/events";
 import { createStore, useStore } from "../store/store";
 import { appendEvents, gitChangeText, trackRecord, type ActivityEvent, type AgentRecord, type NewEvent } from "./activityTimeline";
 import { chatTurnsOf, keepChatTurnsOf } from "./chatTurns";
+import { paneHoldsSession } from "./paneParams";
 import { FRESH_WITHOUT_PANE_MS } from "./statusDeadline";
 import { isUnhandledCommand, onSessionsPolled, sessionsStore } from "./useSessions";
 import type { PaneState, SessionView } from "./types";
@@ -122,7 +123,7 @@ function recordPass(now: number): void {
   keepChatTurnsOf(new Set(listed.map((s) => s.id)));
   const sessions: SessionView[] = listed.filter((s) => s.kind === "agent" && !replaced.has(s.id));
   for (const session of sessions) {
-    const pane = panes.find((p) => p.params.sessionId === session.id) ?? null;
+    const pane = panes.find((p) => paneHoldsSession(p.params, session)) ?? null;
     const prev = previous[session.id];
     if (!prev && !pane && now - session.startedMs < FRESH_WITHOUT_PANE_MS) continue;
     const { record, events } = trackRecord(prev, {
