@@ -49,12 +49,14 @@ std::optional<ChatState> next_state(const json& message, const std::string* type
 
 }  // namespace
 
-HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id) {
+HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id,
+                                 std::string_view line) {
   HandleOutcome outcome;
   const std::string* type = text_at(message, "type");
   bool kept = true;
   bool cancel = false;
   std::optional<ChatState> next;
+  bool settled = false;  // `next` is the state already
   std::optional<json> info_copy;
   {
     std::lock_guard info_lock(shared.info_mutex);
@@ -108,6 +110,8 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
     } else {
       next = next_state(message, type, shared.pending.size());
     }
+    // Most messages ask for the state the session is in: nothing to change or announce.
+    if (next && *next == info.state) settled = true;
   }
   if (info_copy) {
     stream_emit(shared, ChatEvent::info_value(std::move(*info_copy)), false);
@@ -119,9 +123,9 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
     none_left = shared.pending.empty();
   }
   if (type && *type == "conversation_reset") drop_replayed_messages(shared);
-  stream_emit(shared, ChatEvent::message(std::move(message)), kept);
+  stream_emit(shared, ChatEvent::message(std::move(message)), kept, line);
   if (next) {
-    stream_set_state(shared, *next);
+    if (!settled) stream_set_state(shared, *next);
   } else if (none_left) {
     stream_set_state(shared, ChatState::Working);
   }
