@@ -121,6 +121,8 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
           setCanvasSize(el.clientWidth, el.clientHeight);
           dock.layout(el.clientWidth, el.clientHeight);
           fitPanelToCanvas();
+          // The library reports no change of the layout when the whole canvas is resized.
+          strips.schedule();
         });
       });
       observer.observe(el);

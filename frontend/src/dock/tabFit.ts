@@ -96,12 +96,19 @@ const STRIP = ".dv-tabs-container";
 
 /**
  * Keeps every strip of a canvas showing whole tabs: a strip is fitted again when it scrolls (the
- * library scrolls it to its active tab; a recount scrolls it too) and all of them after a change of
- * the layout (panes added, moved or closed, groups resized, titles changed).
+ * library scrolls it to its active tab; a recount scrolls it too) or changes size, and all of them
+ * after a change of the layout (panes added, moved or closed, groups resized, titles changed).
  */
 export class StripFitter {
   private frame = 0;
   private disposed = false;
+  // Group sizes set after a layout is loaded come with no change event of the library's.
+  private readonly sizes = new ResizeObserver((entries) => {
+    for (const { target } of entries) {
+      if (!target.isConnected) this.sizes.unobserve(target);
+      else if (target instanceof HTMLElement) fitTabs(target);
+    }
+  });
 
   constructor(private readonly root: HTMLElement) {
     root.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
@@ -111,18 +118,22 @@ export class StripFitter {
     if (event.target instanceof HTMLElement && event.target.matches(STRIP)) fitTabs(event.target);
   };
 
-  /** Fits every strip once the layout that is under way has been drawn. */
+  /** Fits every strip once the layout that is under way has been drawn, and follows new strips' sizes. */
   schedule(): void {
     if (this.frame || this.disposed) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      for (const strip of this.root.querySelectorAll<HTMLElement>(STRIP)) fitTabs(strip);
+      for (const strip of this.root.querySelectorAll<HTMLElement>(STRIP)) {
+        this.sizes.observe(strip);
+        fitTabs(strip);
+      }
     });
   }
 
   dispose(): void {
     this.disposed = true;
     cancelAnimationFrame(this.frame);
+    this.sizes.disconnect();
     this.root.removeEventListener("scroll", this.onScroll, { capture: true });
   }
 }

@@ -97,9 +97,20 @@ describe("fitting a strip's tabs", () => {
     expect(wide.tabs[1].classList.contains("zv-tab-narrowed")).toBe(false);
   });
 
-  it("is done by the canvas's fitter when a strip scrolls and, once drawn, after a change of the layout; not after it is disposed", () => {
+  it("is done by the canvas's fitter when a strip scrolls, changes size and, once drawn, after a change of the layout; not after it is disposed", () => {
     vi.useFakeTimers();
-    const root = document.createElement("div");
+    // The page model lays nothing out: the size observer is recorded, and the test reports sizes.
+    let reportSizes: (targets: Element[]) => void = () => undefined;
+    const observed = new Set<Element>();
+    vi.stubGlobal("ResizeObserver", class {
+      constructor(callback: (entries: { target: Element }[]) => void) {
+        reportSizes = (targets) => callback(targets.filter((t) => observed.has(t)).map((target) => ({ target })));
+      }
+      observe(element: Element) { observed.add(element); }
+      unobserve(element: Element) { observed.delete(element); }
+      disconnect() { observed.clear(); }
+    });
+    const root = document.body.appendChild(document.createElement("div"));
     const scrolled = strip(0, 0);
     const laidOut = strip(0, 0);
     root.append(scrolled.strip, laidOut.strip);
@@ -112,6 +123,10 @@ describe("fitting a strip's tabs", () => {
     expect(behind(laidOut.tabs)).toEqual([false, false, false]);
     vi.advanceTimersToNextFrame();
     expect(behind(laidOut.tabs)).toEqual([false, false, true]);
+    // A strip seen in that pass is fitted again when its size changes.
+    laidOut.tabs[2].classList.remove(BEHIND);
+    reportSizes([laidOut.strip]);
+    expect(behind(laidOut.tabs)).toEqual([false, false, true]);
     fitter.dispose();
     const late = strip(0, 0);
     root.append(late.strip);
@@ -119,7 +134,9 @@ describe("fitting a strip's tabs", () => {
     fitter.schedule();
     vi.advanceTimersToNextFrame();
     expect(behind(late.tabs)).toEqual([false, false, false]);
+    root.remove();
     vi.useRealTimers();
+    vi.unstubAllGlobals();
   });
 
   it("leaves the tabs of a vertical strip alone, and clears what an earlier fit put behind", () => {
