@@ -17,7 +17,7 @@ import { extname, join, normalize } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -309,6 +309,18 @@ for (const count of counts) {
       const busy = mainThreadBusy(events);
       const phases = renderPhases(events);
       console.log(`  per frame over ${frames} frames (main thread CPU ms): busy ${perFrame(busy.cpu)} (wall ${perFrame(busy.ms)}); ${Object.entries(phases).map(([k, v]) => `${k} ${perFrame(v.cpu)}`).join(", ")}`);
+      // Frame intervals longer than one vsync, against the rest: what the main thread did in each, on average.
+      const intervals = frameIntervals(events);
+      const split = (list) => {
+        const sums = new Map();
+        for (const i of list) for (const [k, ms] of Object.entries(i.work)) sums.set(k, (sums.get(k) ?? 0) + ms);
+        const n = Math.max(1, list.length);
+        const busyMs = [...sums.values()].reduce((a, b) => a + b, 0) / n;
+        return `${list.length}, busy ${f(busyMs)} ms: ${[...sums.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, ms]) => `${k} ${f(ms / n)}`).join(", ")}`;
+      };
+      const slow = intervals.filter((i) => i.ms > 20);
+      console.log(`  frame intervals over 20 ms: ${split(slow)}`);
+      console.log(`  other frame intervals: ${split(intervals.filter((i) => i.ms <= 20))}`);
       const stopProfile = await startJsProfile(cdp);
       const sampled = await countFrames(TRACE_MS);
       const js = await stopProfile();
