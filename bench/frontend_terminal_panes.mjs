@@ -2,7 +2,8 @@
 // running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
 // per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
 // (median), how far each pane's screen is behind its producer (from time stamps in the output, DOM
-// renderer), the web process's CPU and resident memory per pane, and how long opening the N panes took.
+// renderer), how long a key typed into one pane takes to show its echo there, the web process's CPU
+// and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
@@ -199,6 +200,51 @@ async function measure(page, key) {
   );
 }
 
+/**
+ * Keys typed into the first pane while the others stream: for each, the time from the key event to
+ * its echo in the pane's drawn rows (ms; null when it did not show within 3 s). Capital letters,
+ * which the producers never print, tell each echo apart from the output around it.
+ */
+async function echoTimes(page, keys) {
+  const focused = await page.evaluate(() => {
+    const input = document.querySelector(".zv-session-pane .xterm-helper-textarea");
+    input?.focus();
+    return input !== null && document.activeElement === input;
+  });
+  if (!focused) return [];
+  const times = [];
+  for (const key of keys) {
+    const shown = page.evaluate(
+      (key) =>
+        new Promise((resolve) => {
+          const rows = document.activeElement.closest(".xterm").querySelector(".xterm-rows");
+          let typedAt = null;
+          const typed = (e) => {
+            if (e.key === key) typedAt = performance.now();
+          };
+          const finish = (ms) => {
+            observer.disconnect();
+            clearTimeout(timer);
+            document.removeEventListener("keydown", typed, true);
+            resolve(ms);
+          };
+          const observer = new MutationObserver(() => {
+            if (typedAt !== null && rows.textContent.includes(key)) finish(performance.now() - typedAt);
+          });
+          observer.observe(rows, { childList: true, subtree: true, characterData: true });
+          const timer = setTimeout(() => finish(null), 3000);
+          document.addEventListener("keydown", typed, true);
+        }),
+      key,
+    );
+    await new Promise((r) => setTimeout(r, 50));
+    await page.keyboard.press(key);
+    times.push(await shown);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  return times;
+}
+
 const PAGE_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".wasm": "application/wasm", ".woff2": "font/woff2", ".ttf": "font/ttf", ".png": "image/png" };
 
 /**
@@ -256,6 +302,7 @@ for (const count of counts) {
     const cpu = (cpuSeconds(renderer) - cpuBefore) / (m.elapsed / 1000);
     const programCpu = (cpuSeconds(program.child.pid) - programCpuBefore) / (m.elapsed / 1000);
     const rss = rendererRss();
+    const echoes = load === "idle" ? [] : await echoTimes(page, [..."ABCDEFGHIJKL"]);
     rows.push({
       count,
       load,
@@ -275,10 +322,12 @@ for (const count of counts) {
       lag50: pct(m.lags, 0.5),
       lag95: pct(m.lags, 0.95),
       lagMax: Math.max(...m.lags),
+      echo: pct(echoes.filter((e) => e !== null), 0.5),
+      echoMissed: echoes.filter((e) => e === null).length,
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; key to its echo drawn median ${f(r.echo)} ms${r.echoMissed ? ` (${r.echoMissed} not shown within 3 s)` : ""}; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
