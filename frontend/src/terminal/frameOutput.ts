@@ -12,7 +12,7 @@
 // budget halves it, a quick one lets one more pane in. Panes left over keep their output (joined
 // with what comes next) and go first in the next batch, so each pane is written within a bounded
 // number of frames. The pane with the keyboard is outside the share and goes first in every batch;
-// right after a key its output goes in the very next frame, so what is typed echoes at once.
+// right after a key its output goes to its emulator as it arrives, so what is typed echoes at once.
 
 export const NO_FRAME_FLUSH_MS = 100;
 /** A batch whose drawing took longer than this is followed by a frame that writes nothing. */
@@ -181,11 +181,13 @@ export class PaneOutput {
 
   /**
    * Queues `data` for the next frame. Output whose completion matters (a replay: the pane tells
-   * the emulator's answers to it apart by it) goes at once, after what waits, as a write of its own.
+   * the emulator's answers to it apart by it) goes at once, after what waits, as a write of its own;
+   * so does the output of the pane with the keyboard right after a key, most likely its echo, which
+   * the emulator then parses at once and draws in the next frame.
    */
   push(data: string, done?: () => void): void {
     if (this.closed) return;
-    if (done) {
+    if (done || (this.typedWithin(ECHO_MS) && this.focused())) {
       this.flush();
       this.write(data, done);
       return;

@@ -186,20 +186,25 @@ describe("terminal output per frame", () => {
     }
     // Streaming alone does not skip the rests.
     expect(later.some((w) => w.length === 0)).toBe(true);
-    // A key: the pane's next output goes in the very next frame, a rest or not, while the others keep their turns.
+    // A key: the pane's output goes as it arrives, frame or not, while the others keep their turns.
     const focusedAt: boolean[] = [];
     const othersAt: number[] = [];
     for (let i = 0; i < 8; i++) {
       panes[7].typed();
-      panes.forEach((p) => p.push("k"));
       const before = writes.length;
+      panes.forEach((p) => p.push("k"));
+      focusedAt.push(writes.slice(before).map((w) => w.pane).join() === "p7");
       frames.frame(16, 40);
       const wrote = writes.slice(before).map((w) => w.pane);
-      focusedAt.push(wrote.includes("p7"));
       othersAt.push(wrote.filter((p) => p !== "p7").length);
     }
     expect(focusedAt.every(Boolean)).toBe(true);
     expect(othersAt.filter((n) => n > 0).length).toBeGreaterThanOrEqual(3);
+    // A key into a pane without the keyboard does not make its output jump the frames.
+    panes[2].typed();
+    const unfocused = writes.length;
+    panes[2].push("y");
+    expect(writes).toHaveLength(unfocused);
     // Long after the last key, its output waits for the batches again.
     frames.frame(ECHO_MS + 1, 40);
     const before = writes.length;
