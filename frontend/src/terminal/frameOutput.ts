@@ -24,6 +24,8 @@ export const UNDER_BUDGET_MS = 14;
 export const MIN_PANES_PER_FRAME = 4;
 /** How long after a key the pane's output skips the frame that rests. */
 export const ECHO_MS = 500;
+/** The most characters of a pane's output one write hands its emulator. */
+export const CHUNK_CHARS = 64 * 1024;
 
 /** One frame as the clock saw it. */
 export interface FrameTick {
@@ -189,7 +191,7 @@ export class PaneOutput {
     if (this.closed) return;
     if (done || (this.typedWithin(ECHO_MS) && this.focused())) {
       this.flush();
-      this.write(data, done);
+      this.writeInChunks(data, done);
       return;
     }
     this.parts.push(data);
@@ -211,7 +213,22 @@ export class PaneOutput {
     const data = this.parts.length === 1 ? this.parts[0] : this.parts.join("");
     this.parts = [];
     this.frames.drop(this);
-    this.write(data);
+    this.writeInChunks(data);
+  }
+
+  /**
+   * The emulator parses each write whole, and between writes yields to the page once it has parsed
+   * for a while: a long output goes in chunks, so parsing it never holds the page for long at once.
+   */
+  private writeInChunks(data: string, done?: () => void): void {
+    let at = 0;
+    while (data.length - at > CHUNK_CHARS) {
+      // Not between the two halves of a character outside the basic plane.
+      const end = isHighSurrogate(data.charCodeAt(at + CHUNK_CHARS - 1)) ? at + CHUNK_CHARS - 1 : at + CHUNK_CHARS;
+      this.write(data.slice(at, end));
+      at = end;
+    }
+    this.write(at === 0 ? data : data.slice(at), done);
   }
 
   /** Drops what waits; nothing is written after this. */
@@ -220,6 +237,10 @@ export class PaneOutput {
     this.parts = [];
     this.frames.drop(this);
   }
+}
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
 }
 
 /** The page's one set of terminal frames. */
