@@ -2,8 +2,8 @@
 // running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
 // per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
 // (median), how far each pane's screen is behind its producer (from time stamps in the output, DOM
-// renderer), how long a key typed into one pane takes to show its echo there, the web process's CPU
-// and resident memory per pane, and how long opening the N panes took.
+// renderer), how long a key typed into the first pane (left a plain shell) takes to show its echo
+// there, the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
@@ -120,22 +120,25 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
-/** Opens `count` shell panes, each splitting the largest group, running `task`; resolves when all are live. */
-async function openPanes(page, count, task, prefix) {
+/**
+ * Opens `count` shell panes, each splitting the largest group, running `task` (but for the first
+ * when `quietFirst`, which is left a plain shell for typing into); resolves when all are live.
+ */
+async function openPanes(page, count, task, prefix, quietFirst = false) {
   const started = Date.now();
   await page.evaluate(
-    ({ count, task, prefix }) => {
+    ({ count, task, prefix, quietFirst }) => {
       const dock = window.__zuvoDock;
       for (let i = 0; i < count; i++) {
         const groups = dock.groups.filter((g) => g.api.location.type === "grid" && g.id !== "zv-panel");
         const largest = groups.sort((a, b) => b.api.width * b.api.height - a.api.width * a.api.height)[0];
-        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task };
+        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task: quietFirst && i === 0 ? null : task };
         const base = { id: `${prefix}-${i}`, component: "session", params, title: `T${i}`, renderer: "onlyWhenVisible" };
         const direction = largest && largest.api.width > largest.api.height * 1.6 ? "right" : "below";
         dock.addPanel(largest ? { ...base, position: { referenceGroup: largest, direction } } : base);
       }
     },
-    { count, task, prefix },
+    { count, task, prefix, quietFirst },
   );
   await page.waitForFunction((count) => document.querySelectorAll(".zv-session-pane[data-phase=live]").length >= count, count, { timeout: 120_000, polling: 50 });
   return Date.now() - started;
@@ -201,13 +204,14 @@ async function measure(page, key) {
 }
 
 /**
- * Keys typed into the first pane while the others stream: for each, the time from the key event to
- * its echo in the pane's drawn rows (ms; null when it did not show within 3 s). Capital letters,
- * which the producers never print, tell each echo apart from the output around it.
+ * Keys typed into the first pane, a plain shell, while the others run: for each, the time from the
+ * key event to its echo in the pane's drawn rows (ms; null when it did not show within 3 s).
  */
 async function echoTimes(page, keys) {
   const focused = await page.evaluate(() => {
-    const input = document.querySelector(".zv-session-pane .xterm-helper-textarea");
+    // The plain shell's screen holds its prompt and nothing else.
+    const quiet = [...document.querySelectorAll(".zv-session-pane")].find((p) => p.querySelector(".xterm-rows")?.textContent?.trim() === "$");
+    const input = quiet?.querySelector(".xterm-helper-textarea") ?? null;
     input?.focus();
     return input !== null && document.activeElement === input;
   });
@@ -291,7 +295,7 @@ for (const count of counts) {
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
     const openTrace = TRACE ? await startTrace(await context.newCDPSession(page)) : null;
-    const openMs = await openPanes(page, count, producers[load], "bench");
+    const openMs = await openPanes(page, count, producers[load], "bench", load !== "idle");
     const openEvents = openTrace ? await openTrace() : null;
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
