@@ -141,7 +141,8 @@ export function threadTime(events, top = 10) {
 // frame on its stack that names a kind of work, so a row built inside a parse counts as a row.
 const JS_KINDS = [
   ["rows", (f) => /^(createRow|renderRows|_renderRows|_setCellUnderline)$/.test(f.functionName)],
-  ["parse", (f) => /^(_innerWrite)$/.test(f.functionName) && /xterm/.test(f.url)],
+  // The input handler's own parse too: a wrapper of the page's between it and the write buffer is not parsing.
+  ["parse", (f) => /^(_innerWrite|parse)$/.test(f.functionName) && /xterm/.test(f.url)],
   ["scrollbar", (f) => /xterm/.test(f.url) && /^(_sync|_handleScroll|setScrollDimensions|setScrollPosition|_onDidScroll|_render|_onElementDimensions|_reveal|_updateScrollbar)/.test(f.functionName)],
   ["xterm other", (f) => /xterm/.test(f.url)],
   ["ours", (f) => /\/assets\/index-|\/src\//.test(f.url)],
