@@ -1,20 +1,16 @@
 import { formatAge, nextAgeChange } from "../base/format";
-import { AgeSlots, shapeOf } from "./ageSlot";
 
 // Every live duration on the page ("Ready 16s") is a text node this ticker writes itself: no
 // component renders for it. One timer serves them all and wakes on whole seconds of the wall clock,
 // only at a second in which some duration's text changes, so young durations change together in
-// one task and old ones cost nothing between their minutes. A duration's box keeps its size while
-// its text keeps its shape (ageSlot), so a tick lays out nothing else.
+// one task and old ones cost nothing between their minutes.
 
 interface Entry {
   at: number;
   text: string;
-  box: HTMLElement | null;
 }
 
 const entries = new Map<Text, Entry>();
-let slots: AgeSlots | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
 let due = Number.POSITIVE_INFINITY;
 
@@ -37,7 +33,6 @@ function tick(): void {
   for (const [node, entry] of entries) {
     const text = formatAge(now - entry.at);
     if (text !== entry.text) {
-      if (entry.box && shapeOf(text) !== shapeOf(entry.text)) slots?.free(entry.box);
       entry.text = text;
       node.data = text;
     }
@@ -51,20 +46,14 @@ export function ageText(at: number, now = Date.now()): string {
   return formatAge(now - at);
 }
 
-/**
- * Keeps the text of `node` at the time since `at`; the returned function stops it. `box`, the
- * element holding only that text, is kept at the size of its text.
- */
-export function watchAge(node: Text, at: number, box: HTMLElement | null = null): () => void {
+/** Keeps the text of `node` at the time since `at`; the returned function stops it. */
+export function watchAge(node: Text, at: number): () => void {
   const now = Date.now();
   const text = ageText(at, now);
   if (node.data !== text) node.data = text;
-  entries.set(node, { at, text, box });
-  if (box) (slots ??= new AgeSlots()).free(box);
+  entries.set(node, { at, text });
   schedule(onSecond(nextAgeChange(at, now)));
   return () => {
-    const entry = entries.get(node);
-    if (entry?.box) slots?.forget(entry.box);
     if (!entries.delete(node) || entries.size > 0 || timer === null) return;
     clearTimeout(timer);
     timer = null;

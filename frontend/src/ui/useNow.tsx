@@ -53,13 +53,13 @@ export function useNow(intervalMs = 1000): number {
 /**
  * The time since `at`. Its text node belongs to the shared age ticker, which rewrites it when the
  * text changes; the component itself renders only when `at` does, so a ticking duration never
- * redraws its list, and its box keeps its size, so a tick lays out nothing outside it.
+ * redraws its list, and a list that redraws for its own reasons does not write the text again.
  */
 export const Since = memo(function Since({ at }: { at: number }) {
   const box = useRef<HTMLSpanElement>(null);
   useLayoutEffect(() => {
     const node = box.current?.firstChild;
-    return node instanceof Text ? watchAge(node, at, box.current) : undefined;
+    return node instanceof Text ? watchAge(node, at) : undefined;
   }, [at]);
   // The first text is drawn at once; the ticker keeps it current from the layout effect on. A render
   // from above with the same start does not reach here, so only the ticker writes the text.
