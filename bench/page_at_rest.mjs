@@ -10,16 +10,20 @@
 // what the agents' first minute costs against the minutes after it.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
 // rounds, alternating), so builds of the page are compared against one program in one run.
+// --trace traces the rest of both scenes (which then costs more than untraced) and prints what ran:
+// timers and animation frames by where they were set, style, layout and paint, and what invalidated them.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 const here = import.meta.dirname;
+const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
 const REST_S = option("rest", 60);
 const CHURN_MIN = option("churn", 0);
 const PROFILE = process.argv.includes("--profile");
 const WINDOW_S = option("windows", 0);
+const TRACE = process.argv.includes("--trace");
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 // Claude Code in its chat view, Codex in its terminal.
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
@@ -219,6 +223,12 @@ async function measure(browser, withAgents, pageDir) {
       const windows = [];
       const rest = async () => {
         if (PROFILE && withAgents) return profileRest(context, page, REST_S);
+        if (TRACE) {
+          const stop = await startRestCauses(await context.newCDPSession(page));
+          await sleep(REST_S * 1000);
+          console.log(`${withAgents ? "with agents" : "no panes"}, traced ${REST_S} s:\n${(await stop()).join("\n")}`);
+          return;
+        }
         if (!WINDOW_S) return sleep(REST_S * 1000);
         for (let left = REST_S, last = cpuSeconds(renderer); left > 0; left -= WINDOW_S) {
           const s = Math.min(WINDOW_S, left);

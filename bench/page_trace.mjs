@@ -7,9 +7,9 @@ const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline"
 // Without the stacks of every event, which cost the page more than some of what they show.
 const LIGHT_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc"].join(",");
 
-/** Starts a trace (`light`: without stacks); the answer stops it and resolves to the trace's events. */
-export async function startTrace(cdp, { light = false } = {}) {
-  await cdp.send("Tracing.start", { categories: light ? LIGHT_CATEGORIES : CATEGORIES, transferMode: "ReturnAsStream" });
+/** Starts a trace (`light`: without stacks; `extra`: more categories); the answer stops it and resolves to the trace's events. */
+export async function startTrace(cdp, { light = false, extra = [] } = {}) {
+  await cdp.send("Tracing.start", { categories: [light ? LIGHT_CATEGORIES : CATEGORIES, ...extra].join(","), transferMode: "ReturnAsStream" });
   return async () => {
     const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
     await cdp.send("Tracing.end");

@@ -7,6 +7,7 @@ import { webglContexts, type ContextBudget } from "./webglBudget";
 import { terminalWidths } from "./sharedWidths";
 import { scrollbarOncePerParse } from "./scrollbarSync";
 import { terminalTheme } from "../theme/terminalTheme";
+import { watchCaretRest } from "../ui/caretRest";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
@@ -79,6 +80,13 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.unicode.activeVersion = "11";
   term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
+  // A blinking cursor redraws its pane twice a second: it holds still while the page's carets rest.
+  let blinking = !options.agentCursor;
+  const stopRest = options.agentCursor ? () => undefined : watchCaretRest((resting) => {
+    if (blinking === !resting) return;
+    blinking = !resting;
+    term.options.cursorBlink = blinking;
+  });
   quietScrollbar(term);
   scrollbarOncePerParse(term);
   terminalWidths.share(term);
@@ -130,6 +138,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
     search,
     setRenderer,
     dispose: () => {
+      stopRest();
       useDom();
       disposed = true;
       term.dispose();

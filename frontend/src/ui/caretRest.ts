@@ -2,9 +2,23 @@
 // they have left both for a while, as GTK's cursor blink timeout does: each blink redraws the page,
 // so a caret left blinking in an idle window costs a steady share of a core. WebKit has no such
 // property: there the window stops the caret through the desktop's blink setting (window/caret_rest).
+// Carets the page draws itself (a terminal's cursor) follow the rest through `watchCaretRest`.
 
 export const CARET_REST_MS = 10_000;
 export const CARET_REST_CLASS = "zv-caret-rest";
+const CARET_REST_EVENT = "zv-caret-rest";
+
+function announce(now: boolean): void {
+  window.dispatchEvent(new CustomEvent<boolean>(CARET_REST_EVENT, { detail: now }));
+}
+
+/** Calls `onChange` with whether carets rest now, and again at each change; the answer stops it. */
+export function watchCaretRest(onChange: (resting: boolean) => void): () => void {
+  const listener = (event: Event) => onChange((event as CustomEvent<boolean>).detail);
+  window.addEventListener(CARET_REST_EVENT, listener);
+  onChange(document.documentElement.classList.contains(CARET_REST_CLASS));
+  return () => window.removeEventListener(CARET_REST_EVENT, listener);
+}
 
 let lastInput = 0;
 let timer: ReturnType<typeof setTimeout> | null = null;
@@ -19,6 +33,7 @@ function settle(): void {
   }
   resting = true;
   document.documentElement.classList.add(CARET_REST_CLASS);
+  announce(true);
 }
 
 /** The user is back: the caret blinks again, until the next quiet spell. One timer at most, however fast they type. */
@@ -27,6 +42,7 @@ function wake(): void {
   if (resting) {
     resting = false;
     document.documentElement.classList.remove(CARET_REST_CLASS);
+    announce(false);
   }
   timer ??= setTimeout(settle, CARET_REST_MS);
 }

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
+import { memo, useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
 import { ageText, watchAge } from "./ageTicker";
 
 // Views that read the time read one shared clock per period, which ticks on the period's
@@ -53,19 +53,19 @@ export function useNow(intervalMs = 1000): number {
 /**
  * The time since `at`. Its text node belongs to the shared age ticker, which rewrites it when the
  * text changes; the component itself renders only when `at` does, so a ticking duration never
- * redraws its list and costs no layout outside its own box.
+ * redraws its list, and a list that redraws for its own reasons does not write the text again.
  */
-export function Since({ at }: { at: number }) {
+export const Since = memo(function Since({ at }: { at: number }) {
   const box = useRef<HTMLSpanElement>(null);
   useLayoutEffect(() => {
     const node = box.current?.firstChild;
     return node instanceof Text ? watchAge(node, at) : undefined;
   }, [at]);
   // The first text is drawn at once; the ticker keeps it current from the layout effect on. A render
-  // from above writes the same text again, at most a second behind the ticker's.
+  // from above with the same start does not reach here, so only the ticker writes the text.
   return (
     <span className="zv-since" ref={box}>
       {ageText(at)}
     </span>
   );
-}
+});

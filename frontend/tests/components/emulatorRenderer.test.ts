@@ -101,3 +101,31 @@ describe("the terminal renderer", () => {
     expect(contexts.inUse).toBe(1);
   });
 });
+
+describe("the terminal cursor at rest", () => {
+  it("stops blinking while the page's carets rest and blinks again when the user is back; an agent's own cursor never blinks", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const { installCaretRest, CARET_REST_MS } = await import("../../src/ui/caretRest");
+    installCaretRest();
+    const contexts = new ContextBudget(4);
+    const shell = await createEmulator(document.createElement("div"), { contexts });
+    const agent = await createEmulator(document.createElement("div"), { contexts, agentCursor: true });
+    const blinks = () => [shell, agent].map((e) => e.term.options.cursorBlink);
+    expect(blinks()).toEqual([true, false]);
+
+    vi.advanceTimersByTime(CARET_REST_MS);
+    expect(blinks()).toEqual([false, false]);
+    // A terminal opened during the rest holds still from the start.
+    const late = await createEmulator(document.createElement("div"), { contexts });
+    expect(late.term.options.cursorBlink).toBe(false);
+
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    expect([...blinks(), late.term.options.cursorBlink]).toEqual([true, false, true]);
+
+    // A closed terminal is left alone.
+    late.dispose();
+    vi.advanceTimersByTime(CARET_REST_MS);
+    expect([...blinks(), late.term.options.cursorBlink]).toEqual([false, false, true]);
+    vi.useRealTimers();
+  });
+});

@@ -38,4 +38,20 @@ describe("the caret at rest", () => {
     document.body.appendChild(document.createElement("input")).dispatchEvent(new FocusEvent("focusin", { bubbles: true }));
     expect(resting()).toBe(false);
   });
+
+  it("tells its watchers the state at once and each change after, until they stop", async () => {
+    // A fresh watch: the one above keeps its timer from the clock of its own test.
+    vi.resetModules();
+    const { installCaretRest, watchCaretRest } = await import("../../src/ui/caretRest");
+    installCaretRest();
+    key();
+    const seen: boolean[] = [];
+    const stop = watchCaretRest((now) => seen.push(now));
+    vi.advanceTimersByTime(CARET_REST_MS);
+    key();
+    key();
+    stop();
+    vi.advanceTimersByTime(CARET_REST_MS);
+    expect(seen).toEqual([false, true, false]);
+  });
 });

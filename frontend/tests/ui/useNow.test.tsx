@@ -91,11 +91,14 @@ describe("live durations", () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  it("a render from above leaves the ticking text current", async () => {
-    const { root, texts, advance, draw } = mount([3_000]);
+  it("a render from above leaves the ticking text current, and writes nothing", async () => {
+    const { root, writes, texts, advance, draw } = mount([3_000]);
     await advance(2000);
+    writes.length = 0;
     draw([3_000]);
+    await Promise.resolve();
     expect(texts()).toEqual(["5s"]);
+    expect(writes).toEqual([]);
     await advance(1000);
     expect(texts()).toEqual(["6s"]);
     act(() => root.unmount());
