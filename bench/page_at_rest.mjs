@@ -9,7 +9,8 @@
 // --churn-kind=K bisects what a closed terminal pane leaves behind: "agents" (the launcher's panes,
 // the default), "shell" (shell terminal panes: no agent, no composer), "unconnected" (terminal panes
 // that never start or attach a session), "xterm" and "xterm-webgl" (bare emulators in a plain element,
-// no pane, DOM or WebGL renderer), "none" (the churn's waits alone, to see what the page grows at rest).
+// no pane, DOM or WebGL renderer), "dock" (Problems panes opened and closed the same way: the dock and
+// a light view without a terminal), "none" (the churn's waits alone, to see what the page grows at rest).
 // --memory-dump prints the web process's allocators (Chromium's memory dumps) that the six panes and
 // the churn grew.
 // --windows=S also prints the web process's CPU in each S-second window of the rest, which shows
@@ -34,7 +35,7 @@ const AGENTS = [...(process.argv.find((a) => a.startsWith("--agents="))?.split("
 const CHURN_AGENTS = [...(process.argv.find((a) => a.startsWith("--churn-agents="))?.split("=")[1] ?? "ct")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
 const CHURN_EVERY_MIN = option("churn-every", 0);
 const CHURN_KIND = process.argv.find((a) => a.startsWith("--churn-kind="))?.split("=")[1] ?? "agents";
-const CHURN_KINDS = ["agents", "shell", "unconnected", "xterm", "xterm-webgl", "none"];
+const CHURN_KINDS = ["agents", "shell", "unconnected", "dock", "xterm", "xterm-webgl", "none"];
 if (!CHURN_KINDS.includes(CHURN_KIND)) throw new Error(`--churn-kind takes ${CHURN_KINDS.join(", ")}`);
 const MEMORY_DUMP = process.argv.includes("--memory-dump");
 const SETTLE_MS = option("settle", 5) * 1000;
@@ -110,11 +111,11 @@ async function allocatorSizes(browser, renderer) {
   return sizes;
 }
 
-/** The allocators that grew most between two dumps, three levels deep (MiB). */
-function allocatorGrowth(before, after, count = 18) {
+/** The allocators that grew most between two dumps, four levels deep (MiB). */
+function allocatorGrowth(before, after, count = 24) {
   const depth = (path) => path.split("/").length;
   const rows = [...after]
-    .filter(([path]) => depth(path) <= 3 && !/0x[0-9a-f]+/.test(path))
+    .filter(([path]) => depth(path) <= 4 && !/0x[0-9a-f]+/.test(path))
     .map(([path, bytes]) => [path, (bytes - (before.get(path) ?? 0)) / 1024 / 1024, bytes / 1024 / 1024])
     .filter(([, grown]) => Math.abs(grown) >= 0.05)
     .sort((a, b) => b[1] - a[1])
@@ -322,22 +323,25 @@ async function closePanes(page, ids) {
   }
 }
 
-/** Opens terminal panes straight in the dock, each split off the last: with a shell session, or never connecting one. */
-async function openTerminalPanes(page, count, launch) {
+/** Opens panes straight in the dock, each split off the last: terminals with a shell session or never connecting one, or Problems views. */
+async function openPanes(page, count, kind) {
   return page.evaluate(
-    ({ count, launch }) => {
+    ({ count, kind }) => {
       const dock = window.__zuvoDock;
       const ids = [];
       for (let i = 0; i < count; i++) {
-        const id = `session-churn-${Date.now().toString(36)}-${i}`;
+        const id = `${kind === "dock" ? "problems" : "session"}-churn-${Date.now().toString(36)}-${i}`;
         const last = dock.panels.filter((p) => p.group.id !== "zuvo-panel").at(-1);
-        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch, resume: false };
-        dock.addPanel({ id, component: "session", params, title: "Terminal", renderer: "always", ...(last ? { position: { referencePanel: last, direction: "right" } } : {}) });
+        const pane =
+          kind === "dock"
+            ? { component: "problems", params: {}, title: "Problems" }
+            : { component: "session", params: { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: kind === "shell", resume: false }, title: "Terminal", renderer: "always" };
+        dock.addPanel({ id, ...pane, ...(last ? { position: { referencePanel: last, direction: "right" } } : {}) });
         ids.push(id);
       }
       return ids;
     },
-    { count, launch },
+    { count, kind },
   );
 }
 
@@ -382,8 +386,14 @@ async function churnRound(page) {
   const count = CHURN_AGENTS.length;
   if (CHURN_KIND === "none") return sleep(2000);
   if (CHURN_KIND === "xterm" || CHURN_KIND === "xterm-webgl") return xtermRound(page, count, CHURN_KIND === "xterm-webgl");
+  if (CHURN_KIND === "dock") {
+    const ids = await openPanes(page, count, "dock");
+    await sleep(2000);
+    await closePanes(page, ids);
+    return until(async () => (await page.evaluate((ids) => ids.every((id) => !window.__zuvoDock.getPanel(id)), ids)), "the round's panes closed", 30_000);
+  }
   if (CHURN_KIND === "shell" || CHURN_KIND === "unconnected") {
-    const ids = await openTerminalPanes(page, count, CHURN_KIND === "shell");
+    const ids = await openPanes(page, count, CHURN_KIND);
     const phase = CHURN_KIND === "shell" ? "live" : "disconnected";
     const phases = () => page.evaluate((ids) => ids.map((id) => window.__zuvoDock.getPanel(id)?.view.content.element.querySelector(".zv-session-pane")?.dataset.phase), ids);
     await until(async () => (await phases()).every((p) => p === phase), `the round's ${phase} terminal panes`, 60_000);
