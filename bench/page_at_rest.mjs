@@ -6,6 +6,13 @@
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/page_at_rest.mjs [--rest=SECONDS] [--settle=SECONDS] [--churn=MINUTES] [--windows=SECONDS] [--profile]
 // --churn-agents=ct names the panes each churn round opens and closes (as --agents does; "ct" unless
 // told), and --churn-every=MIN prints what the page holds every MIN minutes of it.
+// --churn-kind=K bisects what a closed terminal pane leaves behind: "agents" (the launcher's panes,
+// the default), "shell" (shell terminal panes: no agent, no composer), "unconnected" (terminal panes
+// that never start or attach a session), "xterm" and "xterm-webgl" (bare emulators in a plain element,
+// no pane, DOM or WebGL renderer), "dock" (Problems panes opened and closed the same way: the dock and
+// a light view without a terminal), "none" (the churn's waits alone, to see what the page grows at rest).
+// --memory-dump prints the web process's allocators (Chromium's memory dumps) that the six panes and
+// the churn grew.
 // --windows=S also prints the web process's CPU in each S-second window of the rest, which shows
 // what the agents' first minute costs against the minutes after it.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
@@ -31,6 +38,10 @@ const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", 
 const AGENTS = [...(process.argv.find((a) => a.startsWith("--agents="))?.split("=")[1] ?? "cccctt")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
 const CHURN_AGENTS = [...(process.argv.find((a) => a.startsWith("--churn-agents="))?.split("=")[1] ?? "ct")].map((k) => (k === "c" ? "Claude Code" : "Codex CLI"));
 const CHURN_EVERY_MIN = option("churn-every", 0);
+const CHURN_KIND = process.argv.find((a) => a.startsWith("--churn-kind="))?.split("=")[1] ?? "agents";
+const CHURN_KINDS = ["agents", "shell", "unconnected", "dock", "xterm", "xterm-webgl", "none"];
+if (!CHURN_KINDS.includes(CHURN_KIND)) throw new Error(`--churn-kind takes ${CHURN_KINDS.join(", ")}`);
+const MEMORY_DUMP = process.argv.includes("--memory-dump");
 const SETTLE_MS = option("settle", 5) * 1000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
@@ -72,6 +83,48 @@ async function pageRendererPid(browser, page) {
   await page.evaluate(() => delete window.__marker);
   if (pid === undefined) throw new Error("the page's web process could not be told apart");
   return pid;
+}
+
+/**
+ * The web process's memory by allocator (bytes by path, as "partition_alloc/partitions/buffer"), from
+ * one detailed memory dump of Chromium's memory tracing: which of its heaps holds what RSS shows.
+ */
+async function allocatorSizes(browser, renderer) {
+  const cdp = await browser.newBrowserCDPSession();
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const done = new Promise((r) => cdp.once("Tracing.tracingComplete", r));
+  await cdp.send("Tracing.start", {
+    traceConfig: { includedCategories: ["disabled-by-default-memory-infra"], excludedCategories: ["*"], memoryDumpConfig: { triggers: [] } },
+    transferMode: "ReportEvents",
+  });
+  const { success } = await cdp.send("Tracing.requestMemoryDump", { deterministic: true, levelOfDetail: "detailed" });
+  await cdp.send("Tracing.end");
+  await done;
+  await cdp.detach();
+  if (!success) throw new Error("the browser made no memory dump");
+  const sizes = new Map();
+  for (const event of events) {
+    if (event.ph !== "v" || event.pid !== renderer) continue;
+    for (const [path, node] of Object.entries(event.args?.dumps?.allocators ?? {})) {
+      const size = node.attrs?.size;
+      if (size?.units === "bytes") sizes.set(path, Number.parseInt(size.value, 16));
+    }
+  }
+  if (sizes.size === 0) throw new Error(`the memory dump holds nothing of the web process ${renderer}`);
+  return sizes;
+}
+
+/** The allocators that grew most between two dumps, four levels deep (MiB). */
+function allocatorGrowth(before, after, count = 24) {
+  const depth = (path) => path.split("/").length;
+  const rows = [...after]
+    .filter(([path]) => depth(path) <= 4 && !/0x[0-9a-f]+/.test(path))
+    .map(([path, bytes]) => [path, (bytes - (before.get(path) ?? 0)) / 1024 / 1024, bytes / 1024 / 1024])
+    .filter(([, grown]) => Math.abs(grown) >= 0.05)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count);
+  return rows.length ? rows.map(([path, grown, now]) => `    ${grown >= 0 ? "+" : ""}${grown.toFixed(2).padStart(7)} MiB (now ${now.toFixed(1)})  ${path}`).join("\n") : "    none grew by 0.05 MiB or more";
 }
 
 async function agentPaneCount(page) {
@@ -252,8 +305,9 @@ async function measure(browser, withAgents, pageDir) {
         rendererRss: rssMib(renderer),
         programRss: rssMib(pid),
         windows,
+        allocators: MEMORY_DUMP ? await allocatorSizes(browser, renderer) : null,
       };
-      if (withAgents && CHURN_MIN > 0) result.churn = await churn(page, renderer, program);
+      if (withAgents && CHURN_MIN > 0) result.churn = await churn(browser, page, renderer, program);
       return result;
     } finally {
       await context.close();
@@ -263,8 +317,111 @@ async function measure(browser, withAgents, pageDir) {
   }
 }
 
+/** Closes dock panes as a user does: the tab's close button, then "Stop Process" where a session still runs. */
+async function closePanes(page, ids) {
+  // (The dock's own close leaves the session running in the background, as "Keep Running" does.)
+  for (const id of ids) {
+    // The button's own click: a pointer click at its place can land on a notice lying over the tab.
+    await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click(), id);
+    // A session still running asks first; one that has ended closes with its pane.
+    const dialog = page.getByRole("dialog").filter({ hasText: "Process still running" });
+    const asked = await until(async () => ((await dialog.count()) > 0 ? "asked" : (await page.evaluate((id) => !window.__zuvoDock.getPanel(id), id)) ? "closed" : null), "the pane to ask or close", 30_000);
+    if (asked === "asked") {
+      await dialog.getByRole("button", { name: "Stop Process" }).click();
+      await dialog.waitFor({ state: "detached" });
+    }
+  }
+}
+
+/** Opens panes straight in the dock, each split off the last: terminals with a shell session or never connecting one, or Problems views. */
+async function openPanes(page, count, kind) {
+  return page.evaluate(
+    ({ count, kind }) => {
+      const dock = window.__zuvoDock;
+      const ids = [];
+      for (let i = 0; i < count; i++) {
+        const id = `${kind === "dock" ? "problems" : "session"}-churn-${Date.now().toString(36)}-${i}`;
+        const last = dock.panels.filter((p) => p.group.id !== "zuvo-panel").at(-1);
+        const pane =
+          kind === "dock"
+            ? { component: "problems", params: {}, title: "Problems" }
+            : { component: "session", params: { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: kind === "shell", resume: false }, title: "Terminal", renderer: "always" };
+        dock.addPanel({ id, ...pane, ...(last ? { position: { referencePanel: last, direction: "right" } } : {}) });
+        ids.push(id);
+      }
+      return ids;
+    },
+    { count, kind },
+  );
+}
+
+/** Bare emulators in plain elements, with some coloured output, disposed after the round's wait: no pane, no session. */
+async function xtermRound(page, count, webgl) {
+  await page.evaluate(
+    async ({ count, webgl }) => {
+      const x = await window.__zuvoComponents.terminal();
+      const made = [];
+      for (let i = 0; i < count; i++) {
+        const host = document.createElement("div");
+        host.style.cssText = `position:fixed;left:${i * 20}px;top:0;width:640px;height:320px;z-index:-1`;
+        document.body.append(host);
+        const term = new x.Terminal({ scrollback: 10000, allowProposedApi: true });
+        term.open(host);
+        if (webgl) {
+          try {
+            term.loadAddon(new x.WebglAddon());
+          } catch {
+            // No context: the DOM renderer draws.
+          }
+        }
+        await new Promise((r) => term.write("\x1b[32m$\x1b[0m some output of a program \x1b[1mline\x1b[0m\r\n".repeat(120), r));
+        made.push({ host, term });
+      }
+      window.__churnTerms = made;
+    },
+    { count, webgl },
+  );
+  await sleep(2000);
+  await page.evaluate(() => {
+    for (const { host, term } of window.__churnTerms) {
+      term.dispose();
+      host.remove();
+    }
+    delete window.__churnTerms;
+  });
+}
+
+/** One round of the churn: opens the round's panes (or emulators), lets them run two seconds, closes them. */
+async function churnRound(page) {
+  const count = CHURN_AGENTS.length;
+  if (CHURN_KIND === "none") return sleep(2000);
+  if (CHURN_KIND === "xterm" || CHURN_KIND === "xterm-webgl") return xtermRound(page, count, CHURN_KIND === "xterm-webgl");
+  if (CHURN_KIND === "dock") {
+    const ids = await openPanes(page, count, "dock");
+    await sleep(2000);
+    await closePanes(page, ids);
+    return until(async () => (await page.evaluate((ids) => ids.every((id) => !window.__zuvoDock.getPanel(id)), ids)), "the round's panes closed", 30_000);
+  }
+  if (CHURN_KIND === "shell" || CHURN_KIND === "unconnected") {
+    const ids = await openPanes(page, count, CHURN_KIND);
+    const phase = CHURN_KIND === "shell" ? "live" : "disconnected";
+    const phases = () => page.evaluate((ids) => ids.map((id) => window.__zuvoDock.getPanel(id)?.view.content.element.querySelector(".zv-session-pane")?.dataset.phase), ids);
+    await until(async () => (await phases()).every((p) => p === phase), `the round's ${phase} terminal panes`, 60_000);
+    await sleep(2000);
+    await closePanes(page, ids);
+    return until(async () => (await page.evaluate((ids) => ids.every((id) => !window.__zuvoDock.getPanel(id)), ids)), "the round's panes closed", 30_000);
+  }
+  await launchAgents(page, CHURN_AGENTS);
+  await until(async () => (await agentPaneCount(page)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
+  await sleep(2000);
+  // As a user closes them: the tab's close button, then "Stop Process", which ends the session.
+  const ids = await page.evaluate((n) => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-n).map((p) => p.id), CHURN_AGENTS.length);
+  await closePanes(page, ids);
+  return until(async () => (await agentPaneCount(page)) === AGENTS.length, "the round's panes closed", 30_000);
+}
+
 /** Opens and closes agent panes for the churn minutes; resident memory at the start and the end. */
-async function churn(page, renderer, program) {
+async function churn(browser, page, renderer, program) {
   const pid = program.child.pid;
   const cdp = await page.context().newCDPSession(page);
   // The page's JavaScript heap after a full collection: what the page still holds on to.
@@ -291,6 +448,7 @@ async function churn(page, renderer, program) {
     return { renderer: rssMib(renderer), rendererSmaps: smapsMib(renderer), program: rssMib(pid), heap, nodes, documents, listeners: jsEventListeners, ...(await held()) };
   };
   const first = await sample();
+  const firstAllocators = MEMORY_DUMP ? await allocatorSizes(browser, renderer) : null;
   const ends = Date.now() + CHURN_MIN * 60_000;
   let rounds = 0;
   let report = CHURN_EVERY_MIN > 0 ? Date.now() + CHURN_EVERY_MIN * 60_000 : Number.POSITIVE_INFINITY;
@@ -298,30 +456,16 @@ async function churn(page, renderer, program) {
     if (Date.now() >= report) {
       report += CHURN_EVERY_MIN * 60_000;
       const now = await sample();
+      if (firstAllocators) console.log(`  allocators grown since the churn began (round ${rounds}):\n${allocatorGrowth(firstAllocators, await allocatorSizes(browser, renderer))}`);
       console.log(`  churn round ${rounds}: web process ${now.renderer.toFixed(0)} MiB (${Object.entries(now.rendererSmaps).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ")}), JS heap ${now.heap.toFixed(1)} MiB (${await heapParts()}), DOM nodes ${now.nodes}, listeners ${now.listeners}, sessions ${now.sessions}`);
     }
-    await launchAgents(page, CHURN_AGENTS);
-    await until(async () => (await agentPaneCount(page)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
-    await sleep(2000);
-    // As a user closes them: the tab's close button, then "Stop Process", which ends the session.
-    // (The dock's own close leaves the session running in the background, as "Keep Running" does.)
-    const ids = await page.evaluate((n) => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-n).map((p) => p.id), CHURN_AGENTS.length);
-    for (const id of ids) {
-      // The button's own click: a pointer click at its place can land on a notice lying over the tab.
-      await page.evaluate((id) => window.__zuvoDock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click(), id);
-      // A session still running asks first; one that has ended closes with its pane.
-      const dialog = page.getByRole("dialog").filter({ hasText: "Process still running" });
-      const asked = await until(async () => ((await dialog.count()) > 0 ? "asked" : (await page.evaluate((id) => !window.__zuvoDock.getPanel(id), id)) ? "closed" : null), "the pane to ask or close", 30_000);
-      if (asked === "asked") {
-        await dialog.getByRole("button", { name: "Stop Process" }).click();
-        await dialog.waitFor({ state: "detached" });
-      }
-    }
-    await until(async () => (await agentPaneCount(page)) === AGENTS.length, "the round's panes closed", 30_000);
+    await churnRound(page);
     rounds++;
   }
   await sleep(SETTLE_MS);
-  return { rounds, first, last: await sample() };
+  const last = await sample();
+  if (firstAllocators) console.log(`  allocators grown over the churn (${rounds} rounds of ${CHURN_KIND}):\n${allocatorGrowth(firstAllocators, await allocatorSizes(browser, renderer))}`);
+  return { rounds, first, last };
 }
 
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
@@ -348,9 +492,10 @@ for (let round = 0; round < REPEAT; round++) {
       console.log(`web process per ${WINDOW_S} s window (% of a core), with agents: ${windows(agents)}`);
       console.log(`web process per ${WINDOW_S} s window (% of a core), no panes:    ${windows(floor)}`);
     }
+    if (MEMORY_DUMP) console.log(`web process allocators, six panes against no panes:\n${allocatorGrowth(floor.allocators, agents.allocators)}`);
     if (agents.churn) {
       const { rounds, first, last } = agents.churn;
-      console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of ${CHURN_AGENTS.length} panes opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(1)} → ${last.heap.toFixed(1)} MiB); DOM nodes ${first.nodes} → ${last.nodes}, documents ${first.documents} → ${last.documents}, listeners ${first.listeners} → ${last.listeners}; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB, sessions ${first.sessions} → ${last.sessions}, threads ${first.threads} → ${last.threads}, open files ${first.fds} → ${last.fds}`);
+      console.log(`churn, ${CHURN_MIN} min (${rounds} rounds of ${CHURN_AGENTS.length} ${CHURN_KIND === "agents" ? "panes" : CHURN_KIND} opened and closed): web process ${first.renderer.toFixed(0)} → ${last.renderer.toFixed(0)} MiB (its JS heap after a full collection ${first.heap.toFixed(1)} → ${last.heap.toFixed(1)} MiB); DOM nodes ${first.nodes} → ${last.nodes}, documents ${first.documents} → ${last.documents}, listeners ${first.listeners} → ${last.listeners}; program ${first.program.toFixed(0)} → ${last.program.toFixed(0)} MiB, sessions ${first.sessions} → ${last.sessions}, threads ${first.threads} → ${last.threads}, open files ${first.fds} → ${last.fds}`);
     }
   }
 }

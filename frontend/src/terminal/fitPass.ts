@@ -29,15 +29,7 @@ export class FitPass {
 
   /** Refits `pane` whenever `container` changes size; the answer stops it. */
   watch(container: Element, pane: Fittable): () => void {
-    this.observer ??= new ResizeObserver((entries) => {
-      for (const entry of entries) {
-        const watched = this.byElement.get(entry.target);
-        if (!watched) continue;
-        const { width, height } = entry.contentRect;
-        this.sizes.set(entry.target, width > 0 && height > 0 ? `${width}x${height}` : "");
-        this.schedule(watched);
-      }
-    });
+    this.observer ??= this.makeObserver();
     this.byElement.set(container, pane);
     this.observer.observe(container);
     return () => {
@@ -47,6 +39,23 @@ export class FitPass {
       this.due.delete(pane);
       this.settle(pane);
     };
+  }
+
+  /**
+   * Made outside `watch`: a callback made there would share the scope that the unwatch closure keeps
+   * its container and pane in, and so hold the first pane watched (its emulator and scrollback) for
+   * as long as the page lives.
+   */
+  private makeObserver(): ResizeObserver {
+    return new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const watched = this.byElement.get(entry.target);
+        if (!watched) continue;
+        const { width, height } = entry.contentRect;
+        this.sizes.set(entry.target, width > 0 && height > 0 ? `${width}x${height}` : "");
+        this.schedule(watched);
+      }
+    });
   }
 
   /** The container's size as last observed ("WxH"), "" while it has no area, undefined before the first. */

@@ -1,3 +1,5 @@
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { describe, expect, it } from "vitest";
 import { FitPass, type Fittable } from "../../src/terminal/fitPass";
 
@@ -126,5 +128,25 @@ describe("fitting the terminals", () => {
     const fitted = fits.fit(broken);
     frame.run();
     await expect(fitted).resolves.toBeUndefined();
+  });
+  it("holds no pane once it is no longer watched, the first one watched included", async () => {
+    setFlagsFromString("--expose-gc");
+    const collect = runInNewContext("gc") as () => void;
+    const fits = new FitPass(manualFrame().frame);
+    const gone: WeakRef<Fittable>[] = [];
+    const watchAndStop = () => {
+      const closed = pane([], "closed", { cols: 80, rows: 24 });
+      const stop = fits.watch(document.createElement("div"), closed);
+      gone.push(new WeakRef(closed));
+      stop();
+    };
+    watchAndStop();
+    watchAndStop();
+    // A pane still open keeps the page's observer in use.
+    const stopOpen = fits.watch(document.createElement("div"), pane([], "open", { cols: 80, rows: 24 }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    collect();
+    expect(gone.map((ref) => ref.deref() === undefined)).toEqual([true, true]);
+    stopOpen();
   });
 });
