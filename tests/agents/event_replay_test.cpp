@@ -97,7 +97,9 @@ TEST(EventReplay, TheSinkAloneHoldsAMessageTheReplayKeepsAsItsLine) {
     EXPECT_EQ(taken, numbered(7)) << c.name;
     auto replay = stream_attach_sink(shared, nullptr);
     ASSERT_EQ(replay.size(), c.keep ? 1u : 0u) << c.name;
-    if (c.keep) EXPECT_EQ(*std::get<ChatEvent::Message>(replay[0].value).data, numbered(7)) << c.name;
+    if (c.keep) {
+      EXPECT_EQ(*std::get<ChatEvent::Message>(replay[0].value).data, numbered(7)) << c.name;
+    }
   }
 }
 
