@@ -185,11 +185,13 @@ function useWiring(initialPath: string | null): void {
 }
 
 
-export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
+/** `onFirstFrame` runs once the first frame that shows the shell has been drawn. */
+export default function CockpitShell({ initialPath, onFirstFrame }: { initialPath: string | null; onFirstFrame?: () => void }) {
   useWiring(initialPath);
   // Asked for while the first render is committed, so the mark follows the first frame that shows
   // the shell rather than the one after the mount effects.
-  useLayoutEffect(() => markStartupAfterPaint("shell-drawn"), []);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => markStartupAfterPaint("shell-drawn", onFirstFrame), []);
   // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
   const canvasReady = useDock((s) => s.ready);
   return (
