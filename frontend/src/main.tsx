@@ -18,8 +18,9 @@ markStartup("script");
 takeInvokeKey();
 
 // The bridge's socket opens once the first frame is drawn: creating it while the shell's code runs
-// held the first frame back by tens of milliseconds. Nothing before that frame needs it; what asks
-// for it meanwhile (event subscriptions) waits, and a start-up that never draws lets it go anyway.
+// held the first frame back (by 10-20 ms in a bare browser, by far more in one driven over DevTools).
+// Nothing before that frame needs it; what asks for it meanwhile (event subscriptions) waits, and a
+// start-up that never draws lets it go anyway.
 const SOCKET_HOLD_MAX_MS = 2000;
 let firstFrameDrawn!: () => void;
 const firstFrame = new Promise<void>((resolve) => (firstFrameDrawn = resolve));

@@ -94,8 +94,8 @@ function scheduleRetry(): void {
   }, RETRY_MS);
 }
 
-// Start-up may hold the socket back until the window's first frame is drawn: creating it can cost
-// the page's main thread tens of milliseconds just then. Null: it opens at once when asked for.
+// Start-up may hold the socket back until the window's first frame is drawn: creating it costs the
+// page's main thread just when that frame is being made. Null: it opens at once when asked for.
 let socketHold: Promise<void> | null = null;
 
 /** Opens no socket until `ready` settles (either way); whatever asks for it meanwhile waits. */

@@ -16,6 +16,7 @@ type ShellModule = typeof import("../workbench/CockpitShell");
 let shellModule: Promise<ShellModule> | null = null;
 function loadShell() {
   shellModule ??= import("../workbench/CockpitShell").then((module) => {
+    module.installWorkbench();
     markStartup("shell-module");
     return module;
   });

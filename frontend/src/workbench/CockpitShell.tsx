@@ -50,23 +50,31 @@ import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
 import { installPlugins, startPlugins } from "../plugins/install";
 import { installLanguageServers } from "../languages/install";
 import { installExtensionHost } from "../exthost/install";
+import { once } from "../base/once";
 
-installDocumentViews();
-installToolPanes();
-installExplorerViews();
-installTerminalViews();
-installChatView();
-installAgentViews();
-installMemoryView();
-installMissionViews();
-installSourceControl();
-installSearchViews();
-installDictation();
-installToolServers();
-installExtensions();
-installPlugins();
-
-installWorkbenchCommands();
+/**
+ * Registers every view, pane, command and listener of the workbench; start-up runs it once the
+ * module is in, before the first render. It runs as a function rather than at the module's top
+ * level: a request made from a module's top level has the whole chunk on its stack, and a page
+ * driven over DevTools reparses the chunk to name where each such request came from.
+ */
+export const installWorkbench = once((): void => {
+  installDocumentViews();
+  installToolPanes();
+  installExplorerViews();
+  installTerminalViews();
+  installChatView();
+  installAgentViews();
+  installMemoryView();
+  installMissionViews();
+  installSourceControl();
+  installSearchViews();
+  installDictation();
+  installToolServers();
+  installExtensions();
+  installPlugins();
+  installWorkbenchCommands();
+});
 
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 
