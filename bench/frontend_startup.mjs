@@ -8,6 +8,9 @@
 // driver's own waiting, and its waitForFunction first compiles its selector engine in the page, on
 // the main thread the page is starting on. That original method still runs beside it, in turns.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
+// The page is driven over DevTools, which names the script position each request came from: a
+// request or socket made from a module's top level has the whole chunk reparsed for it (20-70 ms
+// here, under 1 ms in the same browser driven without Playwright), so start-up code makes none there.
 // ZUVO_BENCH_PAGES=dir1,dir2 times the page of each front-end build folder in turn, against one
 // program ("embedded" names the program's own copy), alternating in every run; the reference is then
 // served the same way as the page it stands beside, so both pay the same for the serving.
