@@ -2,7 +2,8 @@
 // running the same producer (idle, agent-like 50 lines/s, or a flood), and while they run: frames
 // per second and frame time p50/p95 of the page, the terminal_write round trip started from the page
 // (median), how far each pane's screen is behind its producer (from time stamps in the output, DOM
-// renderer), the web process's CPU and resident memory per pane, and how long opening the N panes took.
+// renderer), how long a key typed into the first pane (left a plain shell) takes to show its echo
+// there, the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
 // Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
@@ -17,7 +18,7 @@ import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servePageFiles, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
+const { forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -119,22 +120,25 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
-/** Opens `count` shell panes, each splitting the largest group, running `task`; resolves when all are live. */
-async function openPanes(page, count, task, prefix) {
+/**
+ * Opens `count` shell panes, each splitting the largest group, running `task` (but for the first
+ * when `quietFirst`, which is left a plain shell for typing into); resolves when all are live.
+ */
+async function openPanes(page, count, task, prefix, quietFirst = false) {
   const started = Date.now();
   await page.evaluate(
-    ({ count, task, prefix }) => {
+    ({ count, task, prefix, quietFirst }) => {
       const dock = window.__zuvoDock;
       for (let i = 0; i < count; i++) {
         const groups = dock.groups.filter((g) => g.api.location.type === "grid" && g.id !== "zv-panel");
         const largest = groups.sort((a, b) => b.api.width * b.api.height - a.api.width * a.api.height)[0];
-        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task };
+        const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task: quietFirst && i === 0 ? null : task };
         const base = { id: `${prefix}-${i}`, component: "session", params, title: `T${i}`, renderer: "onlyWhenVisible" };
         const direction = largest && largest.api.width > largest.api.height * 1.6 ? "right" : "below";
         dock.addPanel(largest ? { ...base, position: { referenceGroup: largest, direction } } : base);
       }
     },
-    { count, task, prefix },
+    { count, task, prefix, quietFirst },
   );
   await page.waitForFunction((count) => document.querySelectorAll(".zv-session-pane[data-phase=live]").length >= count, count, { timeout: 120_000, polling: 50 });
   return Date.now() - started;
@@ -200,6 +204,52 @@ async function measure(page, key) {
 }
 
 /**
+ * Keys typed into the first pane, a plain shell, while the others run: for each, the time from the
+ * key event to its echo in the pane's drawn rows (ms; null when it did not show within 3 s).
+ */
+async function echoTimes(page, keys) {
+  const focused = await page.evaluate(() => {
+    // The plain shell's screen holds its prompt and nothing else.
+    const quiet = [...document.querySelectorAll(".zv-session-pane")].find((p) => p.querySelector(".xterm-rows")?.textContent?.trim() === "$");
+    const input = quiet?.querySelector(".xterm-helper-textarea") ?? null;
+    input?.focus();
+    return input !== null && document.activeElement === input;
+  });
+  if (!focused) return [];
+  const times = [];
+  for (const key of keys) {
+    const shown = page.evaluate(
+      (key) =>
+        new Promise((resolve) => {
+          const rows = document.activeElement.closest(".xterm").querySelector(".xterm-rows");
+          let typedAt = null;
+          const typed = (e) => {
+            if (e.key === key) typedAt = performance.now();
+          };
+          const finish = (ms) => {
+            observer.disconnect();
+            clearTimeout(timer);
+            document.removeEventListener("keydown", typed, true);
+            resolve(ms);
+          };
+          const observer = new MutationObserver(() => {
+            if (typedAt !== null && rows.textContent.includes(key)) finish(performance.now() - typedAt);
+          });
+          observer.observe(rows, { childList: true, subtree: true, characterData: true });
+          const timer = setTimeout(() => finish(null), 3000);
+          document.addEventListener("keydown", typed, true);
+        }),
+      key,
+    );
+    await new Promise((r) => setTimeout(r, 50));
+    await page.keyboard.press(key);
+    times.push(await shown);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  return times;
+}
+
+/**
  * The workbench page, its files answered from `pageDir` when given, by the page's DevTools session so
  * that the commands the page sends are not held (see `servePageFiles`).
  */
@@ -231,7 +281,7 @@ for (const count of counts) {
     await new Promise((r) => setTimeout(r, 1000));
     const baseRss = rendererRss();
     const openTrace = TRACE ? await startTrace(await context.newCDPSession(page)) : null;
-    const openMs = await openPanes(page, count, producers[load], "bench");
+    const openMs = await openPanes(page, count, producers[load], "bench", load !== "idle");
     const openEvents = openTrace ? await openTrace() : null;
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
@@ -242,6 +292,7 @@ for (const count of counts) {
     const cpu = (cpuSeconds(renderer) - cpuBefore) / (m.elapsed / 1000);
     const programCpu = (cpuSeconds(program.child.pid) - programCpuBefore) / (m.elapsed / 1000);
     const rss = rendererRss();
+    const echoes = load === "idle" ? [] : await echoTimes(page, [..."ABCDEFGHIJKL"]);
     rows.push({
       count,
       load,
@@ -261,10 +312,12 @@ for (const count of counts) {
       lag50: pct(m.lags, 0.5),
       lag95: pct(m.lags, 0.95),
       lagMax: Math.max(...m.lags),
+      echo: pct(echoes.filter((e) => e !== null), 0.5),
+      echoMissed: echoes.filter((e) => e === null).length,
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; key to its echo drawn median ${f(r.echo)} ms${r.echoMissed ? ` (${r.echoMissed} not shown within 3 s)` : ""}; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
@@ -295,6 +348,18 @@ for (const count of counts) {
       const busy = mainThreadBusy(events);
       const phases = renderPhases(events);
       console.log(`  per frame over ${frames} frames (main thread CPU ms): busy ${perFrame(busy.cpu)} (wall ${perFrame(busy.ms)}); ${Object.entries(phases).map(([k, v]) => `${k} ${perFrame(v.cpu)}`).join(", ")}`);
+      // Frame intervals longer than one vsync, against the rest: what the main thread did in each, on average.
+      const intervals = frameIntervals(events);
+      const split = (list) => {
+        const sums = new Map();
+        for (const i of list) for (const [k, ms] of Object.entries(i.work)) sums.set(k, (sums.get(k) ?? 0) + ms);
+        const n = Math.max(1, list.length);
+        const busyMs = [...sums.values()].reduce((a, b) => a + b, 0) / n;
+        return `${list.length}, busy ${f(busyMs)} ms: ${[...sums.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, ms]) => `${k} ${f(ms / n)}`).join(", ")}`;
+      };
+      const slow = intervals.filter((i) => i.ms > 20);
+      console.log(`  frame intervals over 20 ms: ${split(slow)}`);
+      console.log(`  other frame intervals: ${split(intervals.filter((i) => i.ms <= 20))}`);
       const stopProfile = await startJsProfile(cdp);
       const sampled = await countFrames(TRACE_MS);
       const js = await stopProfile();

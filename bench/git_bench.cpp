@@ -7,12 +7,19 @@
 // - the look-up of git on PATH, against the form it had (a path object per folder).
 // Each case run alone after the others meets a different machine (page cache, other load): compare
 // with --benchmark_enable_random_interleaving=true --benchmark_repetitions=4 and read the medians.
+// Before those, `rev-parse HEAD` is also taken in alternated blocks (runner, bare, bare, runner, ...),
+// each block's pair read as one ratio, the verdict their median, with the process's own CPU time
+// and its children's per run beside them: --pairs=N blocks of 100 runs each side (10 by default).
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +154,85 @@ void BM_LookUpGitByFolderList(benchmark::State& state) {
   }
 }
 
+// CPU time in microseconds of this process (`who` RUSAGE_SELF) or of its reaped children.
+double cpu_us(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+struct Block {
+  double wall_us = 0;
+  double self_us = 0;
+  double children_us = 0;
+};
+
+template <typename Run>
+Block time_block(int runs, Run run) {
+  auto self = cpu_us(RUSAGE_SELF);
+  auto children = cpu_us(RUSAGE_CHILDREN);
+  auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) run();
+  Block block;
+  block.wall_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
+  block.self_us = cpu_us(RUSAGE_SELF) - self;
+  block.children_us = cpu_us(RUSAGE_CHILDREN) - children;
+  return block;
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  auto n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// `rev-parse HEAD` through the runner and from the bare loop in alternated blocks of 100 runs; the
+// side that goes first changes from pair to pair.
+void rev_parse_pairs(int pairs) {
+  constexpr int kRuns = 100;
+  const auto& root = repo().root();
+  const std::vector<std::string> runner_args = {"rev-parse", "HEAD"};
+  const std::vector<std::string> bare_args = {"-c", "core.quotepath=off", "-c", "color.ui=false", "rev-parse", "HEAD"};
+  auto runner = [&] {
+    auto out = zuvo::git::run_git(root, runner_args, zuvo::git::RepoTrust::Trusted);
+    if (!out || out->status != 0 || out->stdout_bytes.size() != 41) std::abort();
+  };
+  auto bare = [&] {
+    if (bare_run(root, bare_args).size() != 41) std::abort();
+  };
+  time_block(10, runner);  // both sides start warm
+  time_block(10, bare);
+  std::vector<double> ratios, runner_wall, bare_wall, runner_self, bare_self, runner_children, bare_children;
+  for (int pair = 0; pair < pairs; ++pair) {
+    Block ours, theirs;
+    if (pair % 2 == 0) {
+      ours = time_block(kRuns, runner);
+      theirs = time_block(kRuns, bare);
+    } else {
+      theirs = time_block(kRuns, bare);
+      ours = time_block(kRuns, runner);
+    }
+    ratios.push_back(ours.wall_us / theirs.wall_us);
+    runner_wall.push_back(ours.wall_us / kRuns);
+    bare_wall.push_back(theirs.wall_us / kRuns);
+    runner_self.push_back(ours.self_us / kRuns);
+    bare_self.push_back(theirs.self_us / kRuns);
+    runner_children.push_back(ours.children_us / kRuns);
+    bare_children.push_back(theirs.children_us / kRuns);
+  }
+  std::string each;
+  for (auto ratio : ratios) each += fmt::format(" {:.2f}", ratio);
+  fmt::print("rev-parse HEAD, {} alternated pairs of {} runs (medians, per run)\n", pairs, kRuns);
+  fmt::print("runner:    {:7.1f} us wall, {:6.1f} us own CPU, {:6.1f} us git's CPU\n", median_of(runner_wall),
+             median_of(runner_self), median_of(runner_children));
+  fmt::print("bare loop: {:7.1f} us wall, {:6.1f} us own CPU, {:6.1f} us git's CPU\n", median_of(bare_wall),
+             median_of(bare_self), median_of(bare_children));
+  auto verdict = median_of(ratios);
+  fmt::print("runner against the bare loop, median of the pairs (goal <= 1.1): {:.2f} ({}); each pair:{}\n", verdict,
+             verdict <= 1.1 ? "met" : "not met", each);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LookUpGit)->Unit(benchmark::kMicrosecond);
@@ -156,4 +242,19 @@ BENCHMARK(BM_GitStatusRunOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GitStatusDirect)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RevParse1000Runner)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RevParse1000Bare)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  int pairs = 10;
+  if (argc > 1 && std::strncmp(argv[1], "--pairs=", 8) == 0) {
+    pairs = std::max(0, std::atoi(argv[1] + 8));
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  if (pairs > 0) rev_parse_pairs(pairs);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,14 +5,16 @@
 //     into lines and each line parsed by the same JSON parser (the floor any consumer pays); goal
 //     at least 0.8 of that floor. The pipe split into lines alone is shown beside them;
 //   - the memory a session's replay holds at its limit (5,000 events of 1 KiB), against the
-//     events' own bytes ("ratio" counter); goal at most 2.
-// The events figures are taken in alternated rounds (session, floor, bare pipe, and again), read by
-// their medians; the replay memory runs after them.
+//     events' own bytes ("ratio" counter); goal at most 2. Once with messages as values, once as
+//     the lines they came from (what a session reading an agent keeps).
+// The events figures are taken in alternated rounds (session and floor, in turns first, then the
+// bare pipe), read by their medians; the replay memory runs after them.
 // Run: scripts/build bench && build/bench/headless_bench [--rounds=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -96,14 +99,32 @@ double ms_since(Clock::time_point started) {
   return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
+// One side's time for the turn: from the producer's start (its start-up included, the same for
+// every side), and from the turn's first message, the init, to the result (the messages alone);
+// and the CPU time the thread that reads the lines spent on that stretch, which other load on the
+// machine does not stretch as it stretches the others.
+struct Took {
+  double from_start = 0;
+  double from_first = 0;
+  double reader_cpu = 0;
+};
+
+double thread_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // One session streaming the producer's turn to an attached sink, until the result arrives.
-double session_to_sink(std::uint32_t id) {
+Took session_to_sink(std::uint32_t id) {
   auto& world = fixture();
   agents::ChatRegistry registry;
   std::mutex mutex;
   std::condition_variable done;
   std::size_t messages = 0;
   bool finished = false;
+  std::optional<Clock::time_point> first;
+  double first_cpu = 0, reader_cpu = 0;
   agents::StreamSpawnSpec launch;
   launch.program = world.producer;
   launch.args = world.args();
@@ -116,7 +137,13 @@ double session_to_sink(std::uint32_t id) {
     std::lock_guard lock(mutex);
     auto type = data.is_object() ? data.value("type", "") : "";
     messages += type == "assistant";
+    // The sink runs on the session's reader.
+    if (type == "system" && !first) {
+      first = Clock::now();
+      first_cpu = thread_cpu_ms();
+    }
     if (type == "result") {
+      reader_cpu = thread_cpu_ms() - first_cpu;
       finished = true;
       done.notify_all();
     }
@@ -124,7 +151,7 @@ double session_to_sink(std::uint32_t id) {
   if (!started) throw std::runtime_error(started.error().message());
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return finished; });
-  auto took = ms_since(began);
+  Took took{ms_since(began), first ? ms_since(*first) : 0, reader_cpu};
   auto delivered = messages;
   lock.unlock();
   (void)agents::stream_session_stop(registry, id);
@@ -134,7 +161,7 @@ double session_to_sink(std::uint32_t id) {
 
 // The producer's output read from a pipe and split into lines; with `parse`, each line is also
 // parsed by the session's JSON parser.
-double read_pipe(bool parse) {
+Took read_pipe(bool parse) {
   auto& world = fixture();
   const std::string input =
       R"({"request":{"subtype":"initialize"},"request_id":"zuvo-1","type":"control_request"})" "\n"
@@ -146,7 +173,9 @@ double read_pipe(bool parse) {
   platform::OwnedChild process(child->pid);
   std::size_t lines = 0, parsed = 0;
   bool finished = false;
-  double took = 0;
+  std::optional<Clock::time_point> first;
+  double first_cpu = 0;
+  Took took;
   agents::read_agent_lines(child->stdout_fd.get(), agents::kOutputBuffer, agents::kOutputLineCap, nullptr,
                            [&](std::string_view line) {
                              ++lines;
@@ -155,9 +184,13 @@ double read_pipe(bool parse) {
                                parsed += value.has_value();
                                benchmark::DoNotOptimize(value);
                              }
+                             if (!first && line.find(R"("subtype":"init")") != std::string_view::npos) {
+                               first = Clock::now();
+                               first_cpu = thread_cpu_ms();
+                             }
                              if (line.find(R"("type":"result")") != std::string_view::npos && !finished) {
                                finished = true;
-                               took = ms_since(began);
+                               took = {ms_since(began), first ? ms_since(*first) : 0, thread_cpu_ms() - first_cpu};
                                process.kill();
                              }
                            });
@@ -173,34 +206,60 @@ double median(std::vector<double> samples) {
   return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-// The session, the parse floor and the bare pipe taken in turn, `rounds` times, each by its median:
-// a change of load on the machine touches all three alike.
-void events_alternated(int rounds) {
-  std::vector<double> session, parsed, bare;
-  for (std::uint32_t round = 0; round < static_cast<std::uint32_t>(rounds); ++round) {
-    session.push_back(session_to_sink(round + 1));
-    parsed.push_back(read_pipe(true));
-    bare.push_back(read_pipe(false));
-  }
+// Each side's median and the session against the floor, both ways: each round's session beside the
+// floor of the same round (the verdict is the median of these), and the ratio of the medians.
+void print_events(const char* clock, const std::vector<Took>& session, const std::vector<Took>& parsed,
+                  const std::vector<Took>& bare, double Took::*field) {
+  auto times = [field](const std::vector<Took>& side) {
+    std::vector<double> out;
+    for (const auto& took : side) out.push_back(took.*field);
+    return out;
+  };
   auto rate = [](double ms) { return kMessages / ms / 1000; };  // millions of events a second
-  auto ours = median(session);
-  auto floor = median(parsed);
-  fmt::print("events, {} messages, {} alternated rounds (median; M events/s)\n", kMessages, rounds);
-  fmt::print("session to sink:                {:8.1f} ms  {:.3f} M/s\n", ours, rate(ours));
-  fmt::print("pipe, lines parsed (the floor): {:8.1f} ms  {:.3f} M/s\n", floor, rate(floor));
-  fmt::print("pipe, lines only:               {:8.1f} ms  {:.3f} M/s\n", median(bare), rate(median(bare)));
-  // Each round's session beside the floor taken right after it; the verdict is their median.
+  auto ours = median(times(session));
+  auto floor = median(times(parsed));
+  auto pipe = median(times(bare));
+  fmt::print("timed {}:\n", clock);
+  fmt::print("  session to sink:                {:8.1f} ms  {:.3f} M/s\n", ours, rate(ours));
+  fmt::print("  pipe, lines parsed (the floor): {:8.1f} ms  {:.3f} M/s\n", floor, rate(floor));
+  fmt::print("  pipe, lines only:               {:8.1f} ms  {:.3f} M/s\n", pipe, rate(pipe));
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < session.size(); ++i) ratios.push_back(parsed[i] / session[i]);
+  for (std::size_t i = 0; i < session.size(); ++i) ratios.push_back(parsed[i].*field / (session[i].*field));
   std::string each;
   for (auto ratio : ratios) each += fmt::format(" {:.2f}", ratio);
   auto paired = median(ratios);
-  fmt::print("rate against the floor, median of the rounds (goal >= 0.8): {:.2f} ({}); each round:{}\n", paired,
+  fmt::print("  rate against the floor, median of the rounds (goal >= 0.8): {:.2f} ({}); each round:{}\n", paired,
              paired >= 0.8 ? "met" : "not met", each);
-  fmt::print("rate against the floor, ratio of the medians: {:.2f}\n", floor / ours);
+  fmt::print("  rate against the floor, ratio of the medians: {:.2f}\n", floor / ours);
 }
 
-void BM_Replay_Memory(benchmark::State& state) {
+// The session, the parse floor and the bare pipe taken in turn, `rounds` times, each by its median:
+// a change of load on the machine touches all three alike.
+void events_alternated(int rounds) {
+  std::vector<Took> session, parsed, bare;
+  for (std::uint32_t round = 0; round < static_cast<std::uint32_t>(rounds); ++round) {
+    // Which of the pair goes first changes from round to round, so neither always meets the
+    // machine as the other left it.
+    if (round % 2 == 0) {
+      session.push_back(session_to_sink(round + 1));
+      parsed.push_back(read_pipe(true));
+    } else {
+      parsed.push_back(read_pipe(true));
+      session.push_back(session_to_sink(round + 1));
+    }
+    bare.push_back(read_pipe(false));
+  }
+  fmt::print("events, {} messages, {} alternated rounds (median; M events/s)\n", kMessages, rounds);
+  // The producer's start-up (tens of milliseconds: it is this program) is the same for every side
+  // and is in the first figures; the second leave it out.
+  print_events("from the producer's start", session, parsed, bare, &Took::from_start);
+  print_events("from the turn's first message to its result", session, parsed, bare, &Took::from_first);
+  print_events("by the reading thread's CPU time over the same stretch", session, parsed, bare, &Took::reader_cpu);
+}
+
+// The replay at its limit; with `as_lines`, each message is emitted with the line it came from, as
+// a session's reader emits what the agent wrote.
+void replay_memory(benchmark::State& state, bool as_lines) {
   const std::string text(1024 - 40, 'x');
   for (auto _ : state) {
     auto before = ::mallinfo2().uordblks;
@@ -208,8 +267,10 @@ void BM_Replay_Memory(benchmark::State& state) {
     std::size_t own_bytes = 0;
     for (std::size_t i = 0; i < agents::kReplayLimit; ++i) {
       nlohmann::json message{{"type", "assistant"}, {"n", i}, {"text", text}};
-      own_bytes += agents::compact_json(message).size();
-      agents::stream_emit(*shared, agents::ChatEvent::message(std::move(message)), true);
+      auto line = agents::compact_json(message);
+      own_bytes += line.size();
+      agents::stream_emit(*shared, agents::ChatEvent::message(std::move(message)), true,
+                          as_lines ? std::string_view(line) : std::string_view());
     }
     auto held = ::mallinfo2().uordblks - before;
     state.counters["held_bytes"] = static_cast<double>(held);
@@ -218,9 +279,13 @@ void BM_Replay_Memory(benchmark::State& state) {
   }
 }
 
+void BM_Replay_Memory(benchmark::State& state) { replay_memory(state, false); }
+void BM_Replay_Memory_Lines(benchmark::State& state) { replay_memory(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_Replay_Memory)->Iterations(1);
+BENCHMARK(BM_Replay_Memory_Lines)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kProduceFlag) == 0) return produce();

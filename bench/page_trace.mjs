@@ -141,7 +141,8 @@ export function threadTime(events, top = 10) {
 // frame on its stack that names a kind of work, so a row built inside a parse counts as a row.
 const JS_KINDS = [
   ["rows", (f) => /^(createRow|renderRows|_renderRows|_setCellUnderline)$/.test(f.functionName)],
-  ["parse", (f) => /^(_innerWrite)$/.test(f.functionName) && /xterm/.test(f.url)],
+  // The input handler's own parse too: a wrapper of the page's between it and the write buffer is not parsing.
+  ["parse", (f) => /^(_innerWrite|parse)$/.test(f.functionName) && /xterm/.test(f.url)],
   ["scrollbar", (f) => /xterm/.test(f.url) && /^(_sync|_handleScroll|setScrollDimensions|setScrollPosition|_onDidScroll|_render|_onElementDimensions|_reveal|_updateScrollbar)/.test(f.functionName)],
   ["xterm other", (f) => /xterm/.test(f.url)],
   ["ours", (f) => /\/assets\/index-|\/src\//.test(f.url)],
@@ -227,4 +228,61 @@ export function mainThreadBusy(events) {
     busy.set(thread, sum);
   }
   return [...busy.values()].sort((a, b) => b.ms - a.ms)[0] ?? { ms: 0, cpu: 0 };
+}
+
+// What each frame interval of the main thread held, by kind of work: an interval runs from the start
+// of one frame's animation callbacks to the next's, and every event's own time (without the events
+// nested in it) goes to the nearest kind named on its way from the outermost event.
+const WORK_KINDS = {
+  "frame callbacks": ["FireAnimationFrame"],
+  timers: ["TimerFire"],
+  events: ["EventDispatch", "HandlePostMessage"],
+  network: ["ResourceReceiveResponse", "ResourceReceivedData", "ResourceFinish", "WebSocketReceive", "XHRLoad", "XHRReadyStateChange"],
+  scheduled: ["SchedulePostTaskCallback", "RunPostTaskCallback"],
+  microtasks: ["RunMicrotasks"],
+  style: ["UpdateLayoutTree", "RecalculateStyles"],
+  layout: ["Layout"],
+  paint: ["PrePaint", "Paint", "PaintImage"],
+  composite: ["Layerize", "Commit", "UpdateLayer", "CompositeLayers"],
+  gc: ["MinorGC", "MajorGC", "BlinkGC.AtomicPhase", "V8.GC_SCAVENGER", "V8.GCScavenger"],
+};
+const KIND_OF_EVENT = new Map(Object.entries(WORK_KINDS).flatMap(([kind, names]) => names.map((n) => [n, kind])));
+
+/** The busiest renderer main thread's frame intervals: `ms` long, and `work` of main-thread ms per kind. */
+export function frameIntervals(events) {
+  const mains = new Set(events.filter((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`));
+  const byThread = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || typeof e.dur !== "number" || !mains.has(`${e.pid}:${e.tid}`)) continue;
+    const key = `${e.pid}:${e.tid}`;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  const list = [...byThread.values()].sort((a, b) => b.length - a.length)[0] ?? [];
+  // Parents before children: by start, and the longer first at the same start.
+  list.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const starts = [];
+  for (const e of list) if (e.name === "FireAnimationFrame" && (starts.length === 0 || e.ts - starts.at(-1) > 8000)) starts.push(e.ts);
+  const intervals = starts.slice(1).map((end, i) => ({ start: starts[i], ms: (end - starts[i]) / 1000, work: {} }));
+  // Each event's own time: its length less that of the events directly inside it.
+  const stack = [];
+  const own = [];
+  for (const e of list) {
+    while (stack.length && stack.at(-1).end <= e.ts) stack.pop();
+    const parent = stack.at(-1);
+    const kind = KIND_OF_EVENT.get(e.name) ?? parent?.kind ?? `other (${e.name})`;
+    const item = { ts: e.ts, end: e.ts + e.dur, own: e.dur, kind };
+    if (parent) parent.own -= Math.min(e.dur, parent.end - e.ts);
+    stack.push(item);
+    own.push(item);
+  }
+  let at = 0;
+  for (const item of own) {
+    while (at < intervals.length && intervals[at].start + intervals[at].ms * 1000 <= item.ts) at += 1;
+    if (at >= intervals.length) break;
+    if (item.ts < intervals[at].start || item.own <= 0) continue;
+    const work = intervals[at].work;
+    work[item.kind] = (work[item.kind] ?? 0) + item.own / 1000;
+  }
+  return intervals;
 }

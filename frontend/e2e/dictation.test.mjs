@@ -20,15 +20,52 @@ const AGENTS = resolve(import.meta.dirname, "..", "..", "tests", "fixtures", "ag
 const status = (page) => page.locator('[data-status="dictation"]');
 const pill = (page) => page.locator(".zv-dictation-pill");
 
+// A take whose microphone is not open 0.9 s after it began is dropped, by design. The test recording
+// opens in a moment, but on a loaded machine the microphone's thread can wait longer than that for a
+// core; such a take is started again, and the run says so.
+const MIC_NOT_OPEN = "The microphone did not open";
+const ATTEMPTS = 3;
+
+/**
+ * Records in the page whether the level meter moved (bars stand 3 px high in silence; the speech lifts
+ * them) or the take was dropped because its microphone did not open. The page keeps the answer, so a
+ * meter that moved for a moment counts however slowly the test looks.
+ */
+async function watchTake(page) {
+  await page.evaluate((dropped) => {
+    const seen = (window.__zuvoTake = { listened: false, moved: false, dropped: false });
+    const look = () => {
+      if (document.querySelector(".zv-dictation-pill[data-phase=listening]")) seen.listened = true;
+      for (const bar of document.querySelectorAll(".zv-dictation-level > span")) if (parseFloat(bar.style.height) > 3) seen.moved = true;
+      // The note of an earlier dropped take may still show until this one listens.
+      if (seen.listened && document.querySelector(".zv-dictation-pill .zv-dictation-error")?.textContent?.startsWith(dropped)) seen.dropped = true;
+      if (seen.moved || seen.dropped) observer.disconnect();
+    };
+    const observer = new MutationObserver(look);
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["style"] });
+  }, MIC_NOT_OPEN);
+}
+
+/** Starts a take with `start` and waits until its meter moves; a take dropped for its microphone is started again. */
+async function listen(page, start) {
+  for (let attempt = 1; ; attempt++) {
+    await watchTake(page);
+    await start();
+    await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor();
+    const seen = await until(async () => {
+      const take = await page.evaluate(() => window.__zuvoTake);
+      return take.moved || take.dropped ? take : null;
+    }, "the level meter to move");
+    if (seen.moved) return;
+    assert.ok(attempt < ATTEMPTS, `every one of ${ATTEMPTS} takes was dropped: ${MIC_NOT_OPEN}`);
+    console.log(`dictation: take ${attempt} dropped (${MIC_NOT_OPEN} within 0.9 s), started again`);
+    await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor({ state: "detached" });
+  }
+}
+
 /** Clicks the microphone, waits for the meter to move, then clicks the pill's ✓; the take's text arrives. */
 async function dictate(page, shot) {
-  await status(page).click();
-  await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor();
-  // Bars stand 3 px high in silence; the speech lifts them.
-  await until(
-    () => pill(page).locator(".zv-dictation-level > span").evaluateAll((bars) => bars.some((bar) => parseFloat(bar.style.height) > 3)),
-    "the level meter to move",
-  );
+  await listen(page, () => status(page).click());
   if (shot) {
     await pill(page).screenshot({ path: screenshotPath(`${shot}-pill.png`) });
     await status(page).screenshot({ path: screenshotPath(`${shot}-status.png`) });
@@ -146,8 +183,7 @@ describe("dictation", () => {
         await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
         const mic = page.locator(".zv-chat .zv-composer-mic");
         assert.equal(await mic.getAttribute("title"), "Dictate (or hold Ctrl+Shift+Super in any window)");
-        await mic.click();
-        await page.locator(".zv-dictation-pill[data-phase=listening]").waitFor();
+        await listen(page, () => mic.click());
         await until(() => input.evaluate((el) => document.activeElement === el), "the composer's input to take the keyboard");
         assert.equal(await mic.getAttribute("title"), "Done: type what I said");
         for (const [width, height] of [[1024, 700], [1600, 1000]]) {

@@ -11,8 +11,23 @@ export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Folders made for a test file are removed when its process exits; ZUVO_E2E_KEEP=1 keeps them to look into.
+const madeFolders = [];
+process.on("exit", () => {
+  if (process.env.ZUVO_E2E_KEEP) return;
+  for (const dir of madeFolders) {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+    } catch {
+      // A folder a program still writes into is left; the next start's temporary folder is a new one.
+    }
+  }
+});
+
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), prefix));
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  madeFolders.push(dir);
+  return dir;
 }
 
 let shotDir = null;
@@ -22,7 +37,7 @@ let shotDir = null;
  * per run), else a folder of this test file's own, so parallel files never write over each other.
  */
 export function screenshotPath(name) {
-  shotDir ??= process.env.ZUVO_E2E_SHOTS || tempDir("zuvo-e2e-shots-");
+  shotDir ??= process.env.ZUVO_E2E_SHOTS || mkdtempSync(join(tmpdir(), "zuvo-e2e-shots-"));
   mkdirSync(shotDir, { recursive: true });
   return join(shotDir, name);
 }

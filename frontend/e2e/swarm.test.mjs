@@ -1,6 +1,7 @@
 // End-to-end: a swarm of eight agents (chat and terminal) and four other panes in a 1024 x 700
 // window: every pane, brought to the front, shows its content and its primary control inside its
-// own box; the same after the program restarts with the saved layout. A pair launched in the shared
+// own box, and every tab strip draws whole tabs with its count of hidden tabs clear of them; the
+// same after the program restarts with the saved layout. A pair launched in the shared
 // checkout and one in worktrees: what the launcher says and the brief each agent receives.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -78,6 +79,43 @@ async function paneFaults(page) {
   return faults;
 }
 
+/**
+ * Each group's tab strip: a tab drawn in part (cut at the strip's edge) and a count of hidden tabs
+ * ("⌄ N") that overlaps a drawn tab or lies outside its header.
+ */
+const stripFaults = (page) =>
+  page.locator(".dv-groupview").evaluateAll((views) =>
+    views.flatMap((view) => {
+      const header = view.querySelector(".dv-tabs-and-actions-container");
+      const strip = view.querySelector(".dv-tabs-container");
+      if (!header || !strip || view.clientWidth === 0) return [];
+      const box = strip.getBoundingClientRect();
+      const drawn = [...strip.querySelectorAll(".dv-tab")].filter((tab) => getComputedStyle(tab).visibility !== "hidden");
+      const faults = drawn.filter((tab) => {
+        const r = tab.getBoundingClientRect();
+        return r.left < box.left - 0.5 || r.right > box.right + 0.5;
+      }).map((tab) => `tab "${tab.textContent}" cut by its strip`);
+      const mark = view.querySelector(".dv-tabs-overflow-dropdown-root");
+      if (mark) {
+        const m = mark.getBoundingClientRect();
+        const h = header.getBoundingClientRect();
+        if (m.left < h.left - 0.5 || m.right > h.right + 0.5) faults.push(`count "${mark.textContent}" outside its header`);
+        for (const tab of drawn) {
+          const r = tab.getBoundingClientRect();
+          if (r.right > m.left + 0.5 && r.left < m.right - 0.5) faults.push(`count "${mark.textContent}" over tab "${tab.textContent}"`);
+        }
+      }
+      return faults;
+    }),
+  );
+
+/** Waits for every strip to show whole tabs and a count clear of them; the faults left, if not. */
+async function settledStripFaults(page) {
+  let faults = [];
+  await until(async () => (faults = await stripFaults(page)).length === 0, "every tab strip whole").catch(() => undefined);
+  return faults;
+}
+
 describe("swarm layout", () => {
   it("keeps eight agents and four other panes usable in a 1024 x 700 window, also after a restart", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
@@ -98,11 +136,13 @@ describe("swarm layout", () => {
       const faults = await paneFaults(page);
       await page.screenshot({ path: screenshotPath("swarm-1024.png") });
       assert.deepEqual(faults, [], "every pane usable at 1024 x 700");
+      assert.deepEqual(await settledStripFaults(page), [], "whole tabs and a clear count at 1024 x 700");
       // In a large window a tidy gives many panes a cell of their own: saved so, they cannot all
       // fit the small window the program restarts in.
       await page.setViewportSize({ width: 1600, height: 1000 });
       await runFromPalette(page, "Tidy Layout");
       await page.screenshot({ path: screenshotPath("swarm-1600.png") });
+      assert.deepEqual(await settledStripFaults(page), [], "whole tabs and a clear count at 1600 x 1000");
       const cells = await page.evaluate(() => window.__zuvoDock.groups.filter((g) => g.api.location.type === "grid" && g.id !== "zuvo-panel").length);
       assert.ok(cells >= 10, `a cell for most panes at 1600 x 1000 (${cells})`);
       await page.waitForTimeout(SAVE_SETTLE_MS);
@@ -114,6 +154,7 @@ describe("swarm layout", () => {
       const faults = await paneFaults(page);
       await page.screenshot({ path: screenshotPath("swarm-restored-1024.png") });
       assert.deepEqual(faults, [], "every restored pane usable at 1024 x 700");
+      assert.deepEqual(await settledStripFaults(page), [], "whole tabs and a clear count after the restart");
     });
   });
 

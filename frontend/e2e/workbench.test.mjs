@@ -130,6 +130,27 @@ describe("workbench", () => {
       await page.keyboard.press("Escape");
       await launcher.waitFor({ state: "detached" });
       await until(() => hides.length === 2, "the tooltip hidden once its button went");
+
+      // A menu opened from its button: the button's tooltip goes with the click, stays away while
+      // the pointer rests, and again when the pointer comes back from the menu; a menu item's own
+      // place keeps nothing hidden.
+      const newAgent = page.getByRole("button", { name: "New Agent" });
+      await newAgent.hover();
+      await page.waitForTimeout(300);
+      assert.equal(hides.length, 2);
+      await newAgent.click();
+      const menu = page.getByRole("menu");
+      await menu.waitFor();
+      await until(() => hides.length === 3, "the button's tooltip hidden as its menu opened");
+      await page.waitForTimeout(600);
+      assert.equal(hides.length, 3, "hidden once while the pointer rests");
+      await menu.getByRole("menuitem").first().hover();
+      await page.waitForTimeout(300);
+      assert.equal(hides.length, 3);
+      await newAgent.hover();
+      await until(() => hides.length === 4, "the tooltip kept away when the pointer comes back to the button");
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached" });
     });
   });
 

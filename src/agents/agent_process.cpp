@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/unique_fd.hpp"
 
@@ -49,20 +51,29 @@ void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::Own
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     std::string_view data(chunk.data(), static_cast<std::size_t>(got));
-    while (!data.empty()) {
+    // A line begun in an earlier read is finished in `line`; whole lines of this read go on as
+    // views of the buffer, without a copy; a line left unfinished at its end is kept in `line`.
+    if (!line.empty()) {
       auto room = cap - line.size();
-      auto end = data.substr(0, room).find('\n');
-      if (end != std::string_view::npos) {
-        line.append(data.substr(0, end + 1));
-        data.remove_prefix(end + 1);
-      } else {
-        auto take = std::min(room, data.size());
-        line.append(data.substr(0, take));
-        data.remove_prefix(take);
-        if (line.size() < cap) break;
-      }
+      auto head = data.substr(0, room);
+      auto end = head.find('\n');
+      auto take = end != std::string_view::npos ? end + 1 : head.size();
+      line.append(head.substr(0, take));
+      data.remove_prefix(take);
+      if (end == std::string_view::npos && line.size() < cap) continue;
       on_line(line);
       line.clear();
+    }
+    while (!data.empty()) {
+      auto limit = std::min(cap, data.size());
+      const auto* end = static_cast<const char*>(std::memchr(data.data(), '\n', limit));
+      if (!end && data.size() < cap) {
+        line.assign(data);
+        break;
+      }
+      auto length = end ? static_cast<std::size_t>(end - data.data()) + 1 : cap;
+      on_line(data.substr(0, length));
+      data.remove_prefix(length);
     }
   }
   if (!line.empty()) on_line(line);

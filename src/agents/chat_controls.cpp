@@ -29,13 +29,15 @@ Result<ChatSnapshot> chat_attach(ChatRegistry& registry, std::uint32_t id, ChatS
   auto& shared = *(*session)->shared;
   ChatSnapshot snapshot;
   ChatSink replaced;
+  std::vector<ReplayEntry> entries;
   {
     std::lock_guard lock(shared.events_mutex);
-    snapshot.replay.assign(shared.events.replay.begin(), shared.events.replay.end());
+    entries = shared.events.replay.entries();
     replaced = std::exchange(shared.events.sink, std::move(sink));
     std::lock_guard info_lock(shared.info_mutex);
     snapshot.meta = shared.info;
   }
+  snapshot.replay = replay_events(std::move(entries));
   return snapshot;
 }
 

@@ -125,14 +125,17 @@ void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
   if (auto on_exit = std::exchange(codex.on_exit, nullptr)) on_exit(std::nullopt);
 }
 
-void stream_emit(SessionShared& shared, ChatEvent event, bool keep) {
+void stream_emit(SessionShared& shared, ChatEvent event, bool keep, std::string_view line) {
   bool state = std::holds_alternative<ChatEvent::State>(event.value);
+  // Copied before the lock is taken.
+  std::string text = keep && !line.empty() && event.is_message() ? std::string(line) : std::string();
   {
     std::lock_guard lock(shared.events_mutex);
     auto& events = shared.events;
-    if (keep) {
-      if (events.replay.size() >= kReplayLimit) events.replay.pop_front();
-      events.replay.push_back(event);
+    if (!text.empty()) {
+      events.replay.push_message_text(std::move(text));
+    } else if (keep) {
+      events.replay.push(event);
     }
     if (events.observer) events.observer(event);
     if (events.sink) events.sink(std::move(event));
@@ -167,9 +170,13 @@ std::vector<nlohmann::json> pending_requests_json(const std::map<std::string, nl
 }
 
 std::vector<ChatEvent> stream_attach_sink(SessionShared& shared, ChatSink sink) {
-  std::lock_guard lock(shared.events_mutex);
-  shared.events.sink = std::move(sink);
-  return {shared.events.replay.begin(), shared.events.replay.end()};
+  std::vector<ReplayEntry> entries;
+  {
+    std::lock_guard lock(shared.events_mutex);
+    shared.events.sink = std::move(sink);
+    entries = shared.events.replay.entries();
+  }
+  return replay_events(std::move(entries));
 }
 
 void stream_detach_sink(SessionShared& shared) {
@@ -179,7 +186,7 @@ void stream_detach_sink(SessionShared& shared) {
 
 void drop_replayed_messages(SessionShared& shared) {
   std::lock_guard lock(shared.events_mutex);
-  std::erase_if(shared.events.replay, [](const ChatEvent& event) { return event.is_message(); });
+  shared.events.replay.drop_messages();
 }
 
 }  // namespace zuvo::agents

@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,13 +22,12 @@
 #include "agents/chat_event.hpp"
 #include "agents/chat_session_info.hpp"
 #include "agents/codex_turn_state.hpp"
+#include "agents/event_replay.hpp"
 #include "common/command_error.hpp"
 #include "platform/unique_fd.hpp"
 #include "runtime/change_notice.hpp"
 
 namespace zuvo::agents {
-
-inline constexpr std::size_t kReplayLimit = 5000;
 
 // The chat view's channel: takes each event by value. It runs under the session's events lock, so
 // it must only hand the event on and never call back into the session.
@@ -38,7 +37,7 @@ using ChatSink = std::function<void(ChatEvent)>;
 using ChatObserver = std::function<void(const ChatEvent&)>;
 
 struct SessionEvents {
-  std::deque<ChatEvent> replay;  // oldest first, at most kReplayLimit
+  EventReplay replay;
   ChatSink sink;
   ChatObserver observer;
   std::string last_stderr;  // the last non-empty stderr line, trimmed, at most 300 characters
@@ -107,8 +106,9 @@ void stream_process_kill(platform::OwnedChild& process);
 // Ends a session that has no live process; the caller holds the Codex state lock.
 void stream_mark_exited(SessionShared& shared, CodexTurnState& codex);
 
-// Delivers one event: into the replay when kept, then to the observer, then to the sink.
-void stream_emit(SessionShared& shared, ChatEvent event, bool keep);
+// Delivers one event: into the replay when kept, then to the observer, then to the sink. With
+// `line`, the JSON text a message was parsed from, the replay keeps the message as that text.
+void stream_emit(SessionShared& shared, ChatEvent event, bool keep, std::string_view line = {});
 // Moves the session to `state` and announces it; nothing once "exited" or when unchanged.
 void stream_set_state(SessionShared& shared, ChatState state);
 // Moves the state from `from` to `to` and tells the pane, only while it is still `from`; false when

@@ -12,6 +12,10 @@ std::string agent_line_refusal(JsonRefusal refusal, std::string_view line) {
   return std::string(line) + "\n";
 }
 
+// Each message's type is compared with several names: as views, a name of another length is told
+// apart without reading it.
+using namespace std::string_view_literals;
+
 namespace {
 
 using nlohmann::json;
@@ -26,35 +30,37 @@ const std::string* text_at(const json& value, const char* key) {
 std::optional<ChatState> next_state(const json& message, const std::string* type, std::size_t open) {
   if (!type) return std::nullopt;
   const bool none_open = open == 0;
-  if (*type == "system") {
+  if (*type == "system"sv) {
     const auto* subtype = text_at(message, "subtype");
     const auto* state = text_at(message, "state");
     if (!subtype || *subtype != "session_state_changed" || !state) return std::nullopt;
-    if (*state == "requires_action") return ChatState::NeedsAnswer;
+    if (*state == "requires_action"sv) return ChatState::NeedsAnswer;
     if (!none_open) return std::nullopt;
-    if (*state == "idle") return ChatState::Idle;
-    if (*state == "running") return ChatState::Working;
+    if (*state == "idle"sv) return ChatState::Idle;
+    if (*state == "running"sv) return ChatState::Working;
     return std::nullopt;
   }
-  if (*type == "control_request") {
+  if (*type == "control_request"sv) {
     const auto subtype = message.value(json::json_pointer("/request/subtype"), json());
-    if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool") return ChatState::NeedsAnswer;
+    if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool"sv) return ChatState::NeedsAnswer;
     return std::nullopt;
   }
   if (!none_open) return std::nullopt;
-  if (*type == "result") return ChatState::Idle;
-  if (*type == "assistant" || *type == "stream_event") return ChatState::Working;
+  if (*type == "result"sv) return ChatState::Idle;
+  if (*type == "assistant"sv || *type == "stream_event"sv) return ChatState::Working;
   return std::nullopt;
 }
 
 }  // namespace
 
-HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id) {
+HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id,
+                                 std::string_view line) {
   HandleOutcome outcome;
   const std::string* type = text_at(message, "type");
   bool kept = true;
   bool cancel = false;
   std::optional<ChatState> next;
+  bool settled = false;  // `next` is the state already
   std::optional<json> info_copy;
   {
     std::lock_guard info_lock(shared.info_mutex);
@@ -62,32 +68,32 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
     auto& info = shared.info;
     info.last_output_ms = static_cast<std::uint64_t>(now_ms());
 
-    if (type && *type == "control_response") {
+    if (type && *type == "control_response"sv) {
       const json* response = message.contains("response") ? &message["response"] : nullptr;
       const std::string* answered = response ? text_at(*response, "request_id") : nullptr;
       outcome.init_answer = answered && !init_request_id.empty() && *answered == init_request_id;
     }
     if (type) {
-      if (*type == "system") {
+      if (*type == "system"sv) {
         const auto* subtype = text_at(message, "subtype");
         const auto* session_id = text_at(message, "session_id");
-        if (subtype && *subtype == "init" && session_id && !session_id->empty()) info.conversation_id = *session_id;
-        if (subtype && *subtype == "commands_changed") kept = false;
-      } else if (*type == "stream_event") {
+        if (subtype && *subtype == "init"sv && session_id && !session_id->empty()) info.conversation_id = *session_id;
+        if (subtype && *subtype == "commands_changed"sv) kept = false;
+      } else if (*type == "stream_event"sv) {
         kept = false;
-      } else if (*type == "control_request") {
+      } else if (*type == "control_request"sv) {
         const auto subtype = message.value(json::json_pointer("/request/subtype"), json());
         const auto* request_id = text_at(message, "request_id");
-        if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool" && request_id &&
+        if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool"sv && request_id &&
             message.contains("request")) {
           shared.pending[*request_id] = message["request"];
         }
-      } else if (*type == "control_response") {
+      } else if (*type == "control_response"sv) {
         kept = false;
         if (outcome.init_answer) {
           const json& response = message["response"];
           const auto* subtype = text_at(response, "subtype");
-          if (subtype && *subtype == "error") {
+          if (subtype && *subtype == "error"sv) {
             const auto* error = text_at(response, "error");
             outcome.init_error = error ? *error : compact_json(response);
             info.info.reset();
@@ -96,7 +102,7 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
             info.info = payload != response.end() ? std::optional<json>(*payload) : std::nullopt;
           }
         }
-      } else if (*type == "control_cancel_request") {
+      } else if (*type == "control_cancel_request"sv) {
         if (const auto* request_id = text_at(message, "request_id")) shared.pending.erase(*request_id);
         cancel = true;
       }
@@ -108,6 +114,8 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
     } else {
       next = next_state(message, type, shared.pending.size());
     }
+    // Most messages ask for the state the session is in: nothing to change or announce.
+    if (next && *next == info.state) settled = true;
   }
   if (info_copy) {
     stream_emit(shared, ChatEvent::info_value(std::move(*info_copy)), false);
@@ -118,10 +126,10 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
     std::lock_guard lock(shared.pending_mutex);
     none_left = shared.pending.empty();
   }
-  if (type && *type == "conversation_reset") drop_replayed_messages(shared);
-  stream_emit(shared, ChatEvent::message(std::move(message)), kept);
+  if (type && *type == "conversation_reset"sv) drop_replayed_messages(shared);
+  stream_emit(shared, ChatEvent::message(std::move(message)), kept, line);
   if (next) {
-    stream_set_state(shared, *next);
+    if (!settled) stream_set_state(shared, *next);
   } else if (none_left) {
     stream_set_state(shared, ChatState::Working);
   }

@@ -26,8 +26,10 @@ struct HandleOutcome {
 std::string agent_line_refusal(JsonRefusal refusal, std::string_view line);
 
 // Keeps the session's bookkeeping (conversation id, open permission requests, info, last output,
-// state) for one message and emits it. `init_request_id` is empty for callers without one.
-HandleOutcome stream_json_handle(SessionShared& shared, nlohmann::json message, std::string_view init_request_id);
+// state) for one message and emits it. `init_request_id` is empty for callers without one; `line`,
+// when given, is the JSON text the message was parsed from, which the replay then keeps.
+HandleOutcome stream_json_handle(SessionShared& shared, nlohmann::json message, std::string_view init_request_id,
+                                 std::string_view line = {});
 
 // The content blocks of a user message: documents (PDF), then images, then always the text.
 nlohmann::json stream_user_content(std::string_view text, const std::vector<ChatAttachment>& attachments);

@@ -41,7 +41,7 @@ struct Reader {
       stream_emit(shared, ChatEvent::stderr_line(agent_line_refusal(message.error(), line)), true);
       return;
     }
-    auto outcome = stream_json_handle(shared, std::move(*message), init_request_id);
+    auto outcome = stream_json_handle(shared, std::move(*message), init_request_id, line);
     if (!outcome.init_answer) return;
     if (outcome.init_error) {
       // The agent refused to start: its reason is shown and the session ends.

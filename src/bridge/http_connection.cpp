@@ -231,6 +231,12 @@ void HttpConnection::answer_reply(const commands::Reply& reply) {
     serializer_.emplace(*response_);
     http::write(stream_.socket(), *serializer_, ec);
   }
+  // A command that ran on this connection's own strand goes on to the next request at once; a post
+  // from there would wake another io thread for it.
+  using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+  if (const auto* strand = executor_.target<Strand>(); strand && strand->running_in_this_thread()) {
+    return after_answer(ec);
+  }
   core_->post_if_open(executor_, [self = shared_from_this(), ec] { self->after_answer(ec); });
 }
 

@@ -53,14 +53,7 @@ Reply mcp_server_enable(CommandContext& ctx) {
   auto id = ctx.arg<std::string>("id");
   auto enabled = ctx.arg<bool>("enabled");
   auto& state = ctx.state();
-  {
-    auto connection = state.db->lock();
-    auto changed = TRY(tools::server_set_enabled(*connection, id, enabled));
-    if (changed == 0) return Reply::error(tools::server_not_found(id));
-  }
-  if (!enabled) tools::server_stop(state.tools, id);
-  state.tools->server_changed_emit(id);
-  return Reply::success();
+  return reply(tools::server_enable(state.tools, *state.db, id, enabled));
 }
 
 Reply mcp_server_save(CommandContext& ctx) {
@@ -135,7 +128,7 @@ Reply mcp_call(CommandContext& ctx) {
   auto& state = ctx.state();
   if (!state.audit) return Reply::error(CommandError::internal("the audit log is not open"));
   auto root = first_workspace_root(state);
-  return reply(tools::tool_call(state.tools, *state.db, *state.audit, server, tool, arguments, *actor, root));
+  return reply(tools::tool_call(state.tools, *state.db, *state.audit, server, tool, std::move(arguments), *actor, root));
 }
 
 Reply tool_approval_answer(CommandContext& ctx) {

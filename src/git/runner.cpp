@@ -61,8 +61,8 @@ struct Stream {
   std::size_t limit = std::numeric_limits<std::size_t>::max();
   bool over_limit = false;
 
-  // Reads what is there without blocking; closes the stream at its end or on a read error (what
-  // came so far stays).
+  // Reads what is there without blocking, until a read comes back short (the pipe is empty);
+  // closes the stream at its end or on a read error (what came so far stays).
   void drain() {
     char buffer[65536];
     for (int reads = 0; reads < 64 && fd; ++reads) {
@@ -70,6 +70,7 @@ struct Stream {
       if (got > 0) {
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > limit) over_limit = true;
+        if (static_cast<std::size_t>(got) < sizeof buffer) return;
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -119,18 +120,27 @@ void kill_git_tree(pid_t pid) {
   reap(pid);
 }
 
-// Sleeps until output arrives, git ends (its pidfd), or `until`.
-void wait_for_activity(Stream& out, Stream& err, int pidfd, Clock::time_point until) {
+// Sleeps until output arrives, git ends (its pidfd), or `until`, then reads the streams that woke
+// it; true when the pidfd says git has ended.
+bool wait_and_drain(Stream& out, Stream& err, int pidfd, Clock::time_point until) {
   std::array<pollfd, 3> fds{};
-  nfds_t count = 0;
+  std::array<Stream*, 2> polled{};
+  nfds_t streams = 0;
   for (auto* stream : {&out, &err}) {
-    if (stream->fd) fds[count++] = pollfd{stream->fd.get(), POLLIN, 0};
+    if (!stream->fd) continue;
+    polled[streams] = stream;
+    fds[streams++] = pollfd{stream->fd.get(), POLLIN, 0};
   }
+  nfds_t count = streams;
   if (pidfd >= 0) fds[count++] = pollfd{pidfd, POLLIN, 0};
   auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
   // Without a pidfd the end of git is noticed by polling, at most 20 ms late.
   if (pidfd < 0) left = std::min<std::int64_t>(left, 20);
-  ::poll(fds.data(), count, static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000)));
+  if (::poll(fds.data(), count, static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000))) <= 0) return false;
+  for (nfds_t i = 0; i < streams; ++i) {
+    if (fds[i].revents != 0) polled[i]->drain();
+  }
+  return pidfd >= 0 && fds[count - 1].revents != 0;
 }
 
 Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string> args, RepoTrust trust,
@@ -213,15 +223,20 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
 
   const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_secs);
   std::int32_t status = 0;
+  // With a pidfd, git's end is asked for only once the pidfd says it came (it does for an end that
+  // came before it was opened, too).
+  bool may_have_ended = !pidfd;
   while (true) {
-    auto ended = poll_exit(pid);
-    if (!ended) {
-      kill_git_tree(pid);
-      return fail(CommandError::git(os_error_text(ended.error())));
-    }
-    if (*ended) {
-      status = **ended;
-      break;
+    if (may_have_ended) {
+      auto ended = poll_exit(pid);
+      if (!ended) {
+        kill_git_tree(pid);
+        return fail(CommandError::git(os_error_text(ended.error())));
+      }
+      if (*ended) {
+        status = **ended;
+        break;
+      }
     }
     if (out.over_limit) {
       kill_git_tree(pid);
@@ -231,19 +246,13 @@ Result<GitOutput> run_child(const fs::path& folder, std::span<const std::string>
       kill_git_tree(pid);
       return fail(CommandError::git(git_timeout_text(args, options.timeout_secs)));
     }
-    wait_for_activity(out, err, pidfd.get(), deadline);
-    out.drain();
-    err.drain();
+    may_have_ended = wait_and_drain(out, err, pidfd.get(), deadline) || !pidfd;
   }
 
   // A descendant that inherited a pipe may hold it open long after git ended: wait a little, then
   // stop git's group and answer with what came.
   const auto grace = Clock::now() + kOutputGrace;
-  while ((out.fd || err.fd) && !out.over_limit && Clock::now() < grace) {
-    wait_for_activity(out, err, -1, grace);
-    out.drain();
-    err.drain();
-  }
+  while ((out.fd || err.fd) && !out.over_limit && Clock::now() < grace) wait_and_drain(out, err, -1, grace);
   if (out.fd || err.fd) {
     ::kill(-pid, SIGKILL);
     out.drain();

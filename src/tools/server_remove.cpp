@@ -20,8 +20,12 @@ Status server_remove(const ToolManagerPtr& manager, db::Database& database, cons
   for (const auto& name : record.header_names) (void)credential_delete("mcp/" + id + "/header/" + name);
   {
     auto connection = database.lock();
-    if (auto deleted = server_delete(*connection, id); !deleted) return deleted;
-    if (auto deleted = rules_delete_for_server(*connection, id); !deleted) return deleted;
+    auto deleted = server_delete(*connection, id);
+    manager->records.forget_record(id);
+    if (!deleted) return deleted;
+    deleted = rules_delete_for_server(*connection, id);
+    manager->records.forget_rules();
+    if (!deleted) return deleted;
     (void)audit_log_insert(*connection, "user", "mcp.server.remove", id, std::nullopt);
   }
   std::optional<ServerRuntime> forgotten;

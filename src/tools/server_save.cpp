@@ -8,6 +8,7 @@
 #include "db/audit_log.hpp"
 #include "db/credentials.hpp"
 #include "tools/http_transport.hpp"
+#include "tools/lifecycle.hpp"
 
 namespace zuvo::tools {
 
@@ -246,6 +247,7 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
   {
     auto connection = database.lock();
     upserted = server_upsert(*connection, record);
+    manager->records.forget_record(id);
     if (upserted) {
       (void)audit_log_insert(*connection, "user", stored ? "mcp.server.update" : "mcp.server.add", id, input.transport);
       back = server_get(*connection, id);
@@ -271,6 +273,19 @@ Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& data
   }
   manager->server_changed_emit(id);
   return manager->view(*back);
+}
+
+Status server_enable(const ToolManagerPtr& manager, db::Database& database, const std::string& id, bool enabled) {
+  {
+    auto connection = database.lock();
+    auto changed = server_set_enabled(*connection, id, enabled);
+    manager->records.forget_record(id);
+    if (!changed) return fail(changed.error());
+    if (*changed == 0) return fail(server_not_found(id));
+  }
+  if (!enabled) server_stop(manager, id);
+  manager->server_changed_emit(id);
+  return {};
 }
 
 }  // namespace zuvo::tools

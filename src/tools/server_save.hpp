@@ -46,5 +46,7 @@ bool header_name_allowed(std::string_view name);
 std::uint64_t timeout_clamp(std::optional<std::uint64_t> timeout_ms);
 
 Result<ServerView> server_save(const ToolManagerPtr& manager, db::Database& database, const ServerInput& input);
+// Turns a server on or off; off stops it. NotFound "MCP server <id>" when there is no row.
+Status server_enable(const ToolManagerPtr& manager, db::Database& database, const std::string& id, bool enabled);
 
 }  // namespace zuvo::tools

@@ -22,6 +22,9 @@ constexpr std::size_t kReadChunk = 8192;
 // A line of standard error is kept up to this much; the log shows at most 2000 bytes of it anyway.
 constexpr std::size_t kStderrKeep = 16 * 1024;
 constexpr auto kExitGrace = std::chrono::milliseconds(1000);
+// How long the reader thread leaves the output alone after a caller read it. Output that comes in
+// that time (a notification, a log line) waits at most this long.
+constexpr auto kReaderAside = std::chrono::milliseconds(20);
 
 // Writes what the pipe takes now; false once the pipe has failed.
 bool write_available(int fd, std::string_view& rest) {
@@ -82,6 +85,7 @@ bool read_available(OutputSide& side) {
       side.ended = true;
       break;
     }
+    const bool drained = static_cast<std::size_t>(got) < side.chunk.size();
     std::string_view data(side.chunk.data(), static_cast<std::size_t>(got));
     while (!data.empty() && !side.stop_reason) {
       auto end = data.find('\n');
@@ -97,6 +101,8 @@ bool read_available(OutputSide& side) {
       data.remove_prefix(end + 1);
     }
     if (side.stop_reason) side.ended = true;
+    // A pipe gives less than was asked only when it holds no more: the next read would find nothing.
+    if (drained && !side.ended) return true;
   }
   return false;
 }
@@ -111,7 +117,16 @@ void reader_loop(OutputSide& side, const std::shared_ptr<platform::OwnedChild>& 
                  const std::shared_ptr<std::atomic<bool>>& stopped) {
   std::unique_lock lock(side.read_mutex);
   while (true) {
-    side.caller_gone.wait(lock, [&] { return !side.caller; });
+    while (true) {
+      auto now = std::chrono::steady_clock::now();
+      if (side.caller) {
+        side.turn.wait_until(lock, now + kReaderAside);
+      } else if (now < side.caller_left + kReaderAside) {
+        side.turn.wait_until(lock, side.caller_left + kReaderAside);
+      } else {
+        break;
+      }
+    }
     lock.unlock();
     wait_readable(side.fd.get(), -1);
     lock.lock();
@@ -222,8 +237,16 @@ Status StdioTransport::send(const nlohmann::json& message) {
 bool StdioTransport::read_until(const std::function<bool()>& answered, std::chrono::steady_clock::time_point deadline) {
   auto& side = *output_;
   std::unique_lock lock(side.read_mutex);
-  // One caller reads at a time; the others wait for the answer it or the reader thread hands them.
-  if (side.caller || side.ended) return false;
+  // One caller reads at a time; the others wait for it to hand them their answers, or to leave.
+  while (side.caller) {
+    if (answered()) return true;
+    ++side.waiting;
+    auto woke = side.turn.wait_until(lock, deadline);
+    --side.waiting;
+    if (woke == std::cv_status::timeout) return answered();
+  }
+  // After the end, the reader thread reaps the server and reports why.
+  if (side.ended) return answered();
   side.caller = true;
   struct Leave {
     OutputSide& side;
@@ -231,22 +254,23 @@ bool StdioTransport::read_until(const std::function<bool()>& answered, std::chro
     ~Leave() {
       if (!lock.owns_lock()) lock.lock();
       side.caller = false;
-      lock.unlock();
-      side.caller_gone.notify_all();
+      side.caller_left = std::chrono::steady_clock::now();
+      if (side.waiting > 0) side.turn.notify_all();
     }
   } leave{side, lock};
+  // The request was sent a moment ago, so its answer is waited for before the first read.
   while (!answered()) {
-    // The end of the output is the reader thread's to handle: it reaps the server and reports why.
-    if (!read_available(side)) {
-      if (side.stop_reason) child_->kill();
-      return answered();
-    }
-    if (answered()) return true;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     lock.unlock();
     wait_readable(side.fd.get(), static_cast<int>(std::min<std::int64_t>(left, 60'000)));
     lock.lock();
+    bool open = read_available(side);
+    if (side.waiting > 0) side.turn.notify_all();
+    if (!open) {
+      if (side.stop_reason) child_->kill();
+      return answered();
+    }
   }
   return true;
 }

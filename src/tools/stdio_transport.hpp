@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -48,7 +49,9 @@ struct WriterQueue {
 // The server's output (our end non-blocking), read under `read_mutex` by the reader thread or by one
 // caller waiting for its answer (`read_until`), so lines reach the sink whole and in order. While
 // that caller reads, the reader thread leaves the output to it: the caller's answer can then come
-// only through its own read, so it never sleeps past it.
+// only through its own read, so it never sleeps past it. Other callers wait for the reading one to
+// hand them their answers or to leave; the reader thread stays aside for a moment after the last
+// caller left, so calls in a row do not wake it with each answer only to find the answer taken.
 struct OutputSide {
   OutputSide(platform::UniqueFd fd, std::size_t cap, TransportSink sink)
       : fd(std::move(fd)), cap(cap), sink(std::move(sink)) {}
@@ -61,7 +64,10 @@ struct OutputSide {
   std::optional<std::string> stop_reason;
   bool ended = false;    // the end of the output, or a stop reason
   bool caller = false;   // a caller reads now
-  std::condition_variable caller_gone;
+  int waiting = 0;       // callers waiting for the reading one
+  std::chrono::steady_clock::time_point caller_left{};
+  // Told, while callers wait, after each read of the reading caller and when it leaves.
+  std::condition_variable turn;
 };
 
 class StdioTransport final : public McpTransport {

@@ -29,6 +29,28 @@ CallAnswer refusal_answer(const CallContext& context, std::string outcome, std::
   return {context.full_name, *context.verdict, std::move(outcome), std::nullopt, std::move(error), 0};
 }
 
+struct ListedTool {
+  std::shared_ptr<McpClient> client;  // none unless the server runs
+  bool listed = false;
+  std::optional<McpTool> tool;  // only when asked for
+};
+
+ListedTool listed_tool(ToolManager& manager, const std::string& server_id, const std::string& tool_name, bool copy) {
+  ListedTool out;
+  std::lock_guard lock(manager.servers_mutex);
+  auto found = manager.servers.find(server_id);
+  if (found == manager.servers.end() || found->second.status != ServerStatus::Running) return out;
+  out.client = found->second.client;
+  for (const auto& listed : found->second.tools) {
+    if (listed.name == tool_name) {
+      out.listed = true;
+      if (copy) out.tool = listed;
+      break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::expected<Actor, std::string> actor_read(const nlohmann::json& value) {
@@ -60,7 +82,7 @@ void to_json(nlohmann::ordered_json& out, const CallAnswer& answer) {
 
 Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, AuditWriter& audit,
                              const std::string& server_id,
-                             const std::string& tool_name, const nlohmann::json& arguments, const Actor& actor,
+                             const std::string& tool_name, nlohmann::json arguments, const Actor& actor,
                              const std::optional<std::string>& default_folder) {
   if (!arguments.is_object()) return fail(CommandError::invalid_input("the arguments are a JSON object"));
   auto size = arguments.dump().size();
@@ -68,19 +90,12 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
     return fail(CommandError::invalid_input("the arguments are " + std::to_string(size) + " bytes; the limit is " +
                                             std::to_string(kCallArgumentsMax)));
   }
-  ServerRecord record;
-  std::vector<ToolRule> rules;
-  {
-    auto connection = database.lock();
-    auto found = server_get(*connection, server_id);
-    if (!found) return fail(found.error());
-    record = std::move(*found);
-    auto listed = tool_rules_list(*connection);
-    if (!listed) return fail(listed.error());
-    rules = std::move(*listed);
-  }
+  auto stored = manager->records.for_call(database, server_id);
+  if (!stored) return fail(stored.error());
+  const auto& record = stored->record;
+  const auto& rules = stored->rules;
   CallContext context{.audit = &audit, .actor = &actor, .full_name = tool_full_name(server_id, tool_name)};
-  auto verdict = rule_decide(context.full_name, rules);
+  auto verdict = rule_decide(context.full_name, *rules);
   context.verdict = &verdict;
   // nlohmann's objects keep their members in ascending byte order.
   for (const auto& [name, value] : arguments.items()) {
@@ -91,36 +106,24 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
     call_audit(context, "denied", "");
     return refusal_answer(context, "denied", "Denied by the rule " + verdict.rule.value_or("") + ".");
   }
-  if (auto started = server_start(manager, database, record, default_folder); !started) return fail(started.error());
-
   // Only an approval shows what the server says of its tool; other calls need to know it is listed.
   const bool asks = verdict.decision == ToolDecision::Ask && actor.plugin;
-  std::shared_ptr<McpClient> client;
-  bool listed_tool = false;
-  std::optional<McpTool> tool;
-  {
-    std::lock_guard lock(manager->servers_mutex);
-    auto found = manager->servers.find(server_id);
-    if (found != manager->servers.end()) {
-      client = found->second.client;
-      for (const auto& listed : found->second.tools) {
-        if (listed.name == tool_name) {
-          listed_tool = true;
-          if (asks) tool = listed;
-          break;
-        }
-      }
-    }
+  auto found = listed_tool(*manager, server_id, tool_name, asks);
+  if (!record->enabled || !found.client || found.client->closed_reason()) {
+    // Also for a disabled record, whose start answers why it cannot run.
+    if (auto started = server_start(manager, database, *record, default_folder); !started) return fail(started.error());
+    found = listed_tool(*manager, server_id, tool_name, asks);
   }
-  if (!client) return fail(CommandError::conflict(record.name + " is not running."));
-  if (!listed_tool) return fail(CommandError::not_found(record.name + " has no tool named " + tool_name));
+  if (!found.client) return fail(CommandError::conflict(record->name + " is not running."));
+  if (!found.listed) return fail(CommandError::not_found(record->name + " has no tool named " + tool_name));
+  const auto& tool = found.tool;
 
   std::string outcome = verdict.decision == ToolDecision::Allow ? "allowed" : "approved";
   if (asks) {
     ApprovalRequest request{
         .id = manager->next_approval_id.fetch_add(1),
         .server = server_id,
-        .server_name = record.name,
+        .server_name = record->name,
         .tool = tool_name,
         .full_name = context.full_name,
         .title = tool->title ? tool->title : tool->annotations.title,
@@ -145,7 +148,7 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
   }
 
   auto began = std::chrono::steady_clock::now();
-  auto called = tools_call(*client, tool_name, arguments, std::chrono::milliseconds(record.timeout_ms));
+  auto called = tools_call(*found.client, tool_name, std::move(arguments), std::chrono::milliseconds(record->timeout_ms));
   auto duration = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
   if (called) {

@@ -43,7 +43,7 @@ void to_json(nlohmann::ordered_json& out, const CallAnswer& answer);
 
 Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& database, AuditWriter& audit,
                              const std::string& server_id,
-                             const std::string& tool, const nlohmann::json& arguments, const Actor& actor,
+                             const std::string& tool, nlohmann::json arguments, const Actor& actor,
                              const std::optional<std::string>& default_folder);
 
 }  // namespace zuvo::tools

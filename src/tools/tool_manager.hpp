@@ -22,6 +22,7 @@
 
 #include "tools/mcp_client.hpp"
 #include "tools/mcp_types.hpp"
+#include "tools/record_cache.hpp"
 #include "tools/server_record.hpp"
 
 namespace zuvo::tools {
@@ -98,6 +99,9 @@ class ToolManager : public std::enable_shared_from_this<ToolManager> {
   std::mutex approvals_mutex;
   std::map<std::uint64_t, std::shared_ptr<ApprovalSlot>> approvals;
   std::atomic<std::uint64_t> next_approval_id{1};
+
+  // What the calls read of the database; the writers of server rows and rules keep it current.
+  RecordCache records;
 
   // Saves one at a time, so a new id is chosen and written as one unit while the keyring is
   // called outside the database lock.

@@ -121,12 +121,14 @@ Status rule_write(db::Connection& connection, std::string_view pattern, std::opt
   });
 }
 
-Status rule_set(const ToolManager& manager, db::Database& database, std::string_view pattern,
+Status rule_set(ToolManager& manager, db::Database& database, std::string_view pattern,
                 std::optional<ToolDecision> decision) {
   if (auto checked = rule_pattern_check(pattern); !checked) return checked;
   {
     auto connection = database.lock();
-    if (auto written = rule_write(*connection, pattern, decision); !written) return written;
+    auto written = rule_write(*connection, pattern, decision);
+    manager.records.forget_rules();
+    if (!written) return written;
   }
   manager.emit("mcp-changed", {{"rules", true}});
   return {};

@@ -45,7 +45,7 @@ Result<std::vector<ToolRule>> tool_rules_list(db::Connection& connection);
 // Stores (or, without a decision, deletes) the rule and writes its audit row, on a held connection.
 Status rule_write(db::Connection& connection, std::string_view pattern, std::optional<ToolDecision> decision);
 // Checks the pattern, writes the rule under the database lock, then tells the pages.
-Status rule_set(const ToolManager& manager, db::Database& database, std::string_view pattern,
+Status rule_set(ToolManager& manager, db::Database& database, std::string_view pattern,
                 std::optional<ToolDecision> decision);
 // Deletes every rule of the server: patterns that begin with its prefix, ASCII case aside.
 Status rules_delete_for_server(db::Connection& connection, std::string_view server_id);

@@ -54,7 +54,7 @@ std::set<std::string> listing(const fs::path& dir) {
   return names;
 }
 
-class RecordingHub : public EventHub {
+class HandoffEventHub : public EventHub {
  public:
   void emit(std::string_view event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);
@@ -71,7 +71,7 @@ struct InProcessCopy {
   TempFolder dir;
   std::optional<InstanceLock> lock;
   AppPtr app = App::create({.main_thread_inline = true, .runtime_threads = 1});
-  std::shared_ptr<RecordingHub> hub = std::make_shared<RecordingHub>();
+  std::shared_ptr<HandoffEventHub> hub = std::make_shared<HandoffEventHub>();
   InProcessCopy() {
     auto taken = InstanceLock::try_acquire(dir.path());
     EXPECT_TRUE(taken && *taken);

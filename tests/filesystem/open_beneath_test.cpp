@@ -66,7 +66,9 @@ TEST(OpenBeneath, NoLinkIsFollowedByEitherWay) {
     for (const auto& c : cases) {
       auto opened = open(base.get(), c.relative, c.flags);
       EXPECT_EQ(opened ? 0 : opened.error(), c.error) << name << " " << c.relative;
-      if (opened) EXPECT_GE(::fcntl(opened->get(), F_GETFD) & FD_CLOEXEC, 1) << name << " " << c.relative;
+      if (opened) {
+        EXPECT_GE(::fcntl(opened->get(), F_GETFD) & FD_CLOEXEC, 1) << name << " " << c.relative;
+      }
     }
   }
 }

@@ -5,6 +5,8 @@
 #include "db/database.hpp"
 #include "tools/approvals.hpp"
 #include "tools/lifecycle.hpp"
+#include "tools/server_remove.hpp"
+#include "tools/server_save.hpp"
 #include "tools/tool_call.hpp"
 #include "tools_test_support.hpp"
 
@@ -167,6 +169,67 @@ TEST(ToolCalls, ToolErrorsTimeOutsAndCancellation) {
     return std::find(log.begin(), log.end(), "[zuvo] the tool list changed: " + std::to_string(before + 1) + " tools") !=
            log.end();
   }));
+}
+
+// Each change comes after a call has read the record and the rules, so a call that kept them
+// would act on what the database no longer holds: the old name, the old time limit, a rule taken
+// back, a disabled or removed server started again.
+TEST(ToolCalls, ACallAfterAChangeActsOnTheChange) {
+  REQUIRE_MCP_PEERS();
+  ToolsWorld world;
+  ServerInput input{.name = "Sdk", .transport = "stdio", .command = "node", .args = {sdk_server(), "stdio"}};
+  const auto id = world.save(input).record.id;
+  input.id = id;
+  const auto everything = tool_full_name(id, "*");
+  auto outcome_of = [&](const std::string& tool, nlohmann::json arguments) -> std::string {
+    auto called = tool_call(world.manager, *world.database, *world.audit, id, tool, std::move(arguments), kUser, std::nullopt);
+    if (!called) return "fails: " + called.error().message();
+    return called->outcome + ": " + called->error.value_or("ok");
+  };
+  auto running = [&] { return world.manager->view({.id = id}).status == ServerStatus::Running; };
+  struct Step {
+    std::string change;
+    std::function<void()> make;
+    std::string tool;
+    nlohmann::json arguments;
+    std::string outcome;
+  };
+  const Step steps[] = {
+      {"none", [] {}, "sleep", {{"ms", 0}}, "approved: ok"},
+      {"renamed", [&] { input.name = "Renamed"; world.save(input); }, "nope", nlohmann::json::object(),
+       "fails: not found: Renamed has no tool named nope"},
+      {"a shorter limit", [&] { input.timeout_ms = 1000; world.save(input); }, "sleep", {{"ms", 3000}},
+       "approved: no answer within 1 s"},
+      {"a deny rule", [&] { ASSERT_TRUE(rule_set(*world.manager, *world.database, everything, ToolDecision::Deny)); },
+       "sleep", {{"ms", 0}}, "denied: Denied by the rule " + everything + "."},
+      {"the rule taken back", [&] { ASSERT_TRUE(rule_set(*world.manager, *world.database, everything, std::nullopt)); },
+       "sleep", {{"ms", 0}}, "approved: ok"},
+      {"disabled", [&] { ASSERT_TRUE(server_enable(world.manager, *world.database, id, false)); }, "sleep", {{"ms", 0}},
+       "fails: Renamed is disabled. Enable it first."},
+      {"enabled", [&] { ASSERT_TRUE(server_enable(world.manager, *world.database, id, true)); }, "sleep", {{"ms", 0}},
+       "approved: ok"},
+      {"a deny rule again", [&] { ASSERT_TRUE(rule_set(*world.manager, *world.database, everything, ToolDecision::Deny)); },
+       "sleep", {{"ms", 0}}, "denied: Denied by the rule " + everything + "."},
+      // The server's rules go with it: saved again under the same id, it is asked for as new.
+      {"removed and saved again",
+       [&] {
+         ASSERT_TRUE(server_remove(world.manager, *world.database, id));
+         input.id.reset();
+         input.name = "Sdk";
+         ASSERT_EQ(world.save(input).record.id, id);
+       },
+       "sleep", {{"ms", 0}}, "approved: ok"},
+      {"removed", [&] { ASSERT_TRUE(server_remove(world.manager, *world.database, id)); }, "sleep", {{"ms", 0}},
+       "fails: not found: MCP server " + id},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    EXPECT_EQ(outcome_of(step.tool, step.arguments), step.outcome) << "after the change: " << step.change;
+    if (step.change == "disabled" || step.change == "removed") {
+      EXPECT_FALSE(running()) << step.change;
+    }
+  }
+  EXPECT_EQ(server_enable(world.manager, *world.database, id, true).error().message(), "not found: MCP server " + id);
 }
 
 TEST(ToolApprovals, TwoWaitAtOnceAndCutsAreMarked) {

@@ -149,13 +149,19 @@ TEST(StdioTransport, ConcurrentSendsPastAFullPipeArriveWholeAndInOrder) {
   EXPECT_EQ(seen->not_messages, 0);
 }
 
-// A server that logs a numbered line before each answer and leaves on "quit" without answering.
+// A server that logs a numbered line before each answer, logs "after" 50 ms after its answer to
+// "later", and leaves on "quit" without answering.
 constexpr const char* kNumberingServer =
-    "import json, sys\n"
+    "import json, sys, time\n"
     "n = 0\n"
     "for line in sys.stdin:\n"
     "    message = json.loads(line)\n"
     "    if message.get('method') == 'quit': sys.exit(0)\n"
+    "    if message.get('method') == 'later':\n"
+    "        print(json.dumps({'jsonrpc': '2.0', 'id': message['id'], 'result': {}}), flush=True)\n"
+    "        time.sleep(0.05)\n"
+    "        print(json.dumps({'jsonrpc': '2.0', 'method': 'notifications/message', 'params': {'data': 'after'}}), flush=True)\n"
+    "        continue\n"
     "    if 'id' not in message: continue\n"
     "    n += 1\n"
     "    print(json.dumps({'jsonrpc': '2.0', 'method': 'notifications/message', 'params': {'data': str(n)}}))\n"
@@ -198,6 +204,13 @@ TEST(StdioTransport, CallersOnManyThreadsGetTheirOwnAnswersWhoeverReadsThem) {
     ASSERT_EQ(seen->logs.size(), static_cast<std::size_t>(kThreads * kEach));
     for (std::size_t i = 0; i < seen->logs.size(); ++i) ASSERT_EQ(seen->logs[i], "[info] " + std::to_string(i + 1));
   }
+
+  // Output that comes after the last caller has left is read all the same.
+  ASSERT_TRUE(client.request("later", nlohmann::json::object(), std::chrono::seconds(30)));
+  EXPECT_TRUE(wait_until([&] {
+    std::lock_guard lock(seen->mutex);
+    return !seen->logs.empty() && seen->logs.back() == "[info] after";
+  }));
 
   // A server that leaves without answering ends the request as a lost connection, not a time-out.
   auto began = std::chrono::steady_clock::now();

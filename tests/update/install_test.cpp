@@ -189,7 +189,7 @@ TEST_F(UpdateInstall, AnUnwritableReleaseFolderIsAConflictNamingItAndChangesNoth
   const uid_t installer = ::geteuid() == 0 ? 65534 : ::geteuid();
   const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
   make_pending(zip_of({{"bin/zuvoforge", stub_answering("zuvoforge 2.0.0"), kExecutable}}));
-  for (const fs::path unwritable : {root.path(), root.path() / "releases"}) {
+  for (const fs::path& unwritable : {root.path(), root.path() / "releases"}) {
     for (const fs::path& folder : {root.path(), root.path() / "releases"}) {
       ASSERT_EQ(::chown(folder.c_str(), installer, group), 0);
       ASSERT_EQ(::chmod(folder.c_str(), folder == unwritable ? 0555 : 0755), 0);

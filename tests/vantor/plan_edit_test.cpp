@@ -23,7 +23,9 @@ struct PlanEditTest : testing::MissionRepoTest {
     ASSERT_TRUE(missions::mission_insert(*locked, m));
     ASSERT_TRUE(missions::mission_plan_store(*locked, "v1", {{"a", "A", "", {}, {}}}, "codex"));
     ASSERT_TRUE(missions::mission_set_state(*locked, "v1", MissionState::Ready));
-    if (state != MissionState::Ready) ASSERT_TRUE(missions::mission_set_state(*locked, "v1", state));
+    if (state != MissionState::Ready) {
+      ASSERT_TRUE(missions::mission_set_state(*locked, "v1", state));
+    }
   }
   std::string outcome(const Status& status) { return status ? "ok" : status.error().message(); }
   std::vector<std::string> task_keys() {

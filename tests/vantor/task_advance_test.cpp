@@ -189,7 +189,9 @@ TEST_F(TaskAdvanceTest, TurnsAndTheEndOfTheSession) {
     ASSERT_TRUE(changed) << c.name;
     EXPECT_EQ(*changed, std::optional<std::string>(mid)) << c.name;
     EXPECT_EQ(task().state, c.state) << c.name;
-    if (!c.error.empty()) EXPECT_EQ(task().error, c.error) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(task().error, c.error) << c.name;
+    }
   }
 
   next_case();

@@ -5,6 +5,7 @@ import { setting } from "../settings/useSettings";
 import { openTerminalLink, terminalLinks } from "./terminalLinks";
 import { webglContexts, type ContextBudget } from "./webglBudget";
 import { terminalWidths } from "./sharedWidths";
+import { scrollbarOncePerParse } from "./scrollbarSync";
 import { terminalTheme } from "../theme/terminalTheme";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
@@ -79,6 +80,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
   quietScrollbar(term);
+  scrollbarOncePerParse(term);
   terminalWidths.share(term);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;

@@ -5,6 +5,7 @@ import { markStartup } from "../base/startupMarks";
 import { createStore, useStore } from "../store/store";
 import { ErrorBoundary, ErrorPanel } from "../ui/ErrorPanel";
 import { fitPanelToCanvas, setCanvasSize, setDockApi } from "./dock";
+import { StripFitter } from "./tabFit";
 import { requestPaneClose } from "./paneClose";
 import { paneContent, type PaneProps, type PaneType } from "./paneTypes";
 import { forgetPaneFailure, useSimulatedFailure } from "./simulatedFailure";
@@ -103,6 +104,8 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
     const el = host.current!;
     let api: DockviewApi | null = null;
     let observer: ResizeObserver | null = null;
+    let fitter: StripFitter | null = null;
+    let layoutChanged: { dispose(): void } | null = null;
     let frame = 0;
     let gone = false;
     void loadCanvasDock().then(({ createCanvasDock }) => {
@@ -110,12 +113,16 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
       api = createCanvasDock(el, (type) => new PaneRenderer(type));
       setDockApi(api);
       const dock = api;
+      const strips = (fitter = new StripFitter(el));
+      layoutChanged = dock.onDidLayoutChange(() => strips.schedule());
       observer = new ResizeObserver(() => {
         cancelAnimationFrame(frame);
         frame = requestAnimationFrame(() => {
           setCanvasSize(el.clientWidth, el.clientHeight);
           dock.layout(el.clientWidth, el.clientHeight);
           fitPanelToCanvas();
+          // The library reports no change of the layout when the whole canvas is resized.
+          strips.schedule();
         });
       });
       observer.observe(el);
@@ -127,6 +134,8 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
       gone = true;
       observer?.disconnect();
       cancelAnimationFrame(frame);
+      layoutChanged?.dispose();
+      fitter?.dispose();
       if (api) {
         setDockApi(null);
         api.dispose();

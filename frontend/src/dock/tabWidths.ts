@@ -1,3 +1,5 @@
+import { hasTabsBehind } from "./tabFit";
+
 // The docking library counts a strip's hidden tabs when the strip changes size, not when a tab in it
 // does (its title drawn or renamed). One observer watches every tab; after each layout the strips
 // whose tabs changed width are read first, all of them, and only those that now hide tabs or still
@@ -7,10 +9,10 @@
 const STRIP = ".dv-tabs-container";
 const SHOWN_COUNT = ".dv-tabs-overflow-dropdown-root";
 
-/** Whether the strip's tabs do not all fit, or its header shows a count of hidden tabs. */
+/** Whether the strip's tabs do not all fit, or its header shows a count of hidden tabs, or tabs wait behind it. */
 function mayHideTabs(strip: Element): boolean {
   if (strip.scrollWidth > strip.clientWidth || strip.scrollHeight > strip.clientHeight) return true;
-  return strip.closest(".dv-tabs-and-actions-container")?.querySelector(SHOWN_COUNT) != null;
+  return strip.closest(".dv-tabs-and-actions-container")?.querySelector(SHOWN_COUNT) != null || hasTabsBehind(strip);
 }
 
 export class TabWidths {

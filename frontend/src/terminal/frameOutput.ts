@@ -12,7 +12,7 @@
 // budget halves it, a quick one lets one more pane in. Panes left over keep their output (joined
 // with what comes next) and go first in the next batch, so each pane is written within a bounded
 // number of frames. The pane with the keyboard is outside the share and goes first in every batch;
-// right after a key its output goes in the very next frame, so what is typed echoes at once.
+// right after a key its output goes to its emulator as it arrives, so what is typed echoes at once.
 
 export const NO_FRAME_FLUSH_MS = 100;
 /** A batch whose drawing took longer than this is followed by a frame that writes nothing. */
@@ -24,6 +24,8 @@ export const UNDER_BUDGET_MS = 14;
 export const MIN_PANES_PER_FRAME = 4;
 /** How long after a key the pane's output skips the frame that rests. */
 export const ECHO_MS = 500;
+/** The most characters of a pane's output one write hands its emulator. */
+export const CHUNK_CHARS = 64 * 1024;
 
 /** One frame as the clock saw it. */
 export interface FrameTick {
@@ -181,13 +183,15 @@ export class PaneOutput {
 
   /**
    * Queues `data` for the next frame. Output whose completion matters (a replay: the pane tells
-   * the emulator's answers to it apart by it) goes at once, after what waits, as a write of its own.
+   * the emulator's answers to it apart by it) goes at once, after what waits, as a write of its own;
+   * so does the output of the pane with the keyboard right after a key, most likely its echo, which
+   * the emulator then parses at once and draws in the next frame.
    */
   push(data: string, done?: () => void): void {
     if (this.closed) return;
-    if (done) {
+    if (done || (this.typedWithin(ECHO_MS) && this.focused())) {
       this.flush();
-      this.write(data, done);
+      this.writeInChunks(data, done);
       return;
     }
     this.parts.push(data);
@@ -209,7 +213,22 @@ export class PaneOutput {
     const data = this.parts.length === 1 ? this.parts[0] : this.parts.join("");
     this.parts = [];
     this.frames.drop(this);
-    this.write(data);
+    this.writeInChunks(data);
+  }
+
+  /**
+   * The emulator parses each write whole, and between writes yields to the page once it has parsed
+   * for a while: a long output goes in chunks, so parsing it never holds the page for long at once.
+   */
+  private writeInChunks(data: string, done?: () => void): void {
+    let at = 0;
+    while (data.length - at > CHUNK_CHARS) {
+      // Not between the two halves of a character outside the basic plane.
+      const end = isHighSurrogate(data.charCodeAt(at + CHUNK_CHARS - 1)) ? at + CHUNK_CHARS - 1 : at + CHUNK_CHARS;
+      this.write(data.slice(at, end));
+      at = end;
+    }
+    this.write(at === 0 ? data : data.slice(at), done);
   }
 
   /** Drops what waits; nothing is written after this. */
@@ -218,6 +237,10 @@ export class PaneOutput {
     this.parts = [];
     this.frames.drop(this);
   }
+}
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
 }
 
 /** The page's one set of terminal frames. */

@@ -1,9 +1,11 @@
 import { api } from "../ipc/api";
 
 // Native tooltips (title attributes) follow the pointer only: one stays on screen when its element
-// moves, goes away or a dialog comes over it while the pointer rests. While the pointer is over an
-// element with a title, the watch looks a few times a second whether that element is still where
-// it was and still under the pointer, and has the window hide the tooltip once it is not.
+// moves, goes away or a dialog comes over it while the pointer rests, and a menu opened from a
+// button leaves the button's tooltip over its first rows. While the pointer is over an element with
+// a title, the watch looks a few times a second whether that element is still where it was, still
+// under the pointer and outside every open layer, and has the window hide the tooltip once it is not.
+// While a menu, popover or dialog is open, only the elements inside it keep their tooltips.
 
 export const WATCH_MS = 200;
 
@@ -16,6 +18,17 @@ let watched: Watched | null = null;
 let timer: ReturnType<typeof setInterval> | null = null;
 let pointer = { x: 0, y: 0 };
 let hide: () => void = () => void api.core.windowHideTooltip().catch(() => undefined);
+
+// The layers that open over the page: menus, popovers (our own and the docking library's) and dialogs.
+const LAYERS = '[role="menu"], [role="dialog"], .dv-popover-anchor > *';
+
+/** Whether a layer is open that the element is not part of, such as the menu its button opened. */
+function outsideOpenLayer(anchor: Element): boolean {
+  for (const layer of document.querySelectorAll(LAYERS)) {
+    if (!layer.contains(anchor) && layer.getClientRects().length > 0) return true;
+  }
+  return false;
+}
 
 function titled(target: EventTarget | null): Element | null {
   const element = target instanceof Element ? target.closest("[title]") : null;
@@ -32,12 +45,17 @@ function sameRect(a: DOMRect, b: DOMRect): boolean {
   return Math.abs(a.left - b.left) < 1 && Math.abs(a.top - b.top) < 1 && Math.abs(a.width - b.width) < 1 && Math.abs(a.height - b.height) < 1;
 }
 
-/** Whether the watched element left, moved or was covered; the window is then asked to hide its tooltip. */
-export function checkTooltip(): void {
-  if (!watched) return;
-  const { anchor, rect } = watched;
+function stillShown({ anchor, rect }: Watched): boolean {
   const under = document.elementFromPoint(pointer.x, pointer.y);
-  if (anchor.isConnected && sameRect(anchor.getBoundingClientRect(), rect) && under !== null && anchor.contains(under)) return;
+  return anchor.isConnected && sameRect(anchor.getBoundingClientRect(), rect) && under !== null && anchor.contains(under) && !outsideOpenLayer(anchor);
+}
+
+/**
+ * Whether the watched element left, moved, was covered or has a layer open beside it; the window is
+ * then asked to hide its tooltip. Hidden, it comes back only when the pointer passes to another text.
+ */
+export function checkTooltip(): void {
+  if (!watched || stillShown(watched)) return;
   stop();
   hide();
 }
@@ -50,8 +68,10 @@ function onOver(event: PointerEvent): void {
   const anchor = titled(event.target);
   if (anchor === watched?.anchor) return;
   stop();
-  if (still) hide();
-  if (!anchor) return;
+  // Back on a menu's button, or on anything else outside the open menu: its tooltip stays away.
+  const besideLayer = anchor !== null && outsideOpenLayer(anchor);
+  if (still || besideLayer) hide();
+  if (!anchor || besideLayer) return;
   watched = { anchor, rect: anchor.getBoundingClientRect() };
   timer = setInterval(checkTooltip, WATCH_MS);
 }
@@ -60,8 +80,8 @@ function onMove(event: PointerEvent): void {
   pointer = { x: event.clientX, y: event.clientY };
 }
 
-/** A key may open a dialog or close what the pointer rests on: look at once, after it took effect. */
-function onKey(): void {
+/** A click or a key may open a menu or a dialog or close what the pointer rests on: look at once, after it took effect. */
+function onAction(): void {
   if (watched) requestAnimationFrame(checkTooltip);
 }
 
@@ -74,7 +94,8 @@ export function installTooltipWatch(hider?: () => void): void {
   installed = true;
   window.addEventListener("pointerover", onOver, true);
   window.addEventListener("pointermove", onMove, { capture: true, passive: true });
-  window.addEventListener("keydown", onKey, true);
+  window.addEventListener("keydown", onAction, true);
+  window.addEventListener("click", onAction, true);
   document.documentElement.addEventListener("pointerleave", stop);
 }
 

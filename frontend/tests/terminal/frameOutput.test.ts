@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { ECHO_MS, FrameOutputs, MIN_PANES_PER_FRAME, OVER_BUDGET_MS, type FrameClock, type FrameTick } from "../../src/terminal/frameOutput";
+import { ECHO_MS, FrameOutputs, MIN_PANES_PER_FRAME, OVER_BUDGET_MS, CHUNK_CHARS, type FrameClock, type FrameTick } from "../../src/terminal/frameOutput";
 
 // A frame clock that runs its callback only when the test says a frame has come, and tells it how
 // long the frame before took on the main thread.
@@ -91,6 +91,28 @@ describe("terminal output per frame", () => {
     frames.frame();
     expect(writes.map((w) => w.data)).toEqual(["live ", "replay", "after"]);
     expect(writes[2].done).toBeUndefined();
+  });
+
+  it("hands a long output over in bounded chunks, whole and in order, never between a surrogate pair, a completion on the last", () => {
+    const { frames, writes, open } = setup();
+    const a = open("a");
+    // An emoji straddles the first cut.
+    const long = "x".repeat(CHUNK_CHARS - 1) + "😀" + "y".repeat(2 * CHUNK_CHARS + 10);
+    a.push(long.slice(0, 10));
+    a.push(long.slice(10));
+    frames.frame();
+    const replay = "r".repeat(CHUNK_CHARS + 1);
+    const done = () => undefined;
+    a.push(replay, done);
+    const chunks = writes.map((w) => w.data);
+    expect(chunks.length).toBe(6);
+    for (const chunk of chunks) {
+      expect(chunk.length).toBeLessThanOrEqual(CHUNK_CHARS);
+      expect(/[\ud800-\udbff]$/.test(chunk)).toBe(false);
+    }
+    expect(chunks.slice(0, 4).join("")).toBe(long);
+    expect(chunks.slice(4).join("")).toBe(replay);
+    expect(writes.map((w) => w.done)).toEqual([undefined, undefined, undefined, undefined, undefined, done]);
   });
 
   it("flushes at once when asked, so what came before a reset goes in before it", () => {
@@ -186,20 +208,25 @@ describe("terminal output per frame", () => {
     }
     // Streaming alone does not skip the rests.
     expect(later.some((w) => w.length === 0)).toBe(true);
-    // A key: the pane's next output goes in the very next frame, a rest or not, while the others keep their turns.
+    // A key: the pane's output goes as it arrives, frame or not, while the others keep their turns.
     const focusedAt: boolean[] = [];
     const othersAt: number[] = [];
     for (let i = 0; i < 8; i++) {
       panes[7].typed();
-      panes.forEach((p) => p.push("k"));
       const before = writes.length;
+      panes.forEach((p) => p.push("k"));
+      focusedAt.push(writes.slice(before).map((w) => w.pane).join() === "p7");
       frames.frame(16, 40);
       const wrote = writes.slice(before).map((w) => w.pane);
-      focusedAt.push(wrote.includes("p7"));
       othersAt.push(wrote.filter((p) => p !== "p7").length);
     }
     expect(focusedAt.every(Boolean)).toBe(true);
     expect(othersAt.filter((n) => n > 0).length).toBeGreaterThanOrEqual(3);
+    // A key into a pane without the keyboard does not make its output jump the frames.
+    panes[2].typed();
+    const unfocused = writes.length;
+    panes[2].push("y");
+    expect(writes).toHaveLength(unfocused);
     // Long after the last key, its output waits for the batches again.
     frames.frame(ECHO_MS + 1, 40);
     const before = writes.length;

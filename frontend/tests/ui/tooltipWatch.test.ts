@@ -80,3 +80,71 @@ describe("over events of a page that changed under the pointer", () => {
     expect(hidden).not.toHaveBeenCalled();
   });
 });
+
+describe("a menu, popover or dialog open beside the element", () => {
+  /** A layer as the page draws it: a box of its own, outside the element that opened it. */
+  function openLayer(html: string): Element {
+    const holder = document.createElement("div");
+    holder.innerHTML = html;
+    const layer = holder.firstElementChild!;
+    document.body.append(holder);
+    const drawn = layer.matches(".dv-popover-anchor") ? layer.firstElementChild! : layer;
+    drawn.getClientRects = () => [{ left: 10, top: 32, width: 160, height: 90 }] as unknown as DOMRectList;
+    return layer;
+  }
+
+  it.each([
+    ["a menu", "<div role='menu'><div role='menuitem'>Claude Code</div></div>"],
+    ["a popover", "<div role='dialog' data-zuvo-over-page><button>Opus</button></div>"],
+    ["the docking library's popover", "<div class='dv-popover-anchor'><div><div>app.ts</div></div></div>"],
+  ])("hides the tooltip of the button that opened %s, once, while the pointer stays on the button", (_, html) => {
+    vi.useFakeTimers();
+    const { anchor } = hover("<button title='New Agent'><span>New Agent</span></button>");
+    anchor.addEventListener("click", () => openLayer(html));
+    (anchor as HTMLElement).click();
+    vi.advanceTimersByTime(20);
+    expect(hidden).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(WATCH_MS * 5);
+    expect(hidden).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps tooltips away from everything outside the open menu, not from the menu's own items", () => {
+    const { inner } = hover("<div><button title='New Agent'><span>New Agent</span></button><button title='Settings'><i>gear</i></button></div>");
+    const menu = openLayer("<div role='menu'><div role='menuitem' title='Starts Claude Code'><b>Claude Code</b></div></div>");
+    checkTooltip();
+    expect(hidden).toHaveBeenCalledTimes(1);
+
+    // Into the menu: an item's own tooltip is left alone.
+    const item = menu.querySelector("b")!;
+    under = item;
+    item.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 30, clientY: 40 }));
+    checkTooltip();
+    expect(hidden).toHaveBeenCalledTimes(1);
+
+    // Back to the button, or on to another one: hidden as the pointer arrives.
+    for (const target of [inner, document.querySelector("i")!]) {
+      under = target;
+      target.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 20, clientY: 15 }));
+    }
+    expect(hidden).toHaveBeenCalledTimes(3);
+
+    // The menu closed: the button's tooltip may show again.
+    menu.remove();
+    hidden.mockClear();
+    under = inner;
+    inner.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 22, clientY: 15 }));
+    checkTooltip();
+    expect(hidden).not.toHaveBeenCalled();
+  });
+
+  it("lets a layer that is not drawn (a hidden pane's dialog) leave tooltips alone", () => {
+    vi.useFakeTimers();
+    hover("<button title='Save'><span>icon</span></button>");
+    const layer = document.createElement("div");
+    layer.setAttribute("role", "dialog");
+    layer.getClientRects = () => [] as unknown as DOMRectList;
+    document.body.append(layer);
+    vi.advanceTimersByTime(WATCH_MS * 3);
+    expect(hidden).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,148 @@
+import { describe, expect, it, vi } from "vitest";
+import { BEHIND, fitTabs, snappedScroll, StripFitter, TAIL, type TabSpan } from "../../src/dock/tabFit";
+
+// Three tabs of 120 px in a strip 300 px wide: the strip can scroll up to 60 px.
+const spans = (active: number): TabSpan[] => [0, 1, 2].map((i) => ({ left: i * 120, width: 120, active: i === active }));
+
+describe("the strip's scroll", () => {
+  it.each([
+    ["left at a tab's edge", 0, 0, 0],
+    ["at a tab's edge further on", 120, 2, 120],
+    ["cut into the first tab, the active one still fits: back to the first's edge", 30, 1, 0],
+    ["cut into the first tab, the active last one would not fit: past it", 30, 2, 120],
+    ["a fraction of a pixel into the first tab: back to its edge", 0.4, 1, 0],
+    ["at the start with the active last tab out of sight (a restored strip): to it, past the cut one", 0, 2, 120],
+    ["past the active first tab: back to it", 200, 0, 0],
+  ])("%s", (_, scroll, active, expected) => {
+    expect(snappedScroll(scroll, 300, spans(active))).toBe(expected);
+  });
+
+  it("scrolls by whole pixels to at most a tab's fractional edge, so that tab shows whole", () => {
+    // The library scrolled to the active tab's rounded place, a fraction of a pixel past its edge.
+    const tabs = [{ left: 0, width: 119.6, active: false }, { left: 119.6, width: 120.4, active: true }];
+    expect(snappedScroll(120, 200, tabs)).toBe(119);
+  });
+});
+
+describe("fitting a strip's tabs", () => {
+  /** A strip `width` px wide at x = 100 holding tabs of 120 px, scrolled by `scroll`. */
+  function strip(scroll: number, active: number, { count = 3, vertical = false, width = 300 } = {}): { strip: HTMLElement; tabs: HTMLElement[] } {
+    const el = document.createElement("div");
+    el.className = vertical ? "dv-tabs-container dv-tabs-container-vertical" : "dv-tabs-container";
+    let scrolled = scroll;
+    Object.defineProperties(el, {
+      clientWidth: { value: width },
+      scrollWidth: { value: count * 120 },
+      scrollLeft: { get: () => scrolled, set: (v: number) => (scrolled = v) },
+    });
+    el.getBoundingClientRect = () => DOMRect.fromRect({ x: 100, y: 0, width, height: 30 });
+    const tabs = Array.from({ length: count }, (_, i) => {
+      const tab = document.createElement("div");
+      tab.className = i === active ? "dv-tab dv-active-tab" : "dv-tab";
+      tab.getBoundingClientRect = () => DOMRect.fromRect({ x: 100 + i * 120 - scrolled, y: 0, width: 120, height: 30 });
+      el.append(tab);
+      return tab;
+    });
+    // A count in the strip's header is not a tab.
+    el.append(Object.assign(document.createElement("div"), { className: "dv-tabs-overflow-dropdown-root" }));
+    return { strip: el, tabs };
+  }
+  const behind = (tabs: HTMLElement[]) => tabs.map((t) => t.classList.contains(BEHIND));
+
+  it("puts the tab cut at the strip's right edge behind the count, and takes it back once it shows whole", () => {
+    const { strip: el, tabs } = strip(0, 0);
+    fitTabs(el);
+    expect(behind(tabs)).toEqual([false, false, true]);
+    // The last tab becomes the active one and the library scrolls the strip to its end.
+    tabs[0].classList.remove("dv-active-tab");
+    tabs[2].classList.add("dv-active-tab");
+    el.scrollLeft = 60;
+    fitTabs(el);
+    // Scrolled past the first tab, with a tail that lets it: the gap comes before the count.
+    expect(el.scrollLeft).toBe(120);
+    expect(el.style.getPropertyValue(TAIL)).toBe("60px");
+    expect(behind(tabs)).toEqual([true, false, false]);
+    // The first tab active again: back to the start, without the tail.
+    tabs[2].classList.remove("dv-active-tab");
+    tabs[0].classList.add("dv-active-tab");
+    el.scrollLeft = 0;
+    fitTabs(el);
+    expect(el.style.getPropertyValue(TAIL)).toBe("");
+    expect(behind(tabs)).toEqual([false, false, true]);
+  });
+
+  it("moves a strip scrolled into a tab to that tab's edge before it decides what shows", () => {
+    const { strip: el, tabs } = strip(30, 1);
+    fitTabs(el);
+    expect(el.scrollLeft).toBe(0);
+    expect(behind(tabs)).toEqual([false, false, true]);
+  });
+
+  it("always shows the active tab: a restored strip that starts before it is scrolled to it, a tab wider than its strip is narrowed to it", () => {
+    const restored = strip(0, 2);
+    fitTabs(restored.strip);
+    expect(restored.strip.scrollLeft).toBe(120);
+    expect(behind(restored.tabs)).toEqual([true, false, false]);
+    const narrow = strip(0, 1, { width: 100 });
+    fitTabs(narrow.strip);
+    expect(narrow.tabs[1].style.maxWidth).toBe("100px");
+    expect(narrow.strip.scrollLeft).toBe(120);
+    expect(behind(narrow.tabs)).toEqual([true, false, true]);
+    // In a strip wide enough, the tab narrowed before takes its own width again.
+    const wide = strip(0, 1);
+    wide.tabs[1].classList.add("zv-tab-narrowed");
+    wide.tabs[1].style.maxWidth = "100px";
+    fitTabs(wide.strip);
+    expect(wide.tabs[1].style.maxWidth).toBe("");
+    expect(wide.tabs[1].classList.contains("zv-tab-narrowed")).toBe(false);
+  });
+
+  it("is done by the canvas's fitter when a strip scrolls, changes size and, once drawn, after a change of the layout; not after it is disposed", () => {
+    vi.useFakeTimers();
+    // The page model lays nothing out: the size observer is recorded, and the test reports sizes.
+    let reportSizes: (targets: Element[]) => void = () => undefined;
+    const observed = new Set<Element>();
+    vi.stubGlobal("ResizeObserver", class {
+      constructor(callback: (entries: { target: Element }[]) => void) {
+        reportSizes = (targets) => callback(targets.filter((t) => observed.has(t)).map((target) => ({ target })));
+      }
+      observe(element: Element) { observed.add(element); }
+      unobserve(element: Element) { observed.delete(element); }
+      disconnect() { observed.clear(); }
+    });
+    const root = document.body.appendChild(document.createElement("div"));
+    const scrolled = strip(0, 0);
+    const laidOut = strip(0, 0);
+    root.append(scrolled.strip, laidOut.strip);
+    const fitter = new StripFitter(root);
+    scrolled.strip.dispatchEvent(new Event("scroll"));
+    expect(behind(scrolled.tabs)).toEqual([false, false, true]);
+    expect(behind(laidOut.tabs)).toEqual([false, false, false]);
+    fitter.schedule();
+    fitter.schedule();
+    expect(behind(laidOut.tabs)).toEqual([false, false, false]);
+    vi.advanceTimersToNextFrame();
+    expect(behind(laidOut.tabs)).toEqual([false, false, true]);
+    // A strip seen in that pass is fitted again when its size changes.
+    laidOut.tabs[2].classList.remove(BEHIND);
+    reportSizes([laidOut.strip]);
+    expect(behind(laidOut.tabs)).toEqual([false, false, true]);
+    fitter.dispose();
+    const late = strip(0, 0);
+    root.append(late.strip);
+    late.strip.dispatchEvent(new Event("scroll"));
+    fitter.schedule();
+    vi.advanceTimersToNextFrame();
+    expect(behind(late.tabs)).toEqual([false, false, false]);
+    root.remove();
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("leaves the tabs of a vertical strip alone, and clears what an earlier fit put behind", () => {
+    const { strip: el, tabs } = strip(0, 0, { vertical: true });
+    tabs[2].classList.add(BEHIND);
+    fitTabs(el);
+    expect(behind(tabs)).toEqual([false, false, false]);
+  });
+});
