@@ -8,13 +8,21 @@
 // driver's own waiting, and its waitForFunction first compiles its selector engine in the page, on
 // the main thread the page is starting on. That original method still runs beside it, in turns.
 // Run: ZUVO_BINARY=build/test/zuvoforge node bench/frontend_startup.mjs [runs]
-import { existsSync, readdirSync, statSync } from "node:fs";
-import { dirname, join } from "node:path";
+// The page is driven over DevTools, which names the script position each request came from: a
+// request or socket made from a module's top level has the whole chunk reparsed for it (20-70 ms
+// here, under 1 ms in the same browser driven without Playwright), so start-up code makes none there.
+// ZUVO_BENCH_PAGES=dir1,dir2 times the page of each front-end build folder in turn, against one
+// program ("embedded" names the program's own copy), alternating in every run; the reference is then
+// served the same way as the page it stands beside, so both pay the same for the serving.
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
 const here = import.meta.dirname;
-const { launchBrowser, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { launchBrowser, servePageFiles, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const runs = Number(process.argv[2] ?? 5);
+const PAGES = (process.env.ZUVO_BENCH_PAGES?.split(",") ?? ["embedded"]).map((p) => (p === "embedded" ? null : resolve(p)));
+const label = (dir) => (PAGES.length === 1 ? "" : `[${dir ?? "embedded"}] `);
 
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
 if (probe.skip || !(await servesWorkbench(probe.bridge))) {
@@ -24,20 +32,39 @@ if (probe.skip || !(await servesWorkbench(probe.bridge))) {
 }
 
 // The entry chunk is the module script the page names; the others load when a view needs them.
-const html = await (await fetch(`${probe.bridge.url}/`)).text();
-const entryPath = html.match(/<script[^>]+type="module"[^>]+src="([^"]+)"/)?.[1];
-if (!entryPath) throw new Error("the page names no module script");
-const entry = Buffer.from(await (await fetch(`${probe.bridge.url}${entryPath}`)).arrayBuffer());
-const brotli = brotliCompressSync(entry, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-console.log(`initial script chunk ${entryPath}: ${entry.length} bytes, ${gzipSync(entry).length} gzip, ${brotli} brotli (q11, as embedded)`);
-const dist = join(dirname(process.env.ZUVO_BINARY), "frontend-dist", "assets");
-if (existsSync(dist)) {
-  const entryName = entryPath.split("/").pop();
-  const lazy = readdirSync(dist).filter((f) => /\.m?js$/.test(f) && f !== entryName).reduce((n, f) => n + statSync(join(dist, f)).size, 0);
-  console.log(`all other script chunks (loaded when used): ${lazy} bytes`);
+const pageFile = async (dir, path) =>
+  dir ? readFileSync(join(dir, path === "/" ? "index.html" : path)) : Buffer.from(await (await fetch(`${probe.bridge.url}${path}`)).arrayBuffer());
+const staticPaths = new Map();
+for (const dir of PAGES) {
+  const html = (await pageFile(dir, "/")).toString();
+  const entryPath = html.match(/<script[^>]+type="module"[^>]+src="([^"]+)"/)?.[1];
+  if (!entryPath) throw new Error(`the page ${dir ?? ""} names no module script`);
+  const entry = await pageFile(dir, entryPath);
+  const brotli = brotliCompressSync(entry, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  console.log(`${label(dir)}initial script chunk ${entryPath}: ${entry.length} bytes, ${gzipSync(entry).length} gzip, ${brotli} brotli (q11, as embedded)`);
+  const dist = dir ? join(dir, "assets") : join(dirname(process.env.ZUVO_BINARY), "frontend-dist", "assets");
+  if (existsSync(dist)) {
+    const entryName = entryPath.split("/").pop();
+    const lazy = readdirSync(dist).filter((f) => /\.m?js$/.test(f) && f !== entryName).reduce((n, f) => n + statSync(join(dist, f)).size, 0);
+    console.log(`${label(dir)}all other script chunks (loaded when used): ${lazy} bytes`);
+  }
+  staticPaths.set(dir, html.match(/<link[^>]+rel="stylesheet"[^>]+href="([^"]+)"/)?.[1] ?? entryPath);
 }
-const staticPath = html.match(/<link[^>]+rel="stylesheet"[^>]+href="([^"]+)"/)?.[1] ?? entryPath;
 await probe.stop();
+
+/**
+ * A fresh context and page of the program's origin, its page files answered from `dir` when given;
+ * the workbench's with the invoke key injected, and with a DevTools session when `watch` asks for one
+ * or the files need it (none otherwise, so the original method's times keep what they had).
+ */
+async function openContext(browser, bridge, dir, { workbench = false, watch = false } = {}) {
+  const context = await browser.newContext(workbench ? { viewport: { width: 1400, height: 860 } } : {});
+  if (workbench) await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), bridge.key);
+  const page = await context.newPage();
+  const cdp = watch || dir ? await context.newCDPSession(page) : null;
+  if (dir) await servePageFiles(cdp, new URL(bridge.url).origin, dir);
+  return { context, page, cdp };
+}
 
 // Where the time went, from the page's own timeline: navigation, the entry script, the start-up
 // commands (by resource timing, so any build shows them), the shell's chunk and the page's marks.
@@ -119,91 +146,95 @@ async function untilByPlaywright(page, selector) {
   await page.waitForFunction((s) => document.querySelector(s) !== null, selector, { polling: "raf" });
 }
 
-const browser = await launchBrowser();
+const browser = await launchBrowser({ pageFromFiles: PAGES.some((dir) => dir !== null) });
 const methods = ["bare evaluation", "original (waitForFunction)"];
-const shell = methods.map(() => []);
-const canvas = methods.map(() => []);
-const floor = [];
-const opened = [];
-const steps = [];
-// The same two times by the page's own clock, without the test driver's delay in noticing them.
-const shellByPage = [];
-const floorByPage = [];
+const perPage = () => ({
+  shell: methods.map(() => []),
+  canvas: methods.map(() => []),
+  floor: [],
+  opened: [],
+  steps: [],
+  // The same two times by the page's own clock, without the test driver's delay in noticing them.
+  shellByPage: [],
+  floorByPage: [],
+  traced: [],
+});
+const results = new Map(PAGES.map((dir) => [dir, perPage()]));
 for (let i = 0; i < runs; i++) {
-  const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-  // Reference first: a fresh context fetching one static file of the same program.
-  const refStart = Date.now();
-  const refContext = await browser.newContext();
-  const refPage = await refContext.newPage();
-  await refPage.goto(`${program.bridge.url}${staticPath}`);
-  floor.push(Date.now() - refStart);
-  floorByPage.push((await refPage.evaluate(() => performance.timeOrigin + performance.getEntriesByType("navigation")[0].loadEventEnd)) - refStart);
-  await refContext.close();
-  // Then the workbench once by each method, in turns (which goes first alternates), each timed from
-  // the moment its program's bridge was ready. The reference's program is stopped first, so its
-  // shutdown neither lands in the time nor competes with the page.
-  await program.stop();
-  for (const m of i % 2 === 0 ? [0, 1] : [1, 0]) {
-    const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-    const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
-    await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), restart.bridge.key);
-    const page = await context.newPage();
-    const cdp = m === 0 ? await context.newCDPSession(page) : null;
-    const until = (selector) => (m === 0 ? untilInPage(cdp, `document.querySelector("${selector}") !== null`) : untilByPlaywright(page, selector));
-    await page.goto(restart.bridge.url);
-    await until("[data-shell]");
-    shell[m].push(Date.now() - restart.readyAt);
-    if (m === 0) {
-      opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
-      const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
-      if (!Number.isNaN(drawnAt)) shellByPage.push(drawnAt - restart.readyAt);
+  // Which page goes first, and which method, alternates from run to run.
+  for (const dir of i % 2 === 0 ? PAGES : [...PAGES].reverse()) {
+    const r = results.get(dir);
+    const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+    // Reference first: a fresh context fetching one static file of the same program.
+    const refStart = Date.now();
+    const ref = await openContext(browser, program.bridge, dir);
+    await ref.page.goto(`${program.bridge.url}${staticPaths.get(dir)}`);
+    r.floor.push(Date.now() - refStart);
+    r.floorByPage.push((await ref.page.evaluate(() => performance.timeOrigin + performance.getEntriesByType("navigation")[0].loadEventEnd)) - refStart);
+    await ref.context.close();
+    // Then the workbench once by each method, each timed from the moment its program's bridge was
+    // ready. The reference's program is stopped first, so its shutdown neither lands in the time nor
+    // competes with the page.
+    await program.stop();
+    for (const m of i % 2 === 0 ? [0, 1] : [1, 0]) {
+      const restart = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+      const { context, page, cdp } = await openContext(browser, restart.bridge, dir, { workbench: true, watch: m === 0 });
+      const until = (selector) => (m === 0 ? untilInPage(cdp, `document.querySelector("${selector}") !== null`) : untilByPlaywright(page, selector));
+      await page.goto(restart.bridge.url);
+      await until("[data-shell]");
+      r.shell[m].push(Date.now() - restart.readyAt);
+      if (m === 0) {
+        r.opened.push((await page.evaluate(() => performance.timeOrigin)) - restart.readyAt);
+        const drawnAt = await page.evaluate(() => performance.timeOrigin + (performance.getEntriesByName("zuvo:shell-drawn")[0]?.startTime ?? NaN));
+        if (!Number.isNaN(drawnAt)) r.shellByPage.push(drawnAt - restart.readyAt);
+      }
+      await until("[data-shell=ready]");
+      r.canvas[m].push(Date.now() - restart.readyAt);
+      if (m === 0) r.steps.push(await breakdown(page));
+      await context.close();
+      await restart.stop();
     }
-    await until("[data-shell=ready]");
-    canvas[m].push(Date.now() - restart.readyAt);
-    if (m === 0) steps.push(await breakdown(page));
-    await context.close();
-    await restart.stop();
   }
 }
 // A few more runs under a trace (which slows the page, so they are not in the times above).
-const traced = [];
 for (let i = 0; i < Math.min(runs, 3); i++) {
-  const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
-  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
-  await context.addInitScript((key) => (window.__ZUVO_INVOKE_KEY__ = key), program.bridge.key);
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
-  await page.goto(program.bridge.url);
-  await untilInPage(cdp, `performance.getEntriesByName("zuvo:shell-drawn").length > 0`);
-  const result = mainThread((await browser.stopTracing()).toString());
-  if (result) traced.push(result);
-  await context.close();
-  await program.stop();
+  for (const dir of PAGES) {
+    const program = await startProgram({ dataDir: tempDir("zuvo-bench-") });
+    const { context, page, cdp } = await openContext(browser, program.bridge, dir, { workbench: true, watch: true });
+    await browser.startTracing(page, { categories: TRACE_CATEGORIES });
+    await page.goto(program.bridge.url);
+    await untilInPage(cdp, `performance.getEntriesByName("zuvo:shell-drawn").length > 0`);
+    const result = mainThread((await browser.stopTracing()).toString());
+    if (result) results.get(dir).traced.push(result);
+    await context.close();
+    await program.stop();
+  }
 }
 await browser.close();
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return `median ${s[Math.floor(s.length / 2)]} ms, min ${s[0]} ms, max ${s[s.length - 1]} ms`;
 };
-const middle = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-console.log(`reference, one static file in a fresh context: ${stats(floor)}`);
-for (const [m, method] of methods.entries()) {
-  console.log(`bridge ready -> shell drawn over ${runs} runs, ${method}: ${stats(shell[m])}; ${(middle(shell[m]) / middle(floor)).toFixed(2)}x the reference (goal <= 2.5)`);
-  console.log(`bridge ready -> pane canvas ready over ${runs} runs, ${method}: ${stats(canvas[m])}`);
-}
-if (shellByPage.length > 0) {
-  console.log(`by the page's clock: bridge ready -> shell-drawn mark ${stats(shellByPage.map(Math.round))}; reference loaded ${stats(floorByPage.map(Math.round))}`);
-}
-console.log(`bridge ready -> workbench navigation started (context and page made): ${stats(opened.map(Math.round))}`);
-const names = [...new Set(steps.flatMap((s) => Object.keys(s)))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const rows = names.map((n) => [n, median(steps.map((s) => s[n]).filter((v) => v !== undefined))]).sort((a, b) => a[1] - b[1]);
-console.log("page timeline, ms after navigation start (median):");
-for (const [n, v] of rows) console.log(`  ${v.toFixed(0).padStart(6)}  ${n}`);
-if (traced.length > 0) {
-  const kinds = [...new Set(traced.flatMap((t) => Object.keys(t.by)))];
-  const busy = median(traced.map((t) => Object.values(t.by).reduce((a, b) => a + b, 0)));
-  console.log(`main thread, navigation -> shell drawn under a trace (median of ${traced.length}): ${median(traced.map((t) => t.total)).toFixed(0)} ms, busy ${busy.toFixed(0)} ms`);
-  for (const [kind, ms] of kinds.map((k) => [k, median(traced.map((t) => t.by[k] ?? 0))]).filter(([, ms]) => ms >= 1).sort((a, b) => b[1] - a[1])) console.log(`  ${ms.toFixed(0).padStart(6)}  ${kind}`);
+for (const [dir, r] of results) {
+  const at = label(dir);
+  console.log(`${at}reference, one static file in a fresh context: ${stats(r.floor)}`);
+  for (const [m, method] of methods.entries()) {
+    console.log(`${at}bridge ready -> shell drawn over ${runs} runs, ${method}: ${stats(r.shell[m])}; ${(median(r.shell[m]) / median(r.floor)).toFixed(2)}x the reference (goal <= 2.5)`);
+    console.log(`${at}bridge ready -> pane canvas ready over ${runs} runs, ${method}: ${stats(r.canvas[m])}`);
+  }
+  if (r.shellByPage.length > 0) {
+    console.log(`${at}by the page's clock: bridge ready -> shell-drawn mark ${stats(r.shellByPage.map(Math.round))}; reference loaded ${stats(r.floorByPage.map(Math.round))}`);
+  }
+  console.log(`${at}bridge ready -> workbench navigation started (context and page made): ${stats(r.opened.map(Math.round))}`);
+  const names = [...new Set(r.steps.flatMap((s) => Object.keys(s)))];
+  const rows = names.map((n) => [n, median(r.steps.map((s) => s[n]).filter((v) => v !== undefined))]).sort((a, b) => a[1] - b[1]);
+  console.log(`${at}page timeline, ms after navigation start (median):`);
+  for (const [n, v] of rows) console.log(`  ${v.toFixed(0).padStart(6)}  ${n}`);
+  if (r.traced.length > 0) {
+    const kinds = [...new Set(r.traced.flatMap((t) => Object.keys(t.by)))];
+    const busy = median(r.traced.map((t) => Object.values(t.by).reduce((a, b) => a + b, 0)));
+    console.log(`${at}main thread, navigation -> shell drawn under a trace (median of ${r.traced.length}): ${median(r.traced.map((t) => t.total)).toFixed(0)} ms, busy ${busy.toFixed(0)} ms`);
+    for (const [kind, ms] of kinds.map((k) => [k, median(r.traced.map((t) => t.by[k] ?? 0))]).filter(([, ms]) => ms >= 1).sort((a, b) => b[1] - a[1])) console.log(`  ${ms.toFixed(0).padStart(6)}  ${kind}`);
+  }
 }

@@ -13,11 +13,11 @@
 // With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
 // thread by event, and its composited layers by the reason for each; ZUVO_BENCH_TRACE_DIR=dir keeps
 // each row's trace there as trace-<row>.json.
-import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 const here = import.meta.dirname;
-const { launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { launchBrowser, openWorkbench, servePageFiles, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const { forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
@@ -249,13 +249,9 @@ async function echoTimes(page, keys) {
   return times;
 }
 
-const PAGE_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".wasm": "application/wasm", ".woff2": "font/woff2", ".ttf": "font/ttf", ".png": "image/png" };
-
 /**
- * The workbench page, its files answered from `pageDir` when given. Only the page's own files are
- * intercepted (through the page's DevTools session, by URL pattern): intercepting every request, as a
- * route of the browser context does, would hold each command the page sends for a trip through this
- * process, and the round trips measured here would include it.
+ * The workbench page, its files answered from `pageDir` when given, by the page's DevTools session so
+ * that the commands the page sends are not held (see `servePageFiles`).
  */
 async function openPage(bridge, pageDir) {
   if (!pageDir) return openWorkbench(browser, bridge);
@@ -264,17 +260,7 @@ async function openPage(bridge, pageDir) {
     window.__ZUVO_INVOKE_KEY__ = key;
   }, bridge.key);
   const page = await context.newPage();
-  const origin = new URL(bridge.url).origin;
-  const cdp = await context.newCDPSession(page);
-  const top = readdirSync(pageDir).map((name) => (statSync(join(pageDir, name)).isDirectory() ? `${origin}/${name}/*` : `${origin}/${name}`));
-  cdp.on("Fetch.requestPaused", ({ requestId, request }) => {
-    const path = new URL(request.url).pathname;
-    const file = join(pageDir, normalize(path === "/" ? "/index.html" : path));
-    if (!file.startsWith(pageDir) || !existsSync(file)) return cdp.send("Fetch.continueRequest", { requestId }).catch(() => undefined);
-    const headers = [{ name: "Content-Type", value: PAGE_TYPES[extname(file)] ?? "application/octet-stream" }];
-    return cdp.send("Fetch.fulfillRequest", { requestId, responseCode: 200, responseHeaders: headers, body: readFileSync(file).toString("base64") }).catch(() => undefined);
-  });
-  await cdp.send("Fetch.enable", { patterns: [`${origin}/`, ...top].map((urlPattern) => ({ urlPattern, requestStage: "Request" })) });
+  await servePageFiles(await context.newCDPSession(page), new URL(bridge.url).origin, pageDir);
   await page.goto(bridge.url);
   return { page, context };
 }

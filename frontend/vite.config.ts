@@ -52,7 +52,8 @@ function preloadShell(): Plugin {
         const fonts = Object.keys(bundle).filter((f) => STARTUP_FONTS.test(f));
         return [
           ...[...scripts].map((f) => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
-          ...[...styles].map((f) => ({ tag: "link", attrs: { rel: "preload", as: "style", href: `/${f}` }, injectTo: "head" as const })),
+          // Fetched as the loader will ask for it (with CORS), so its stylesheet link reuses this answer.
+          ...[...styles].map((f) => ({ tag: "link", attrs: { rel: "preload", as: "style", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
           ...fonts.map((f) => ({ tag: "link", attrs: { rel: "preload", as: "font", type: "font/woff2", crossorigin: true, href: `/${f}` }, injectTo: "head" as const })),
         ];
       },

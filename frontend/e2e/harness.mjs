@@ -1,7 +1,7 @@
 // Starts the program headless with its own data folder and drives its page in Debian's Chromium.
 import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, existsSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, extname, join, normalize } from "node:path";
 import { after, before } from "node:test";
@@ -106,6 +106,23 @@ async function servePageFrom(context, origin, dir) {
       return route.fulfill({ body: readFileSync(file), contentType: PAGE_TYPES[extname(file)] ?? "application/octet-stream" });
     },
   );
+}
+
+/**
+ * Answers the page's own files from `dir` through the page's DevTools session, by URL pattern, for
+ * timing: a route of the context sees every request and would hold each command the page sends for
+ * a trip through this process. Resolves once the patterns are in place; call before `page.goto`.
+ */
+export async function servePageFiles(cdp, origin, dir) {
+  const top = readdirSync(dir).map((name) => (statSync(join(dir, name)).isDirectory() ? `${origin}/${name}/*` : `${origin}/${name}`));
+  cdp.on("Fetch.requestPaused", ({ requestId, request }) => {
+    const path = new URL(request.url).pathname;
+    const file = join(dir, normalize(path === "/" ? "/index.html" : path));
+    if (!file.startsWith(dir) || !existsSync(file)) return cdp.send("Fetch.continueRequest", { requestId }).catch(() => undefined);
+    const headers = [{ name: "Content-Type", value: PAGE_TYPES[extname(file)] ?? "application/octet-stream" }];
+    return cdp.send("Fetch.fulfillRequest", { requestId, responseCode: 200, responseHeaders: headers, body: readFileSync(file).toString("base64") }).catch(() => undefined);
+  });
+  await cdp.send("Fetch.enable", { patterns: [`${origin}/`, ...top].map((urlPattern) => ({ urlPattern, requestStage: "Request" })) });
 }
 
 /**

@@ -4,7 +4,7 @@ import "./styles/themes.css";
 import "./styles/base.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { takeInvokeKey } from "./ipc/transport";
+import { holdSocketUntil, takeInvokeKey } from "./ipc/transport";
 import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
 import { startup } from "./startup/startup";
@@ -16,6 +16,15 @@ markStartup("script");
 
 // The key the window injected is taken before anything else runs, and removed from the page.
 takeInvokeKey();
+
+// The bridge's socket opens once the first frame is drawn: creating it while the shell's code runs
+// held the first frame back (by 10-20 ms in a bare browser, by far more in one driven over DevTools).
+// Nothing before that frame needs it; what asks for it meanwhile (event subscriptions) waits, and a
+// start-up that never draws lets it go anyway.
+const SOCKET_HOLD_MAX_MS = 2000;
+let firstFrameDrawn!: () => void;
+const firstFrame = new Promise<void>((resolve) => (firstFrameDrawn = resolve));
+holdSocketUntil(Promise.race([firstFrame, new Promise<void>((resolve) => setTimeout(resolve, SOCKET_HOLD_MAX_MS))]));
 
 // Start-up's commands go out now rather than from the first render's effects.
 void startup();
@@ -36,6 +45,6 @@ window.addEventListener("contextmenu", (e) => {
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Root />
+    <Root onFirstFrame={firstFrameDrawn} />
   </StrictMode>,
 );

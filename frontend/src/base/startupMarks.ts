@@ -10,7 +10,12 @@ export function markStartup(step: string): void {
 }
 
 // Marks a step once the frame that shows it has been produced: the animation frame callback runs
-// before that frame's paint, and a task queued from it runs after.
-export function markStartupAfterPaint(step: string): void {
-  requestAnimationFrame(() => setTimeout(() => markStartup(step), 0));
+// before that frame's paint, and a task queued from it runs after. `then` runs right after the mark.
+export function markStartupAfterPaint(step: string, then?: () => void): void {
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      markStartup(step);
+      then?.();
+    }, 0),
+  );
 }

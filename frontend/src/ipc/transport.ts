@@ -94,9 +94,30 @@ function scheduleRetry(): void {
   }, RETRY_MS);
 }
 
+// Start-up may hold the socket back until the window's first frame is drawn: creating it costs the
+// page's main thread just when that frame is being made. Null: it opens at once when asked for.
+let socketHold: Promise<void> | null = null;
+
+/** Opens no socket until `ready` settles (either way); whatever asks for it meanwhile waits. */
+export function holdSocketUntil(ready: Promise<unknown>): void {
+  const hold = ready.then(
+    () => undefined,
+    () => undefined,
+  );
+  socketHold = hold;
+  void hold.then(() => {
+    if (socketHold === hold) socketHold = null;
+  });
+}
+
 function connect(): Promise<WebSocket> {
   if (opened) return opened;
-  opened = new Promise<WebSocket>((resolve, reject) => {
+  opened = socketHold ? socketHold.then(openSocket) : openSocket();
+  return opened;
+}
+
+function openSocket(): Promise<WebSocket> {
+  return new Promise<WebSocket>((resolve, reject) => {
     const key = takeInvokeKey();
     if (key === null) {
       reject(new Error("ZUVOFORGE must run inside its desktop shell"));
@@ -141,7 +162,6 @@ function connect(): Promise<WebSocket> {
       scheduleRetry();
     };
   });
-  return opened;
 }
 
 const reconnectHooks = new Set<() => void>();

@@ -16,6 +16,7 @@ type ShellModule = typeof import("../workbench/CockpitShell");
 let shellModule: Promise<ShellModule> | null = null;
 function loadShell() {
   shellModule ??= import("../workbench/CockpitShell").then((module) => {
+    module.installWorkbench();
     markStartup("shell-module");
     return module;
   });
@@ -45,7 +46,7 @@ function Loading() {
   );
 }
 
-function Screen() {
+function Screen({ onFirstFrame }: { onFirstFrame?: () => void }) {
   const [state, setState] = useState<StartupState>({ kind: "loading" });
   const [Shell, setShell] = useState<ShellModule["default"] | null>(null);
   useEffect(() => {
@@ -59,6 +60,10 @@ function Screen() {
       setState(next);
     });
   }, []);
+  // A start-up that ends without the shell has drawn its first frame all the same.
+  useEffect(() => {
+    if (state.kind === "error") onFirstFrame?.();
+  }, [state.kind, onFirstFrame]);
   if (state.kind === "loading") return <Loading />;
   if (state.kind === "error")
     return (
@@ -81,17 +86,18 @@ function Screen() {
       )}
     >
       {Shell ? (
-        <Shell initialPath={state.initialPath} />
+        <Shell initialPath={state.initialPath} onFirstFrame={onFirstFrame} />
       ) : (
         <Suspense fallback={<Loading />}>
-          <LazyShell initialPath={state.initialPath} />
+          <LazyShell initialPath={state.initialPath} onFirstFrame={onFirstFrame} />
         </Suspense>
       )}
     </ErrorBoundary>
   );
 }
 
-export function Root() {
+/** `onFirstFrame` runs once the window has drawn what start-up led to: the shell, or why not. */
+export function Root({ onFirstFrame }: { onFirstFrame?: () => void } = {}) {
   return (
     <ErrorBoundary
       name="Window"
@@ -105,7 +111,7 @@ export function Root() {
         />
       )}
     >
-      <Screen />
+      <Screen onFirstFrame={onFirstFrame} />
       <DialogHost />
       <ContextMenuHost />
       <ToastHost />

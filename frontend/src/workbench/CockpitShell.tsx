@@ -50,23 +50,31 @@ import { startAgentBrowser } from "../panes/browser/agentBrowserStore";
 import { installPlugins, startPlugins } from "../plugins/install";
 import { installLanguageServers } from "../languages/install";
 import { installExtensionHost } from "../exthost/install";
+import { once } from "../base/once";
 
-installDocumentViews();
-installToolPanes();
-installExplorerViews();
-installTerminalViews();
-installChatView();
-installAgentViews();
-installMemoryView();
-installMissionViews();
-installSourceControl();
-installSearchViews();
-installDictation();
-installToolServers();
-installExtensions();
-installPlugins();
-
-installWorkbenchCommands();
+/**
+ * Registers every view, pane, command and listener of the workbench; start-up runs it once the
+ * module is in, before the first render. It runs as a function rather than at the module's top
+ * level: a request made from a module's top level has the whole chunk on its stack, and a page
+ * driven over DevTools reparses the chunk to name where each such request came from.
+ */
+export const installWorkbench = once((): void => {
+  installDocumentViews();
+  installToolPanes();
+  installExplorerViews();
+  installTerminalViews();
+  installChatView();
+  installAgentViews();
+  installMemoryView();
+  installMissionViews();
+  installSourceControl();
+  installSearchViews();
+  installDictation();
+  installToolServers();
+  installExtensions();
+  installPlugins();
+  installWorkbenchCommands();
+});
 
 const TrustBanner = lazy(() => import("../workspace/TrustBanner"));
 
@@ -185,11 +193,13 @@ function useWiring(initialPath: string | null): void {
 }
 
 
-export default function CockpitShell({ initialPath }: { initialPath: string | null }) {
+/** `onFirstFrame` runs once the first frame that shows the shell has been drawn. */
+export default function CockpitShell({ initialPath, onFirstFrame }: { initialPath: string | null; onFirstFrame?: () => void }) {
   useWiring(initialPath);
   // Asked for while the first render is committed, so the mark follows the first frame that shows
   // the shell rather than the one after the mount effects.
-  useLayoutEffect(() => markStartupAfterPaint("shell-drawn"), []);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => markStartupAfterPaint("shell-drawn", onFirstFrame), []);
   // "drawn" from the first frame; "ready" once the pane canvas exists and panes can open.
   const canvasReady = useDock((s) => s.ready);
   return (

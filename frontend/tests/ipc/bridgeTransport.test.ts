@@ -96,4 +96,29 @@ describe("the bridge transport", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(FakeSocket.made[2].sent).toContainEqual({ listen: "fs-changed" });
   });
+
+  it("opens no socket while start-up holds it, then subscribes what asked meanwhile; a failed hold lets it go too", async () => {
+    for (const settle of ["resolve", "reject"] as const) {
+      const { transport, events } = await freshTransport();
+      let release!: () => void;
+      let fail!: () => void;
+      transport.holdSocketUntil(new Promise<void>((resolve, reject) => ((release = resolve), (fail = () => reject(new Error("no shell"))))));
+      const seen: unknown[] = [];
+      const subscribed = events.listen("fs-changed", (payload) => seen.push(payload));
+      await Promise.resolve();
+      expect(FakeSocket.made, settle).toHaveLength(0);
+
+      if (settle === "resolve") release();
+      else fail();
+      await vi.waitFor(() => expect(FakeSocket.made, settle).toHaveLength(1));
+      const socket = FakeSocket.made[0];
+      socket.open();
+      socket.accept();
+      await subscribed;
+      expect(socket.sent[0], settle).toEqual({ key: "the-key" });
+      expect(socket.sent, settle).toContainEqual({ listen: "fs-changed" });
+      socket.push({ event: "fs-changed", payload: { path: "/b" } });
+      expect(seen, settle).toEqual([{ path: "/b" }]);
+    }
+  });
 });
