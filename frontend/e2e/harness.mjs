@@ -11,10 +11,11 @@ export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Folders made for a test file are removed when its process exits; ZUVO_E2E_KEEP=1 keeps them to look into.
+// Folders made for a test file are removed when its process exits with every test passed; a file
+// with a failure keeps them to look into, and so does ZUVO_E2E_KEEP=1.
 const madeFolders = [];
-process.on("exit", () => {
-  if (process.env.ZUVO_E2E_KEEP) return;
+process.on("exit", (code) => {
+  if (code !== 0 || process.env.ZUVO_E2E_KEEP) return;
   for (const dir of madeFolders) {
     try {
       rmSync(dir, { recursive: true, force: true });
