@@ -19,6 +19,22 @@ let timer: ReturnType<typeof setInterval> | null = null;
 let pointer = { x: 0, y: 0 };
 let hide: () => void = () => void api.core.windowHideTooltip().catch(() => undefined);
 
+// The window shows a tooltip a moment after the pointer came to rest on its element; when the
+// element goes within that moment, the tooltip can come up after the page asked to hide it. So the
+// page asks once more after that delay, if the pointer has not moved meanwhile.
+export const LATE_SHOW_MS = 700;
+let lateHide: ReturnType<typeof setTimeout> | null = null;
+
+function hideNowAndAfterDelay(): void {
+  hide();
+  if (lateHide !== null) clearTimeout(lateHide);
+  const restingAt = pointer;
+  lateHide = setTimeout(() => {
+    lateHide = null;
+    if (watched === null && pointer === restingAt) hide();
+  }, LATE_SHOW_MS);
+}
+
 // The layers that open over the page: menus, popovers (our own and the docking library's) and dialogs.
 const LAYERS = '[role="menu"], [role="dialog"], .dv-popover-anchor > *';
 
@@ -57,7 +73,7 @@ function stillShown({ anchor, rect }: Watched): boolean {
 export function checkTooltip(): void {
   if (!watched || stillShown(watched)) return;
   stop();
-  hide();
+  hideNowAndAfterDelay();
 }
 
 function onOver(event: PointerEvent): void {
@@ -102,4 +118,6 @@ export function installTooltipWatch(hider?: () => void): void {
 /** For tests: forgets what was watched. */
 export function resetTooltipWatch(): void {
   stop();
+  if (lateHide !== null) clearTimeout(lateHide);
+  lateHide = null;
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { checkTooltip, installTooltipWatch, resetTooltipWatch, WATCH_MS } from "../../src/ui/tooltipWatch";
+import { checkTooltip, installTooltipWatch, LATE_SHOW_MS, resetTooltipWatch, WATCH_MS } from "../../src/ui/tooltipWatch";
 
 const hidden = vi.fn();
 let rect = { left: 10, top: 10, width: 40, height: 20 };
@@ -44,13 +44,26 @@ describe("the tooltip watch", () => {
       document.body.append(dialog);
       under = dialog;
     }],
-  ])("hides it once when its element %s", (_, change) => {
+  ])("hides it when its element %s, and once more after the window's delay while the pointer rests", (_, change) => {
     vi.useFakeTimers();
     const hovered = hover("<div><button title='Save'><span>icon</span></button></div>");
     change(hovered);
     vi.advanceTimersByTime(WATCH_MS);
     expect(hidden).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(WATCH_MS * 5);
+    vi.advanceTimersByTime(LATE_SHOW_MS);
+    expect(hidden).toHaveBeenCalledTimes(2);
+    vi.advanceTimersByTime(LATE_SHOW_MS * 5);
+    expect(hidden).toHaveBeenCalledTimes(2);
+  });
+
+  it("does not hide again once the pointer moved after its element went", () => {
+    vi.useFakeTimers();
+    const { anchor } = hover("<div><button title='Save'><span>icon</span></button></div>");
+    anchor.remove();
+    vi.advanceTimersByTime(WATCH_MS);
+    expect(hidden).toHaveBeenCalledTimes(1);
+    window.dispatchEvent(new PointerEvent("pointermove", { clientX: 21, clientY: 15 }));
+    vi.advanceTimersByTime(LATE_SHOW_MS * 2);
     expect(hidden).toHaveBeenCalledTimes(1);
   });
 
@@ -97,15 +110,17 @@ describe("a menu, popover or dialog open beside the element", () => {
     ["a menu", "<div role='menu'><div role='menuitem'>Claude Code</div></div>"],
     ["a popover", "<div role='dialog' data-zuvo-over-page><button>Opus</button></div>"],
     ["the docking library's popover", "<div class='dv-popover-anchor'><div><div>app.ts</div></div></div>"],
-  ])("hides the tooltip of the button that opened %s, once, while the pointer stays on the button", (_, html) => {
+  ])("hides the tooltip of the button that opened %s, and once more after the window's delay, while the pointer stays on the button", (_, html) => {
     vi.useFakeTimers();
     const { anchor } = hover("<button title='New Agent'><span>New Agent</span></button>");
     anchor.addEventListener("click", () => openLayer(html));
     (anchor as HTMLElement).click();
     vi.advanceTimersByTime(20);
     expect(hidden).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(WATCH_MS * 5);
-    expect(hidden).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(LATE_SHOW_MS);
+    expect(hidden).toHaveBeenCalledTimes(2);
+    vi.advanceTimersByTime(WATCH_MS * 10);
+    expect(hidden).toHaveBeenCalledTimes(2);
   });
 
   it("keeps tooltips away from everything outside the open menu, not from the menu's own items", () => {
