@@ -92,7 +92,8 @@ export function hasTabsBehind(strip: Element): boolean {
   return strip.querySelector(`:scope > .${BEHIND}`) !== null;
 }
 
-const STRIP = ".dv-tabs-container";
+/** A tab strip of the docking library. */
+export const STRIP = ".dv-tabs-container";
 
 /**
  * Keeps every strip of a canvas showing whole tabs: a strip is fitted again when it scrolls (the

@@ -1,4 +1,4 @@
-import { hasTabsBehind } from "./tabFit";
+import { hasTabsBehind, STRIP } from "./tabFit";
 
 // The docking library counts a strip's hidden tabs when the strip changes size, not when a tab in it
 // does (its title drawn or renamed). One observer watches every tab; after each layout the strips
@@ -6,7 +6,6 @@ import { hasTabsBehind } from "./tabFit";
 // show a count are counted again, each once. Counting reads the layout and may change it, so a count
 // per tab as it is drawn lays the page out again for every tab; most strips hide nothing.
 
-const STRIP = ".dv-tabs-container";
 const SHOWN_COUNT = ".dv-tabs-overflow-dropdown-root";
 
 /** Whether the strip's tabs do not all fit, or its header shows a count of hidden tabs, or tabs wait behind it. */
