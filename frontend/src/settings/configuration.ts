@@ -75,20 +75,29 @@ async function readSettingsFile(path: string): Promise<unknown> {
 }
 
 let loadSequence = 0;
+let latestLoad: Promise<void> = Promise.resolve();
 
-/** Reads the user settings and the files of `roots` (the last roots given, without them). */
-export async function loadConfiguration(roots: readonly string[] = configurationStore.get().roots): Promise<void> {
+/**
+ * Reads the user settings and the files of `roots` (the last roots given, without them). A load that
+ * a newer one overtook ends with that one, so whoever awaits a load sees the files as they were when
+ * it began, or newer.
+ */
+export function loadConfiguration(roots: readonly string[] = configurationStore.get().roots): Promise<void> {
   const sequence = ++loadSequence;
-  const [user, ...files] = await Promise.all([
-    api.core.settingsGetUser().catch(() => ({})),
-    ...roots.flatMap((root) => WORKSPACE_FILES.map((file) => readSettingsFile(fileIn(root, file)))),
-  ]);
-  if (sequence !== loadSequence) return;
-  const next = { user: userConfiguration(user), workspace: mergeWorkspaceFiles(files) };
-  const current = configurationStore.get();
-  const same = JSON.stringify([current.user, current.workspace]) === JSON.stringify([next.user, next.workspace]);
-  if (same && sameRoots(current.roots, roots)) return;
-  configurationStore.set({ ...next, roots: [...roots], version: current.version + (same ? 0 : 1) });
+  const load = (async () => {
+    const [user, ...files] = await Promise.all([
+      api.core.settingsGetUser().catch(() => ({})),
+      ...roots.flatMap((root) => WORKSPACE_FILES.map((file) => readSettingsFile(fileIn(root, file)))),
+    ]);
+    if (sequence !== loadSequence) return latestLoad;
+    const next = { user: userConfiguration(user), workspace: mergeWorkspaceFiles(files) };
+    const current = configurationStore.get();
+    const same = JSON.stringify([current.user, current.workspace]) === JSON.stringify([next.user, next.workspace]);
+    if (same && sameRoots(current.roots, roots)) return;
+    configurationStore.set({ ...next, roots: [...roots], version: current.version + (same ? 0 : 1) });
+  })();
+  latestLoad = load;
+  return load;
 }
 
 const sameRoots = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((root, i) => root === b[i]);

@@ -2,11 +2,12 @@ import { describe, expect, it, vi } from "vitest";
 import { failure, installFakeBridge } from "../fixtures/fakeBridge";
 
 // The extensions' configuration against a fake native side: files by path, the user scope in `user`.
-async function setup(files: Record<string, string>, user: Record<string, unknown> = {}) {
+// `before` runs ahead of each answer and may hold it back.
+async function setup(files: Record<string, string>, user: Record<string, unknown> = {}, before?: (command: string) => Promise<void> | void) {
   vi.resetModules();
   const disk = new Map(Object.entries(files));
   const store = { ...user };
-  const bridge = installFakeBridge((command, args) => {
+  const answer = (command: string, args: Record<string, unknown>) => {
     const path = String(args.path);
     switch (command) {
       case "settings_get_user":
@@ -31,6 +32,10 @@ async function setup(files: Record<string, string>, user: Record<string, unknown
       default:
         return null;
     }
+  };
+  const bridge = installFakeBridge(async (command, args) => {
+    await before?.(command);
+    return answer(command, args);
   });
   const configuration = await import("../../src/settings/configuration");
   const settings = await import("../../src/settings/useSettings");
@@ -99,6 +104,28 @@ describe("the extensions' configuration", () => {
     expect(configuration.configurationStore.get().user).toEqual({ "myext.trace": "messages" });
     expect(await configuration.updateConfiguration("myext.trace", null, 1, null)).toBe(true);
     expect(store).toEqual({});
+  });
+
+  it("answers a write once the configuration holds it, also when a newer read of the files overtook its own", async () => {
+    // The folder's watcher reloads the files while the write's own reload is still reading them.
+    const held: (() => void)[] = [];
+    let written = false;
+    const { configuration } = await setup({ "/a/.vscode/settings.json": '{ "myext.trace": "messages" }' }, {}, (command) => {
+      if (command === "fs_write_text") written = true;
+      else if (written && command === "fs_read_text") return new Promise<void>((open) => held.push(open));
+    });
+    await configuration.loadConfiguration(["/a"]);
+    const seen = configuration
+      .updateConfiguration("myext.trace", "verbose", 2, null)
+      .then((ok) => ({ ok, trace: configuration.configurationStore.get().workspace["myext.trace"] }));
+    await vi.waitFor(() => expect(held).toHaveLength(2));
+    const watcher = configuration.loadConfiguration();
+    await vi.waitFor(() => expect(held).toHaveLength(4));
+    for (const open of held.splice(0, 2)) open();
+    await new Promise((settled) => setTimeout(settled, 0));
+    for (const open of held.splice(0)) open();
+    expect(await seen).toEqual({ ok: true, trace: "verbose" });
+    await watcher;
   });
 
   it("makes the .vscode folder and file in a root that has neither", async () => {
