@@ -97,6 +97,15 @@ struct Panes {
     ADD_FAILURE() << expression << " gave " << eval(pane, expression) << ", not " << expected;
     return false;
   }
+  // Waits until the page has drawn two frames: Chromium drops input that reaches a new document
+  // before its first paint, which a loaded machine can hold back after the load.
+  bool wait_painted(const std::string& pane) {
+    auto answer = panes->devtools(pane, "Runtime.evaluate",
+                                  {{"expression", "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r('painted'))))"},
+                                   {"awaitPromise", true},
+                                   {"returnByValue", true}});
+    return answer.ok && nlohmann::json::parse(answer.text)["result"].value("value", "") == "painted";
+  }
   bool loaded_since(const std::string& pane, std::uint64_t mark) {
     auto load = panes->lookup(pane);
     return load && pane_wait_loaded_since(*load, mark, std::chrono::steady_clock::now() + 20s);
@@ -243,6 +252,7 @@ TEST(ChromiumPanes, ScreencastViewportInputAndDialogs) {
     EXPECT_EQ(frame.substr(4 + length, 2), "\xFF\xD8");  // a JPEG
   }
   fixture.eval_until("p", "String(innerWidth) + 'x' + innerHeight", "300x200");
+  ASSERT_TRUE(fixture.wait_painted("p"));
 
   // Input in CSS pixels of the page.
   panes.input("p", nlohmann::json::array({
