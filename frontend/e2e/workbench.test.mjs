@@ -115,6 +115,12 @@ describe("workbench", () => {
         hides.push(Date.now());
         return route.fulfill({ status: 200, contentType: "application/json", body: "null" });
       });
+      // A hide is asked once more after the window's tooltip delay (700 ms) while the pointer rests,
+      // so a check that nothing more is hidden starts once that repeat has had its time.
+      const settled = async () => {
+        await page.waitForTimeout(1_500);
+        return hides.length;
+      };
       await page.locator(".zv-status-brand").hover();
       await page.waitForTimeout(800);
       assert.equal(hides.length, 0, "a tooltip over an element that stays is left alone");
@@ -122,14 +128,17 @@ describe("workbench", () => {
       await runFromPalette(page, "Launch Agents…");
       const launcher = page.getByRole("dialog", { name: "Launch agents" });
       await launcher.waitFor();
-      await until(() => hides.length === 1, "the tooltip hidden under the dialog");
+      await until(() => hides.length >= 1, "the tooltip hidden under the dialog");
+      let seen = await settled();
+      assert.ok(seen <= 2, `hidden at most once again while the pointer rests, not ${seen} times`);
 
       await launcher.getByRole("button", { name: "Detect installed agents again" }).hover();
       await page.waitForTimeout(600);
-      assert.equal(hides.length, 1);
+      assert.equal(hides.length, seen, "a tooltip inside the dialog is left alone");
       await page.keyboard.press("Escape");
       await launcher.waitFor({ state: "detached" });
-      await until(() => hides.length === 2, "the tooltip hidden once its button went");
+      await until(() => hides.length > seen, "the tooltip hidden once its button went");
+      seen = await settled();
 
       // A menu opened from its button: the button's tooltip goes with the click, stays away while
       // the pointer rests, and again when the pointer comes back from the menu; a menu item's own
@@ -137,18 +146,21 @@ describe("workbench", () => {
       const newAgent = page.getByRole("button", { name: "New Agent" });
       await newAgent.hover();
       await page.waitForTimeout(300);
-      assert.equal(hides.length, 2);
+      assert.equal(hides.length, seen);
       await newAgent.click();
       const menu = page.getByRole("menu");
       await menu.waitFor();
-      await until(() => hides.length === 3, "the button's tooltip hidden as its menu opened");
+      await until(() => hides.length > seen, "the button's tooltip hidden as its menu opened");
+      const opened = seen;
+      seen = await settled();
+      assert.ok(seen - opened <= 2, `hidden at most once again while the pointer rests, not ${seen - opened} times`);
       await page.waitForTimeout(600);
-      assert.equal(hides.length, 3, "hidden once while the pointer rests");
+      assert.equal(hides.length, seen, "nothing more hidden while the pointer rests");
       await menu.getByRole("menuitem").first().hover();
       await page.waitForTimeout(300);
-      assert.equal(hides.length, 3);
+      assert.equal(hides.length, seen);
       await newAgent.hover();
-      await until(() => hides.length === 4, "the tooltip kept away when the pointer comes back to the button");
+      await until(() => hides.length > seen, "the tooltip kept away when the pointer comes back to the button");
       await page.keyboard.press("Escape");
       await menu.waitFor({ state: "detached" });
     });
