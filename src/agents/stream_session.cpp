@@ -30,13 +30,19 @@ struct Reader {
   ChatExitCallback on_exit;
 
   void handle_line(std::string_view raw) {
-    // Only a line that is not UTF-8 is copied to be repaired.
-    std::string repaired;
-    if (!is_valid_utf8(raw)) repaired = repair_utf8(raw);
-    auto line = trim_ascii_space(repaired.empty() ? raw : std::string_view(repaired));
+    auto line = trim_ascii_space(raw);
     if (line.empty()) return;
     SessionShared& shared = *session->shared;
     auto message = json_parse_bounded(line);
+    // The parser takes only well-formed UTF-8, as `is_valid_utf8` does, so a line that parses
+    // needs no repair and is not scanned for it; a line that does not is read again repaired, and
+    // only a line that is not UTF-8 is copied for that.
+    std::string repaired;
+    if (!message && !is_valid_utf8(line)) {
+      repaired = repair_utf8(line);
+      line = repaired;
+      message = json_parse_bounded(line);
+    }
     if (!message) {
       stream_emit(shared, ChatEvent::stderr_line(agent_line_refusal(message.error(), line)), true);
       return;
