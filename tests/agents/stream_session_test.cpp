@@ -43,6 +43,10 @@ TEST(StreamSession, HandshakeIdsAcrossSessionsAndTheFirstTaskAfterTheAnswer) {
   EXPECT_EQ(info->state, ChatState::Starting);
   ASSERT_TRUE(first.wait_for(R"({"event":"state","state":"idle"})"));
   EXPECT_TRUE(first.wait_for(R"("event":"info")"));
+  // The answer's output is stamped with the time it was read: after the start, not in the future.
+  auto answered = world.info(1).last_output_ms.value_or(0);
+  EXPECT_GE(answered, info->started_ms);
+  EXPECT_LE(answered, static_cast<std::uint64_t>(now_ms()));
   ASSERT_TRUE(stream_control_request(world.registry, 1, {{"subtype", "set_model"}, {"model", "opus"}}));
 
   {
