@@ -30,7 +30,8 @@ std::expected<platform::PipedChild, int> spawn_agent(const std::filesystem::path
 }
 
 void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::OwnedChild* child,
-                      const std::function<void(std::string_view)>& on_line) {
+                      const std::function<void(std::string_view)>& on_line,
+                      const std::function<void()>& on_read) {
   platform::UniqueFd pidfd;
   if (child) pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child->pid(), 0)));
   std::string chunk(buffer, '\0');
@@ -50,6 +51,7 @@ void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::Own
     ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
+    if (on_read) on_read();
     std::string_view data(chunk.data(), static_cast<std::size_t>(got));
     // A line begun in an earlier read is finished in `line`; whole lines of this read go on as
     // views of the buffer, without a copy; a line left unfinished at its end is kept in `line`.

@@ -37,8 +37,10 @@ inline constexpr std::size_t kStderrBuffer = 8 * 1024;
 // Reads `fd` to its end through a buffer of `buffer` bytes and hands on each line, line feed
 // included; a line longer than `cap` bytes comes in parts of that size. A read error counts as
 // the end. With `child`: once the agent has ended, what it left running in its session is killed,
-// so that a helper holding the output open cannot keep the end from coming.
+// so that a helper holding the output open cannot keep the end from coming. `on_read`, when given,
+// runs after each read that got bytes, before that read's lines go on.
 void read_agent_lines(int fd, std::size_t buffer, std::size_t cap, platform::OwnedChild* child,
-                      const std::function<void(std::string_view)>& on_line);
+                      const std::function<void(std::string_view)>& on_line,
+                      const std::function<void()>& on_read = nullptr);
 
 }  // namespace zuvo::agents

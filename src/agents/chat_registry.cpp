@@ -127,13 +127,11 @@ void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
 
 void stream_emit(SessionShared& shared, ChatEvent event, bool keep, std::string_view line) {
   bool state = std::holds_alternative<ChatEvent::State>(event.value);
-  // Copied before the lock is taken.
-  std::string text = keep && !line.empty() && event.is_message() ? std::string(line) : std::string();
   {
     std::lock_guard lock(shared.events_mutex);
     auto& events = shared.events;
-    if (!text.empty()) {
-      events.replay.push_message_text(std::move(text));
+    if (keep && !line.empty() && event.is_message()) {
+      events.replay.push_message_text(line);
     } else if (keep) {
       events.replay.push(event);
     }

@@ -7,24 +7,49 @@
 namespace zuvo::agents {
 
 void EventReplay::make_room() {
-  if (entries_.size() >= kReplayLimit) entries_.pop_front();
+  if (is_text_.size() < kReplayLimit) return;
+  if (is_text_.front()) {
+    texts_.pop();
+  } else {
+    events_.pop_front();
+  }
+  is_text_.pop_front();
 }
 
 void EventReplay::push(ChatEvent event) {
   make_room();
-  entries_.emplace_back(std::move(event));
+  events_.push_back(std::move(event));
+  is_text_.push_back(false);
 }
 
-void EventReplay::push_message_text(std::string text) {
+void EventReplay::push_message_text(std::string_view text) {
   make_room();
-  entries_.emplace_back(std::move(text));
+  texts_.push(text);
+  is_text_.push_back(true);
+}
+
+std::vector<ReplayEntry> EventReplay::entries() const {
+  std::vector<std::string_view> texts;
+  texts.reserve(texts_.size());
+  texts_.for_each([&texts](std::string_view text) { texts.push_back(text); });
+  std::vector<ReplayEntry> out;
+  out.reserve(is_text_.size());
+  auto next_text = texts.begin();
+  auto next_event = events_.begin();
+  for (bool is_text : is_text_) {
+    if (is_text) {
+      out.emplace_back(std::string(*next_text++));
+    } else {
+      out.emplace_back(*next_event++);
+    }
+  }
+  return out;
 }
 
 void EventReplay::drop_messages() {
-  std::erase_if(entries_, [](const ReplayEntry& entry) {
-    const auto* event = std::get_if<ChatEvent>(&entry);
-    return !event || event->is_message();
-  });
+  std::erase_if(events_, [](const ChatEvent& event) { return event.is_message(); });
+  texts_.clear();
+  is_text_.assign(events_.size(), false);
 }
 
 std::vector<ChatEvent> replay_events(std::vector<ReplayEntry> entries) {

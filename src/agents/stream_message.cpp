@@ -20,41 +20,44 @@ namespace {
 
 using nlohmann::json;
 
-const std::string* text_at(const json& value, const char* key) {
+const std::string* text_at(const json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;
   auto found = value.find(key);
   return found != value.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
-// The next state a message asks for, or none; `open` is the number of open permission requests.
-std::optional<ChatState> next_state(const json& message, const std::string* type, std::size_t open) {
-  if (!type) return std::nullopt;
-  const bool none_open = open == 0;
+// The state a message asks for, if any, and whether it asks only while no permission request is
+// open: the open requests are looked at only when that could change the outcome.
+struct AskedState {
+  std::optional<ChatState> state;
+  bool only_when_none_open = false;
+};
+
+AskedState asked_state(const json& message, const std::string* type) {
+  if (!type) return {};
   if (*type == "system"sv) {
     const auto* subtype = text_at(message, "subtype");
     const auto* state = text_at(message, "state");
-    if (!subtype || *subtype != "session_state_changed" || !state) return std::nullopt;
-    if (*state == "requires_action"sv) return ChatState::NeedsAnswer;
-    if (!none_open) return std::nullopt;
-    if (*state == "idle"sv) return ChatState::Idle;
-    if (*state == "running"sv) return ChatState::Working;
-    return std::nullopt;
+    if (!subtype || *subtype != "session_state_changed" || !state) return {};
+    if (*state == "requires_action"sv) return {ChatState::NeedsAnswer};
+    if (*state == "idle"sv) return {ChatState::Idle, true};
+    if (*state == "running"sv) return {ChatState::Working, true};
+    return {};
   }
   if (*type == "control_request"sv) {
     const auto subtype = message.value(json::json_pointer("/request/subtype"), json());
-    if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool"sv) return ChatState::NeedsAnswer;
-    return std::nullopt;
+    if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool"sv) return {ChatState::NeedsAnswer};
+    return {};
   }
-  if (!none_open) return std::nullopt;
-  if (*type == "result"sv) return ChatState::Idle;
-  if (*type == "assistant"sv || *type == "stream_event"sv) return ChatState::Working;
-  return std::nullopt;
+  if (*type == "result"sv) return {ChatState::Idle, true};
+  if (*type == "assistant"sv || *type == "stream_event"sv) return {ChatState::Working, true};
+  return {};
 }
 
 }  // namespace
 
 HandleOutcome stream_json_handle(SessionShared& shared, json message, std::string_view init_request_id,
-                                 std::string_view line) {
+                                 std::string_view line, std::optional<std::uint64_t> output_ms) {
   HandleOutcome outcome;
   const std::string* type = text_at(message, "type");
   bool kept = true;
@@ -64,9 +67,8 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
   std::optional<json> info_copy;
   {
     std::lock_guard info_lock(shared.info_mutex);
-    std::lock_guard pending_lock(shared.pending_mutex);
     auto& info = shared.info;
-    info.last_output_ms = static_cast<std::uint64_t>(now_ms());
+    info.last_output_ms = output_ms ? *output_ms : static_cast<std::uint64_t>(now_ms());
 
     if (type && *type == "control_response"sv) {
       const json* response = message.contains("response") ? &message["response"] : nullptr;
@@ -86,6 +88,7 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
         const auto* request_id = text_at(message, "request_id");
         if (subtype.is_string() && subtype.get_ref<const std::string&>() == "can_use_tool"sv && request_id &&
             message.contains("request")) {
+          std::lock_guard pending_lock(shared.pending_mutex);
           shared.pending[*request_id] = message["request"];
         }
       } else if (*type == "control_response"sv) {
@@ -103,7 +106,10 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
           }
         }
       } else if (*type == "control_cancel_request"sv) {
-        if (const auto* request_id = text_at(message, "request_id")) shared.pending.erase(*request_id);
+        if (const auto* request_id = text_at(message, "request_id")) {
+          std::lock_guard pending_lock(shared.pending_mutex);
+          shared.pending.erase(*request_id);
+        }
         cancel = true;
       }
     }
@@ -112,9 +118,15 @@ HandleOutcome stream_json_handle(SessionShared& shared, json message, std::strin
       if (info.state == ChatState::Starting) next = info.last_input_ms ? ChatState::Working : ChatState::Idle;
       if (info.info) info_copy = *info.info;
     } else {
-      next = next_state(message, type, shared.pending.size());
+      auto asked = asked_state(message, type);
+      next = asked.state;
+      // Most messages ask for the state the session is in: nothing to change or announce, whatever
+      // is open, so the open requests are not looked at.
+      if (next && *next != info.state && asked.only_when_none_open) {
+        std::lock_guard pending_lock(shared.pending_mutex);
+        if (!shared.pending.empty()) next.reset();
+      }
     }
-    // Most messages ask for the state the session is in: nothing to change or announce.
     if (next && *next == info.state) settled = true;
   }
   if (info_copy) {

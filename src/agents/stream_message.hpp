@@ -2,6 +2,7 @@
 // into them), and the user message the program writes or echoes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,10 @@ std::string agent_line_refusal(JsonRefusal refusal, std::string_view line);
 
 // Keeps the session's bookkeeping (conversation id, open permission requests, info, last output,
 // state) for one message and emits it. `init_request_id` is empty for callers without one; `line`,
-// when given, is the JSON text the message was parsed from, which the replay then keeps.
+// when given, is the JSON text the message was parsed from, which the replay then keeps;
+// `output_ms`, when the agent's output that held it was read (now when not given).
 HandleOutcome stream_json_handle(SessionShared& shared, nlohmann::json message, std::string_view init_request_id,
-                                 std::string_view line = {});
+                                 std::string_view line = {}, std::optional<std::uint64_t> output_ms = std::nullopt);
 
 // The content blocks of a user message: documents (PDF), then images, then always the text.
 nlohmann::json stream_user_content(std::string_view text, const std::vector<ChatAttachment>& attachments);

@@ -28,20 +28,28 @@ struct Reader {
   std::optional<std::string> first_task;
   platform::UniqueFd stdout_fd;
   ChatExitCallback on_exit;
+  // When the output being handled was read: one clock reading for all the lines of a read.
+  std::uint64_t read_ms = 0;
 
   void handle_line(std::string_view raw) {
-    // Only a line that is not UTF-8 is copied to be repaired.
-    std::string repaired;
-    if (!is_valid_utf8(raw)) repaired = repair_utf8(raw);
-    auto line = trim_ascii_space(repaired.empty() ? raw : std::string_view(repaired));
+    auto line = trim_ascii_space(raw);
     if (line.empty()) return;
     SessionShared& shared = *session->shared;
     auto message = json_parse_bounded(line);
+    // The parser takes only well-formed UTF-8, as `is_valid_utf8` does, so a line that parses
+    // needs no repair and is not scanned for it; a line that does not is read again repaired, and
+    // only a line that is not UTF-8 is copied for that.
+    std::string repaired;
+    if (!message && !is_valid_utf8(line)) {
+      repaired = repair_utf8(line);
+      line = repaired;
+      message = json_parse_bounded(line);
+    }
     if (!message) {
       stream_emit(shared, ChatEvent::stderr_line(agent_line_refusal(message.error(), line)), true);
       return;
     }
-    auto outcome = stream_json_handle(shared, std::move(*message), init_request_id, line);
+    auto outcome = stream_json_handle(shared, std::move(*message), init_request_id, line, read_ms);
     if (!outcome.init_answer) return;
     if (outcome.init_error) {
       // The agent refused to start: its reason is shown and the session ends.
@@ -63,8 +71,10 @@ struct Reader {
   }
 
   void run() {
-    read_agent_lines(stdout_fd.get(), kOutputBuffer, kOutputLineCap, session->child.get(),
-                     [this](std::string_view line) { handle_line(line); });
+    read_agent_lines(
+        stdout_fd.get(), kOutputBuffer, kOutputLineCap, session->child.get(),
+        [this](std::string_view line) { handle_line(line); },
+        [this] { read_ms = static_cast<std::uint64_t>(now_ms()); });
     stdout_fd.reset();
     auto code = session->child->wait_and_reap();
     SessionShared& shared = *session->shared;

@@ -19,8 +19,19 @@ constexpr std::string_view trim_any(std::string_view text, std::string_view set)
   return text.substr(start, text.find_last_not_of(set) - start + 1);
 }
 
-// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
-constexpr std::string_view trim_ascii_space(std::string_view text) { return trim_any(text, " \t\r\n\v\f"); }
+// Space, tab, LF, VT, FF or CR.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// `text` without ASCII white space (space, tab, CR, LF, VT, FF) at either end. Looked at byte by
+// byte from each end: it runs on every line an agent writes, whose ends are rarely more than a line
+// feed.
+constexpr std::string_view trim_ascii_space(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && is_ascii_space(text[start])) ++start;
+  while (end > start && is_ascii_space(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 

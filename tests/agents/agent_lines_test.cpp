@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,12 @@
 namespace zuvo::agents {
 namespace {
 
-// `input` written to a pipe by another thread, read back through `read_agent_lines`.
-std::vector<std::string> split_through_pipe(const std::string& input, std::size_t buffer, std::size_t cap) {
+constexpr const char* kRead = "<read>";
+
+// `input` written to a pipe by another thread, read back through `read_agent_lines`; with
+// `mark_reads`, each read announced comes as `kRead` among the lines.
+std::vector<std::string> split_through_pipe(const std::string& input, std::size_t buffer, std::size_t cap,
+                                            bool mark_reads = false) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {"pipe failed"};
   platform::UniqueFd read_end(fds[0]);
@@ -30,7 +35,10 @@ std::vector<std::string> split_through_pipe(const std::string& input, std::size_
     }
   });
   std::vector<std::string> lines;
-  read_agent_lines(read_end.get(), buffer, cap, nullptr, [&lines](std::string_view line) { lines.emplace_back(line); });
+  std::function<void()> on_read;
+  if (mark_reads) on_read = [&lines] { lines.emplace_back(kRead); };
+  read_agent_lines(
+      read_end.get(), buffer, cap, nullptr, [&lines](std::string_view line) { lines.emplace_back(line); }, on_read);
   writer.join();
   return lines;
 }
@@ -56,6 +64,21 @@ TEST(AgentLines, SplitTable) {
       {"an unfinished part at the cap", "abcdef", 4, 3, {"abc", "def"}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_through_pipe(c.input, c.buffer, c.cap), c.lines) << c.name;
+}
+
+TEST(AgentLines, EachReadIsAnnouncedBeforeItsLines) {
+  // A buffer of one byte makes every read one byte, so where the reads fall is known.
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> seen;
+  };
+  const std::vector<Case> cases = {
+      {"nothing read, nothing announced", "", {}},
+      {"a line ends with the read of its line feed", "ab\nc\n", {kRead, kRead, kRead, "ab\n", kRead, kRead, "c\n"}},
+      {"the unfinished end after the last read", "\nx", {kRead, "\n", kRead, "x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_through_pipe(c.input, 1, 100, true), c.seen) << c.name;
 }
 
 TEST(AgentLines, ManyLinesOfEveryLengthComeWholeAndInOrder) {

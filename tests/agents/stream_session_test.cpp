@@ -43,6 +43,10 @@ TEST(StreamSession, HandshakeIdsAcrossSessionsAndTheFirstTaskAfterTheAnswer) {
   EXPECT_EQ(info->state, ChatState::Starting);
   ASSERT_TRUE(first.wait_for(R"({"event":"state","state":"idle"})"));
   EXPECT_TRUE(first.wait_for(R"("event":"info")"));
+  // The answer's output is stamped with the time it was read: after the start, not in the future.
+  auto answered = world.info(1).last_output_ms.value_or(0);
+  EXPECT_GE(answered, info->started_ms);
+  EXPECT_LE(answered, static_cast<std::uint64_t>(now_ms()));
   ASSERT_TRUE(stream_control_request(world.registry, 1, {{"subtype", "set_model"}, {"model", "opus"}}));
 
   {
@@ -84,6 +88,10 @@ TEST(StreamSession, ScriptedFailures) {
       {"init-error", R"({})", R"({"event":"stderr","text":"Claude Code is not signed in\n"})", false},
       {"no-init-payload", R"({"":{"text":"hi"}})", R"("type":"result")", true},
       {"non-json-line", R"({})", R"({"event":"stderr","text":"this is not json\n"})", true},
+      // Bytes that are not UTF-8 reach the view replaced, in a message and in a line that is not JSON.
+      {"not-utf8-lines", R"({})",
+       "{\"event\":\"message\",\"data\":{\"subtype\":\"note\",\"text\":\"a\xEF\xBF\xBD" "b\",\"type\":\"system\"}}", true},
+      {"not-utf8-lines", R"({})", "{\"event\":\"stderr\",\"text\":\"not json \xEF\xBF\xBD\\n\"}", true},
       {"grandchild-holds-output", R"({"":{"exit":5}})", R"({"event":"exit","code":5})", true},
   };
   for (const auto& c : cases) {
@@ -95,7 +103,7 @@ TEST(StreamSession, ScriptedFailures) {
     launch.first_task = "hello";
     EventLog events;
     ASSERT_TRUE(stream_session_spawn(world.registry, 1, std::move(launch), events.sink()));
-    EXPECT_TRUE(events.wait_for(c.expected_event));
+    EXPECT_TRUE(events.wait_for(c.expected_event)) << ::testing::PrintToString(events.lines());
     auto raws = raw_inputs(world);
     if (c.task_sent) {
       EXPECT_TRUE(wait_until([&] { return (raws = raw_inputs(world)).size() == 2; }));

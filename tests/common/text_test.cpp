@@ -83,7 +83,26 @@ TEST(TrimAny, CutsOnlyTheGivenBytesAndOnlyAtTheEnds) {
       {"\xC2\xA0x\xC2\xA0", kSpaceTab, "\xC2\xA0x\xC2\xA0"},  // bytes of other characters stay
   };
   for (const auto& c : cases) EXPECT_EQ(trim_any(c.text, c.set), c.kept) << c.text;
-  EXPECT_EQ(trim_ascii_space("\v\f value \r\n"), "value");
+}
+
+TEST(TrimAsciiSpace, CutsTheSixSpaceBytesAtTheEndsAndNothingElse) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  } const cases[] = {
+      {"", ""},
+      {" \t\n\v\f\r", ""},                       // each of the six, and nothing else
+      {"\v\f value \r\n", "value"},
+      {"{\"a\": 1}\n", "{\"a\": 1}"},              // a line's own line feed
+      {"a \t\r\nb", "a \t\r\nb"},                // inner space stays
+      {"\x08x\x0E", "\x08x\x0E"},                  // the bytes either side of the range stay
+      {"\x1Fx\x7F", "\x1Fx\x7F"},
+      {std::string_view("\0x\0", 3), std::string_view("\0x\0", 3)},
+      {"\xC2\xA0x\xC2\x85", "\xC2\xA0x\xC2\x85"},  // NBSP and NEL are not ASCII space
+      {"  x", "x"},
+      {"x  ", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_ascii_space(c.text), c.kept) << c.text;
 }
 
 TEST(AsciiLower, LowersOnlyAsciiCapitals) {
