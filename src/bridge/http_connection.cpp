@@ -144,6 +144,17 @@ void HttpConnection::on_header(beast::error_code ec) {
 }
 
 void HttpConnection::read_body(std::string command) {
+  // A body that came with its header is parsed from the buffer here: a read that needs no I/O
+  // completes through a post, which wakes another io thread and moves the command to it.
+  beast::error_code ec;
+  while (!parser_->is_done() && buffer_.size() > 0) {
+    auto used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec || used == 0) break;
+  }
+  if (ec == http::error::body_limit) return answer(413, refusal_text("the request body is too large"), kJson, false);
+  if (ec && ec != http::error::need_more) return stream_.close();
+  if (parser_->is_done()) return run_command(command);
   buffer_.reserve(kBodyReadRoom);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this(), command = std::move(command)](beast::error_code ec, std::size_t) {

@@ -5,7 +5,8 @@
 
 namespace zuvo {
 
-bool json_depth_within(std::string_view text, std::size_t max_depth) {
+JsonShape json_shape(std::string_view text, std::size_t max_depth) {
+  JsonShape shape;
   const char* at = text.data();
   const char* const end = at + text.size();
   std::size_t depth = 0;
@@ -28,13 +29,20 @@ bool json_depth_within(std::string_view text, std::size_t max_depth) {
         at = end - escape > 2 ? escape + 2 : end;  // past the escaped character, whatever it is
       }
     } else if (c == '[' || c == '{') {
-      if (++depth > max_depth) return false;
+      if (++depth > max_depth) {
+        shape.within = false;
+        return shape;
+      }
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    } else if (c == ':') {
+      ++shape.members;
     }
   }
-  return true;
+  return shape;
 }
+
+bool json_depth_within(std::string_view text, std::size_t max_depth) { return json_shape(text, max_depth).within; }
 
 std::expected<nlohmann::json, JsonRefusal> json_parse_bounded(std::string_view text,
                                                               const nlohmann::json::parser_callback_t& callback) {

@@ -19,6 +19,13 @@ inline constexpr std::size_t kJsonDepthMax = 512;
 // strings (escapes included) do not count; nothing else of the syntax is checked. One pass.
 bool json_depth_within(std::string_view text, std::size_t max_depth = kJsonDepthMax);
 
+struct JsonShape {
+  bool within = true;       // as json_depth_within
+  std::size_t members = 0;  // colons outside strings: in valid JSON, one per member of an object
+};
+// The same pass, counting members as well; it stops at the first level too deep.
+JsonShape json_shape(std::string_view text, std::size_t max_depth = kJsonDepthMax);
+
 enum class JsonRefusal { Syntax, TooDeep };
 
 // Parses `text` once its depth is within the limit; `callback` as nlohmann::json::parse takes it.

@@ -91,7 +91,7 @@ void ClientShared::incoming(TransportEvent event) {
       if (id == value.end()) return;
       auto number = integer_id(*id);
       if (!number) return;
-      std::promise<RpcOutcome> slot;
+      std::shared_ptr<AnswerSlot<RpcOutcome>> slot;
       {
         std::lock_guard lock(pending_mutex);
         auto found = pending.find(*number);
@@ -100,10 +100,10 @@ void ClientShared::incoming(TransportEvent event) {
         pending.erase(found);
       }
       if (auto error = value.find("error"); error != value.end()) {
-        slot.set_value(std::unexpected(rpc_error_of(*error)));
+        slot->deliver(std::unexpected(rpc_error_of(*error)));
       } else {
         auto result = value.find("result");
-        slot.set_value(result == value.end() ? nlohmann::json(nullptr) : std::move(*result));
+        slot->deliver(result == value.end() ? nlohmann::json(nullptr) : std::move(*result));
       }
       return;
     }
@@ -134,7 +134,7 @@ void ClientShared::incoming(TransportEvent event) {
   if (auto* failed = std::get_if<TransportRequestFailed>(&event)) {
     auto number = integer_id(failed->id);
     if (!number) return;
-    std::promise<RpcOutcome> slot;
+    std::shared_ptr<AnswerSlot<RpcOutcome>> slot;
     {
       std::lock_guard lock(pending_mutex);
       auto found = pending.find(*number);
@@ -142,7 +142,7 @@ void ClientShared::incoming(TransportEvent event) {
       slot = std::move(found->second);
       pending.erase(found);
     }
-    slot.set_value(std::unexpected(McpError{.kind = McpError::Kind::Transport, .failure = std::move(failed->failure)}));
+    slot->deliver(std::unexpected(McpError{.kind = McpError::Kind::Transport, .failure = std::move(failed->failure)}));
     return;
   }
   auto& closed = std::get<TransportClosed>(event);
@@ -151,12 +151,12 @@ void ClientShared::incoming(TransportEvent event) {
     if (closed_reason) return;
     closed_reason = closed.reason;
   }
-  std::unordered_map<std::int64_t, std::promise<RpcOutcome>> waiting;
+  std::unordered_map<std::int64_t, std::shared_ptr<AnswerSlot<RpcOutcome>>> waiting;
   {
     std::lock_guard lock(pending_mutex);
     waiting.swap(pending);
   }
-  for (auto& [id, slot] : waiting) slot.set_value(std::unexpected(disconnected(closed.reason)));
+  for (auto& [id, slot] : waiting) slot->deliver(std::unexpected(disconnected(closed.reason)));
   sink(ClientEnded{closed.reason});
 }
 
@@ -173,11 +173,10 @@ TransportSink McpClient::transport_sink() const {
 RpcOutcome McpClient::request(const std::string& method, nlohmann::json params, std::chrono::milliseconds timeout) {
   if (auto reason = closed_reason()) return std::unexpected(disconnected(*reason));
   auto id = next_id_.fetch_add(1);
-  std::promise<RpcOutcome> slot;
-  auto answer = slot.get_future();
+  auto answer = std::make_shared<AnswerSlot<RpcOutcome>>();
   {
     std::lock_guard lock(shared_->pending_mutex);
-    shared_->pending[id] = std::move(slot);
+    shared_->pending[id] = answer;
   }
   if (auto sent = shared_->transport->send(rpc_request_message(id, method, std::move(params))); !sent) {
     std::lock_guard lock(shared_->pending_mutex);
@@ -185,10 +184,8 @@ RpcOutcome McpClient::request(const std::string& method, nlohmann::json params, 
     return std::unexpected(disconnected(sent.error().message()));
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto answered = [&answer] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-  if (shared_->transport->read_until(answered, deadline) || answer.wait_until(deadline) == std::future_status::ready) {
-    return answer.get();
-  }
+  auto answered = [&answer] { return answer->ready(); };
+  if (shared_->transport->read_until(answered, deadline) || answer->wait_until(deadline)) return answer->take();
   {
     std::lock_guard lock(shared_->pending_mutex);
     shared_->pending.erase(id);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/command_error.hpp"
+#include "tools/answer_slot.hpp"
 #include "tools/mcp_types.hpp"
 #include "tools/transport.hpp"
 
@@ -61,7 +61,7 @@ struct ClientShared {
 
   ClientSink sink;
   std::mutex pending_mutex;
-  std::unordered_map<std::int64_t, std::promise<RpcOutcome>> pending;
+  std::unordered_map<std::int64_t, std::shared_ptr<AnswerSlot<RpcOutcome>>> pending;
   std::shared_ptr<McpTransport> transport;  // set once, before the client is handed out
   std::mutex closed_mutex;
   std::optional<std::string> closed_reason;

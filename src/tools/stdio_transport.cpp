@@ -200,7 +200,13 @@ std::vector<std::string> launch_environment(const StdioLaunch& launch) {
 }  // namespace
 
 std::optional<std::string> stdio_line(std::string_view raw, const TransportSink& sink) {
-  auto text = trimmed_text(repair_utf8(raw));
+  // Read in place unless it needs repair: a line can be megabytes long.
+  std::string repaired;
+  if (!is_valid_utf8(raw)) {
+    repaired = repair_utf8(raw);
+    raw = repaired;
+  }
+  auto text = trim_white_space(raw);
   if (text.empty()) return std::nullopt;
   auto value = json_parse_bounded(text);
   if (!value && value.error() == JsonRefusal::TooDeep) return std::string(kMessageTooDeep);
@@ -208,7 +214,7 @@ std::optional<std::string> stdio_line(std::string_view raw, const TransportSink&
     deliver_incoming(std::move(*value), sink);
     return std::nullopt;
   }
-  sink(TransportLog{log_line_cut("[stdout, not a message] " + text)});
+  sink(TransportLog{log_line_cut("[stdout, not a message] " + std::string(text))});
   return std::nullopt;
 }
 

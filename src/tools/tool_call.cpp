@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/json_size.hpp"
 #include "tools/approvals.hpp"
 #include "tools/lifecycle.hpp"
 #include "tools/mcp_wire.hpp"
@@ -85,7 +86,7 @@ Result<CallAnswer> tool_call(const ToolManagerPtr& manager, db::Database& databa
                              const std::string& tool_name, nlohmann::json arguments, const Actor& actor,
                              const std::optional<std::string>& default_folder) {
   if (!arguments.is_object()) return fail(CommandError::invalid_input("the arguments are a JSON object"));
-  auto size = arguments.dump().size();
+  auto size = json_text_size(arguments);
   if (size > kCallArgumentsMax) {
     return fail(CommandError::invalid_input("the arguments are " + std::to_string(size) + " bytes; the limit is " +
                                             std::to_string(kCallArgumentsMax)));

@@ -1,5 +1,6 @@
 #include "bridge/bridge.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -256,6 +257,58 @@ TEST_F(BridgeTest, KeepAliveConnectionCarriesManyCommands) {
     EXPECT_EQ(nlohmann::json::parse(response.body())["id"], i);
   }
   EXPECT_EQ(g_calls, 50);
+}
+
+TEST_F(BridgeTest, ABodyIsReadHoweverItArrives) {
+  namespace beast = boost::beast;
+  namespace http = beast::http;
+  const std::string head = "POST /ipc/terminal_write HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nOrigin: " + testing::own_origin(port_) + "\r\nX-Zuvo-Key: " + app_->invoke_key() +
+                           "\r\n";
+  auto sized = [&](int id) {
+    std::string body = nlohmann::json{{"id", id}, {"data", "d"}}.dump();
+    return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  auto chunked = [&](int id) {
+    std::string body = nlohmann::json{{"id", id}, {"data", "d"}}.dump();
+    auto half = body.size() / 2;
+    return head + "Transfer-Encoding: chunked\r\n\r\n" + fmt::format("{:x}\r\n", half) + body.substr(0, half) +
+           "\r\n" + fmt::format("{:x}\r\n", body.size() - half) + body.substr(half) + "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;  // written apart, with a pause between
+    std::vector<int> ids;             // the answers expected, in order
+  };
+  const std::string first = sized(1);
+  const std::string cut_chunked = chunked(3);
+  const Case cases[] = {
+      {"the header apart from its body", {first.substr(0, first.find("\r\n\r\n") + 4), first.substr(first.find("\r\n\r\n") + 4)}, {1}},
+      {"the body in two halves", {first.substr(0, first.size() - 5), first.substr(first.size() - 5)}, {1}},
+      {"a chunked body whole", {chunked(2)}, {2}},
+      {"a chunked body cut inside a chunk", {cut_chunked.substr(0, cut_chunked.size() - 12), cut_chunked.substr(cut_chunked.size() - 12)}, {3}},
+      {"two requests in one write", {sized(4) + sized(5)}, {4, 5}},
+      {"a request and the start of the next", {sized(6) + first.substr(0, 30), first.substr(30)}, {6, 1}},
+  };
+  for (const auto& c : cases) {
+    boost::asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port_});
+    for (std::size_t i = 0; i < c.writes.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      boost::asio::write(stream, boost::asio::buffer(c.writes[i]));
+    }
+    beast::flat_buffer buffer;
+    for (int id : c.ids) {
+      http::response<http::string_body> response;
+      stream.expires_after(std::chrono::seconds(20));
+      beast::error_code ec;
+      http::read(stream, buffer, response, ec);
+      ASSERT_FALSE(ec) << c.what << ": " << ec.message();
+      EXPECT_EQ(response.result_int(), 200) << c.what;
+      EXPECT_EQ(nlohmann::json::parse(response.body(), nullptr, false)["id"], id) << c.what;
+    }
+  }
 }
 
 TEST_F(BridgeTest, ChannelMessagesFromManyThreadsArriveIndexedAndInOrder) {

@@ -70,6 +70,29 @@ TEST(StdioTransport, LinesArraysAndTheExitReason) {
   EXPECT_EQ(recorder.closed(), (std::vector<std::string>{"the server process exited with code 3"}));
 }
 
+TEST(StdioTransport, OneLineIsRepairedAndTrimmedBeforeItIsRead) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<nlohmann::json> messages;
+    std::vector<std::string> logs;
+  };
+  const Case cases[] = {
+      {"a message", R"({"a":1})", {{{"a", 1}}}, {}},
+      {"Unicode white space around it", "\u3000\t {\"a\":1}\u00a0\r", {{{"a", 1}}}, {}},
+      {"bytes that are not UTF-8 inside a string", "{\"a\":\"x\xffy\"}", {{{"a", "x\uFFFDy"}}}, {}},
+      {"a cut character at the end", "{\"a\":1} \xe2\x82", {}, {"[stdout, not a message] {\"a\":1} \uFFFD"}},
+      {"only white space", " \u2003 ", {}, {}},
+      {"not a message", " 42 ", {}, {"[stdout, not a message] 42"}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    EXPECT_EQ(stdio_line(c.line, recorder.sink()), std::nullopt) << c.name;
+    EXPECT_EQ(recorder.messages(), c.messages) << c.name;
+    EXPECT_EQ(recorder.logs(), c.logs) << c.name;
+  }
+}
+
 TEST(StdioTransport, SendsLinesAndStopsOnce) {
   Recorder recorder;
   auto transport = shell("while read -r line; do printf '%s\\n' \"$line\"; done", recorder);
