@@ -49,7 +49,11 @@ function StatusText({ session, record, stream }: { session: SessionView; record:
 
 export function SessionRow({ session, compact = false, active, onOpen }: { session: SessionView; compact?: boolean; active: boolean; onOpen?: () => void }) {
   const record = useAgentActivity((s) => s.agents[session.id]);
-  const load = useSessions((s) => (session.running ? sessionLoad(s.stats, session.id) : null));
+  // The row's text of the reading, not the reading: a new reading with the same figures leaves the row alone.
+  const load = useSessions((s) => {
+    const reading = session.running && !compact ? sessionLoad(s.stats, session.id) : null;
+    return reading ? loadText(reading) : null;
+  });
   const stream = useSettings((s) => s.effective["stream.hideWork"] === true);
   const open = onOpen ?? (() => revealSession(session));
   return (
@@ -71,7 +75,7 @@ export function SessionRow({ session, compact = false, active, onOpen }: { sessi
       <span className="zv-session-title">{sessionTitle(session)}</span>
       <span className="zv-faint">#{session.id}</span>
       <StatusText session={session} record={record} stream={stream} />
-      {!compact && load && <span className="zv-session-load zv-faint">{loadText(load)}</span>}
+      {load !== null && <span className="zv-session-load zv-faint">{load}</span>}
       <span className="zv-row-actions">
         <button type="button" className="zv-icon-btn" title={session.running ? "Stop" : "Remove from list"} aria-label={session.running ? "Stop" : "Remove from list"}
           onClick={(e) => {

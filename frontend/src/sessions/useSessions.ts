@@ -4,6 +4,7 @@ import { listen } from "../ipc/events";
 import { onSocketReconnect } from "../ipc/transport";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
+import { untilWholeSecond } from "../ui/secondGrid";
 import { nextStatusChange } from "./statusDeadline";
 import type { AgentInfo, ChatSessionInfo, SessionView } from "./types";
 
@@ -162,10 +163,12 @@ let statsSequence = 0;
 let statsApplied = 0;
 let statsText = "null";
 
-async function refreshStats(): Promise<void> {
+/** `onSecond`: the answer waits for the wall clock's next whole second, to redraw with the live durations. */
+async function refreshStats(onSecond = false): Promise<void> {
   const sequence = ++statsSequence;
   try {
     const stats = await api.core.systemStats();
+    if (onSecond) await untilWholeSecond();
     if (sequence < statsApplied) return;
     statsApplied = sequence;
     const text = JSON.stringify(stats);
@@ -209,7 +212,11 @@ export const useSessions = Object.assign(<S>(select: (s: SessionsState) => S): S
   find: findSession,
 });
 
-/** Machine figures are a reading, not a change the back end announces: read every few seconds while the page is seen. */
+/**
+ * Machine figures are a reading, not a change the back end announces: read every few seconds while
+ * the page is seen. A reading is shown on a whole second, where live durations tick, so the two
+ * share a frame: apart, each drew the whole page once more every few seconds.
+ */
 const STATS_MS = 3000;
 
 /** Started once by the shell: the session list follows the back end's events; statistics are read; agents detected once. */
@@ -225,7 +232,7 @@ export function startSessionWatch(): () => void {
   void refreshStats();
   void detectAgents(false);
   const stats = setInterval(() => {
-    if (!document.hidden) void refreshStats();
+    if (!document.hidden) void refreshStats(true);
   }, STATS_MS);
   return () => {
     watching = false;

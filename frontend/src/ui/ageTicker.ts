@@ -1,9 +1,10 @@
 import { formatAge, nextAgeChange } from "../base/format";
+import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 
 // Every live duration on the page ("Ready 16s") is a text node this ticker writes itself: no
-// component renders for it. One timer serves them all and wakes on whole seconds of the wall clock,
-// only at a second in which some duration's text changes, so young durations change together in
-// one task and old ones cost nothing between their minutes.
+// component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
+// with whatever else waits for that second), only at a second in which some duration's text changes,
+// so young durations change together in one task and old ones cost nothing between their minutes.
 
 interface Entry {
   at: number;
@@ -11,23 +12,20 @@ interface Entry {
 }
 
 const entries = new Map<Text, Entry>();
-let timer: ReturnType<typeof setTimeout> | null = null;
+let cancel: (() => void) | null = null;
 let due = Number.POSITIVE_INFINITY;
-
-/** The whole second of the wall clock at or after `ms`: every wake lands on the shared second grid. */
-const onSecond = (ms: number) => Math.ceil(ms / 1000) * 1000;
 
 function schedule(at: number): void {
   if (at >= due) return;
-  if (timer !== null) clearTimeout(timer);
+  cancel?.();
   due = at;
-  timer = setTimeout(tick, Math.max(0, at - Date.now()));
+  cancel = atWholeSecond(at, tick);
 }
 
 function tick(): void {
   // A timer may fire a little early: read no earlier than the second it was meant for.
   const now = Math.max(Date.now(), due);
-  timer = null;
+  cancel = null;
   due = Number.POSITIVE_INFINITY;
   let next = Number.POSITIVE_INFINITY;
   for (const [node, entry] of entries) {
@@ -38,7 +36,7 @@ function tick(): void {
     }
     next = Math.min(next, nextAgeChange(entry.at, now));
   }
-  if (entries.size > 0) schedule(onSecond(next));
+  if (entries.size > 0) schedule(wholeSecondAt(next));
 }
 
 /** The text a duration shows now; the ticker keeps `node` at it from then on until the returned stop. */
@@ -52,11 +50,11 @@ export function watchAge(node: Text, at: number): () => void {
   const text = ageText(at, now);
   if (node.data !== text) node.data = text;
   entries.set(node, { at, text });
-  schedule(onSecond(nextAgeChange(at, now)));
+  schedule(wholeSecondAt(nextAgeChange(at, now)));
   return () => {
-    if (!entries.delete(node) || entries.size > 0 || timer === null) return;
-    clearTimeout(timer);
-    timer = null;
+    if (!entries.delete(node) || entries.size > 0 || cancel === null) return;
+    cancel();
+    cancel = null;
     due = Number.POSITIVE_INFINITY;
   };
 }

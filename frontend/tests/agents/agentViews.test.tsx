@@ -1,4 +1,4 @@
-import { act } from "react";
+import { act, Profiler } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -139,6 +139,27 @@ describe("sessions list", () => {
     expect(rows["2"].textContent).toBe("shell 2#2Running12% · 50 MB");
     expect(rows["3"].querySelector(".zv-session-status")!.textContent).toBe("Exited (1)");
     expect(rows["4"].getAttribute("title")).toBe("bash\n/w/app");
+  });
+
+  it("a new reading of the same figures leaves the rows as they are; a changed figure redraws its row", () => {
+    const reading = (cpuPercent: number) => ({ cpuPercent: 10, memUsedBytes: 0, memTotalBytes: 0, appMemBytes: 0, sessions: [{ id: 2, cpuPercent, memBytes: 50 * 1024 ** 2, processes: 2 }] });
+    sessionsStore.update({ sessions: [session(1, "shell", true), session(2, "shell", true)], stats: reading(12.4) });
+    let commits = 0;
+    render(<Profiler id="list" onRender={() => (commits += 1)}><SessionsList /></Profiler>);
+    const row = () => host.querySelector('.zv-session-row[data-session="2"]')!;
+    const drawn = row();
+    const changes: string[] = [];
+    const observer = new MutationObserver((records) => records.forEach((r) => changes.push(r.type)));
+    observer.observe(host, { subtree: true, childList: true, characterData: true, attributes: true });
+    commits = 0;
+    act(() => sessionsStore.update({ stats: reading(11.6) }));
+    expect(commits).toBe(0);
+    expect(changes).toEqual([]);
+    act(() => sessionsStore.update({ stats: reading(30) }));
+    expect(commits).toBe(1);
+    expect(row()).toBe(drawn);
+    expect(row().querySelector(".zv-session-load")!.textContent).toBe("30% · 50 MB");
+    observer.disconnect();
   });
 
   it("says how to start one when there are none", () => {

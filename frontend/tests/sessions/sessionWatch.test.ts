@@ -177,6 +177,25 @@ describe("session watch", () => {
     expect(sessionsStore.get().sessions.map((s) => s.id)).toEqual([1, 2, 3]);
   });
 
+  it("a periodic reading of the machine's figures is shown at the next whole second, where live durations tick", async () => {
+    backend.terminalList.mockResolvedValue([]);
+    await vi.advanceTimersByTimeAsync(400);
+    backend.systemStats.mockResolvedValue({ cpuPercent: 1 });
+    watch();
+    await settle();
+    // The first reading is shown as it comes.
+    expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
+    backend.systemStats.mockResolvedValue({ cpuPercent: 2 });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(backend.systemStats).toHaveBeenCalledTimes(2);
+    expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
+    await vi.advanceTimersByTimeAsync(599);
+    expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
+    await vi.advanceTimersByTimeAsync(1);
+    expect(Date.now() % 1000).toBe(0);
+    expect(sessionsStore.get().stats).toEqual({ cpuPercent: 2 });
+  });
+
   it("an agent pane opened later gets its pane state read without waiting for an event", async () => {
     backend.terminalList.mockResolvedValue([agent(1), agent(2)]);
     watch();

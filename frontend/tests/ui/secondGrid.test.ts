@@ -1,0 +1,55 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { watchAge } from "../../src/ui/ageTicker";
+import { atWholeSecond, untilWholeSecond, wholeSecondAt } from "../../src/ui/secondGrid";
+
+// Between two whole seconds of the wall clock.
+const NOW = 1_700_000_000_400;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"], now: NOW });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("the whole-second grid", () => {
+  it("rounds up to the wall clock's whole second, and keeps one that is on it", () => {
+    expect(wholeSecondAt(NOW)).toBe(NOW + 600);
+    expect(wholeSecondAt(NOW + 600)).toBe(NOW + 600);
+    expect(wholeSecondAt(NOW + 601)).toBe(NOW + 1600);
+  });
+
+  it("runs a ticking duration and a reading that waits for the second in one timer task", async () => {
+    const node = new Text();
+    const stop = watchAge(node, NOW - 5_400);
+    expect(node.data).toBe("5s");
+    let landed: string | null = null;
+    void untilWholeSecond().then(() => (landed = node.data));
+    expect(vi.getTimerCount()).toBe(1);
+    await vi.advanceTimersByTimeAsync(599);
+    expect(landed).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    // The reading's continuation ran after the tick of the same task had written the duration.
+    expect(landed).toBe("6s");
+    stop();
+  });
+
+  it("a cancelled call does not run; the timer goes with the last call due at its second", async () => {
+    const ran: string[] = [];
+    const at = wholeSecondAt(NOW);
+    const cancelA = atWholeSecond(at, () => ran.push("a"));
+    const cancelB = atWholeSecond(at, () => ran.push("b"));
+    atWholeSecond(at + 1000, () => ran.push("c"));
+    expect(vi.getTimerCount()).toBe(2);
+    cancelA();
+    cancelA();
+    expect(vi.getTimerCount()).toBe(2);
+    cancelB();
+    expect(vi.getTimerCount()).toBe(1);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(ran).toEqual(["c"]);
+    // A second asked for again after its timer went gets a timer of its own, which runs at once.
+    atWholeSecond(at + 1000, () => ran.push("d"));
+    expect(vi.getTimerCount()).toBe(1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ran).toEqual(["c", "d"]);
+  });
+});
