@@ -3,17 +3,11 @@
 #include <array>
 #include <string>
 
+#include "common/text.hpp"
+
 namespace zuvo::github {
 
 namespace {
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool name_part(std::string_view part) {
   if (part.empty()) return false;
@@ -46,7 +40,7 @@ std::optional<std::string_view> after_host(std::string_view address) {
 }  // namespace
 
 std::optional<RepoName> github_repo_from_url(std::string_view address) {
-  auto rest = after_host(trim(address));
+  auto rest = after_host(trim_ascii_space(address));
   if (!rest) return std::nullopt;
   std::string_view path = *rest;
   while (path.ends_with('/')) path.remove_suffix(1);
