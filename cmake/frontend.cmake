@@ -51,7 +51,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zuvo_asset_sources DEPENDS ${ZUVO_ASSET_OUT}/assets.stamp)
 
+# The asset objects wait on the generated files they compile, not on a target: a target dependency
+# would make every object of the libraries and programs linking zuvo_assets wait for the front
+# end's build too, which holds the start of a cold build for its seconds.
 add_library(zuvo_assets STATIC ${ZUVO_ASSET_SOURCES})
-add_dependencies(zuvo_assets zuvo_asset_sources)
 target_include_directories(zuvo_assets PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zuvo_core PUBLIC zuvo_assets)
