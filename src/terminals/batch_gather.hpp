@@ -21,8 +21,10 @@ inline constexpr std::chrono::milliseconds kBatchWindow{8};
 // Under load, output that pauses this long counts as having stopped coming, and its batch goes out.
 inline constexpr std::chrono::microseconds kBatchIdleGap{500};
 inline constexpr std::size_t kBatchLimit = 65536;
-// Less than this within one batch window counts as light output.
-inline constexpr std::size_t kLightOutput = 4096;
+// Less than this within one batch window counts as light output. A pty hands a large write over in
+// pieces of up to 4,095 bytes, the rest following within microseconds: were a whole piece light, it
+// would go out alone and the rest after it, two messages for every write of a busy program.
+inline constexpr std::size_t kLightOutput = 2048;
 
 // What went out lately, counted per batch window.
 class OutputPace {
