@@ -11,6 +11,8 @@
 // The page is driven over DevTools, which names the script position each request came from: a
 // request or socket made from a module's top level has the whole chunk reparsed for it (20-70 ms
 // here, under 1 ms in the same browser driven without Playwright), so start-up code makes none there.
+// An Error object made while a DevTools client follows the page costs the same (its stack is taken
+// with positions): React's renderer makes a few as it starts, so it runs from a chunk of its own.
 // ZUVO_BENCH_PAGES=dir1,dir2 times the page of each front-end build folder in turn, against one
 // program ("embedded" names the program's own copy), alternating in every run; the reference is then
 // served the same way as the page it stands beside, so both pay the same for the serving.
@@ -75,7 +77,7 @@ async function breakdown(page) {
     at["page loaded"] = nav.responseEnd;
     for (const r of performance.getEntriesByType("resource")) {
       const name = new URL(r.name).pathname.replace(/^\/assets\/([A-Za-z]+)-[^.]+/, "$1").replace(/^\/ipc\//, "");
-      if (/^(index|CockpitShell|canvasDock)\.js$|^(settings_get_user|app_startup_info|recent_list)$/.test(name) && at[`${name} done`] === undefined) {
+      if (/^(index|client|CockpitShell|canvasDock)\.js$|^(settings_get_user|app_startup_info|recent_list)$/.test(name) && at[`${name} done`] === undefined) {
         at[`${name} asked`] = r.startTime;
         at[`${name} done`] = r.responseEnd;
       }

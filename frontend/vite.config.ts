@@ -24,12 +24,13 @@ function pdfjsResources(): Plugin {
   };
 }
 
-// The workbench shell is its own chunk so the first screen draws without it, but the page needs it
-// at once: the browser fetches it (and its styles) while the entry chunk still runs. So is the
+// React's renderer is a chunk of its own, which the entry chunk runs once its own top level has run;
+// it comes first. The workbench shell is its own chunk so the first screen draws without it, but the
+// page needs it at once: the browser fetches it (and its styles) while the entry chunk still runs. So is the
 // docking library, which the shell runs right after its first frame; and the interface font
 // start-up waits for (its Latin files), which the browser would ask for only once text using it is
 // laid out.
-const STARTUP_CHUNKS = ["/src/workbench/CockpitShell.tsx", "/src/dock/canvasDock.ts"];
+const STARTUP_CHUNKS = ["/node_modules/react-dom/client.js", "/src/workbench/CockpitShell.tsx", "/src/dock/canvasDock.ts"];
 const STARTUP_FONTS = /^assets\/inter-latin(-ext)?-wght-normal-[^/]+\.woff2$/;
 
 function preloadShell(): Plugin {
@@ -44,7 +45,8 @@ function preloadShell(): Plugin {
         const scripts = new Set<string>();
         const styles = new Set<string>();
         for (const suffix of STARTUP_CHUNKS) {
-          const chunk = Object.values(bundle).find((c) => c.type === "chunk" && c.facadeModuleId?.endsWith(suffix));
+          // React's renderer is shared with the dock's chunk, so it lands in a chunk without a facade.
+          const chunk = Object.values(bundle).find((c) => c.type === "chunk" && (c.facadeModuleId ?? c.moduleIds.find((id) => id.endsWith(suffix)))?.endsWith(suffix));
           if (!chunk || chunk.type !== "chunk") continue;
           for (const f of [chunk.fileName, ...chunk.imports]) if (f !== entry?.fileName) scripts.add(f);
           for (const f of chunk.viteMetadata?.importedCss ?? []) styles.add(f);

@@ -3,7 +3,6 @@ import "@fontsource-variable/inter/wght-italic.css";
 import "./styles/themes.css";
 import "./styles/base.css";
 import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
 import { holdSocketUntil, takeInvokeKey } from "./ipc/transport";
 import { markStartup } from "./base/startupMarks";
 import { Root } from "./startup/Root";
@@ -26,11 +25,14 @@ let firstFrameDrawn!: () => void;
 const firstFrame = new Promise<void>((resolve) => (firstFrameDrawn = resolve));
 holdSocketUntil(Promise.race([firstFrame, new Promise<void>((resolve) => setTimeout(resolve, SOCKET_HOLD_MAX_MS))]));
 
-// Start-up's commands go out now rather than from the first render's effects.
-void startup();
-
-// Keys that a busy page takes after a later click still go to the field they were typed in.
-installLateKeys();
+// Start-up's commands go out now rather than from the first render's effects, but from a microtask
+// once this chunk's top level has run: a request made from the top level has the whole chunk on its
+// stack, which a page driven over DevTools reparses (20-70 ms) to name where the request came from.
+queueMicrotask(() => {
+  void startup();
+  // Keys that a busy page takes after a later click still go to the field they were typed in.
+  installLateKeys();
+});
 // A tooltip goes when its element moves, goes away or a dialog covers it.
 installTooltipWatch();
 // A caret stops blinking once the user has left the window alone.
@@ -43,8 +45,15 @@ window.addEventListener("contextmenu", (e) => {
   e.preventDefault();
 });
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Root onFirstFrame={firstFrameDrawn} />
-  </StrictMode>,
+// React's renderer is a chunk of its own, preloaded by the page, and runs once this chunk has: it
+// makes Error objects as it starts, and a page driven over DevTools takes a located stack for each,
+// reparsing every function on that stack (this whole chunk too, were it at its top level).
+queueMicrotask(() =>
+  void import("react-dom/client").then(({ createRoot }) =>
+    createRoot(document.getElementById("root")!).render(
+      <StrictMode>
+        <Root onFirstFrame={firstFrameDrawn} />
+      </StrictMode>,
+    ),
+  ),
 );

@@ -22,8 +22,9 @@ function loadShell() {
   });
   return shellModule;
 }
-// Asked as soon as this module runs, before React's first render of the loading screen.
-void loadShell().catch(() => undefined);
+// Asked as soon as this chunk has run, before React's first render of the loading screen; from a
+// microtask rather than the top level, for the reason start-up's commands are.
+queueMicrotask(() => void loadShell().catch(() => undefined));
 
 // Only when the module failed to load: its error then reaches the workbench's error boundary.
 const LazyShell = lazy(loadShell);
