@@ -18,7 +18,7 @@ import { join } from "node:path";
 
 const here = import.meta.dirname;
 const { launchBrowser, openWorkbench, servePageFiles, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
-const { forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
+const { collections, forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
 const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
@@ -360,6 +360,7 @@ for (const count of counts) {
       const slow = intervals.filter((i) => i.ms > 20);
       console.log(`  frame intervals over 20 ms: ${split(slow)}`);
       console.log(`  other frame intervals: ${split(intervals.filter((i) => i.ms <= 20))}`);
+      console.log(`  collections on the main thread over ${TRACE_MS} ms (wall/CPU ms): ${collections(events).map((c) => `${c.count} ${c.kind} ${f(c.ms)}/${f(c.cpu)}, longest ${f(c.longestMs)}/${f(c.longestCpu)} (heap ${f(c.heapBefore)} → ${f(c.heapAfter)} MiB)`).join("; ")}`);
       const stopProfile = await startJsProfile(cdp);
       const sampled = await countFrames(TRACE_MS);
       const js = await stopProfile();

@@ -286,3 +286,31 @@ export function frameIntervals(events) {
   }
   return intervals;
 }
+
+/**
+ * The collections on the busiest renderer main thread: per kind (minor, major), how many, their wall
+ * and CPU ms in all and the longest's, and the heap (MiB) before and after the largest. A wall time
+ * well above the CPU time is a pause that waited for the collector's helper threads.
+ */
+export function collections(events) {
+  const mains = new Set(events.filter((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`));
+  const counts = new Map();
+  for (const e of events) if (e.ph === "X" && mains.has(`${e.pid}:${e.tid}`)) counts.set(`${e.pid}:${e.tid}`, (counts.get(`${e.pid}:${e.tid}`) ?? 0) + 1);
+  const busiest = [...counts.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
+  const kinds = { minor: "MinorGC", major: "MajorGC" };
+  const mib = (bytes) => (typeof bytes === "number" ? bytes / 1024 / 1024 : NaN);
+  return Object.entries(kinds).map(([kind, name]) => {
+    const list = events.filter((e) => e.ph === "X" && e.name === name && typeof e.dur === "number" && `${e.pid}:${e.tid}` === busiest);
+    const longest = list.reduce((a, e) => (a && a.dur >= e.dur ? a : e), null);
+    return {
+      kind,
+      count: list.length,
+      ms: list.reduce((s, e) => s + e.dur, 0) / 1000,
+      cpu: list.reduce((s, e) => s + (e.tdur ?? 0), 0) / 1000,
+      longestMs: longest ? longest.dur / 1000 : 0,
+      longestCpu: longest ? (longest.tdur ?? 0) / 1000 : 0,
+      heapBefore: mib(longest?.args?.usedHeapSizeBefore),
+      heapAfter: mib(longest?.args?.usedHeapSizeAfter),
+    };
+  });
+}
