@@ -19,11 +19,14 @@
 // rounds, alternating), so builds of the page are compared against one program in one run.
 // --trace traces the rest of both scenes (which then costs more than untraced) and prints what ran:
 // timers and animation frames by where they were set, style, layout and paint, and what invalidated them.
+// --tick traces the rest of both scenes and prints what one frame drawn by a timer costs, by phase of
+// the main thread and by thread of the web process, what each paint began at, and the composited layers.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
+const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
 const REST_S = option("rest", 60);
@@ -31,6 +34,7 @@ const CHURN_MIN = option("churn", 0);
 const PROFILE = process.argv.includes("--profile");
 const WINDOW_S = option("windows", 0);
 const TRACE = process.argv.includes("--trace");
+const TICK = process.argv.includes("--tick");
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 // Claude Code in its chat view, Codex in its terminal.
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
@@ -278,6 +282,12 @@ async function measure(browser, withAgents, pageDir) {
         if (PROFILE && withAgents) return profileRest(context, page, REST_S);
         if (TRACE) {
           const stop = await startRestCauses(await context.newCDPSession(page));
+          await sleep(REST_S * 1000);
+          console.log(`${withAgents ? "with agents" : "no panes"}, traced ${REST_S} s:\n${(await stop()).join("\n")}`);
+          return;
+        }
+        if (TICK) {
+          const stop = await startTickFrames(await context.newCDPSession(page));
           await sleep(REST_S * 1000);
           console.log(`${withAgents ? "with agents" : "no panes"}, traced ${REST_S} s:\n${(await stop()).join("\n")}`);
           return;

@@ -5,6 +5,8 @@ import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 // component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
 // with whatever else waits for that second), only at a second in which some duration's text changes,
 // so young durations change together in one task and old ones cost nothing between their minutes.
+// While the page is hidden (a background tab, a minimised window) no text is seen, so none is written
+// and no wake is set; the texts are brought current the moment the page shows again.
 
 interface Entry {
   at: number;
@@ -14,19 +16,40 @@ interface Entry {
 const entries = new Map<Text, Entry>();
 let cancel: (() => void) | null = null;
 let due = Number.POSITIVE_INFINITY;
+let parked = false;
 
 function schedule(at: number): void {
+  if (document.hidden) return park();
   if (at >= due) return;
   cancel?.();
   due = at;
-  cancel = atWholeSecond(at, tick);
+  cancel = atWholeSecond(at, () => tick(at));
 }
 
-function tick(): void {
-  // A timer may fire a little early: read no earlier than the second it was meant for.
-  const now = Math.max(Date.now(), due);
+function park(): void {
+  if (parked) return;
+  parked = true;
+  document.addEventListener("visibilitychange", shown);
+}
+
+function unpark(): void {
+  if (!parked) return;
+  parked = false;
+  document.removeEventListener("visibilitychange", shown);
+}
+
+function shown(): void {
+  if (document.hidden) return;
+  unpark();
+  tick(Date.now());
+}
+
+function tick(at: number): void {
   cancel = null;
   due = Number.POSITIVE_INFINITY;
+  if (document.hidden) return park();
+  // A timer may fire a little early: read no earlier than the second it was meant for.
+  const now = Math.max(Date.now(), at);
   let next = Number.POSITIVE_INFINITY;
   for (const [node, entry] of entries) {
     const text = formatAge(now - entry.at);
@@ -52,7 +75,9 @@ export function watchAge(node: Text, at: number): () => void {
   entries.set(node, { at, text });
   schedule(wholeSecondAt(nextAgeChange(at, now)));
   return () => {
-    if (!entries.delete(node) || entries.size > 0 || cancel === null) return;
+    if (!entries.delete(node) || entries.size > 0) return;
+    unpark();
+    if (cancel === null) return;
     cancel();
     cancel = null;
     due = Number.POSITIVE_INFINITY;

@@ -91,6 +91,47 @@ describe("live durations", () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
+  it("a hidden page writes no duration and keeps no wake; shown again, the texts are current at once", async () => {
+    let hidden = false;
+    const visibility = vi.spyOn(document, "hidden", "get").mockImplementation(() => hidden);
+    const turn = (to: boolean) => {
+      hidden = to;
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    try {
+      const { root, writes, texts, advance } = mount([5_300, 40_000]);
+      turn(true);
+      // The wake already set runs once and finds the page hidden.
+      await advance(1000);
+      expect(vi.getTimerCount()).toBe(0);
+      writes.length = 0;
+      await advance(10_000);
+      expect(writes).toEqual([]);
+      expect(texts()).toEqual(["5s", "40s"]);
+
+      turn(false);
+      expect(texts()).toEqual(["16s", "51s"]);
+      expect(vi.getTimerCount()).toBe(1);
+      await advance(1000);
+      expect(texts()).toEqual(["17s", "52s"]);
+
+      // A duration that starts while the page is hidden is drawn at once, then waits for the page too.
+      turn(true);
+      act(() => root.unmount());
+      // (Its start is 2 s before NOW, which lies 12 s back by now.)
+      const later = mount([2_000]);
+      expect(later.texts()).toEqual(["14s"]);
+      await later.advance(3000);
+      expect(vi.getTimerCount()).toBe(0);
+      turn(false);
+      expect(later.texts()).toEqual(["17s"]);
+      act(() => later.root.unmount());
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      visibility.mockRestore();
+    }
+  });
+
   it("a render from above leaves the ticking text current, and writes nothing", async () => {
     const { root, writes, texts, advance, draw } = mount([3_000]);
     await advance(2000);
