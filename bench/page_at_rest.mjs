@@ -21,13 +21,20 @@
 // timers and animation frames by where they were set, style, layout and paint, and what invalidated them.
 // --tick traces the rest of both scenes and prints what one frame drawn by a timer costs, by phase of
 // the main thread and by thread of the web process, what each paint began at, and the composited layers.
+// --window measures the real window (WebKitGTK under an Xvfb of the bench's own, the page driven
+// through WebKit's remote inspector) in place of headless Chromium: the rest's CPU and RSS alone,
+// with the renderer each terminal pane drew with. ZUVO_BENCH_BINARIES=bin1,bin2 there compares
+// builds of the program in one run (ZUVO_BENCH_REPEAT rounds, alternating), as ZUVO_BENCH_PAGES does
+// headless.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
+const { startWindowProgram } = await import(join(here, "window_page.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const WINDOW = process.argv.includes("--window");
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
 const REST_S = option("rest", 60);
 const CHURN_MIN = option("churn", 0);
@@ -315,6 +322,7 @@ async function measure(browser, withAgents, pageDir) {
         rendererRss: rssMib(renderer),
         programRss: rssMib(pid),
         windows,
+        terminals: await page.evaluate(terminalRenderers),
         allocators: MEMORY_DUMP ? await allocatorSizes(browser, renderer) : null,
       };
       if (withAgents && CHURN_MIN > 0) result.churn = await churn(browser, page, renderer, program);
@@ -478,6 +486,89 @@ async function churn(browser, page, renderer, program) {
   return { rounds, first, last };
 }
 
+/** The renderer each terminal pane of the page draws with, as its emulator's container records it. */
+const terminalRenderers = () => [...document.querySelectorAll(".zv-session-pane .xterm")].map((el) => el.parentElement?.closest("[data-renderer]")?.dataset.renderer ?? "?");
+
+/** The launcher in the window's page, driven by its own elements as a user drives it: no agent is started another way. */
+function launchInPage(page, labels) {
+  return page.evaluate(async (labels) => {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const wait = async (probe, what, ms = 20_000) => {
+      for (const end = Date.now() + ms; ; await pause(100)) {
+        const value = probe();
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      }
+    };
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "A", code: "KeyA", ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }));
+    const dialog = await wait(() => document.querySelector('[role=dialog][aria-label="Launch agents"]'), "the launcher");
+    const launch = () => dialog.querySelector("button[data-launch]");
+    await wait(() => !launch().disabled, "the launcher to find the agents");
+    while (dialog.querySelectorAll(".zv-launch-engine").length < labels.length) {
+      [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Add agent").click();
+      await pause(50);
+    }
+    const setValue = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
+    for (const [i, label] of labels.entries()) {
+      const select = dialog.querySelector(`select[aria-label="Agent ${i + 1}"]`);
+      const option = [...select.options].find((o) => o.textContent.trim() === label);
+      if (!option) throw new Error(`no agent ${label} in the launcher`);
+      setValue.call(select, option.value);
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+      await pause(50);
+    }
+    const label = `Launch ${labels.length} agent${labels.length === 1 ? "" : "s"}`;
+    await wait(() => launch().textContent.trim() === label && !launch().disabled, label);
+    launch().click();
+    await wait(() => !document.contains(dialog), "the launcher to close", 30_000);
+  }, labels);
+}
+
+/** The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS. */
+async function measureWindow(display, withAgents, binary) {
+  const env = scene();
+  const dataDir = tempDir("zuvo-bench-rest-data-");
+  // The window's bridge names its key to no one outside, so the settings go in through a headless
+  // start on the same data folder first.
+  const setup = await startProgram({ dataDir, env, binary });
+  for (const [key, value] of Object.entries(SETTINGS)) await callCommand(setup.bridge, "settings_set_user", { key, value });
+  await setup.stop();
+  const program = await startWindowProgram({ display, dataDir, env, binary });
+  try {
+    const { page } = program;
+    await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
+    await until(
+      () => page.evaluate(() => {
+        const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
+        button?.click();
+        return button !== undefined;
+      }),
+      "the trust banner",
+      30_000,
+    );
+    if (withAgents) {
+      await launchInPage(page, AGENTS);
+      await until(async () => (await page.evaluate(() => document.querySelectorAll(".zv-chat").length + document.querySelectorAll(".zv-session-pane[data-session-id]:not([data-session-id=''])").length)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
+    }
+    await sleep(SETTLE_MS);
+    const renderer = program.webProcess();
+    const pid = program.child.pid;
+    const start = { renderer: cpuSeconds(renderer), program: cpuSeconds(pid), at: performance.now() };
+    await sleep(REST_S * 1000);
+    const wall = (performance.now() - start.at) / 1000;
+    return {
+      rendererCpu: (100 * (cpuSeconds(renderer) - start.renderer)) / wall,
+      programCpu: (100 * (cpuSeconds(pid) - start.program)) / wall,
+      rendererRss: rssMib(renderer),
+      programRss: rssMib(pid),
+      terminals: await page.evaluate(terminalRenderers),
+      windows: [],
+    };
+  } finally {
+    await program.stop();
+  }
+}
+
 const probe = await startProgram({ dataDir: tempDir("zuvo-bench-") });
 if (probe.skip || !(await servesWorkbench(probe.bridge))) {
   console.log(`page at rest skipped: ${probe.skip ?? "the program does not serve the workbench page"}`);
@@ -486,14 +577,36 @@ if (probe.skip || !(await servesWorkbench(probe.bridge))) {
 }
 await probe.stop();
 
-const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 const line = (what, m) =>
   `${what}: web process ${m.rendererCpu.toFixed(2)} % of a core, ${m.rendererRss.toFixed(0)} MiB; program ${m.programCpu.toFixed(2)} % of a core, ${m.programRss.toFixed(0)} MiB`;
+if (WINDOW) {
+  const { startXvfb } = await import(join(here, "..", "frontend", "e2e", "xvfb.mjs"));
+  const xvfb = startXvfb("1600x1000x24");
+  try {
+    const display = await until(async () => xvfb.display(), "Xvfb", 10_000);
+    const binaries = process.env.ZUVO_BENCH_BINARIES ? process.env.ZUVO_BENCH_BINARIES.split(",") : [process.env.ZUVO_BINARY];
+    for (let round = 0; round < REPEAT; round++) {
+      for (const binary of binaries) {
+        const floor = await measureWindow(display, false, binary);
+        const agents = await measureWindow(display, true, binary);
+        console.log(`[${binary}] real window, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s; terminal panes drawn with: ${agents.terminals.join(", ") || "none"}`);
+        console.log(line("six idle agent panes (four chat, two terminal)", agents));
+        console.log(line("reference, the folder open with no panes", floor));
+        console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
+      }
+    }
+  } finally {
+    xvfb.server.kill();
+  }
+  process.exit(0);
+}
+
+const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 for (let round = 0; round < REPEAT; round++) {
   for (const pageDir of PAGES) {
     const floor = await measure(browser, false, pageDir);
     const agents = await measure(browser, true, pageDir);
-    console.log(`${pageDir ? `[${pageDir}] ` : ""}page at rest, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s`);
+    console.log(`${pageDir ? `[${pageDir}] ` : ""}page at rest, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s; terminal panes drawn with: ${agents.terminals.join(", ") || "none"}`);
     console.log(line("six idle agent panes (four chat, two terminal)", agents));
     console.log(line("reference, the folder open with no panes", floor));
     console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);

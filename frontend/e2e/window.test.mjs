@@ -6,6 +6,7 @@ import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { startXvfb } from './xvfb.mjs';
 
 const binary = process.env.ZUVO_BINARY;
 const tools = ['Xvfb', 'xdotool', 'import', 'convert', 'compare'];
@@ -29,24 +30,6 @@ async function until(what, probe, timeoutMs = 30000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(250);
   }
-}
-
-// Xvfb picks a free display itself and names it on a pipe: a number picked here may belong to
-// another server, whose windows the test would then look at, or whose socket it would take for
-// its own while its own server failed to start.
-function startXvfb() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let named = '';
-  let errors = '';
-  server.stdio[3].on('data', (chunk) => (named += chunk));
-  server.stderr.on('data', (chunk) => (errors += chunk));
-  const display = () => {
-    if (server.exitCode !== null) throw new Error(`Xvfb ended (${server.exitCode}):\n${errors.slice(-2000)}`);
-    return /^\d+\n/.test(named) ? `:${named.trim()}` : null;
-  };
-  return { server, display };
 }
 
 function x(env, command, args) {

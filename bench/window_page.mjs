@@ -1,0 +1,182 @@
+// The program in its real window (WebKitGTK under an X server of the caller's), its page driven
+// through WebKit's remote inspector: the window's page is the one a user has, with the engine's own
+// renderer, compositor and GL, which headless Chromium only stands in for.
+import { spawn } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+
+const here = import.meta.dirname;
+// The front end's tree carries a WebSocket client inside the browser driver's bundle.
+const { ws: WebSocket } = createRequire(join(here, "..", "frontend", "package.json"))("playwright-core/lib/utilsBundle");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(probe, what, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+/** The processes under `pid` (children first seen in /proc), by pid and name. */
+export function descendants(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      parents.set(Number(entry), { ppid, name });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  const walk = (parent) => {
+    for (const [child, { ppid, name }] of parents) {
+      if (ppid !== parent) continue;
+      out.push({ pid: child, name });
+      walk(child);
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+/** One inspector connection to the page: evaluates expressions in it and answers their values. */
+class InspectedPage {
+  #socket;
+  #target = null;
+  #next = 1;
+  #waiting = new Map();
+
+  constructor(socket) {
+    this.#socket = socket;
+    socket.on("message", (data) => this.#receive(JSON.parse(String(data))));
+  }
+
+  #receive(message) {
+    // A page's own domains speak through its target, wrapped in the Target domain.
+    if (message.method === "Target.targetCreated" && message.params.targetInfo.type === "page") this.#target = message.params.targetInfo.targetId;
+    if (message.method !== "Target.dispatchMessageFromTarget") return;
+    const inner = JSON.parse(message.params.message);
+    const waiter = this.#waiting.get(inner.id);
+    if (!waiter) return;
+    this.#waiting.delete(inner.id);
+    if (inner.error) waiter.reject(new Error(inner.error.message));
+    else waiter.resolve(inner.result);
+  }
+
+  async ready() {
+    await until(async () => this.#target, "the page's inspector target", 30_000);
+  }
+
+  #call(method, params) {
+    const id = this.#next++;
+    const answer = new Promise((resolve, reject) => this.#waiting.set(id, { resolve, reject }));
+    this.#socket.send(JSON.stringify({ id, method: "Target.sendMessageToTarget", params: { targetId: this.#target, message: JSON.stringify({ id, method, params }) } }));
+    return answer;
+  }
+
+  async #value(expression) {
+    const result = await this.#call("Runtime.evaluate", { expression, returnByValue: true });
+    if (result.wasThrown) throw new Error(`the page threw: ${result.result?.description ?? JSON.stringify(result.result)}`);
+    return result.result.value;
+  }
+
+  /**
+   * `fn(arg)` in the page, as Playwright's `page.evaluate`: a promise it returns is waited for in the
+   * page (the inspector answers a promise as an object), the value handed back as JSON.
+   */
+  async evaluate(fn, arg) {
+    const slot = `e${this.#next++}`;
+    await this.#value(`(() => {
+      const slots = (window.__zuvoBenchAnswers ??= {});
+      Promise.resolve().then(() => (${fn})(${JSON.stringify(arg ?? null)})).then(
+        (value) => (slots[${JSON.stringify(slot)}] = { value: JSON.stringify(value ?? null) }),
+        (error) => (slots[${JSON.stringify(slot)}] = { error: String(error?.stack ?? error) }));
+    })()`);
+    const answer = await until(() => this.#value(`window.__zuvoBenchAnswers[${JSON.stringify(slot)}] ?? null`), "the page's answer", 120_000);
+    await this.#value(`delete window.__zuvoBenchAnswers[${JSON.stringify(slot)}]`);
+    if (answer.error) throw new Error(`the page threw: ${answer.error}`);
+    return JSON.parse(answer.value);
+  }
+
+  close() {
+    this.#socket.close();
+  }
+}
+
+/**
+ * Starts `binary` with its window on `display` and the inspector on a free loopback port, and
+ * connects to the window's page. `webProcess()` is the page's WebKit web process.
+ */
+export async function startWindowProgram({ display, dataDir, env = {}, binary = process.env.ZUVO_BINARY }) {
+  if (!binary || !existsSync(binary)) throw new Error("ZUVO_BINARY is not set to a built program");
+  const port = await freePort();
+  const childEnv = { ...process.env, ...env, DISPLAY: display, ZUVO_DATA_DIR: dataDir, NO_AT_BRIDGE: "1", WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` };
+  delete childEnv.WAYLAND_DISPLAY;
+  const child = spawn(binary, [], { env: childEnv, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr = (stderr + d).slice(-8000)));
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    child.kill("SIGTERM");
+    for (let i = 0; i < 100 && child.exitCode === null && child.signalCode === null; i++) await sleep(50);
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+  };
+  try {
+    // The inspector lists each page with the socket that inspects it; the window's page is the one on the bridge.
+    const socketPath = await until(async () => {
+      if (child.exitCode !== null) throw new Error(`the program ended (${child.exitCode}):\n${stderr}`);
+      const html = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+      for (const row of html.split("<tr>")) {
+        const url = /class="targeturl">([^<]*)</.exec(row)?.[1] ?? "";
+        const socket = /\/socket\/(\d+\/\d+\/WebPage)/.exec(row)?.[1];
+        if (socket && url.startsWith("http://127.0.0.1:")) return socket;
+      }
+      return null;
+    }, `the window's page in the inspector (the program wrote:\n${stderr})`, 90_000);
+    const socket = new WebSocket(`ws://127.0.0.1:${port}/socket/${socketPath}`);
+    await new Promise((resolve, reject) => {
+      socket.once("open", resolve);
+      socket.once("error", reject);
+    });
+    const page = new InspectedPage(socket);
+    await page.ready();
+    const webProcess = () => {
+      const pages = descendants(child.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
+      if (pages.length !== 1) throw new Error(`the program has ${pages.length} web processes`);
+      return pages[0].pid;
+    };
+    return {
+      child,
+      page,
+      webProcess,
+      stderr: () => stderr,
+      stop: async () => {
+        page.close();
+        await stop();
+      },
+    };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
