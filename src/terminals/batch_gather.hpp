@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kBatchWindow{8};
 inline constexpr std::chrono::microseconds kBatchIdleGap{500};
 inline constexpr std::size_t kBatchLimit = 65536;
 // Less than this within one batch window counts as light output. A pty hands a large write over in
-// pieces of up to 4,095 bytes, the rest following within microseconds: were a whole piece light, it
+// reads of up to 4,095 bytes, the rest following within microseconds: were a whole read light, it
 // would go out alone and the rest after it, two messages for every write of a busy program.
 inline constexpr std::size_t kLightOutput = 2048;
 

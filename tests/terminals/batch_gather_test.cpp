@@ -75,7 +75,7 @@ TEST(TerminalBatchGather, CutsBatchesByLoad) {
       {"a key's echo amid light output goes out alone", 200, {{microseconds(0), "k"}, {microseconds(300), "more"}}, false, 1, false},
       {"what is already queued joins a light batch", 0, {{microseconds(0), "a"}, {microseconds(0), "b"}}, false, 2, false},
       {"a light chunk with nothing behind it goes out alone", 0, every(microseconds(100), 3, 1500), false, 1500, false},
-      {"a pty's first piece of a large write waits for the rest of it",
+      {"a pty's first read of a large write waits for the rest of it",
        0,
        {{microseconds(0), std::string(4095, 'a')}, {microseconds(40), std::string(1025, 'b')}, {microseconds(50'000), "next"}},
        false,
