@@ -53,8 +53,8 @@ export function mainThreadTime(events, top = 14) {
     .map(([name, sum]) => ({ name, ms: sum.wall / 1000, cpu: sum.cpu / 1000 }));
 }
 
-/** The page's composited layers: how many, how many draw, and the count per compositing reason. */
-export async function layerReasons(cdp) {
+/** The page's composited layers as the compositor has them now (none after 5 s without an answer); LayerTree is left enabled. */
+export async function layerTree(cdp) {
   const tree = new Promise((resolve) => {
     const seen = (e) => {
       if (!e.layers) return;
@@ -63,9 +63,14 @@ export async function layerReasons(cdp) {
     };
     cdp.on("LayerTree.layerTreeDidChange", seen);
   });
-  await cdp.send("DOM.enable");
   await cdp.send("LayerTree.enable");
-  const layers = await Promise.race([tree, new Promise((resolve) => setTimeout(() => resolve([]), 5000))]);
+  return Promise.race([tree, new Promise((resolve) => setTimeout(() => resolve([]), 5000))]);
+}
+
+/** The page's composited layers: how many, how many draw, and the count per compositing reason. */
+export async function layerReasons(cdp) {
+  await cdp.send("DOM.enable");
+  const layers = await layerTree(cdp);
   const reasons = new Map();
   for (const layer of layers) {
     const answer = await cdp.send("LayerTree.compositingReasons", { layerId: layer.layerId }).catch(() => ({ compositingReasonIds: ["(unknown)"] }));

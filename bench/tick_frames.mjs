@@ -2,27 +2,12 @@
 // timer's task drew, split by phase on the main thread (style, layout, pre-paint, paint, layerize,
 // commit) and by thread for the rest of the process (the compositor, raster workers), what each paint
 // began at (the frame's, and the layers repainted inside it), and how many composited layers there are.
-import { startTrace } from "./page_trace.mjs";
+import { layerTree, startTrace } from "./page_trace.mjs";
 
 const EXTRA = ["toplevel", "v8.execute", "disabled-by-default-cc.debug", "viz"];
 const MAIN_PHASES = ["FunctionCall", "UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit", "UpdateLayer", "HitTest"];
 // After the main thread's commit, the compositor and raster threads finish the frame within this.
 const FRAME_TAIL_US = 60_000;
-
-async function layerTree(cdp) {
-  const tree = new Promise((resolve) => {
-    const seen = (e) => {
-      if (!e.layers) return;
-      cdp.off("LayerTree.layerTreeDidChange", seen);
-      resolve(e.layers);
-    };
-    cdp.on("LayerTree.layerTreeDidChange", seen);
-  });
-  await cdp.send("LayerTree.enable");
-  const layers = await Promise.race([tree, new Promise((resolve) => setTimeout(() => resolve([]), 5000))]);
-  await cdp.send("LayerTree.disable");
-  return layers;
-}
 
 /** Starts tracing; the answer stops it and resolves to the lines that describe the tick frames. */
 export async function startTickFrames(cdp) {
@@ -30,6 +15,7 @@ export async function startTickFrames(cdp) {
   return async () => {
     const events = await stop();
     const layers = await layerTree(cdp);
+    await cdp.send("LayerTree.disable");
     return [...describeFrames(events), `  composited layers: ${layers.length} (${layers.filter((l) => l.drawsContent).length} draw content)`];
   };
 }
