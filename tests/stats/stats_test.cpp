@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -40,6 +42,25 @@ bool wait_for_tree(pid_t root, std::size_t size, std::string_view settled_name =
   return false;
 }
 
+// The CPU time the tree under `root` has used so far, read from /proc apart from the code under test.
+double tree_cpu_seconds(pid_t root) {
+  pid_t roots[] = {root};
+  std::uint64_t ticks = 0;
+  for (pid_t pid : platform::process_tree_pids(platform::read_process_table(), roots)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;  // up to utime, the 14th
+    std::uint64_t utime = 0, stime = 0;
+    fields >> utime >> stime;
+    ticks += utime + stime;
+  }
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 TEST(SystemStats, SessionsAndTheProgramTree) {
   // A session whose shell runs a busy loop in a child process.
   Session busy("sh -c 'while :; do :; done' & wait");
@@ -49,9 +70,13 @@ TEST(SystemStats, SessionsAndTheProgramTree) {
 
   StatsState stats;
   SessionProcess sessions[] = {{7, busy.pid()}, {9, gone.pid()}};
+  const double cpu_before = tree_cpu_seconds(busy.pid());
+  const auto started = std::chrono::steady_clock::now();
   system_stats(stats, sessions);  // the first call measures over an almost empty interval
   std::this_thread::sleep_for(400ms);
   auto answer = system_stats(stats, sessions);
+  const double cpu_used = tree_cpu_seconds(busy.pid()) - cpu_before;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::vector<std::string> keys;
   for (const auto& [key, value] : answer.items()) keys.push_back(key);
@@ -67,10 +92,13 @@ TEST(SystemStats, SessionsAndTheProgramTree) {
   EXPECT_EQ(rows[0]["id"], 7);
   EXPECT_EQ(rows[0]["processes"], 2);
   EXPECT_GT(rows[0]["memBytes"].get<std::uint64_t>(), 0u);
-  // The busy child counts for its session: about one CPU out of all of them.
+  // The busy child counts for its session: the CPU it got over the interval out of all of them, at
+  // most one CPU's worth (a loaded machine gives it less than a whole one).
   double share = rows[0]["cpuPercent"].get<double>();
   double one_cpu = 100.0 / platform::online_processors();
-  EXPECT_GT(share, one_cpu * 0.3);
+  double got = 100.0 * cpu_used / elapsed / platform::online_processors();
+  EXPECT_GE(share, got * 0.5);
+  if (cpu_used > 0) EXPECT_GT(share, 0.0);
   EXPECT_LE(share, one_cpu * 1.2);
   EXPECT_EQ(rows[1], (nlohmann::ordered_json{{"id", 9}, {"cpuPercent", 0.0}, {"memBytes", 0}, {"processes", 1}}));
   // The program's own tree holds its sessions.
