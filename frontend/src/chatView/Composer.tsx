@@ -108,23 +108,27 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
   const choose = (item: Suggestion, runIfBare: boolean) => {
     const el = input.current;
     if (!el || !open) return;
-    const caret = el.selectionStart ?? text.length;
+    // The field's own value: keys typed faster than the page renders are in it before they are in
+    // `text`, and the caret is read from the field too.
+    const current = el.value;
+    const caret = el.selectionStart ?? current.length;
     setOpen(null);
-    if (runIfBare && item.runnable && text.slice(caret).trim() === "") {
+    if (runIfBare && item.runnable && current.slice(caret).trim() === "") {
       void send(item.insert.trim());
       return;
     }
-    const next = applySuggestion(text, caret, open.trigger, item);
+    const next = applySuggestion(current, caret, open.trigger, item);
     setValue(next.text, next.caret);
   };
 
   /** Puts `insert` at the caret, with a blank before it when it would join the word there. */
   const insertAtCaret = (insert: string) => {
     const el = input.current;
-    const caret = el?.selectionStart ?? text.length;
-    const before = text.slice(0, caret);
+    const current = el?.value ?? text;
+    const caret = el?.selectionStart ?? current.length;
+    const before = current.slice(0, caret);
     const joined = before === "" || /\s$/.test(before) ? insert : ` ${insert}`;
-    setValue(before + joined + text.slice(caret), caret + joined.length);
+    setValue(before + joined + current.slice(caret), caret + joined.length);
   };
 
   const pickMention = async () => {
