@@ -64,6 +64,8 @@ WebKitWebView* create_page_view(const PageOptions& options) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts, nullptr));
   g_object_unref(scripts);
   g_object_unref(context);
+  if (!options.composite_with_gl)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   Rgba colour = theme_background(options.theme);
   GdkRGBA background{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0};

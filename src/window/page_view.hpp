@@ -19,6 +19,8 @@ struct PageOptions {
   Theme theme = Theme::Dark;
   // The web view's own data folder; none keeps WebKit's default place.
   std::optional<std::filesystem::path> data_dir;
+  // Whether WebKit composites the page with GL; off where GL would only draw on the CPU.
+  bool composite_with_gl = true;
 };
 
 // Whether `uri` lies under `origin` ("http://127.0.0.1:<port>"): the origin itself, or it followed

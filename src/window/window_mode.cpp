@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "window/gl_driver.hpp"
 #include "window/gtk_dialogs.hpp"
 #include "window/gtk_framework_host.hpp"
 #include "window/main_window.hpp"
@@ -39,6 +40,7 @@ std::shared_ptr<FrameworkHost> open_main_window(const AppPtr& app, std::shared_p
   options.page.invoke_key = app->invoke_key();
   options.page.theme = read_theme_setting(database);
   options.page.data_dir = std::move(webview_dir);
+  options.page.composite_with_gl = default_display_gl() == GlDriverKind::Hardware;
   options.monitor_request = environment("ZUVO_MONITOR");
   options.take_focus = environment("ZUVO_BACKGROUND") != "1";
   options.page_listens = std::move(page_listens);
