@@ -22,8 +22,9 @@
 // --tick traces the rest of both scenes and prints what one frame drawn by a timer costs, by phase of
 // the main thread and by thread of the web process, what each paint began at, and the composited layers.
 // --window measures the real window (WebKitGTK under an Xvfb of the bench's own, the page driven
-// through WebKit's remote inspector) in place of headless Chromium: the rest's CPU and RSS alone,
-// with the renderer each terminal pane drew with. ZUVO_BENCH_BINARIES=bin1,bin2 there compares
+// through WebKit's remote inspector) in place of headless Chromium: the rest's CPU and RSS, with the
+// renderer each terminal pane drew with, and with --churn the launcher's agent panes opened and
+// closed as a user does (--churn-agents; the other churn kinds are headless only). ZUVO_BENCH_BINARIES=bin1,bin2 there compares
 // builds of the program in one run (ZUVO_BENCH_REPEAT rounds, alternating), as ZUVO_BENCH_PAGES does
 // headless.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
@@ -32,7 +33,7 @@ import { join, resolve } from "node:path";
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
-const { startWindowProgram } = await import(join(here, "window_page.mjs"));
+const { startWindowProgram } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const WINDOW = process.argv.includes("--window");
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
@@ -486,6 +487,92 @@ async function churn(browser, page, renderer, program) {
   return { rounds, first, last };
 }
 
+/** The agent panes of the window's page: chat panes and terminal panes with a session. */
+const windowAgentPanes = () => document.querySelectorAll(".zv-chat").length + document.querySelectorAll(".zv-session-pane[data-session-id]:not([data-session-id=''])").length;
+
+/** Closes the page's last `count` dock panes as closePanes does, from inside the window's page. */
+function closeLastPanesInPage(page, count) {
+  return page.evaluate(async (count) => {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const wait = async (probe, what, ms = 30_000) => {
+      for (const end = Date.now() + ms; ; await pause(50)) {
+        const value = probe();
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      }
+    };
+    const dock = window.__zuvoDock;
+    const ids = dock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-count).map((p) => p.id);
+    const stillRunning = () => [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
+    for (const id of ids) {
+      dock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click();
+      const asked = await wait(() => (stillRunning() ? "asked" : !dock.getPanel(id) ? "closed" : null), "the pane to ask or close");
+      if (asked !== "asked") continue;
+      const dialog = stillRunning();
+      [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
+      await wait(() => !document.contains(dialog), "the question to close");
+    }
+  }, count);
+}
+
+/** The churn in the real window: agent panes launched and closed as a user does, for the churn minutes. */
+async function windowChurn(page, renderer, pid) {
+  const sample = async () => {
+    await page.collectGarbage();
+    return {
+      renderer: rssMib(renderer),
+      rendererSmaps: smapsMib(renderer),
+      program: rssMib(pid),
+      nodes: await page.evaluate(() => document.getElementsByTagName("*").length),
+      threads: readdirSync(`/proc/${pid}/task`).length,
+      fds: readdirSync(`/proc/${pid}/fd`).length,
+    };
+  };
+  // The page's elements by class, to name what a growing count is made of.
+  const classes = () =>
+    page.evaluate(() => {
+      const counts = {};
+      for (const el of document.getElementsByTagName("*")) for (const name of el.classList) counts[name] = (counts[name] ?? 0) + 1;
+      return counts;
+    });
+  const line = (s) => `web process ${s.renderer.toFixed(0)} MiB (${Object.entries(s.rendererSmaps).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ")}), program ${s.program.toFixed(0)} MiB, elements ${s.nodes}, threads ${s.threads}, open files ${s.fds}`;
+  const first = await sample();
+  const firstClasses = await classes();
+  const firstHeap = await page.heapClasses();
+  const ends = Date.now() + CHURN_MIN * 60_000;
+  let report = CHURN_EVERY_MIN > 0 ? Date.now() + CHURN_EVERY_MIN * 60_000 : Number.POSITIVE_INFINITY;
+  let rounds = 0;
+  while (Date.now() < ends) {
+    if (Date.now() >= report) {
+      report += CHURN_EVERY_MIN * 60_000;
+      console.log(`  churn round ${rounds}: ${line(await sample())}`);
+    }
+    await launchInPage(page, CHURN_AGENTS);
+    await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
+    await sleep(2000);
+    await closeLastPanesInPage(page, CHURN_AGENTS.length);
+    await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, "the round's panes closed", 30_000);
+    rounds++;
+  }
+  await sleep(SETTLE_MS);
+  const last = await sample();
+  const lastClasses = await classes();
+  const grown = Object.entries(lastClasses)
+    .map(([name, n]) => [name, n - (firstClasses[name] ?? 0)])
+    .filter(([, d]) => d > 0)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 12);
+  console.log(`churn in the real window, ${CHURN_MIN} min (${rounds} rounds of ${CHURN_AGENTS.length} agent panes opened and closed):\n  start: ${line(first)}\n  end:   ${line(last)}`);
+  console.log(`  elements grown, by class: ${grown.map(([name, d]) => `${name} +${d}`).join(", ") || "none"}`);
+  const heapGrown = [...(await page.heapClasses())]
+    .map(([name, e]) => [name, e.count - (firstHeap.get(name)?.count ?? 0), e.bytes - (firstHeap.get(name)?.bytes ?? 0)])
+    .filter(([, , bytes]) => bytes > 0)
+    .sort((a, b) => b[2] - a[2])
+    .slice(0, 8);
+  console.log(`  script heap grown, by class: ${heapGrown.map(([name, n, bytes]) => `${name} +${n} (${(bytes / 1024).toFixed(0)} KiB)`).join(", ") || "none"}`);
+  return { rounds, first, last };
+}
+
 /** The renderer each terminal pane of the page draws with, as its emulator's container records it. */
 const terminalRenderers = () => [...document.querySelectorAll(".zv-session-pane .xterm")].map((el) => el.parentElement?.closest("[data-renderer]")?.dataset.renderer ?? "?");
 
@@ -548,7 +635,7 @@ async function measureWindow(display, withAgents, binary) {
     );
     if (withAgents) {
       await launchInPage(page, AGENTS);
-      await until(async () => (await page.evaluate(() => document.querySelectorAll(".zv-chat").length + document.querySelectorAll(".zv-session-pane[data-session-id]:not([data-session-id=''])").length)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
+      await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
     }
     await sleep(SETTLE_MS);
     const renderer = program.webProcess();
@@ -556,7 +643,7 @@ async function measureWindow(display, withAgents, binary) {
     const start = { renderer: cpuSeconds(renderer), program: cpuSeconds(pid), at: performance.now() };
     await sleep(REST_S * 1000);
     const wall = (performance.now() - start.at) / 1000;
-    return {
+    const result = {
       rendererCpu: (100 * (cpuSeconds(renderer) - start.renderer)) / wall,
       programCpu: (100 * (cpuSeconds(pid) - start.program)) / wall,
       rendererRss: rssMib(renderer),
@@ -564,6 +651,8 @@ async function measureWindow(display, withAgents, binary) {
       terminals: await page.evaluate(terminalRenderers),
       windows: [],
     };
+    if (withAgents && CHURN_MIN > 0) result.churn = await windowChurn(page, renderer, pid);
+    return result;
   } finally {
     await program.stop();
   }

@@ -56,6 +56,19 @@ export function quietScrollbar(term: Terminal): boolean {
   return true;
 }
 
+/**
+ * The WebGL renderer of xterm.js 6.0 keeps its cursor blink state out of what it disposes, so a
+ * closed pane's renderer would go on blinking every 600 ms for the page's life, holding its canvases,
+ * texture atlas and terminal. The state is dropped before the addon goes. Answers whether it was
+ * found (an addon without it has nothing to drop).
+ */
+export function dropWebglBlink(addon: object): boolean {
+  const blink = (addon as { _renderer?: { _cursorBlinkStateManager?: { clear?: () => void } } })._renderer?._cursorBlinkStateManager;
+  if (typeof blink?.clear !== "function") return false;
+  blink.clear();
+  return true;
+}
+
 export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean; contexts?: ContextBudget } = {}): Promise<Emulator> {
   const contexts = options.contexts ?? webglContexts;
   const x = await loadXterm();
@@ -99,6 +112,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
       webgl = null;
       contexts.give();
       try {
+        dropWebglBlink(addon);
         addon.dispose();
       } catch {
         // A lost context may fail to tidy up; the DOM renderer takes over all the same.

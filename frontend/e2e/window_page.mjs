@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 const here = import.meta.dirname;
 // The front end's tree carries a WebSocket client inside the browser driver's bundle.
-const { ws: WebSocket } = createRequire(join(here, "..", "frontend", "package.json"))("playwright-core/lib/utilsBundle");
+const { ws: WebSocket } = createRequire(join(here, "..", "package.json"))("playwright-core/lib/utilsBundle");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function freePort() {
@@ -92,6 +92,35 @@ class InspectedPage {
     const answer = new Promise((resolve, reject) => this.#waiting.set(id, { resolve, reject }));
     this.#socket.send(JSON.stringify({ id, method: "Target.sendMessageToTarget", params: { targetId: this.#target, message: JSON.stringify({ id, method, params }) } }));
     return answer;
+  }
+
+  /** A full collection of the page's script heap. */
+  async collectGarbage() {
+    await this.#call("Heap.gc", {});
+  }
+
+  /** The engine's heap snapshot after a full collection, parsed. */
+  async heapSnapshot() {
+    await this.collectGarbage();
+    const { snapshotData } = await this.#call("Heap.snapshot", {});
+    return JSON.parse(snapshotData);
+  }
+
+  /**
+   * The script heap's live objects by class after a full collection: count and bytes of each, from
+   * the engine's heap snapshot (its nodes are id, size, class index and flags).
+   */
+  async heapClasses() {
+    const snapshot = await this.heapSnapshot();
+    const classes = new Map();
+    for (let i = 0; i + 3 < snapshot.nodes.length; i += 4) {
+      const name = snapshot.nodeClassNames[snapshot.nodes[i + 2]];
+      const entry = classes.get(name) ?? { count: 0, bytes: 0 };
+      entry.count += 1;
+      entry.bytes += snapshot.nodes[i + 1];
+      classes.set(name, entry);
+    }
+    return classes;
   }
 
   async #value(expression) {

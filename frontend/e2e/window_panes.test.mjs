@@ -1,0 +1,92 @@
+// End-to-end in the real window (WebKitGTK under Xvfb, the page driven through WebKit's inspector):
+// a closed terminal pane leaves nothing of its emulator behind, even closed while its cursor blinks.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { startWindowProgram } from "./window_page.mjs";
+import { startXvfb } from "./xvfb.mjs";
+
+const binary = process.env.ZUVO_BINARY;
+const hasXvfb = (() => {
+  try {
+    execFileSync("sh", ["-c", "command -v Xvfb"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+const skip = !binary ? "ZUVO_BINARY is not set" : !hasXvfb ? "missing Xvfb" : false;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const tempDir = (prefix) => mkdtempSync(join(tmpdir(), prefix));
+
+async function until(what, probe, timeoutMs = 30_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+test("a terminal pane closed while its cursor blinks lets its renderer go in the real window", { skip, timeout: 300_000 }, async (t) => {
+  const folder = tempDir("zuvo-e2e-window-panes-");
+  writeFileSync(join(folder, "notes.txt"), "notes\n");
+  const bin = tempDir("zuvo-e2e-window-bin-");
+  writeFileSync(join(bin, "bash"), '#!/bin/sh\nexec /bin/bash --norc --noprofile "$@"\n', { mode: 0o755 });
+  const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: "webgl" };
+  const xvfb = startXvfb("1280x900x24");
+  t.after(() => xvfb.server.kill());
+  const display = await until("Xvfb", async () => xvfb.display(), 10_000);
+  const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-e2e-window-data-"), env, binary });
+  t.after(() => program.stop());
+  const { page } = program;
+
+  await until("the workbench", () => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), 60_000);
+  await until("the trust banner", () =>
+    page.evaluate(() => {
+      const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
+      button?.click();
+      return button !== undefined;
+    }),
+  );
+  await page.evaluate(() =>
+    window.__zuvoDock.addPanel({
+      id: "window-panes-shell",
+      component: "session",
+      params: { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false },
+      title: "Terminal",
+      renderer: "always",
+    }),
+  );
+  await until("the shell to run", () => page.evaluate(() => document.querySelector(".zv-session-pane")?.dataset.phase === "live"));
+  await until("the WebGL renderer", () => page.evaluate(() => document.querySelector("[data-renderer=webgl] canvas") !== null));
+  // The keyboard in the terminal, so its cursor blinks; then its canvases are watched.
+  const watched = await page.evaluate(async () => {
+    document.querySelector(".zv-session-pane .xterm-helper-textarea").focus();
+    await new Promise((r) => setTimeout(r, 1500));
+    const canvases = [...document.querySelectorAll("[data-renderer=webgl] canvas")];
+    window.__closedPaneCanvases = canvases.map((canvas) => new WeakRef(canvas));
+    return { canvases: canvases.length, focused: document.activeElement?.classList.contains("xterm-helper-textarea") };
+  });
+  assert.ok(watched.canvases > 0, "the WebGL renderer draws on canvases of its own");
+  assert.equal(watched.focused, true);
+
+  // Closed as its tab's button does, then "Stop Process" for the shell that still runs.
+  await page.evaluate(async () => {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    window.__zuvoDock.getPanel("window-panes-shell").view.tab.element.querySelector(".zv-tab-close").click();
+    let dialog;
+    for (let i = 0; i < 200 && !dialog; i++, await pause(50)) dialog = [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
+    [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
+  });
+  await until("the pane to close", () => page.evaluate(() => !window.__zuvoDock.getPanel("window-panes-shell") && document.querySelector(".zv-session-pane") === null));
+  await sleep(1500);
+  await page.collectGarbage();
+  await page.collectGarbage();
+  const kept = await page.evaluate(() => window.__closedPaneCanvases.filter((ref) => ref.deref() !== undefined).length);
+  assert.equal(kept, 0, "no canvas of the closed pane is kept");
+});
