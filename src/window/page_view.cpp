@@ -16,14 +16,27 @@ void add_start_script(WebKitUserContentManager* manager, const std::string& sour
   webkit_user_script_unref(script);
 }
 
+// WebKit's web process begins to give memory back (caches, collections, freed pages) only above a
+// third of its limit, which is 3 GB unless told: about 1 GB. The workbench is one page that lives as
+// long as the program and opens and closes panes all day, so it is told a 1 GB limit, which starts
+// that at about 340 MB and the strict release at 512 MB. The process is never killed for its size.
+constexpr unsigned kWebProcessMemoryLimitMb = 1024;
+
 WebKitWebContext* create_context(const std::optional<std::filesystem::path>& data_dir) {
-  if (!data_dir) return WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
-  std::string data = (*data_dir / "data").string();
-  std::string cache = (*data_dir / "cache").string();
-  WebKitWebsiteDataManager* manager =
-      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (data_dir) {
+    std::string data = (*data_dir / "data").string();
+    std::string cache = (*data_dir / "cache").string();
+    manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  }
+  // Without a data folder of its own, the context keeps WebKit's default places.
+  auto* context = WEBKIT_WEB_CONTEXT(manager ? g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                            "memory-pressure-settings", pressure, nullptr)
+                                             : g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  if (manager) g_object_unref(manager);
+  webkit_memory_pressure_settings_free(pressure);
   return context;
 }
 
