@@ -2,10 +2,10 @@
 // a closed terminal pane leaves nothing of its emulator behind, even closed while its cursor blinks.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
+import { tempDir, until } from "./harness.mjs";
 import { startWindowProgram } from "./window_page.mjs";
 import { startXvfb } from "./xvfb.mjs";
 
@@ -20,17 +20,6 @@ const hasXvfb = (() => {
 })();
 const skip = !binary ? "ZUVO_BINARY is not set" : !hasXvfb ? "missing Xvfb" : false;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const tempDir = (prefix) => mkdtempSync(join(tmpdir(), prefix));
-
-async function until(what, probe, timeoutMs = 30_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
 test("a terminal pane closed while its cursor blinks lets its renderer go in the real window", { skip, timeout: 300_000 }, async (t) => {
   const folder = tempDir("zuvo-e2e-window-panes-");
@@ -40,18 +29,21 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
   const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: "webgl" };
   const xvfb = startXvfb("1280x900x24");
   t.after(() => xvfb.server.kill());
-  const display = await until("Xvfb", async () => xvfb.display(), 10_000);
+  const display = await until(async () => xvfb.display(), "Xvfb");
   const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-e2e-window-data-"), env, binary });
   t.after(() => program.stop());
   const { page } = program;
 
-  await until("the workbench", () => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), 60_000);
-  await until("the trust banner", () =>
-    page.evaluate(() => {
-      const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
-      button?.click();
-      return button !== undefined;
-    }),
+  await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
+  await until(
+    () =>
+      page.evaluate(() => {
+        const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
+        button?.click();
+        return button !== undefined;
+      }),
+    "the trust banner",
+    30_000,
   );
   await page.evaluate(() =>
     window.__zuvoDock.addPanel({
@@ -62,8 +54,8 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
       renderer: "always",
     }),
   );
-  await until("the shell to run", () => page.evaluate(() => document.querySelector(".zv-session-pane")?.dataset.phase === "live"));
-  await until("the WebGL renderer", () => page.evaluate(() => document.querySelector("[data-renderer=webgl] canvas") !== null));
+  await until(() => page.evaluate(() => document.querySelector(".zv-session-pane")?.dataset.phase === "live"), "the shell to run", 30_000);
+  await until(() => page.evaluate(() => document.querySelector("[data-renderer=webgl] canvas") !== null), "the WebGL renderer", 30_000);
   // The keyboard in the terminal, so its cursor blinks; then its canvases are watched.
   const watched = await page.evaluate(async () => {
     document.querySelector(".zv-session-pane .xterm-helper-textarea").focus();
@@ -83,7 +75,7 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
     for (let i = 0; i < 200 && !dialog; i++, await pause(50)) dialog = [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
     [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
   });
-  await until("the pane to close", () => page.evaluate(() => !window.__zuvoDock.getPanel("window-panes-shell") && document.querySelector(".zv-session-pane") === null));
+  await until(() => page.evaluate(() => !window.__zuvoDock.getPanel("window-panes-shell") && document.querySelector(".zv-session-pane") === null), "the pane to close", 30_000);
   await sleep(1500);
   await page.collectGarbage();
   await page.collectGarbage();
