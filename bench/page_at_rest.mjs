@@ -33,7 +33,7 @@ import { join, resolve } from "node:path";
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
-const { startWindowProgram } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
+const { closePanes: closeWindowPanes, startWindowProgram, trustWorkbench } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const WINDOW = process.argv.includes("--window");
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
@@ -490,31 +490,6 @@ async function churn(browser, page, renderer, program) {
 /** The agent panes of the window's page: chat panes and terminal panes with a session. */
 const windowAgentPanes = () => document.querySelectorAll(".zv-chat").length + document.querySelectorAll(".zv-session-pane[data-session-id]:not([data-session-id=''])").length;
 
-/** Closes the page's last `count` dock panes as closePanes does, from inside the window's page. */
-function closeLastPanesInPage(page, count) {
-  return page.evaluate(async (count) => {
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    const wait = async (probe, what, ms = 30_000) => {
-      for (const end = Date.now() + ms; ; await pause(50)) {
-        const value = probe();
-        if (value) return value;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-      }
-    };
-    const dock = window.__zuvoDock;
-    const ids = dock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-count).map((p) => p.id);
-    const stillRunning = () => [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
-    for (const id of ids) {
-      dock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click();
-      const asked = await wait(() => (stillRunning() ? "asked" : !dock.getPanel(id) ? "closed" : null), "the pane to ask or close");
-      if (asked !== "asked") continue;
-      const dialog = stillRunning();
-      [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
-      await wait(() => !document.contains(dialog), "the question to close");
-    }
-  }, count);
-}
-
 /** The churn in the real window: agent panes launched and closed as a user does, for the churn minutes. */
 async function windowChurn(page, renderer, pid) {
   const sample = async () => {
@@ -550,7 +525,8 @@ async function windowChurn(page, renderer, pid) {
     await launchInPage(page, CHURN_AGENTS);
     await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length + CHURN_AGENTS.length, "the round's agent panes", 60_000);
     await sleep(2000);
-    await closeLastPanesInPage(page, CHURN_AGENTS.length);
+    const ids = await page.evaluate((n) => window.__zuvoDock.panels.filter((p) => p.group.id !== "zuvo-panel").slice(-n).map((p) => p.id), CHURN_AGENTS.length);
+    await closeWindowPanes(page, ids);
     await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, "the round's panes closed", 30_000);
     rounds++;
   }
@@ -623,16 +599,7 @@ async function measureWindow(display, withAgents, binary) {
   const program = await startWindowProgram({ display, dataDir, env, binary });
   try {
     const { page } = program;
-    await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
-    await until(
-      () => page.evaluate(() => {
-        const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
-        button?.click();
-        return button !== undefined;
-      }),
-      "the trust banner",
-      30_000,
-    );
+    await trustWorkbench(page);
     if (withAgents) {
       await launchInPage(page, AGENTS);
       await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);

@@ -7,6 +7,8 @@ import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 
+import { until } from "./harness.mjs";
+
 const here = import.meta.dirname;
 // The front end's tree carries a WebSocket client inside the browser driver's bundle.
 const { ws: WebSocket } = createRequire(join(here, "..", "package.json"))("playwright-core/lib/utilsBundle");
@@ -21,16 +23,6 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
-}
-
-async function until(probe, what, ms) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
 }
 
 /** The processes under `pid` (children first seen in /proc), by pid and name. */
@@ -208,4 +200,43 @@ export async function startWindowProgram({ display, dataDir, env = {}, binary = 
     await stop();
     throw error;
   }
+}
+
+/** Waits for the workbench in the window's page and trusts its folder, as its banner's button does. */
+export async function trustWorkbench(page) {
+  await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
+  await until(
+    () =>
+      page.evaluate(() => {
+        const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
+        button?.click();
+        return button !== undefined;
+      }),
+    "the trust banner",
+    30_000,
+  );
+}
+
+/** Closes the window page's dock panes `ids` with their tabs' buttons, and "Stop Process" where a session still runs. */
+export function closePanes(page, ids) {
+  return page.evaluate(async (ids) => {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const wait = async (probe, what, ms = 30_000) => {
+      for (const end = Date.now() + ms; ; await pause(50)) {
+        const value = probe();
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      }
+    };
+    const dock = window.__zuvoDock;
+    const stillRunning = () => [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
+    for (const id of ids) {
+      dock.getPanel(id).view.tab.element.querySelector(".zv-tab-close").click();
+      const asked = await wait(() => (stillRunning() ? "asked" : !dock.getPanel(id) ? "closed" : null), "the pane to ask or close");
+      if (asked !== "asked") continue;
+      const dialog = stillRunning();
+      [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
+      await wait(() => !document.contains(dialog), "the question to close");
+    }
+  }, ids);
 }

@@ -6,7 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { tempDir, until } from "./harness.mjs";
-import { startWindowProgram } from "./window_page.mjs";
+import { closePanes, startWindowProgram, trustWorkbench } from "./window_page.mjs";
 import { startXvfb } from "./xvfb.mjs";
 
 const binary = process.env.ZUVO_BINARY;
@@ -34,17 +34,7 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
   t.after(() => program.stop());
   const { page } = program;
 
-  await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
-  await until(
-    () =>
-      page.evaluate(() => {
-        const button = [...document.querySelectorAll(".zv-trust-banner button")].find((b) => b.textContent.trim() === "Trust this folder");
-        button?.click();
-        return button !== undefined;
-      }),
-    "the trust banner",
-    30_000,
-  );
+  await trustWorkbench(page);
   await page.evaluate(() =>
     window.__zuvoDock.addPanel({
       id: "window-panes-shell",
@@ -68,13 +58,7 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
   assert.equal(watched.focused, true);
 
   // Closed as its tab's button does, then "Stop Process" for the shell that still runs.
-  await page.evaluate(async () => {
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    window.__zuvoDock.getPanel("window-panes-shell").view.tab.element.querySelector(".zv-tab-close").click();
-    let dialog;
-    for (let i = 0; i < 200 && !dialog; i++, await pause(50)) dialog = [...document.querySelectorAll("[role=dialog]")].find((d) => d.textContent.includes("Process still running"));
-    [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop Process").click();
-  });
+  await closePanes(page, ["window-panes-shell"]);
   await until(() => page.evaluate(() => !window.__zuvoDock.getPanel("window-panes-shell") && document.querySelector(".zv-session-pane") === null), "the pane to close", 30_000);
   await sleep(1500);
   await page.collectGarbage();

@@ -11,7 +11,6 @@
 #endif
 
 #include <array>
-#include <cstring>
 
 namespace zuvo::window {
 

@@ -4,8 +4,6 @@
 // CPU than WebKit drawing the page directly.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zuvo::window {

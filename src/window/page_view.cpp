@@ -31,10 +31,9 @@ WebKitWebContext* create_context(const std::optional<std::filesystem::path>& dat
     std::string cache = (*data_dir / "cache").string();
     manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   }
-  // Without a data folder of its own, the context keeps WebKit's default places.
-  auto* context = WEBKIT_WEB_CONTEXT(manager ? g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
-                                                            "memory-pressure-settings", pressure, nullptr)
-                                             : g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  // Without a data folder of its own (no manager), the context makes one at WebKit's default places.
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", pressure, nullptr));
   if (manager) g_object_unref(manager);
   webkit_memory_pressure_settings_free(pressure);
   return context;

@@ -59,14 +59,12 @@ export function quietScrollbar(term: Terminal): boolean {
 /**
  * The WebGL renderer of xterm.js 6.0 keeps its cursor blink state out of what it disposes, so a
  * closed pane's renderer would go on blinking every 600 ms for the page's life, holding its canvases,
- * texture atlas and terminal. The state is dropped before the addon goes. Answers whether it was
- * found (an addon without it has nothing to drop).
+ * texture atlas and terminal. The state is dropped before the addon goes; an addon without it has
+ * nothing to drop.
  */
-export function dropWebglBlink(addon: object): boolean {
+function dropWebglBlink(addon: object): void {
   const blink = (addon as { _renderer?: { _cursorBlinkStateManager?: { clear?: () => void } } })._renderer?._cursorBlinkStateManager;
-  if (typeof blink?.clear !== "function") return false;
-  blink.clear();
-  return true;
+  if (typeof blink?.clear === "function") blink.clear();
 }
 
 export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean; contexts?: ContextBudget } = {}): Promise<Emulator> {
