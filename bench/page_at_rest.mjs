@@ -58,6 +58,27 @@ const SETTLE_MS = option("settle", 5) * 1000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 
+/** Waits out the rest; with --windows, answers the web process's CPU (% of a core) in each window of it. */
+async function restInWindows(renderer) {
+  if (!WINDOW_S) return sleep(REST_S * 1000).then(() => []);
+  const windows = [];
+  for (let left = REST_S, last = cpuSeconds(renderer); left > 0; left -= WINDOW_S) {
+    const s = Math.min(WINDOW_S, left);
+    await sleep(s * 1000);
+    const now = cpuSeconds(renderer);
+    windows.push((100 * (now - last)) / s);
+    last = now;
+  }
+  return windows;
+}
+
+function printWindows(agents, floor) {
+  if (!WINDOW_S) return;
+  const windows = (m) => m.windows.map((w) => w.toFixed(1)).join(" ");
+  console.log(`web process per ${WINDOW_S} s window (% of a core), with agents: ${windows(agents)}`);
+  console.log(`web process per ${WINDOW_S} s window (% of a core), no panes:    ${windows(floor)}`);
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ticksPerSecond = 100;
 const cpuSeconds = (pid) => {
@@ -300,14 +321,7 @@ async function measure(browser, withAgents, pageDir) {
           console.log(`${withAgents ? "with agents" : "no panes"}, traced ${REST_S} s:\n${(await stop()).join("\n")}`);
           return;
         }
-        if (!WINDOW_S) return sleep(REST_S * 1000);
-        for (let left = REST_S, last = cpuSeconds(renderer); left > 0; left -= WINDOW_S) {
-          const s = Math.min(WINDOW_S, left);
-          await sleep(s * 1000);
-          const now = cpuSeconds(renderer);
-          windows.push((100 * (now - last)) / s);
-          last = now;
-        }
+        windows.push(...(await restInWindows(renderer)));
       };
       if (PROFILE) await pageWork(context, page, REST_S, rest);
       else await rest();
@@ -608,7 +622,7 @@ async function measureWindow(display, withAgents, binary) {
     const renderer = program.webProcess();
     const pid = program.child.pid;
     const start = { renderer: cpuSeconds(renderer), program: cpuSeconds(pid), at: performance.now() };
-    await sleep(REST_S * 1000);
+    const windows = await restInWindows(renderer);
     const wall = (performance.now() - start.at) / 1000;
     const result = {
       rendererCpu: (100 * (cpuSeconds(renderer) - start.renderer)) / wall,
@@ -616,7 +630,7 @@ async function measureWindow(display, withAgents, binary) {
       rendererRss: rssMib(renderer),
       programRss: rssMib(pid),
       terminals: await page.evaluate(terminalRenderers),
-      windows: [],
+      windows,
     };
     if (withAgents && CHURN_MIN > 0) result.churn = await windowChurn(page, renderer, pid);
     return result;
@@ -649,6 +663,7 @@ if (WINDOW) {
         console.log(line("six idle agent panes (four chat, two terminal)", agents));
         console.log(line("reference, the folder open with no panes", floor));
         console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
+        printWindows(agents, floor);
       }
     }
   } finally {
@@ -666,11 +681,7 @@ for (let round = 0; round < REPEAT; round++) {
     console.log(line("six idle agent panes (four chat, two terminal)", agents));
     console.log(line("reference, the folder open with no panes", floor));
     console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
-    if (WINDOW_S) {
-      const windows = (m) => m.windows.map((w) => w.toFixed(1)).join(" ");
-      console.log(`web process per ${WINDOW_S} s window (% of a core), with agents: ${windows(agents)}`);
-      console.log(`web process per ${WINDOW_S} s window (% of a core), no panes:    ${windows(floor)}`);
-    }
+    printWindows(agents, floor);
     if (MEMORY_DUMP) console.log(`web process allocators, six panes against no panes:\n${allocatorGrowth(floor.allocators, agents.allocators)}`);
     if (agents.churn) {
       const { rounds, first, last } = agents.churn;
