@@ -6,19 +6,10 @@ import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startXvfb } from './xvfb.mjs';
+import { realWindowSkip, startXvfb } from './xvfb.mjs';
 
 const binary = process.env.ZUVO_BINARY;
-const tools = ['Xvfb', 'xdotool', 'import', 'convert', 'compare'];
-const missing = tools.filter((tool) => {
-  try {
-    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
-    return false;
-  } catch {
-    return true;
-  }
-});
-const skip = !binary ? 'ZUVO_BINARY is not set' : missing.length ? `missing ${missing.join(', ')}` : false;
+const skip = realWindowSkip(['Xvfb', 'xdotool', 'import', 'convert', 'compare']);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -1,24 +1,15 @@
 // End-to-end in the real window (WebKitGTK under Xvfb, the page driven through WebKit's inspector):
 // a closed terminal pane leaves nothing of its emulator behind, even closed while its cursor blinks.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { tempDir, until } from "./harness.mjs";
 import { closePanes, startWindowProgram, trustWorkbench } from "./window_page.mjs";
-import { startXvfb } from "./xvfb.mjs";
+import { realWindowSkip, startXvfb } from "./xvfb.mjs";
 
 const binary = process.env.ZUVO_BINARY;
-const hasXvfb = (() => {
-  try {
-    execFileSync("sh", ["-c", "command -v Xvfb"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-})();
-const skip = !binary ? "ZUVO_BINARY is not set" : !hasXvfb ? "missing Xvfb" : false;
+const skip = realWindowSkip();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test("a terminal pane closed while its cursor blinks lets its renderer go in the real window", { skip, timeout: 300_000 }, async (t) => {

@@ -1,5 +1,19 @@
 // An X server of its own for a test or bench that shows the real window.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+
+/** Why a test of the real window cannot run here (no program named, or `tools` missing), else false. */
+export function realWindowSkip(tools = ["Xvfb"]) {
+  if (!process.env.ZUVO_BINARY) return "ZUVO_BINARY is not set";
+  const missing = tools.filter((tool) => {
+    try {
+      execFileSync("sh", ["-c", `command -v ${tool}`], { stdio: "ignore" });
+      return false;
+    } catch {
+      return true;
+    }
+  });
+  return missing.length ? `missing ${missing.join(", ")}` : false;
+}
 
 /**
  * Starts Xvfb on a display it picks itself and names on a pipe: a number picked here may belong to
