@@ -144,7 +144,7 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
   }, []);
 
   return (
-    <div className="zv-canvas">
+    <div className="zv-canvas" data-tick-region="">
       <div ref={host} className="zv-canvas-dock" />
       {empty && whenEmpty}
       {overlay}

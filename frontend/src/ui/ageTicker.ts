@@ -4,7 +4,12 @@ import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 // Every live duration on the page ("Ready 16s") is a text node this ticker writes itself: no
 // component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
 // with whatever else waits for that second), only at a second in which some duration's text changes,
-// so young durations change together in one task and old ones cost nothing between their minutes.
+// so old durations cost nothing between their minutes.
+// The texts that change at one second are written one tick region at a time (`data-tick-region`:
+// the side bars and the canvas, each a layout boundary), a region per frame. A frame whose changes
+// lie in one region repaints only them; one with small changes spread over the whole window made
+// the web view repaint all of it (WebKitGTK's non-composited drawing paints the bounds of its dirty
+// rectangles once they are more than ten).
 // While the page is hidden (a background tab, a minimised window) no text is seen, so none is written
 // and no wake is set; the texts are brought current the moment the page shows again.
 
@@ -51,15 +56,33 @@ function tick(at: number): void {
   // A timer may fire a little early: read no earlier than the second it was meant for.
   const now = Math.max(Date.now(), at);
   let next = Number.POSITIVE_INFINITY;
+  const changed = new Map<Element | null, Text[]>();
   for (const [node, entry] of entries) {
     const text = formatAge(now - entry.at);
     if (text !== entry.text) {
       entry.text = text;
-      node.data = text;
+      const region = node.parentElement?.closest("[data-tick-region]") ?? null;
+      const nodes = changed.get(region);
+      if (nodes) nodes.push(node);
+      else changed.set(region, [node]);
     }
     next = Math.min(next, nextAgeChange(entry.at, now));
   }
+  writeByRegion([...changed.values()]);
   if (entries.size > 0) schedule(wholeSecondAt(next));
+}
+
+/** Writes the first region's texts now and each further one two frames after the one before. */
+function writeByRegion(regions: Text[][]): void {
+  const [first, ...rest] = regions;
+  if (!first) return;
+  // A duration may have stopped, or ticked again, while it waited: it gets its current text or none.
+  for (const node of first) {
+    const entry = entries.get(node);
+    if (entry && node.data !== entry.text) node.data = entry.text;
+  }
+  // A frame callback runs in the frame about to be drawn; the one it asks for runs in the next.
+  if (rest.length > 0) requestAnimationFrame(() => requestAnimationFrame(() => writeByRegion(rest)));
 }
 
 /** The text a duration shows now; the ticker keeps `node` at it from then on until the returned stop. */

@@ -1,7 +1,7 @@
 // The wall clock's whole seconds, where the page's clocks change. Whatever is due at the same whole
-// second runs in one task, so live durations (ageTicker) and a periodic reading that waits for the
-// second change the page together and draw one frame, not one each: two timers due at the same
-// moment may fire a frame apart.
+// second runs in one task, so a periodic reading that waits for the second changes the page in the
+// frame of the live durations (ageTicker) that are written first, not in one of its own: two timers
+// due at the same moment may fire a frame apart.
 
 /** The whole second of the wall clock at or after `ms`. */
 export const wholeSecondAt = (ms: number): number => Math.ceil(ms / 1000) * 1000;

@@ -34,7 +34,7 @@ export function PrimarySideBar() {
   const Actions = extension ? () => <ExtensionContainerActions containerKey={view} /> : sideViewActions(view);
   return (
     <>
-      <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view}>
+      <aside className="zv-sidebar" style={{ width }} aria-label="Primary Side Bar" data-view={view} data-tick-region="">
         <div className="zv-view-title zv-section-title">
           <span>{title}</span>
           {Actions && (
@@ -79,7 +79,7 @@ export function SecondarySideBar() {
   return (
     <>
       <ResizeHandle label="Resize Secondary Side Bar" width={width} sign={-1} onResize={ui.setRightDockWidth} />
-      <aside className="zv-sidebar zv-secondary" style={{ width }} aria-label="Secondary Side Bar" data-view={view}>
+      <aside className="zv-sidebar zv-secondary" style={{ width }} aria-label="Secondary Side Bar" data-view={view} data-tick-region="">
         <div className="zv-view-title zv-section-title">
           {containers.length === 0 ? (
             <span>Agent Activity</span>
