@@ -2,6 +2,9 @@
 // call lock, the "Could not" action, and the audit rows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "browser_tools/control_test_support.hpp"
@@ -134,22 +137,21 @@ TEST(AgentBrowserGate, AuditDetailNamesWhatTheAgentActedOn) {
   }
 }
 
-// A driver that records how many calls run at once.
+// A driver that records how many calls run at once. Each call waits, at most `wait`, for a second
+// one to run beside it: calls that may overlap meet however slow the machine is, and calls that
+// must not are given the time to.
 struct OverlapProbe {
   std::mutex mutex;
+  std::condition_variable changed;
   int running = 0;
   int most = 0;
-  PageDriver driver() {
-    return [this](AgentBrowserCall&, std::string_view, const json&) -> ToolResult {
-      {
-        std::lock_guard lock(mutex);
-        most = std::max(most, ++running);
-      }
-      std::this_thread::sleep_for(150ms);
-      {
-        std::lock_guard lock(mutex);
-        --running;
-      }
+  PageDriver driver(std::chrono::milliseconds wait) {
+    return [this, wait](AgentBrowserCall&, std::string_view, const json&) -> ToolResult {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      changed.wait_for(lock, wait, [this] { return most >= 2; });
+      --running;
       return ToolItems{};
     };
   }
@@ -159,11 +161,12 @@ TEST(AgentBrowserGate, OneAgentsCallsRunOneAfterAnotherWhileTwoAgentsOverlap) {
   struct Case {
     const char* what;
     std::vector<std::string> tokens;
+    std::chrono::milliseconds wait;
     int most;
   };
   const Case cases[] = {
-      {"one agent", {"a", "a", "a"}, 1},
-      {"two agents", {"a", "b"}, 2},
+      {"one agent", {"a", "a", "a"}, 150ms, 1},
+      {"two agents", {"a", "b"}, 10s, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +174,7 @@ TEST(AgentBrowserGate, OneAgentsCallsRunOneAfterAnotherWhileTwoAgentsOverlap) {
     f.add_agent("a", "A");
     f.add_agent("b", "B");
     OverlapProbe probe;
-    auto driver = probe.driver();
+    auto driver = probe.driver(c.wait);
     {
       std::vector<std::jthread> calls;
       for (const auto& token : c.tokens) {
