@@ -1,6 +1,5 @@
 import { Pencil, Play, Plus, Trash2, Type } from "lucide-react";
 import { useEffect } from "react";
-import { createPortal } from "react-dom";
 import { errorMessage } from "../ipc/errors";
 import { useSessions } from "../sessions/useSessions";
 import { useStore } from "../store/store";
@@ -88,8 +87,7 @@ export function TeamView() {
         </div>
       )}
       {teammates?.map((t) => <Card key={t.id} t={t} now={now} />)}
-      {/* The editor covers the window: a side bar is a layout boundary and would hold its fixed layer. */}
-      {editor.open && createPortal(<TeammateEditor teammate={editor.teammate} onClose={() => editorStore.set({ open: false, teammate: null })} />, document.body)}
+      {editor.open && <TeammateEditor teammate={editor.teammate} onClose={() => editorStore.set({ open: false, teammate: null })} />}
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { api } from "../ipc/api";
 import { errorMessage } from "../ipc/errors";
 import { openDialog } from "../ipc/framework";
@@ -81,7 +82,9 @@ export function TeammateEditor({ teammate, onClose }: { teammate: Teammate | nul
     }
   };
 
-  return (
+  // The editor covers the window from the body: where it is opened, a side bar, is a layout boundary
+  // that would hold its fixed layer.
+  return createPortal(
     <div className="zv-dialog-layer" onMouseDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={(e) => e.key === "Escape" && onClose()}>
       <div className="zv-dialog zv-team-editor" role="dialog" aria-label={teammate ? `Edit ${teammate.name}` : "New teammate"}>
         <div className="zv-dialog-title">{teammate ? `Edit ${teammate.name}` : "New teammate"}</div>
@@ -123,6 +126,7 @@ export function TeammateEditor({ teammate, onClose }: { teammate: Teammate | nul
           <button type="button" className="zv-btn zv-btn-primary" disabled={saving || input.name.trim() === ""} onClick={() => void save()}>{teammate ? "Save" : "Create teammate"}</button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
