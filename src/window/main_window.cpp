@@ -7,6 +7,7 @@
 
 #include "runtime/framework_host.hpp"
 #include "window/monitors.hpp"
+#include "window/steady_caret.hpp"
 
 namespace zuvo::window {
 
@@ -32,16 +33,6 @@ void place(GtkWindow* window, const Placement& placement) {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   }
   if (placement.maximized) gtk_window_maximize(window);
-}
-
-// The desktop's own blink settings; a timeout of a day or more (GTK's "forever") leaves the caret alone.
-std::unique_ptr<CaretRest> caret_rest_for(GtkSettings* settings) {
-  gboolean blinks = FALSE;
-  gint timeout_s = 0;
-  g_object_get(settings, "gtk-cursor-blink", &blinks, "gtk-cursor-blink-timeout", &timeout_s, nullptr);
-  if (!blinks || timeout_s <= 0 || timeout_s >= 86400) return nullptr;
-  return std::make_unique<CaretRest>(std::chrono::seconds(timeout_s),
-                                     [settings](bool on) { g_object_set(settings, "gtk-cursor-blink", on, nullptr); });
 }
 
 }  // namespace
@@ -85,7 +76,6 @@ struct MainWindowSignals {
   // unhandled back to GTK as a copy dispatched straight, never through here, so a press counts once.
   static void from_display(GdkEvent* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    if (self->caret_rest_ && is_user_input(event)) self->caret_rest_->input();
     GdkEvent* outer = self->from_display_;
     self->from_display_ = event;
     gtk_main_do_event(event);
@@ -94,20 +84,6 @@ struct MainWindowSignals {
 
   // GTK's own handling, which gets the display's events straight again once the window goes.
   static void to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
-
-  static bool is_user_input(const GdkEvent* event) {
-    switch (event->type) {
-      case GDK_KEY_PRESS:
-      case GDK_BUTTON_PRESS:
-      case GDK_MOTION_NOTIFY:
-      case GDK_SCROLL:
-      case GDK_TOUCH_BEGIN:
-      case GDK_FOCUS_CHANGE:
-        return true;
-      default:
-        return false;
-    }
-  }
 
   static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
@@ -155,11 +131,11 @@ std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, std::weak
   if (options.monitor_request) request = *options.monitor_request;
   place(window, choose_placement(list_monitors(), request, options.saved_bounds));
 
+  hold_caret_steady(gtk_settings_get_default());
   WebKitWebView* view = create_page_view(options.page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   auto self = std::shared_ptr<MainWindow>(new MainWindow(std::move(app), std::move(state), window, view, options.page_listens));
-  self->caret_rest_ = caret_rest_for(gtk_settings_get_default());
   self->connect_signals();
   gtk_widget_show_all(GTK_WIDGET(window));
   if (options.take_focus) gtk_widget_grab_focus(GTK_WIDGET(view));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "runtime/app_handle.hpp"
-#include "window/caret_rest.hpp"
 #include "window/handed_keys.hpp"
 #include "window/page_view.hpp"
 #include "window/placement.hpp"
@@ -88,8 +87,6 @@ class MainWindow {
   std::function<bool(std::string_view)> page_listens_;
   std::vector<std::chrono::steady_clock::time_point> page_crashes_;
   HandedKeys handed_keys_;
-  // None when the desktop's caret never stops blinking (or never blinks).
-  std::unique_ptr<CaretRest> caret_rest_;
   // The event from the display GTK is dispatching now, if any.
   GdkEvent* from_display_ = nullptr;
   int last_width_ = -1;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <span>
 
@@ -326,6 +330,86 @@ TEST_F(MainWindowOnDisplay, CountsTheKeysItHandsThePage) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+}
+
+// How often the page's web processes (the children of this one) woke over `span`: each display
+// refresh WebKit sends them wakes them.
+std::uint64_t web_process_wakes(std::chrono::milliseconds span) {
+  auto count = [] {
+    std::uint64_t wakes = 0;
+    const std::string parent = std::to_string(getpid());
+    for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream status(proc.path() / "status");
+      std::string line, name, ppid;
+      while (std::getline(status, line)) {
+        if (line.starts_with("Name:")) name = line.substr(5);
+        if (line.starts_with("PPid:")) ppid = line.substr(5);
+      }
+      if (name.find("WebKitWebProces") == std::string::npos || ppid.find(parent) == std::string::npos) continue;
+      std::error_code error;
+      for (const auto& task : std::filesystem::directory_iterator(proc.path() / "task", error)) {
+        std::ifstream task_status(task.path() / "status");
+        while (std::getline(task_status, line)) {
+          if (line.starts_with("voluntary_ctxt_switches:")) wakes += std::stoull(line.substr(24));
+        }
+      }
+    }
+    return wakes;
+  };
+  const std::uint64_t before = count();
+  pump_for(span);
+  return count() - before;
+}
+
+// A field with the keyboard does not have the page drawn on every display refresh, whether the
+// desktop blinks the caret or not, or stops blinking it while the field has the keyboard. WebKit
+// draws every refresh to keep a caret that may not blink visible, from the first time the page is
+// drawn again after the caret shows.
+constexpr std::string_view kFieldPage =
+    "<!doctype html><title>field</title><input id=field autofocus><p id=note></p><script src=/page.js></script>";
+
+TEST_F(MainWindowOnDisplay, FocusedFieldLeavesThePageAtRestWhetherTheCaretBlinksOrNot) {
+  struct Desktop {
+    bool blinks_at_start;
+    bool blinks_later;
+  };
+  for (const Desktop desktop : {Desktop{true, true}, Desktop{false, false}, Desktop{true, false}}) {
+    int code = testing::run_on_display(xvfb_->display(), [&] {
+      GtkSettings* settings = gtk_settings_get_default();
+      g_object_set(settings, "gtk-cursor-blink", desktop.blinks_at_start ? TRUE : FALSE, nullptr);
+      auto app = App::create({.main_thread_inline = false, .runtime_threads = 1});
+      auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
+      auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kFieldPage)});
+      CHILD_CHECK(bridge, "the bridge starts");
+      MainWindowOptions options;
+      options.page.origin = (*bridge)->origin();
+      options.page.invoke_key = app->invoke_key();
+      options.page.data_dir = web_data_.path();
+      auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
+      WebKitWebView* view = window->view();
+      CHILD_CHECK(pump_until([&] {
+                    return !webkit_web_view_is_loading(view) &&
+                           evaluate(view, "document.activeElement.id + ' ' + document.hasFocus()") == "field true";
+                  }),
+                  "the field has the keyboard");
+      pump_for(500ms);
+      if (desktop.blinks_later != desktop.blinks_at_start) {
+        g_object_set(settings, "gtk-cursor-blink", desktop.blinks_later ? TRUE : FALSE, nullptr);
+        pump_for(300ms);
+      }
+      evaluate(view, "note.textContent = 'drawn again'");
+      pump_for(500ms);
+      // 60 refreshes a second would wake it at least 120 times in these two seconds.
+      const std::uint64_t wakes = web_process_wakes(2000ms);
+      std::fprintf(stderr, "desktop blinks %d then %d: the web process woke %llu times in 2 s\n",
+                   desktop.blinks_at_start, desktop.blinks_later, static_cast<unsigned long long>(wakes));
+      CHILD_CHECK(wakes < 100, "the page rests");
+      window.reset();
+      (*bridge)->stop();
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << "desktop blinks " << desktop.blinks_at_start << " then " << desktop.blinks_later;
+  }
 }
 
 }  // namespace
