@@ -107,6 +107,14 @@ class MainWindowOnDisplay : public ::testing::Test {
     xvfb_ = testing::Xvfb::start();
     if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
   }
+  // The window's options for a page from `origin`, with the program's key and a data folder of its own.
+  MainWindowOptions options_for(std::string origin, const App& app) {
+    MainWindowOptions options;
+    options.page.origin = std::move(origin);
+    options.page.invoke_key = app.invoke_key();
+    options.page.data_dir = web_data_.path();
+    return options;
+  }
   std::unique_ptr<testing::Xvfb> xvfb_;
   zuvo::testing::TempFolder web_data_;
 };
@@ -120,10 +128,7 @@ TEST_F(MainWindowOnDisplay, CloseGoesToThePageOnlyWhileItListens) {
     auto hub = std::make_shared<RecordingHub>();
     app->set_event_hub(hub);
     bool listening = true;
-    MainWindowOptions options;
-    options.page.origin = "http://127.0.0.1:9";
-    options.page.invoke_key = app->invoke_key();
-    options.page.data_dir = web_data_.path();
+    MainWindowOptions options = options_for("http://127.0.0.1:9", *app);
     options.page_listens = [&](std::string_view event) {
       return listening && event == kWindowCloseRequestedEvent;
     };
@@ -151,10 +156,7 @@ TEST_F(MainWindowOnDisplay, CloseGoesToThePageOnlyWhileItListens) {
 TEST_F(MainWindowOnDisplay, TitleLeavesOutControlCharacters) {
   int code = testing::run_on_display(xvfb_->display(), [&] {
     auto app = App::create({.main_thread_inline = true, .runtime_threads = 1});
-    MainWindowOptions options;
-    options.page.origin = "http://127.0.0.1:9";
-    options.page.invoke_key = app->invoke_key();
-    options.page.data_dir = web_data_.path();
+    MainWindowOptions options = options_for("http://127.0.0.1:9", *app);
     auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
     auto host = make_framework_host(window);
     host->set_title("evil\x1b]0;x\x07\x1b[2J\xC2\x9B.txt \xE2\x80\x94 ZUVOFORGE");
@@ -173,10 +175,7 @@ TEST_F(MainWindowOnDisplay, PageKeepsItsOriginAndGetsTheKey) {
     auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>()});
     CHILD_CHECK(bridge, "the bridge starts");
     const std::string origin = (*bridge)->origin();
-    MainWindowOptions options;
-    options.page.origin = origin;
-    options.page.invoke_key = app->invoke_key();
-    options.page.data_dir = web_data_.path();
+    MainWindowOptions options = options_for(origin, *app);
     auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
     WebKitWebView* view = window->view();
     auto shows_own_page = [&] {
@@ -224,10 +223,7 @@ TEST_F(MainWindowOnDisplay, CountsTheKeysItHandsThePage) {
     auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
     auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kKeysPage, kKeysScript)});
     CHILD_CHECK(bridge, "the bridge starts");
-    MainWindowOptions options;
-    options.page.origin = (*bridge)->origin();
-    options.page.invoke_key = app->invoke_key();
-    options.page.data_dir = web_data_.path();
+    MainWindowOptions options = options_for((*bridge)->origin(), *app);
     auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
     WebKitWebView* view = window->view();
     GtkAccelGroup* accelerators = gtk_accel_group_new();
@@ -381,10 +377,7 @@ TEST_F(MainWindowOnDisplay, FocusedFieldLeavesThePageAtRestWhetherTheCaretBlinks
       auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
       auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kFieldPage)});
       CHILD_CHECK(bridge, "the bridge starts");
-      MainWindowOptions options;
-      options.page.origin = (*bridge)->origin();
-      options.page.invoke_key = app->invoke_key();
-      options.page.data_dir = web_data_.path();
+      MainWindowOptions options = options_for((*bridge)->origin(), *app);
       auto window = MainWindow::create(app, std::make_shared<WindowState>(), options);
       WebKitWebView* view = window->view();
       CHILD_CHECK(pump_until([&] {
