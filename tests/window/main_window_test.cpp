@@ -370,7 +370,11 @@ TEST_F(MainWindowOnDisplay, FocusedFieldLeavesThePageAtRestWhetherTheCaretBlinks
     bool blinks_later;
   };
   for (const Desktop desktop : {Desktop{true, true}, Desktop{false, false}, Desktop{true, false}}) {
-    int code = testing::run_on_display(xvfb_->display(), [&] {
+    // A display of its own for each desktop, as each other test has one: no window or web process of
+    // the case before is left on it.
+    auto xvfb = testing::Xvfb::start();
+    ASSERT_TRUE(xvfb) << "Xvfb starts";
+    int code = testing::run_on_display(xvfb->display(), [&] {
       GtkSettings* settings = gtk_settings_get_default();
       g_object_set(settings, "gtk-cursor-blink", desktop.blinks_at_start ? TRUE : FALSE, nullptr);
       auto app = App::create({.main_thread_inline = false, .runtime_threads = 1});
@@ -392,11 +396,12 @@ TEST_F(MainWindowOnDisplay, FocusedFieldLeavesThePageAtRestWhetherTheCaretBlinks
       }
       evaluate(view, "note.textContent = 'drawn again'");
       pump_for(500ms);
-      // 60 refreshes a second would wake it at least 120 times in these two seconds.
+      // A refresh wakes it twice: drawn on every refresh, it woke about 270 times in these two
+      // seconds; a blinking caret wakes it 60 to 80 times, a steady one a few.
       const std::uint64_t wakes = web_process_wakes(2000ms);
       std::fprintf(stderr, "desktop blinks %d then %d: the web process woke %llu times in 2 s\n",
                    desktop.blinks_at_start, desktop.blinks_later, static_cast<unsigned long long>(wakes));
-      CHILD_CHECK(wakes < 100, "the page rests");
+      CHILD_CHECK(wakes < 160, "the page rests");
       window.reset();
       (*bridge)->stop();
       return 0;
