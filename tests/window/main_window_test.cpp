@@ -13,6 +13,7 @@
 #include <span>
 
 #include "bridge/bridge.hpp"
+#include "platform/proc.hpp"
 #include "runtime/framework_host.hpp"
 #include "support/temp_folder.hpp"
 #include "window/display_child.hpp"
@@ -333,19 +334,12 @@ TEST_F(MainWindowOnDisplay, CountsTheKeysItHandsThePage) {
 std::uint64_t web_process_wakes(std::chrono::milliseconds span) {
   auto count = [] {
     std::uint64_t wakes = 0;
-    const std::string parent = std::to_string(getpid());
-    for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream status(proc.path() / "status");
-      std::string line, name, ppid;
-      while (std::getline(status, line)) {
-        if (line.starts_with("Name:")) name = line.substr(5);
-        if (line.starts_with("PPid:")) ppid = line.substr(5);
-      }
-      if (name.find("WebKitWebProces") == std::string::npos || ppid.find(parent) == std::string::npos) continue;
-      std::error_code error;
-      for (const auto& task : std::filesystem::directory_iterator(proc.path() / "task", error)) {
-        std::ifstream task_status(task.path() / "status");
-        while (std::getline(task_status, line)) {
+    for (const auto& [pid, process] : platform::read_process_table()) {
+      if (process.parent != getpid() || !process.name.starts_with("WebKitWebProces")) continue;
+      std::error_code gone;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
           if (line.starts_with("voluntary_ctxt_switches:")) wakes += std::stoull(line.substr(24));
         }
       }
@@ -362,7 +356,7 @@ std::uint64_t web_process_wakes(std::chrono::milliseconds span) {
 // draws every refresh to keep a caret that may not blink visible, from the first time the page is
 // drawn again after the caret shows.
 constexpr std::string_view kFieldPage =
-    "<!doctype html><title>field</title><input id=field autofocus><p id=note></p><script src=/page.js></script>";
+    "<!doctype html><title>field</title><input id=field autofocus><p id=note></p>";
 
 TEST_F(MainWindowOnDisplay, FocusedFieldLeavesThePageAtRestWhetherTheCaretBlinksOrNot) {
   struct Desktop {
