@@ -33,7 +33,7 @@ import { join, resolve } from "node:path";
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
-const { closePanes: closeWindowPanes, startWindowProgram, trustWorkbench } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
+const { closePanes: closeWindowPanes, launchInWindow: launchInPage, startWindowProgram, trustWorkbench } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const WINDOW = process.argv.includes("--window");
 const option = (name, fallback) => Number(process.argv.find((a) => a.startsWith(`--${name}=`))?.split("=")[1] ?? fallback);
@@ -565,41 +565,6 @@ async function windowChurn(page, renderer, pid) {
 
 /** The renderer each terminal pane of the page draws with, as its emulator's container records it. */
 const terminalRenderers = () => [...document.querySelectorAll(".zv-session-pane .xterm")].map((el) => el.parentElement?.closest("[data-renderer]")?.dataset.renderer ?? "?");
-
-/** The launcher in the window's page, driven by its own elements as a user drives it: no agent is started another way. */
-function launchInPage(page, labels) {
-  return page.evaluate(async (labels) => {
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    const wait = async (probe, what, ms = 20_000) => {
-      for (const end = Date.now() + ms; ; await pause(100)) {
-        const value = probe();
-        if (value) return value;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-      }
-    };
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "A", code: "KeyA", ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }));
-    const dialog = await wait(() => document.querySelector('[role=dialog][aria-label="Launch agents"]'), "the launcher");
-    const launch = () => dialog.querySelector("button[data-launch]");
-    await wait(() => !launch().disabled, "the launcher to find the agents");
-    while (dialog.querySelectorAll(".zv-launch-engine").length < labels.length) {
-      [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Add agent").click();
-      await pause(50);
-    }
-    const setValue = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
-    for (const [i, label] of labels.entries()) {
-      const select = dialog.querySelector(`select[aria-label="Agent ${i + 1}"]`);
-      const option = [...select.options].find((o) => o.textContent.trim() === label);
-      if (!option) throw new Error(`no agent ${label} in the launcher`);
-      setValue.call(select, option.value);
-      select.dispatchEvent(new Event("change", { bubbles: true }));
-      await pause(50);
-    }
-    const label = `Launch ${labels.length} agent${labels.length === 1 ? "" : "s"}`;
-    await wait(() => launch().textContent.trim() === label && !launch().disabled, label);
-    launch().click();
-    await wait(() => !document.contains(dialog), "the launcher to close", 30_000);
-  }, labels);
-}
 
 /** The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS. */
 async function measureWindow(display, withAgents, binary) {
