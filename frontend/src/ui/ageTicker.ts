@@ -9,7 +9,9 @@ import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 // the side bars and the canvas, each a layout boundary), a region per frame. A frame whose changes
 // lie in one region repaints only them; one with small changes spread over the whole window made
 // the web view repaint all of it (WebKitGTK's non-composited drawing paints the bounds of its dirty
-// rectangles once they are more than ten).
+// rectangles once they are more than ten). Each region waits REGION_GAP_MS after the one before, which
+// puts it in a frame of its own without asking the engine for frames in between: in WebKitGTK each
+// frame, even one that draws nothing, costs about as much as a small paint.
 // While the page is hidden (a background tab, a minimised window) no text is seen, so none is written
 // and no wake is set; the texts are brought current the moment the page shows again.
 
@@ -72,7 +74,9 @@ function tick(at: number): void {
   if (entries.size > 0) schedule(wholeSecondAt(next));
 }
 
-/** Writes the first region's texts now and each further one two frames after the one before. */
+const REGION_GAP_MS = 50;
+
+/** Writes the first region's texts now and each further one REGION_GAP_MS after the one before. */
 function writeByRegion(regions: Text[][]): void {
   const [first, ...rest] = regions;
   if (!first) return;
@@ -81,8 +85,7 @@ function writeByRegion(regions: Text[][]): void {
     const entry = entries.get(node);
     if (entry && node.data !== entry.text) node.data = entry.text;
   }
-  // A frame callback runs in the frame about to be drawn; the one it asks for runs in the next.
-  if (rest.length > 0) requestAnimationFrame(() => requestAnimationFrame(() => writeByRegion(rest)));
+  if (rest.length > 0) setTimeout(() => writeByRegion(rest), REGION_GAP_MS);
 }
 
 /** The text a duration shows now; the ticker keeps `node` at it from then on until the returned stop. */

@@ -1,7 +1,7 @@
 // A text field's caret blinks while the user is at the keyboard or the pointer, and holds still once
 // they have left both for a while, as GTK's cursor blink timeout does: each blink redraws the page,
 // so a caret left blinking in an idle window costs a steady share of a core. WebKit has no such
-// property: there the window stops the caret through the desktop's blink setting (window/caret_rest).
+// property, and its caret blinks at the desktop's blink time for as long as a field has the keyboard.
 // Carets the page draws itself (a terminal's cursor) follow the rest through `watchCaretRest`.
 
 export const CARET_REST_MS = 10_000;

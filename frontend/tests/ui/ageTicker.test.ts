@@ -4,17 +4,10 @@ import { watchAge } from "../../src/ui/ageTicker";
 // On a whole second of the wall clock, as the ticker's wakes are.
 const NOW = 1_700_000_000_000;
 
-let frames: FrameRequestCallback[] = [];
-/** Runs the callbacks of the frame about to be drawn; those they ask for wait for the next one. */
-const drawFrame = () => frames.splice(0).forEach((run) => run(0));
-
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"], now: NOW });
-  frames = [];
-  vi.stubGlobal("requestAnimationFrame", (run: FrameRequestCallback) => frames.push(run));
 });
 afterEach(() => {
-  vi.unstubAllGlobals();
   vi.useRealTimers();
   document.body.replaceChildren();
 });
@@ -36,7 +29,7 @@ function region(): Element {
 }
 
 describe("live durations by tick region", () => {
-  it("writes one region's texts per frame, in one task for each region", async () => {
+  it("writes one region's texts at a time, each region a frame's gap after the one before", async () => {
     const [left, right] = [region(), region()];
     const a = duration(left, NOW - 5_000);
     const b = duration(left, NOW - 9_000);
@@ -45,34 +38,31 @@ describe("live durations by tick region", () => {
     expect([a, b, c, d].map((x) => x.node.data)).toEqual(["5s", "9s", "20s", "30s"]);
 
     await vi.advanceTimersByTimeAsync(1000);
-    // The first region at the second, the others each two frames after the one before.
+    // The first region at the second, in one task.
     expect([a, b, c, d].map((x) => x.node.data)).toEqual(["6s", "10s", "20s", "30s"]);
-    drawFrame();
+    await vi.advanceTimersByTimeAsync(30);
     expect(c.node.data).toBe("20s");
-    drawFrame();
+    await vi.advanceTimersByTimeAsync(20);
     expect([c.node.data, d.node.data]).toEqual(["21s", "30s"]);
-    drawFrame();
-    drawFrame();
+    await vi.advanceTimersByTimeAsync(50);
     expect(d.node.data).toBe("31s");
-    expect(frames).toEqual([]);
+    // Nothing more is due before the next second.
+    await vi.advanceTimersByTimeAsync(800);
+    expect([a, b, c, d].map((x) => x.node.data)).toEqual(["6s", "10s", "21s", "31s"]);
     [a, b, c, d].forEach((x) => x.stop());
+    expect(vi.getTimerCount()).toBe(0);
   });
 
-  it("a text still waiting for its frame gets its current value, and none once it is stopped", async () => {
+  it("a text stopped while its region waits is not written, and the others still are", async () => {
     const [left, right] = [region(), region()];
     const a = duration(left, NOW - 5_000);
     const b = duration(right, NOW - 40_000);
     const c = duration(right, NOW - 50_000);
-    // No frame is drawn in the next two seconds (a page the engine does not draw).
-    await vi.advanceTimersByTimeAsync(2000);
-    expect(a.node.data).toBe("7s");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(a.node.data).toBe("6s");
     c.stop();
-    expect(b.node.data).toBe("40s");
-    // Both seconds' writes for the right side bar come due in the same frame; each writes the text of now.
-    drawFrame();
-    drawFrame();
-    expect(frames).toEqual([]);
-    expect(b.node.data).toBe("42s");
+    await vi.advanceTimersByTimeAsync(50);
+    expect(b.node.data).toBe("41s");
     expect(c.node.data).toBe("50s");
     a.stop();
     b.stop();
