@@ -5,19 +5,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/byte_words.hpp"
+
 namespace zuvo::bridge {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-constexpr std::uint64_t zero_byte(std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; }
+using namespace byte_words;
 
 // Nonzero when one of the eight bytes is a control character, '"', '\\' or not ASCII.
 constexpr std::uint64_t special_bytes(std::uint64_t w) {
-  return ((w - kOnes * 0x20) & ~w & kHighBits) | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
-         (w & kHighBits);
+  return bytes_below(w, 0x20) | bytes_equal(w, '"') | bytes_equal(w, '\\') | non_ascii_bytes(w);
 }
 
 // Length of the well-formed UTF-8 sequence at `p` (2 to 4), or 0 where nlohmann's decoder would
@@ -64,9 +62,7 @@ void append_string(std::string& out, std::string_view text) {
   std::size_t copied = 0;  // bytes before this are in `out`
   while (i < n) {
     if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (!special_bytes(word)) {
+      if (!special_bytes(load(p + i))) {
         i += 8;
         continue;
       }

@@ -1,5 +1,6 @@
 #include "common/utf8.hpp"
 
+#include "common/byte_words.hpp"
 #include "common/utf8_simd.hpp"
 
 namespace zuvo {
@@ -46,9 +47,7 @@ bool is_valid_utf8_scalar(std::string_view text) {
   while (i < size) {
     // Runs of ASCII dominate source files; skip them eight bytes at a time.
     while (i + 8 <= size) {
-      std::uint64_t word;
-      __builtin_memcpy(&word, bytes + i, 8);
-      if (word & 0x8080808080808080ULL) break;
+      if (byte_words::non_ascii_bytes(byte_words::load(bytes + i))) break;
       i += 8;
     }
     if (i >= size) break;

@@ -28,7 +28,7 @@ PtySource::Read PtySource::read_some() {
   for (;;) {
     ssize_t got = ::read(pty_, buffer_.get(), kReadBuffer);
     if (got > 0) {
-      raw_.assign(buffer_.get(), static_cast<std::size_t>(got));
+      read_ = static_cast<std::size_t>(got);
       return Read::Data;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -75,7 +75,7 @@ ChunkStatus PtySource::receive(std::string& out, std::optional<BatchClock::time_
       if (fds[0].revents & POLLHUP) return end(out);
       continue;
     }
-    out = chunker_.push(raw_);
+    out = chunker_.push(std::string_view(buffer_.get(), read_));
     if (!out.empty()) return ChunkStatus::Item;
   }
 }

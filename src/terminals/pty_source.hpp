@@ -30,7 +30,7 @@ class PtySource {
   int pty_;
   int stop_;
   std::unique_ptr<char[]> buffer_;
-  std::string raw_;
+  std::size_t read_ = 0;  // bytes in `buffer_` from the last read
   Utf8Chunker chunker_;
   // Set once the program has ended: output is read until it pauses or the drain limit.
   std::optional<BatchClock::time_point> drain_until_;

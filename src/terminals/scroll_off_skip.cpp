@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "common/byte_words.hpp"
+
 namespace zuvo::terminals {
 
 namespace {
@@ -46,6 +50,20 @@ bool resets_pen(std::string_view request) {
   return first.find_first_not_of('0') == std::string_view::npos;
 }
 
+// The first byte from `pos` on that is not printable text (a control or DEL), or the end.
+std::size_t next_unprintable(std::string_view text, std::size_t pos) {
+  using namespace byte_words;
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t word = load(text.data() + pos);
+    if (auto marks = bytes_below(word, 0x20) | bytes_equal(word, 0x7F)) return pos + first_marked(marks);
+  }
+  for (; pos < text.size(); ++pos) {
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x20 || c == 0x7F) break;
+  }
+  return pos;
+}
+
 // Past the colour and erase requests at `pos`: where the next byte that is not part of one is.
 std::size_t skip_requests(std::string_view text, std::size_t pos, std::size_t end) {
   while (pos < end && text[pos] == kSkipEsc) {
@@ -73,6 +91,7 @@ std::string_view ScrollOffSkip::shorten(std::string_view text, int rows, int col
     if (plain_byte(c)) {
       if (!in_run_) begin_run(pos, rows);
       if (c == '\n') line_feeds_.push_back(pos);
+      else if (c >= 0x20) pos = next_unprintable(text, pos + 1) - 1;  // the rest of the line's text
       continue;
     }
     if (c == static_cast<unsigned char>(kSkipEsc)) {
@@ -134,10 +153,14 @@ void ScrollOffSkip::end_run(std::string_view text, std::size_t end, int rows) {
   for (; last_colour < colours_.size() && colours_[last_colour].first < *keep; ++last_colour) {
     colour_bytes += colours_[last_colour].second;
   }
-  if (*keep - run_start_ < colour_bytes + 2 * need + kMinSaving) return;
+  // The cut's own line feed scrolled at the bottom row, so the kept text starts on a new line
+  // there: the cursor goes to the bottom row's start and one line feed makes that line anew, in the
+  // pen's colours. The rows above it scroll away within the kept text's line feeds.
+  const std::string bottom_line = fmt::format("\x1b[{};1H\n", rows);
+  if (*keep - run_start_ < colour_bytes + bottom_line.size() + kMinSaving) return;
   out_->append(text.substr(copied_, run_start_ - copied_));
   for (std::size_t i = first_colour; i < last_colour; ++i) out_->append(text.substr(colours_[i].first, colours_[i].second));
-  for (std::size_t i = 0; i < need; ++i) out_->append("\r\n");
+  out_->append(bottom_line);
   copied_ = *keep;
 }
 

@@ -8,10 +8,11 @@
 // the pen and the cells of the current line. Within such a stretch, when the scroll region is the
 // whole screen and at least `rows` line feeds follow a cut point that starts a line, every row on
 // the screen at that point is scrolled away before the stretch ends, so what came before the cut
-// only matters through three things: the pen (its colour requests are kept), the cursor (a line
-// start at the bottom row, which `rows` carriage-return line feeds also reach from anywhere) and
-// the last glyph that a later combining mark or repeat request would reuse (the kept text starts
-// with a printable character, which sets it anew). The emulator must keep no scrollback.
+// only matters through four things: the pen (its colour requests are kept), the cursor (a line
+// start at the bottom row, where a cursor position request puts it), the bottom row itself (the
+// cut's line feed scrolled it in, and so does one more line feed there) and the last glyph that a
+// later combining mark or repeat request would reuse (the kept text starts with a printable
+// character, which sets it anew). The emulator must keep no scrollback.
 //
 // To know where plain output starts and whether the scroll region is whole, the skip follows the
 // emulator's escape-sequence parser across calls, byte for byte, and the requests that set the

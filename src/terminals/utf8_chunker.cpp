@@ -1,5 +1,6 @@
 #include "terminals/utf8_chunker.hpp"
 
+#include "common/byte_words.hpp"
 #include "common/utf8.hpp"
 
 namespace zuvo::terminals {
@@ -11,6 +12,10 @@ std::string Utf8Chunker::push(std::string_view bytes) {
   bool invalid = false;
   while (pos < text.size()) {
     // Plain ASCII runs are the common case.
+    if (pos + 8 <= text.size() && !byte_words::non_ascii_bytes(byte_words::load(text.data() + pos))) {
+      pos += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;
