@@ -45,10 +45,13 @@ concept ChunkSource = requires(Source source, std::string& out, std::optional<Ba
   { source.now() } -> std::same_as<BatchClock::time_point>;
 };
 
+// Waits with a deadline nap (see BoundedQueue::collect): the reader's chunks of a flood then wake
+// the forwarder once per idle gap, not once each, and a pause ends the batch one to two gaps after
+// the last chunk.
 struct QueueSource {
   BoundedQueue<std::string>& queue;
   ChunkStatus receive(std::string& out, std::optional<BatchClock::time_point> deadline) {
-    return queue.receive(out, deadline);
+    return deadline ? queue.collect(out, *deadline) : queue.receive(out);
   }
   BatchClock::time_point now() const { return BatchClock::now(); }
 };

@@ -22,7 +22,7 @@ class BoundedQueue {
     not_full_.wait(lock, [&] { return items_.size() < capacity_ || receiver_gone_; });
     if (receiver_gone_) return false;
     items_.push_back(std::move(value));
-    not_empty_.notify_one();
+    if (!napping_) not_empty_.notify_one();
     return true;
   }
 
@@ -37,7 +37,7 @@ class BoundedQueue {
     if (receiver_gone_) return Handover::ReceiverGone;
     if (items_.empty() && !receiver_busy_) return Handover::ReceiverIdle;
     items_.push_back(std::move(value));
-    not_empty_.notify_one();
+    if (!napping_) not_empty_.notify_one();
     return Handover::Queued;
   }
   // The receiver has finished with what it took; each item it takes makes it busy again.
@@ -70,6 +70,25 @@ class BoundedQueue {
     } else {
       not_empty_.wait(lock, ready);
     }
+    return take(out);
+  }
+
+  // As `receive` with a deadline, but an empty queue is looked at again only at `deadline` (or
+  // once closed): sends in between wake nobody, so a receiver gathering a flood of small items
+  // wakes once per deadline instead of once per item.
+  Status collect(T& out, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (items_.empty() && !closed_) {
+      napping_ = true;
+      not_empty_.wait_until(lock, deadline, [&] { return closed_ || std::chrono::steady_clock::now() >= deadline; });
+      napping_ = false;
+    }
+    if (items_.empty() && !closed_) return Status::Timeout;
+    return take(out);
+  }
+
+ private:
+  Status take(T& out) {
     if (items_.empty()) return Status::Closed;
     out = std::move(items_.front());
     items_.pop_front();
@@ -78,7 +97,6 @@ class BoundedQueue {
     return Status::Item;
   }
 
- private:
   std::mutex mutex_;
   std::condition_variable not_empty_;
   std::condition_variable not_full_;
@@ -87,6 +105,7 @@ class BoundedQueue {
   bool closed_ = false;
   bool receiver_gone_ = false;
   bool receiver_busy_ = false;
+  bool napping_ = false;  // the receiver waits in `collect`
 };
 
 }  // namespace zuvo::terminals

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace zuvo::terminals {
 namespace {
@@ -38,6 +40,46 @@ TEST(TerminalChunkHandover, SenderWorksOnlyBehindAnIdleReceiver) {
 
   queue.close_receiver();
   EXPECT_EQ(queue.hand_over(chunk), Queue::Handover::ReceiverGone);
+}
+
+// A receiver gathering a flood naps until its deadline: items sent meanwhile wait for it, what is
+// already queued is taken at once, and closing the queue ends the nap.
+TEST(TerminalChunkHandover, CollectLooksAgainOnlyAtItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  std::string taken;
+  {
+    Queue queue;
+    const auto deadline = Clock::now() + milliseconds(150);
+    std::jthread sender([&] {
+      std::this_thread::sleep_for(milliseconds(10));
+      queue.send("sent during the nap");
+    });
+    ASSERT_EQ(queue.collect(taken, deadline), Queue::Status::Item);
+    EXPECT_GE(Clock::now(), deadline);
+    EXPECT_EQ(taken, "sent during the nap");
+  }
+  {
+    Queue queue;
+    ASSERT_TRUE(queue.send("queued"));
+    const auto start = Clock::now();
+    ASSERT_EQ(queue.collect(taken, start + std::chrono::seconds(30)), Queue::Status::Item);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(taken, "queued");
+    const auto deadline = Clock::now() + milliseconds(20);
+    EXPECT_EQ(queue.collect(taken, deadline), Queue::Status::Timeout);
+    EXPECT_GE(Clock::now(), deadline);
+  }
+  {
+    Queue queue;
+    const auto start = Clock::now();
+    std::jthread closer([&] {
+      std::this_thread::sleep_for(milliseconds(10));
+      queue.close();
+    });
+    EXPECT_EQ(queue.collect(taken, start + std::chrono::seconds(30)), Queue::Status::Closed);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  }
 }
 
 }  // namespace
