@@ -14,15 +14,22 @@ const here = import.meta.dirname;
 const { ws: WebSocket } = createRequire(join(here, "..", "package.json"))("playwright-core/lib/utilsBundle");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+// A free loopback port below the range the kernel hands out for port 0: a port taken that way and
+// freed again may be handed to the next listener on port 0 (the program's own bridge, or any test
+// beside it) before WebKit's inspector binds it, and the inspector then never answers.
+async function freePort() {
+  const [ephemeralStart] = readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/).map(Number);
+  const low = 10_000;
+  const high = Math.max(low + 1000, ephemeralStart || 32_768);
+  for (let attempt = 0; ; attempt++) {
+    const port = low + Math.floor(Math.random() * (high - low));
+    const free = await new Promise((resolve, reject) => {
+      const server = createServer();
+      server.once("error", (error) => (error.code === "EADDRINUSE" && attempt < 50 ? resolve(false) : reject(error)));
+      server.listen(port, "127.0.0.1", () => server.close(() => resolve(true)));
     });
-  });
+    if (free) return port;
+  }
 }
 
 /** The processes under `pid` (children first seen in /proc), by pid and name. */
