@@ -91,7 +91,9 @@ async function restoreSavedLayout(): Promise<void> {
   const parsed = parseLayoutDocument(text);
   if (parsed.kind === "ignored") return;
   if (parsed.kind === "invalid") return reportRestoreFailure(parsed.reason);
-  const failure = parsed.layout ? restoreLayout(parsed.layout) : null;
+  // A pane the user opened while the folder was opening (a file clicked in the explorer as soon as
+  // it listed) stays, in place of the saved panes, rather than vanish under them.
+  const failure = parsed.layout && serializeLayoutPaneCount() === 0 ? restoreLayout(parsed.layout) : null;
   uiStore.update(parsed.ui);
   if (parsed.expanded) workspaceStore.update({ expanded: parsed.expanded });
   if (failure) reportRestoreFailure(failure);
@@ -120,8 +122,8 @@ export async function discardSavedLayout(): Promise<void> {
 
 /**
  * Opens `paths` as the workspace, replacing the panes with the folder's saved layout. `atStart`: the
- * folder the program starts with; panes the user opened while it was opening stay, in place of the
- * saved layout, rather than vanish.
+ * folder the program starts with; panes the user opened before it was opened stay, in place of the
+ * saved layout, rather than vanish, and so do panes opened while any folder opens.
  */
 export async function openWorkspace(paths: string[], { atStart = false } = {}): Promise<WorkspaceInfo | null> {
   if (!(await askAboutUnsaved("open another folder"))) return null;
