@@ -144,6 +144,29 @@ describe("layout", () => {
     });
   });
 
+  it("opens a file in the editor area, not beside the terminal, while the panel's terminal has the keyboard", async (t) => {
+    if (suite.skipReason) return t.skip(suite.skipReason);
+    const { folder, env } = scene();
+    await suite.withProgram({ dataDir: tempDir("zuvo-e2e-"), env }, async ({ page }) => {
+      await page.keyboard.press("Control+Backquote");
+      await page.locator(".zv-session-pane[data-phase=live]").waitFor({ timeout: 40_000 });
+      const where = (name) =>
+        page.evaluate((path) => {
+          const pane = window.__zuvoDock.panels.find((p) => p.params?.path === path);
+          return pane ? (pane.group.id === "zuvo-panel" ? "panel" : pane.group.api.location.type) : null;
+        }, join(folder, name));
+      // A click opens a preview, a double click a pane of its own: both go to the editor area.
+      await page.locator(`.zv-tree-entry[data-path="${join(folder, "app.ts")}"]`).click();
+      await page.locator(`.zv-editor-pane[data-path="${join(folder, "app.ts")}"]`).waitFor();
+      assert.equal(await where("app.ts"), "grid");
+      await page.locator(".zv-session-pane .xterm").click();
+      await page.locator(`.zv-tree-entry[data-path="${join(folder, "main.ts")}"]`).dblclick();
+      await page.locator(`.zv-editor-pane[data-path="${join(folder, "main.ts")}"]`).waitFor();
+      assert.equal(await where("main.ts"), "grid");
+      assert.equal(await page.evaluate(() => window.__zuvoDock.panels.filter((p) => p.group.id === "zuvo-panel").map((p) => p.view.contentComponent).join()), "session", "the panel keeps only its terminal");
+    });
+  });
+
   it("keeps the panel's share of the window over resizes, and the terminal follows each size", async (t) => {
     if (suite.skipReason) return t.skip(suite.skipReason);
     const { env } = scene();

@@ -195,7 +195,9 @@ export function openPane(
     const direction = placement === "auto" || placement === "float" ? "right" : placement;
     dock.addPanel({ ...base, position: { referencePanel: beside, direction: splitOrTab(beside.group, direction) } });
   } else if (gridGroups().length === 0) {
-    dock.addPanel(base);
+    // The first pane of the grid; without a position the library would put it in the active
+    // group, which may be the panel.
+    dock.addPanel({ ...base, position: { direction: "right" } });
   } else if (placement === "float") {
     dock.addPanel({ ...base, floating: { ...FLOAT_SIZE } });
   } else if (placement === "tab") {
