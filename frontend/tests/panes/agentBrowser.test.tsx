@@ -116,14 +116,16 @@ describe("the agent browser store", () => {
     expect(record("browser-old")).toMatchObject({ session: 7, name: "Claude Code", stopped: false });
   });
 
-  it("shows a pane that lands as a tab of the bottom panel, which holds the only pane", async () => {
+  it("shows a pane in the empty editor area when the agent's terminal is the bottom panel's only pane", async () => {
     dock.clear();
     dock.addEdgeGroup("bottom", { id: PANEL_GROUP_ID, initialSize: 250 });
     dock.addPanel({ id: "panel-term", component: "session", title: "Terminal", params: { kind: "shell", sessionId: 3 }, position: { referenceGroup: PANEL_GROUP_ID, direction: "within" } });
     await onAgentBrowserEvent(open({ session: 3 }));
     const pane = dock.getPanel(answers()[0].pane as string)!;
-    expect(pane.group).toBe(groupOf("panel-term"));
+    expect(pane.group).not.toBe(groupOf("panel-term"));
+    expect(pane.group.api.location.type).toBe("grid");
     expect(pane.api.isVisible).toBe(true);
+    expect(groupOf("panel-term").panels.map((p) => p.id)).toEqual(["panel-term"]);
   });
 
   it.each([
