@@ -392,14 +392,16 @@ TEST(HooksReceiver, FakeAgentInATerminalMovesItsHookState) {
   EXPECT_EQ(hook.state, terminals::HookStateKind::Ready);
   EXPECT_EQ(hook.prompt, "fix the build");
   EXPECT_EQ(hook.events, 4u);
-  int agent_hooks = 0;
-  for (const auto& [event, payload] : hub->emitted()) {
-    if (event == "agent-hook") {
-      EXPECT_EQ(payload, info->id);
-      ++agent_hooks;
+  // The receiver's thread emits each change just after it applies it, so the last may still be on its way.
+  auto agent_hooks = [&] {
+    std::vector<nlohmann::json> ids;
+    for (const auto& [event, payload] : hub->emitted()) {
+      if (event == "agent-hook") ids.push_back(payload);
     }
-  }
-  EXPECT_EQ(agent_hooks, 4);
+    return ids;
+  };
+  terminals::testing::eventually([&] { return agent_hooks().size() >= 4; }, 10s);
+  EXPECT_EQ(agent_hooks(), std::vector<nlohmann::json>(4, info->id));
 }
 
 }  // namespace
