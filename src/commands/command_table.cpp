@@ -210,6 +210,7 @@ constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {"voice_info", true},
     {"voice_reply", true},
     {"window_hide_tooltip", true},
+    {"window_hold_caret", true},
     {"window_keys_before_press", true},
     {"window_set_zoom", true},
     {"workspace_close", false},

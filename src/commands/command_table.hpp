@@ -14,7 +14,7 @@ struct CommandEntry {
   bool main_thread;  // runs synchronously on the main thread
 };
 
-inline constexpr std::size_t kCommandCount = 224;
+inline constexpr std::size_t kCommandCount = 225;
 
 std::span<const CommandEntry> command_table();
 // Exact, case-sensitive lookup; no allocation.

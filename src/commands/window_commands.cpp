@@ -24,6 +24,18 @@ Reply window_hide_tooltip(CommandContext& ctx) {
   return Reply::success();
 }
 
+// The page's keyboard is in a field whose caret it does not show (held true), or it takes its hold
+// back (false). The window ends a hold by itself at the user's next input. Without a window there is
+// no caret of its own to hold.
+Reply window_hold_caret(CommandContext& ctx) {
+  bool held = ctx.arg<bool>("held");
+  auto& window = ctx.state().window.main_window;
+  if (!window || !window->alive()) return Reply::success();
+  if (held) window->hold_caret();
+  else window->release_caret();
+  return Reply::success();
+}
+
 // How many keys the window handed its page, and how many of them went before the last pointer press
 // it handed over: a page that takes a click waits until it has those. Null without a window (a page
 // in another browser), whose page then keeps to its own estimate.
@@ -38,6 +50,7 @@ Reply window_keys_before_press(CommandContext& ctx) {
 
 const Binding kWindowBindings[] = {
     {"window_hide_tooltip", window_hide_tooltip},
+    {"window_hold_caret", window_hold_caret},
     {"window_keys_before_press", window_keys_before_press},
     {"window_set_zoom", window_set_zoom},
 };

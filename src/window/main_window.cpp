@@ -76,6 +76,8 @@ struct MainWindowSignals {
   // unhandled back to GTK as a copy dispatched straight, never through here, so a press counts once.
   static void from_display(GdkEvent* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
+    // Before the page gets the event, so that the field it reaches blinks again.
+    if (CaretHold::is_user_input(event)) self->caret_hold_.release();
     GdkEvent* outer = self->from_display_;
     self->from_display_ = event;
     gtk_main_do_event(event);
@@ -111,7 +113,8 @@ MainWindow::MainWindow(std::weak_ptr<App> app, std::weak_ptr<WindowState> state,
       state_(std::move(state)),
       window_(window),
       view_(view),
-      page_listens_(std::move(page_listens)) {}
+      page_listens_(std::move(page_listens)),
+      caret_hold_(gtk_settings_get_default()) {}
 
 std::shared_ptr<MainWindow> MainWindow::create(std::weak_ptr<App> app, std::weak_ptr<WindowState> state,
                                                const MainWindowOptions& options) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/app_handle.hpp"
+#include "window/caret_hold.hpp"
 #include "window/handed_keys.hpp"
 #include "window/page_view.hpp"
 #include "window/placement.hpp"
@@ -59,6 +60,10 @@ class MainWindow {
   void set_zoom(double factor);
   // Hides the web view's tooltip; it shows again once the pointer reaches an element with another one.
   void hide_tooltip();
+  // The page's caret is not seen (see CaretHold): it stops blinking until the user's next input.
+  void hold_caret() { caret_hold_.hold(); }
+  void release_caret() { caret_hold_.release(); }
+  bool caret_held() const { return caret_hold_.held(); }
   bool is_minimized() const;
   // Shows the window again, unminimised, taking the focus only when `take_focus`.
   void bring_back(bool take_focus);
@@ -87,6 +92,7 @@ class MainWindow {
   std::function<bool(std::string_view)> page_listens_;
   std::vector<std::chrono::steady_clock::time_point> page_crashes_;
   HandedKeys handed_keys_;
+  CaretHold caret_hold_;
   // The event from the display GTK is dispatching now, if any.
   GdkEvent* from_display_ = nullptr;
   int last_width_ = -1;

@@ -102,6 +102,68 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
   return outcome.text;
 }
 
+// Events go through the display's queue as the X server's do; no window manager gives the window
+// the keyboard, so they are put there rather than typed.
+class DisplayInput {
+ public:
+  explicit DisplayInput(const MainWindow& window)
+      : window_(window), display_(gdk_display_get_default()), seat_(gdk_display_get_default_seat(display_)) {}
+
+  // As a window manager would, the window gets the keyboard's focus.
+  void focus() {
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window_.gtk()))));
+    event->focus_change.in = TRUE;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat_));
+    put(event);
+  }
+  void key(GdkEventType kind, guint keyval, guint state = 0) {
+    GdkEvent* event = gdk_event_new(kind);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window_.gtk()))));
+    event->key.time = time_;
+    event->key.keyval = keyval;
+    event->key.state = state;
+    GdkKeymapKey* keys = nullptr;
+    gint found = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display_), keyval, &keys, &found) && found > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat_));
+    put(event);
+  }
+  void type(std::initializer_list<guint> keyvals) {
+    for (guint keyval : keyvals) {
+      key(GDK_KEY_PRESS, keyval);
+      key(GDK_KEY_RELEASE, keyval);
+    }
+  }
+  void click() {
+    for (GdkEventType kind : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(kind);
+      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window_.view()))));
+      event->button.time = time_;
+      event->button.x = 400;
+      event->button.y = 300;
+      event->button.button = 1;
+      gdk_event_set_device(event, gdk_seat_get_pointer(seat_));
+      put(event);
+    }
+  }
+
+ private:
+  void put(GdkEvent* event) {
+    gdk_event_put(event);
+    gdk_event_free(event);
+    time_ += 7;
+  }
+  const MainWindow& window_;
+  GdkDisplay* display_;
+  GdkSeat* seat_;
+  guint32 time_ = 1000;
+};
+
 class MainWindowOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,82 +307,33 @@ TEST_F(MainWindowOnDisplay, CountsTheKeysItHandsThePage) {
       return false;
     };
     CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
-    // Events go through the display's queue as the X server's do; no window manager gives the
-    // window the keyboard, so they are put there rather than typed.
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    guint32 time = 1000;
-    auto put = [&](GdkEvent* event) {
-      gdk_event_put(event);
-      gdk_event_free(event);
-      time += 7;
-    };
-    auto key = [&](GdkEventType kind, guint keyval, guint state = 0) {
-      GdkEvent* event = gdk_event_new(kind);
-      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtk()))));
-      event->key.time = time;
-      event->key.keyval = keyval;
-      event->key.state = state;
-      GdkKeymapKey* keys = nullptr;
-      gint found = 0;
-      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &found) && found > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-      }
-      g_free(keys);
-      gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
-      put(event);
-    };
-    auto type = [&](std::initializer_list<guint> keyvals) {
-      for (guint keyval : keyvals) {
-        key(GDK_KEY_PRESS, keyval);
-        key(GDK_KEY_RELEASE, keyval);
-      }
-    };
-    auto click = [&] {
-      for (GdkEventType kind : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(kind);
-        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
-        event->button.time = time;
-        event->button.x = 400;
-        event->button.y = 300;
-        event->button.button = 1;
-        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-        put(event);
-      }
-    };
-
-    // As a window manager would, the window gets the keyboard's focus.
-    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
-    focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtk()))));
-    focus->focus_change.in = TRUE;
-    gdk_event_set_device(focus, gdk_seat_get_keyboard(seat));
-    put(focus);
+    DisplayInput input(*window);
+    input.focus();
     CHILD_CHECK(page_shows("0/0/", 0), "a new page starts at 0");
     pump_for(200ms);
     CHILD_CHECK(!counted.before_press(), "and has had no press");
-    type({GDK_KEY_h, GDK_KEY_i});
+    input.type({GDK_KEY_h, GDK_KEY_i});
     CHILD_CHECK(page_shows("2/0/hi", 2), "the field's keys, counted");
-    for (int repeat = 0; repeat < 3; ++repeat) key(GDK_KEY_PRESS, GDK_KEY_o);
-    key(GDK_KEY_RELEASE, GDK_KEY_o);
+    for (int repeat = 0; repeat < 3; ++repeat) input.key(GDK_KEY_PRESS, GDK_KEY_o);
+    input.key(GDK_KEY_RELEASE, GDK_KEY_o);
     CHILD_CHECK(page_shows("5/0/hiooo", 5), "a held key's repeats, each counted");
-    type({GDK_KEY_Escape, GDK_KEY_x, GDK_KEY_y, GDK_KEY_z});
+    input.type({GDK_KEY_Escape, GDK_KEY_x, GDK_KEY_y, GDK_KEY_z});
     CHILD_CHECK(page_shows("9/0/hiooo", 9), "keys the page leaves unhandled, counted once though they come back");
-    key(GDK_KEY_PRESS, GDK_KEY_k, GDK_CONTROL_MASK);
-    key(GDK_KEY_RELEASE, GDK_KEY_k, GDK_CONTROL_MASK);
+    input.key(GDK_KEY_PRESS, GDK_KEY_k, GDK_CONTROL_MASK);
+    input.key(GDK_KEY_RELEASE, GDK_KEY_k, GDK_CONTROL_MASK);
     pump_for(300ms);
     CHILD_CHECK(page_shows("9/0/hiooo", 9), "the window's own accelerator reaches neither the page nor the count");
-    click();
+    input.click();
     CHILD_CHECK(page_shows("9/1/hiooo", 9), "the press reaches the page");
     CHILD_CHECK(counted.before_press() == 9u, "nine keys went before the press");
-    type({GDK_KEY_a});
+    input.type({GDK_KEY_a});
     CHILD_CHECK(page_shows("10/1/hiooo", 10), "a key after the press");
     CHILD_CHECK(counted.before_press() == 9u, "does not count before it");
 
     webkit_web_view_reload(view);
     CHILD_CHECK(page_shows("0/0/", 0), "the page loads again and counts from 0");
     CHILD_CHECK(!counted.before_press(), "with no press");
-    type({GDK_KEY_q});
+    input.type({GDK_KEY_q});
     CHILD_CHECK(page_shows("1/0/q", 1), "the new page's key, counted");
     window.reset();
     (*bridge)->stop();
@@ -349,6 +362,78 @@ std::uint64_t web_process_wakes(std::chrono::milliseconds span) {
   const std::uint64_t before = count();
   pump_for(span);
   return count() - before;
+}
+
+// The page asks the window to hold a caret no one sees; the user's next key or press gives the
+// desktop's blink back before the page gets that event, which still reaches it.
+TEST_F(MainWindowOnDisplay, HeldCaretBlinksAgainAtTheUsersNextInput) {
+  int code = testing::run_on_display(xvfb_->display(), [&] {
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 1200, nullptr);
+    auto blink_time = [&] {
+      gint time = 0;
+      g_object_get(settings, "gtk-cursor-blink-time", &time, nullptr);
+      return time;
+    };
+    auto app = App::create({.main_thread_inline = false, .runtime_threads = 1});
+    auto dispatcher = std::make_shared<commands::Dispatcher>(app, std::span<const commands::Binding>());
+    auto bridge = bridge::Bridge::start(app, dispatcher, {.assets = std::make_shared<OnePage>(kKeysPage, kKeysScript)});
+    CHILD_CHECK(bridge, "the bridge starts");
+    auto window = MainWindow::create(app, std::make_shared<WindowState>(), options_for((*bridge)->origin(), *app));
+    WebKitWebView* view = window->view();
+    auto page_shows = [&](std::string_view want) {
+      auto title = [&] { return std::string(webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : ""); };
+      if (pump_until([&] { return title() == want; })) return true;
+      std::fprintf(stderr, "the title is \"%s\"\n", title().c_str());
+      return false;
+    };
+    CHILD_CHECK(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk())); }), "the window shows");
+    DisplayInput input(*window);
+    input.focus();
+    CHILD_CHECK(page_shows("0/0/"), "the page is in");
+
+    const std::uint64_t blinking = web_process_wakes(2000ms);
+    window->hold_caret();
+    window->hold_caret();
+    CHILD_CHECK(window->caret_held() && blink_time() == G_MAXINT, "held at the slowest blink, however often asked");
+    // The blink under way ends, and no other comes: the page rests.
+    pump_for(1500ms);
+    const std::uint64_t held = web_process_wakes(2000ms);
+    std::fprintf(stderr, "the web process woke %llu times in 2 s while the caret blinked, %llu while held\n",
+                 static_cast<unsigned long long>(blinking), static_cast<unsigned long long>(held));
+    CHILD_CHECK(held * 2 < blinking, "a held caret no longer draws the page");
+    input.type({GDK_KEY_h});
+    CHILD_CHECK(page_shows("1/0/h"), "the key reaches the field");
+    CHILD_CHECK(!window->caret_held() && blink_time() == 1200, "and the desktop's blink is back");
+
+    window->hold_caret();
+    window->release_caret();
+    CHILD_CHECK(blink_time() == 1200, "the page takes its hold back");
+
+    window->hold_caret();
+    g_object_set(settings, "gtk-cursor-blink-time", 800, nullptr);
+    input.type({GDK_KEY_i});
+    CHILD_CHECK(page_shows("2/0/hi"), "the next key reaches the field");
+    CHILD_CHECK(blink_time() == 800, "a blink time the desktop set during the hold stays");
+
+    window->hold_caret();
+    input.click();
+    CHILD_CHECK(page_shows("2/1/hi"), "the press reaches the page");
+    CHILD_CHECK(!window->caret_held() && blink_time() == 800, "a press ends the hold too");
+
+    window->hold_caret();
+    window.reset();
+    CHILD_CHECK(blink_time() == 800, "a window that goes gives the blink back");
+
+    // Where the desktop does not blink, the caret already rests steady: there is nothing to hold.
+    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+    CaretHold steady(settings);
+    steady.hold();
+    CHILD_CHECK(!steady.held(), "a caret the desktop does not blink is not held");
+    (*bridge)->stop();
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 // A field with the keyboard does not have the page drawn on every display refresh, whether the

@@ -7,7 +7,7 @@ import { webglContexts, type ContextBudget } from "./webglBudget";
 import { terminalWidths } from "./sharedWidths";
 import { scrollbarOncePerParse } from "./scrollbarSync";
 import { terminalTheme } from "../theme/terminalTheme";
-import { watchCaretRest } from "../ui/caretRest";
+import { UNSEEN_CARET_ATTRIBUTE, watchCaretRest } from "../ui/caretRest";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
@@ -91,6 +91,8 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.unicode.activeVersion = "11";
   term.loadAddon(new x.WebLinksAddon(openTerminalLink, links.webLinks));
   term.open(container);
+  // Its input field is hidden: the emulator draws the cursor.
+  term.textarea?.setAttribute(UNSEEN_CARET_ATTRIBUTE, "");
   // A blinking cursor redraws its pane twice a second: it holds still while the page's carets rest.
   let blinking = !options.agentCursor;
   const stopRest = options.agentCursor ? () => undefined : watchCaretRest((resting) => {

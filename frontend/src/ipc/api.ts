@@ -65,6 +65,7 @@ export const api = {
     systemStats: () => call<unknown>("system_stats"),
     windowSetZoom: (a: { level: number }) => call<null>("window_set_zoom", a),
     windowHideTooltip: () => call<null>("window_hide_tooltip"),
+    windowHoldCaret: (a: { held: boolean }) => call<null>("window_hold_caret", a),
     windowKeysBeforePress: () => call<HandedKeys | null>("window_keys_before_press"),
     appToBackground: () => call<unknown>("app_to_background"),
     appInBackground: () => call<unknown>("app_in_background"),

@@ -3,10 +3,18 @@
 // so a caret left blinking in an idle window costs a steady share of a core. WebKit has no such
 // property, and its caret blinks at the desktop's blink time for as long as a field has the keyboard.
 // Carets the page draws itself (a terminal's cursor) follow the rest through `watchCaretRest`.
+// A field whose own caret is never seen (a terminal's hidden input) is marked UNSEEN_CARET_ATTRIBUTE:
+// while it has the keyboard at rest, the window holds the web view's caret still, which the page
+// cannot do where the engine has no `caret-animation` (WebKitGTK). The window lets go at the user's
+// next input by itself; the page takes the hold back at its own next wake too (a field focused by the
+// page, with no input).
+
+import { api } from "../ipc/api";
 
 export const CARET_REST_MS = 10_000;
 export const CARET_REST_CLASS = "zv-caret-rest";
 const CARET_REST_EVENT = "zv-caret-rest";
+export const UNSEEN_CARET_ATTRIBUTE = "data-caret-unseen";
 
 function announce(now: boolean): void {
   window.dispatchEvent(new CustomEvent<boolean>(CARET_REST_EVENT, { detail: now }));
@@ -23,6 +31,12 @@ export function watchCaretRest(onChange: (resting: boolean) => void): () => void
 let lastInput = 0;
 let timer: ReturnType<typeof setTimeout> | null = null;
 let resting = false;
+let windowHolds = false;
+
+function holdWindowCaret(held: boolean): void {
+  windowHolds = held;
+  void api.core.windowHoldCaret({ held }).catch(() => undefined);
+}
 
 function settle(): void {
   timer = null;
@@ -34,6 +48,7 @@ function settle(): void {
   resting = true;
   document.documentElement.classList.add(CARET_REST_CLASS);
   announce(true);
+  if (document.activeElement?.hasAttribute(UNSEEN_CARET_ATTRIBUTE)) holdWindowCaret(true);
 }
 
 /** The user is back: the caret blinks again, until the next quiet spell. One timer at most, however fast they type. */
@@ -44,6 +59,7 @@ function wake(): void {
     document.documentElement.classList.remove(CARET_REST_CLASS);
     announce(false);
   }
+  if (windowHolds) holdWindowCaret(false);
   timer ??= setTimeout(settle, CARET_REST_MS);
 }
 

@@ -38,7 +38,10 @@ vi.mock("../../src/components/loaders", () => {
     loadAddon(addon: { activate(t: unknown): void }) {
       addon.activate(this);
     }
-    open() {}
+    textarea: HTMLTextAreaElement | undefined;
+    open(parent: HTMLElement) {
+      this.textarea = parent.appendChild(document.createElement("textarea"));
+    }
     dispose() {
       this.disposed = true;
     }
@@ -105,13 +108,15 @@ describe("the terminal renderer", () => {
 describe("the terminal cursor at rest", () => {
   it("stops blinking while the page's carets rest and blinks again when the user is back; an agent's own cursor never blinks", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
-    const { installCaretRest, CARET_REST_MS } = await import("../../src/ui/caretRest");
+    const { installCaretRest, CARET_REST_MS, UNSEEN_CARET_ATTRIBUTE } = await import("../../src/ui/caretRest");
     installCaretRest();
     const contexts = new ContextBudget(4);
     const shell = await createEmulator(document.createElement("div"), { contexts });
     const agent = await createEmulator(document.createElement("div"), { contexts, agentCursor: true });
     const blinks = () => [shell, agent].map((e) => e.term.options.cursorBlink);
     expect(blinks()).toEqual([true, false]);
+    // Their input fields' own carets are hidden: the window may hold them at rest.
+    expect([shell, agent].map((e) => e.term.textarea?.hasAttribute(UNSEEN_CARET_ATTRIBUTE))).toEqual([true, true]);
 
     vi.advanceTimersByTime(CARET_REST_MS);
     expect(blinks()).toEqual([false, false]);
