@@ -13,6 +13,8 @@
 // a light view without a terminal), "none" (the churn's waits alone, to see what the page grows at rest).
 // --memory-dump prints the web process's allocators (Chromium's memory dumps) that the six panes and
 // the churn grew.
+// --focus=terminal puts the keyboard in the last terminal pane before the rest (where the launch left
+// it otherwise, a chat pane's composer with the default agents).
 // --windows=S also prints the web process's CPU in each S-second window of the rest, which shows
 // what the agents' first minute costs against the minutes after it.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
@@ -55,6 +57,10 @@ const CHURN_KINDS = ["agents", "shell", "unconnected", "dock", "xterm", "xterm-w
 if (!CHURN_KINDS.includes(CHURN_KIND)) throw new Error(`--churn-kind takes ${CHURN_KINDS.join(", ")}`);
 const MEMORY_DUMP = process.argv.includes("--memory-dump");
 const SETTLE_MS = option("settle", 5) * 1000;
+const FOCUS = process.argv.find((a) => a.startsWith("--focus="))?.split("=")[1] ?? "launch";
+if (!["launch", "terminal"].includes(FOCUS)) throw new Error("--focus takes launch or terminal");
+/** Puts the keyboard where --focus says, in the page. */
+const focusForRest = (page) => FOCUS === "terminal" && page.evaluate(() => [...document.querySelectorAll(".zv-session-pane .xterm-helper-textarea")].at(-1)?.focus());
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 
@@ -289,6 +295,7 @@ async function measure(browser, withAgents, pageDir) {
       if (withAgents) {
         await launchAgents(page, AGENTS);
         await until(async () => (await agentPaneCount(page)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
+        await focusForRest(page);
       }
       await sleep(SETTLE_MS);
       const renderer = await pageRendererPid(browser, page);
@@ -582,6 +589,7 @@ async function measureWindow(display, withAgents, binary) {
     if (withAgents) {
       await launchInPage(page, AGENTS);
       await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
+      await focusForRest(page);
     }
     await sleep(SETTLE_MS);
     const renderer = program.webProcess();
@@ -595,6 +603,7 @@ async function measureWindow(display, withAgents, binary) {
       rendererRss: rssMib(renderer),
       programRss: rssMib(pid),
       terminals: await page.evaluate(terminalRenderers),
+      focus: await page.evaluate(() => document.activeElement?.className || document.activeElement?.tagName),
       windows,
     };
     if (withAgents && CHURN_MIN > 0) result.churn = await windowChurn(page, renderer, pid);
@@ -624,7 +633,7 @@ if (WINDOW) {
       for (const binary of binaries) {
         const floor = await measureWindow(display, false, binary);
         const agents = await measureWindow(display, true, binary);
-        console.log(`[${binary}] real window, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s; terminal panes drawn with: ${agents.terminals.join(", ") || "none"}`);
+        console.log(`[${binary}] real window, ${REST_S} s after the scene settled for ${SETTLE_MS / 1000} s; terminal panes drawn with: ${agents.terminals.join(", ") || "none"}; keyboard in: ${agents.focus}`);
         console.log(line("six idle agent panes (four chat, two terminal)", agents));
         console.log(line("reference, the folder open with no panes", floor));
         console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
