@@ -97,9 +97,10 @@ class OutputForwarder {
       std::lock_guard output_lock(session_->output_lock);
       {
         std::lock_guard screen_lock(session_->screen_lock);
-        auto rewritten = sgr_rewrite(held_tail_, text);
-        held_tail_ = std::move(rewritten.tail);
-        replies = session_->screen.feed(rewritten.text);
+        std::string tail;
+        auto for_screen = sgr_rewrite(held_tail_, text, sgr_scratch_, tail);
+        held_tail_ = std::move(tail);
+        replies = session_->screen.feed(for_screen);
       }
       auto& output = session_->output;
       // An attached pane's own terminal answers queries; without one the screen model does.
@@ -117,6 +118,7 @@ class OutputForwarder {
   std::shared_ptr<PtyEndpoint> master_;
   std::shared_ptr<TerminalRegistry> registry_;
   std::string held_tail_;
+  std::string sgr_scratch_;  // a batch rewritten for the screen model, its buffer reused
   OutputPace pace_;
 };
 

@@ -85,7 +85,10 @@ bool sgr_in_range(char c, unsigned char low, unsigned char high) {
 
 }  // namespace
 
-SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
+std::string_view sgr_rewrite(std::string_view held_tail, std::string_view batch, std::string& scratch,
+                             std::string& tail) {
+  tail.clear();
+  scratch.clear();
   std::string joined;
   std::string_view text = batch;
   if (!held_tail.empty()) {
@@ -93,22 +96,29 @@ SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
     joined.append(held_tail).append(batch);
     text = joined;
   }
-  SgrRewrite result;
-  result.text.reserve(text.size());
+  // Text is copied to `scratch` only from the first change on (a joined text must be: it is no view
+  // of the batch); `copied` is where the copy stands in `text`.
+  bool copying = !held_tail.empty();
+  std::size_t copied = 0;
+  auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+    if (!copying) {
+      scratch.reserve(text.size());
+      copying = true;
+    }
+    scratch.append(text.substr(copied, from - copied)).append(with);
+    copied = to;
+  };
+  std::string rewritten;
   std::size_t pos = 0;
   while (pos < text.size()) {
     auto esc = text.find('\x1b', pos);
-    if (esc == std::string_view::npos) {
-      result.text.append(text.substr(pos));
-      break;
-    }
-    result.text.append(text.substr(pos, esc - pos));
+    if (esc == std::string_view::npos) break;
     if (esc + 1 == text.size()) {
-      result.tail = "\x1b";
+      tail = "\x1b";
+      replace(esc, text.size(), "");
       break;
     }
     if (text[esc + 1] != '[') {
-      result.text.push_back('\x1b');
       pos = esc + 1;
       continue;
     }
@@ -119,12 +129,13 @@ SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
     while (p < text.size() && sgr_in_range(text[p], 0x20, 0x2F)) ++p;
     if (p == text.size()) {
       std::string_view unfinished = text.substr(esc);
-      if (unfinished.size() <= kMaxHeldBack) result.tail.assign(unfinished);
-      else result.text.append(unfinished);
+      if (unfinished.size() <= kMaxHeldBack) {
+        tail.assign(unfinished);
+        replace(esc, text.size(), "");
+      }
       break;
     }
     if (!sgr_in_range(text[p], 0x40, 0x7E)) {
-      result.text.append(text.substr(esc, p - esc));
       pos = p;
       continue;
     }
@@ -132,10 +143,22 @@ SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
     bool intermediates = p != params_end;
     bool is_sgr = text[p] == 'm' && !intermediates &&
                   (params.empty() || (params[0] != '<' && params[0] != '=' && params[0] != '>' && params[0] != '?'));
-    if (is_sgr) rewrite_sgr(params, result.text);
-    else result.text.append(text.substr(esc, p + 1 - esc));
+    if (is_sgr) {
+      rewritten.clear();
+      rewrite_sgr(params, rewritten);
+      if (rewritten != text.substr(esc, p + 1 - esc)) replace(esc, p + 1, rewritten);
+    }
     pos = p + 1;
   }
+  if (!copying) return batch;
+  scratch.append(text.substr(copied));
+  return scratch;
+}
+
+SgrRewrite sgr_rewrite(std::string_view held_tail, std::string_view batch) {
+  SgrRewrite result;
+  std::string scratch;
+  result.text = std::string(sgr_rewrite(held_tail, batch, scratch, result.tail));
   return result;
 }
 

@@ -67,6 +67,27 @@ TEST(TerminalOutputText, FaintBecomesItalicForTheScreenModelOnly) {
   }
 }
 
+// A flood of plain or coloured text reaches the screen model as the batch itself, not a copy.
+TEST(TerminalOutputText, BatchWithNothingToRewriteGoesToTheScreenUncopied) {
+  std::string scratch = "left over";
+  std::string tail = "\x1b[";
+  for (std::string_view batch : {std::string_view("plain text\r\n"),
+                                 std::string_view("\x1b[1;31mred\x1b[m \x1b[2J\x1b]0;t\x07\x1b(B")}) {
+    auto text = sgr_rewrite("", batch, scratch, tail);
+    EXPECT_EQ(text.data(), batch.data()) << ::testing::PrintToString(batch);
+    EXPECT_EQ(text.size(), batch.size());
+    EXPECT_TRUE(tail.empty());
+  }
+  auto text = sgr_rewrite("", "a\x1b[2mb\x1b[1", scratch, tail);
+  EXPECT_EQ(text, "a\x1b[3mb");
+  EXPECT_EQ(text.data(), scratch.data());
+  EXPECT_EQ(tail, "\x1b[1");
+  std::string held = tail;
+  text = sgr_rewrite(held, "mc", scratch, tail);
+  EXPECT_EQ(text, "\x1b[1mc");
+  EXPECT_TRUE(tail.empty());
+}
+
 TEST(TerminalOutputText, ReplayTrimsAtALineStart) {
   std::string line(79, 'x');
   line += "\r\n";
