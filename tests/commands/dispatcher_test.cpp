@@ -65,8 +65,9 @@ TEST(CommandTable, HasEveryNameOnceAndTheMainThreadMarks) {
     main_thread += command.main_thread;
   }
   EXPECT_EQ(names.size(), table.size());
-  EXPECT_EQ(main_thread, 24);
+  EXPECT_EQ(main_thread, 25);
   EXPECT_TRUE(table[*command_index("window_set_zoom")].main_thread);
+  EXPECT_TRUE(table[*command_index("window_hold_caret")].main_thread);
   EXPECT_FALSE(table[*command_index("terminal_write")].main_thread);
   EXPECT_FALSE(command_index("Terminal_write"));
   EXPECT_FALSE(command_index("terminal_writ"));
