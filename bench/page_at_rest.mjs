@@ -13,8 +13,8 @@
 // a light view without a terminal), "none" (the churn's waits alone, to see what the page grows at rest).
 // --memory-dump prints the web process's allocators (Chromium's memory dumps) that the six panes and
 // the churn grew.
-// --focus=terminal puts the keyboard in the last terminal pane before the rest (where the launch left
-// it otherwise, a chat pane's composer with the default agents).
+// --focus=terminal puts the keyboard in the last terminal pane before the rest, --focus=composer in the
+// last chat pane's composer (else it stays where the launch left it).
 // --windows=S also prints the web process's CPU in each S-second window of the rest, which shows
 // what the agents' first minute costs against the minutes after it.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (ZUVO_BENCH_REPEAT
@@ -58,9 +58,10 @@ if (!CHURN_KINDS.includes(CHURN_KIND)) throw new Error(`--churn-kind takes ${CHU
 const MEMORY_DUMP = process.argv.includes("--memory-dump");
 const SETTLE_MS = option("settle", 5) * 1000;
 const FOCUS = process.argv.find((a) => a.startsWith("--focus="))?.split("=")[1] ?? "launch";
-if (!["launch", "terminal"].includes(FOCUS)) throw new Error("--focus takes launch or terminal");
+const FOCUS_FIELDS = { terminal: ".zv-session-pane .xterm-helper-textarea", composer: "textarea.zv-chat-input" };
+if (FOCUS !== "launch" && !FOCUS_FIELDS[FOCUS]) throw new Error("--focus takes launch, terminal or composer");
 /** Puts the keyboard where --focus says, in the page. */
-const focusForRest = (page) => FOCUS === "terminal" && page.evaluate(() => [...document.querySelectorAll(".zv-session-pane .xterm-helper-textarea")].at(-1)?.focus());
+const focusForRest = (page) => FOCUS !== "launch" && page.evaluate((selector) => [...document.querySelectorAll(selector)].at(-1)?.focus(), FOCUS_FIELDS[FOCUS]);
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
 

@@ -3,13 +3,16 @@
 // so a caret left blinking in an idle window costs a steady share of a core. WebKit has no such
 // property, and its caret blinks at the desktop's blink time for as long as a field has the keyboard.
 // Carets the page draws itself (a terminal's cursor) follow the rest through `watchCaretRest`.
-// A field whose own caret is never seen (a terminal's hidden input) is marked UNSEEN_CARET_ATTRIBUTE:
-// while it has the keyboard at rest, the window holds the web view's caret still, which the page
-// cannot do where the engine has no `caret-animation` (WebKitGTK). The window lets go at the user's
-// next input by itself; the page takes the hold back at its own next wake too (a field focused by the
-// page, with no input).
+// A field whose own caret is never seen (a terminal's hidden input) is marked UNSEEN_CARET_ATTRIBUTE,
+// or draws its caret in no colour (the code editor's hidden input): while it has the keyboard at
+// rest, the window holds the web view's caret still, which the page cannot do where the engine has
+// no `caret-animation` (WebKitGTK). The window lets go at the user's next input by itself; the page
+// takes the hold back at its own next wake too (a field focused by the page, with no input). A field
+// whose caret is seen gets the same hold, with a still caret standing in for its own
+// (ui/steadyCaret.ts), since the hold stops the blink where it is, shown or not.
 
 import { api } from "../ipc/api";
+import { caretUnseen, standSteadyCaret } from "./steadyCaret";
 
 export const CARET_REST_MS = 10_000;
 export const CARET_REST_CLASS = "zv-caret-rest";
@@ -32,6 +35,7 @@ let lastInput = 0;
 let timer: ReturnType<typeof setTimeout> | null = null;
 let resting = false;
 let windowHolds = false;
+let removeSteadyCaret: (() => void) | null = null;
 
 function holdWindowCaret(held: boolean): void {
   windowHolds = held;
@@ -48,7 +52,10 @@ function settle(): void {
   resting = true;
   document.documentElement.classList.add(CARET_REST_CLASS);
   announce(true);
-  if (document.activeElement?.hasAttribute(UNSEEN_CARET_ATTRIBUTE)) holdWindowCaret(true);
+  const field = document.activeElement;
+  if (field?.hasAttribute(UNSEEN_CARET_ATTRIBUTE) || caretUnseen(field)) return holdWindowCaret(true);
+  removeSteadyCaret = standSteadyCaret(field);
+  if (removeSteadyCaret) holdWindowCaret(true);
 }
 
 /** The user is back: the caret blinks again, until the next quiet spell. One timer at most, however fast they type. */
@@ -60,6 +67,8 @@ function wake(): void {
     announce(false);
   }
   if (windowHolds) holdWindowCaret(false);
+  removeSteadyCaret?.();
+  removeSteadyCaret = null;
   timer ??= setTimeout(settle, CARET_REST_MS);
 }
 
