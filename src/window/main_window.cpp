@@ -214,8 +214,11 @@ void MainWindow::set_zoom(double factor) {
 }
 
 void MainWindow::hide_tooltip() {
-  // The web view turns its tooltip on again when the text under the pointer changes.
-  if (view_) gtk_widget_set_has_tooltip(GTK_WIDGET(view_), FALSE);
+  // The web view turns its tooltip on again when the text under the pointer changes. A tooltip
+  // already up stays until GTK asks again, which it then does for no tooltip.
+  if (!view_) return;
+  gtk_widget_set_has_tooltip(GTK_WIDGET(view_), FALSE);
+  gtk_widget_trigger_tooltip_query(GTK_WIDGET(view_));
 }
 
 void MainWindow::bring_back(bool take_focus) {

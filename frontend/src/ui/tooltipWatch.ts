@@ -28,10 +28,12 @@ let lateHide: ReturnType<typeof setTimeout> | null = null;
 function hideNowAndAfterDelay(): void {
   hide();
   if (lateHide !== null) clearTimeout(lateHide);
+  // By place, not by event: the page changing under a resting pointer sends it over the new element
+  // at the same point, and the window still shows the old element's tooltip then.
   const restingAt = pointer;
   lateHide = setTimeout(() => {
     lateHide = null;
-    if (watched === null && pointer === restingAt) hide();
+    if (watched === null && pointer.x === restingAt.x && pointer.y === restingAt.y) hide();
   }, LATE_SHOW_MS);
 }
 

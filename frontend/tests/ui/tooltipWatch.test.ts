@@ -56,6 +56,20 @@ describe("the tooltip watch", () => {
     expect(hidden).toHaveBeenCalledTimes(2);
   });
 
+  it("hides once more after the window's delay when the element that took the gone one's place is under the resting pointer", () => {
+    // A banner goes at a click on its button: the pointer, still, is over what came up in its place.
+    vi.useFakeTimers();
+    const { anchor } = hover("<div><button title='Save'><span>icon</span></button></div>");
+    anchor.remove();
+    vi.advanceTimersByTime(WATCH_MS);
+    expect(hidden).toHaveBeenCalledTimes(1);
+    const below = document.body.appendChild(document.createElement("p"));
+    under = below;
+    below.dispatchEvent(new PointerEvent("pointerover", { bubbles: true, clientX: 20, clientY: 15 }));
+    vi.advanceTimersByTime(LATE_SHOW_MS);
+    expect(hidden).toHaveBeenCalledTimes(2);
+  });
+
   it("does not hide again once the pointer moved after its element went", () => {
     vi.useFakeTimers();
     const { anchor } = hover("<div><button title='Save'><span>icon</span></button></div>");
