@@ -62,6 +62,14 @@ function mainWindowOf(run, env) {
   return mainWindowId(env);
 }
 
+// The main window's id, waited for; a wait that times out says what the program wrote meanwhile.
+function mainWindowWithin(run, env, what) {
+  return until(what, () => mainWindowOf(run, env), 90000).catch((error) => {
+    if (!error.message.startsWith('timed out')) throw error;
+    throw new Error(`${error.message}; the program wrote:\n${run.stderr().slice(-4000)}`);
+  });
+}
+
 test('window shows the page and restores its bounds after an orderly quit', { skip, timeout: 300000 }, async (t) => {
   const xvfb = startXvfb();
   const dataDir = mkdtempSync(join(tmpdir(), 'zuvo-window-'));
@@ -88,10 +96,7 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
 
   run = startProgram(env);
   // A loaded machine with a cold WebKit cache can take long before the first window shows.
-  let id = await until('the main window', () => mainWindowOf(run, env), 90000).catch((error) => {
-    if (!error.message.startsWith('timed out')) throw error;
-    throw new Error(`${error.message}; the program wrote:\n${run.stderr().slice(-4000)}`);
-  });
+  let id = await mainWindowWithin(run, env, 'the main window');
   // The page paints the workbench: text and controls give the screen many colours.
   const shot = join(dataDir, 'screen.png');
   const colours = await until('a painted page', () => {
@@ -136,7 +141,7 @@ test('window shows the page and restores its bounds after an orderly quit', { sk
   assert.deepEqual(first, { code: 0, signal: null }, run.stderr());
 
   run = startProgram(env);
-  id = await until('the main window again', () => mainWindowOf(run, env), 90000);
+  id = await mainWindowWithin(run, env, 'the main window again');
   const restored = await until('the restored geometry', () => {
     const g = geometry(env, id);
     return g.WIDTH === 1000 && g.HEIGHT === 700 ? g : null;
