@@ -163,6 +163,10 @@ std::expected<std::unique_ptr<X11KeyHook>, std::string> X11KeyHook::start(KeyHoo
   hook->wake_read_.reset(pipe_ends[0]);
   hook->wake_write_.reset(pipe_ends[1]);
   hook->callbacks_ = std::move(callbacks);
+  // The grabs are in force before the hook is handed back: a chord pressed before the thread's
+  // first turn would otherwise type its key into the focused window.
+  if (hook->callbacks_.grabs) display.set_grabs(hook->callbacks_.grabs());
+  XSync(display.x, False);
   try {
     hook->thread_ = std::thread([raw = hook.get()] {
       name_this_thread("zuvo-dictation-hook");

@@ -122,6 +122,26 @@ TEST_F(X11KeyHookTest, TheChordsSpaceNeverReachesTheFocusedWindow) {
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "space"), 1) << "only the Space typed without the chord";
 }
 
+// The grabs hold once the hook is handed back: a chord typed at that moment, before the hook's
+// thread has had a turn, keeps its Space from the window too.
+TEST_F(X11KeyHookTest, TheGrabsHoldFromTheMomentTheHookIsHandedBack) {
+  auto window = testing::FocusedX11Window::open(xvfb_->display());
+  ASSERT_TRUE(window);
+  Recorder recorder(HotkeyChord::CtrlShiftSpace);
+  auto hook = platform::X11KeyHook::start(recorder.callbacks(), true);
+  ASSERT_TRUE(hook) << hook.error();
+  window->type_chord({"Control_L", "Shift_L", "space"});
+  EXPECT_TRUE(wait_for([&] { return recorder.signals() == "PL"; })) << recorder.signals();
+  ASSERT_TRUE(xdotool(xvfb_->display(), "key a"));
+  auto has_a = [&] {
+    auto keys = window->pressed_keys();
+    return std::find(keys.begin(), keys.end(), "a") != keys.end();
+  };
+  EXPECT_TRUE(wait_for(has_a)) << "the window never had the keyboard";
+  auto keys = window->pressed_keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "space"), 0) << "the chord's Space reached the window";
+}
+
 TEST(X11KeyHook, WithoutADisplayThereIsNoHook) {
   testing::ScopedEnvVar no_display("DISPLAY", nullptr);
   auto hook = platform::X11KeyHook::start({}, true);

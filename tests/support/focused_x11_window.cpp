@@ -1,6 +1,7 @@
 #include "support/focused_x11_window.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace zuvo::testing {
 
@@ -25,6 +26,11 @@ std::unique_ptr<FocusedX11Window> FocusedX11Window::open(const std::string& disp
   do XNextEvent(x, &event);
   while (event.type != MapNotify);
   XSetInputFocus(x, connection->window, RevertToParent, CurrentTime);
+  // Loads the keyboard map and XTest's extension now, so that type_chord sends its keys without a
+  // round trip first.
+  XKeysymToKeycode(x, XStringToKeysym("space"));
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  XTestQueryExtension(x, &event_base, &error_base, &major, &minor);
   XSync(x, False);
   return std::unique_ptr<FocusedX11Window>(new FocusedX11Window(std::move(connection)));
 }
@@ -43,6 +49,15 @@ std::vector<std::string> FocusedX11Window::pressed_keys() {
     pressed_.emplace_back(name != nullptr ? name : "?");
   }
   return pressed_;
+}
+
+void FocusedX11Window::type_chord(const std::vector<std::string>& keys) {
+  Display* x = connection_->display;
+  std::vector<KeyCode> codes;
+  for (const auto& key : keys) codes.push_back(XKeysymToKeycode(x, XStringToKeysym(key.c_str())));
+  for (KeyCode code : codes) XTestFakeKeyEvent(x, code, True, CurrentTime);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(x, *code, False, CurrentTime);
+  XFlush(x);
 }
 
 }  // namespace zuvo::testing

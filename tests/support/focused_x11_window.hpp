@@ -20,6 +20,11 @@ class FocusedX11Window {
   // the window so far.
   std::vector<std::string> pressed_keys();
 
+  // Presses `keys` (keysym names: "Control_L", "space") in order and lets them go in reverse,
+  // through XTest on this window's own connection: the keys reach the server within microseconds,
+  // where an xdotool run first starts a process.
+  void type_chord(const std::vector<std::string>& keys);
+
  private:
   struct Connection;
   explicit FocusedX11Window(std::unique_ptr<Connection> connection);
