@@ -5,27 +5,34 @@
 // renderer), how long a key typed into the first pane (left a plain shell) takes to show its echo
 // there, the web process's CPU and resident memory per pane, and how long opening the N panes took.
 // A last pass opens and closes panes in rounds and compares the page's heap after each round.
-// Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads]
+// Run: ZUVO_BINARY=build/release/zuvoforge node bench/frontend_terminal_panes.mjs [renderer] [counts] [loads] [--window]
 //   renderer: webgl or dom (default webgl); counts: e.g. 20,50; loads: e.g. idle,agent,stream,flood
 //   (stream: 100 KB/s per pane; the program's CPU is printed beside the renderer's)
+//   --window: the program's real window (WebKitGTK under an Xvfb of the bench's own, 1600×1000, the
+//   page driven through WebKit's inspector) in place of headless Chromium; the keys go in through
+//   the X server, and the last pass (the heap over rounds of panes) is left out.
 // ZUVO_BENCH_PAGES=dir1,dir2 serves the page from each front-end build folder in turn (alternating, per
 // row, ZUVO_BENCH_REPEAT times), so builds of the page are compared against one program in one run.
 // With ZUVO_BENCH_TRACE=1, the opening and a further window per row are traced: the page's main
 // thread by event, and its composited layers by the reason for each; ZUVO_BENCH_TRACE_DIR=dir keeps
 // each row's trace there as trace-<row>.json.
+import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const here = import.meta.dirname;
-const { launchBrowser, openWorkbench, servePageFiles, servesWorkbench, startProgram, tempDir } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
+const { launchBrowser, openWorkbench, servePageFiles, servesWorkbench, startProgram, tempDir, until } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const { collections, forcedLayoutSites, frameIntervals, layerHints, layerReasons, mainThreadBusy, mainThreadTime, renderPhases, startJsProfile, startTrace, threadTime } = await import(join(here, "page_trace.mjs"));
-const TRACE = process.env.ZUVO_BENCH_TRACE === "1";
+const TRACE = process.env.ZUVO_BENCH_TRACE === "1" && !process.argv.includes("--window");
+let startWindowProgram = null;
 const TRACE_MS = 3000;
 const PAGES = process.env.ZUVO_BENCH_PAGES ? process.env.ZUVO_BENCH_PAGES.split(",") : [null];
 const REPEAT = Number(process.env.ZUVO_BENCH_REPEAT ?? 1);
-const renderer = process.argv[2] ?? "webgl";
-const counts = (process.argv[3] ?? "20,50").split(",").map(Number);
-const loads = (process.argv[4] ?? "idle,agent,flood").split(",");
+const WINDOW = process.argv.includes("--window");
+const positional = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const renderer = positional[0] ?? "webgl";
+const counts = (positional[1] ?? "20,50").split(",").map(Number);
+const loads = (positional[2] ?? "idle,agent,flood").split(",");
 const WINDOW_MS = 5000;
 const ROUND_TRIPS = 25;
 const CHURN_ROUNDS = 4;
@@ -112,7 +119,7 @@ function pageRenderer() {
   }
   return { pid: most.pid, rss: most.rss / 1024 };
 }
-const rendererRss = () => pageRenderer().rss;
+const rssOf = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) / 1024;
 
 // CPU seconds (user and system) a process has used; on a loaded machine this moves less than frame times do.
 function cpuSeconds(pid) {
@@ -140,8 +147,14 @@ async function openPanes(page, count, task, prefix, quietFirst = false) {
     },
     { count, task, prefix, quietFirst },
   );
-  await page.waitForFunction((count) => document.querySelectorAll(".zv-session-pane[data-phase=live]").length >= count, count, { timeout: 120_000, polling: 50 });
+  await waitInPage(page, (count) => document.querySelectorAll(".zv-session-pane[data-phase=live]").length >= count, count, 120_000);
   return Date.now() - started;
+}
+
+/** Waits until `fn(arg)` holds in the page: Playwright's own wait, or the window page's evaluated every 50 ms. */
+function waitInPage(page, fn, arg, timeoutMs) {
+  if (!WINDOW) return page.waitForFunction(fn, arg, { timeout: timeoutMs, polling: 50 });
+  return until(() => page.evaluate(fn, arg), "the page", timeoutMs);
 }
 
 async function closePanes(page, prefix) {
@@ -149,7 +162,7 @@ async function closePanes(page, prefix) {
     const dock = window.__zuvoDock;
     for (const panel of [...dock.panels]) if (panel.id.startsWith(prefix)) panel.api.close();
   }, prefix);
-  await page.waitForFunction(() => document.querySelectorAll(".zv-session-pane").length === 0, null, { timeout: 60_000 });
+  await waitInPage(page, () => document.querySelectorAll(".zv-session-pane").length === 0, null, 60_000);
 }
 
 /** Frames for WINDOW_MS, and terminal_write round trips spread over the same time. */
@@ -207,7 +220,7 @@ async function measure(page, key) {
  * Keys typed into the first pane, a plain shell, while the others run: for each, the time from the
  * key event to its echo in the pane's drawn rows (ms; null when it did not show within 3 s).
  */
-async function echoTimes(page, keys) {
+async function echoTimes(page, keys, press) {
   const focused = await page.evaluate(() => {
     // The plain shell's screen holds its prompt and nothing else.
     const quiet = [...document.querySelectorAll(".zv-session-pane")].find((p) => p.querySelector(".xterm-rows")?.textContent?.trim() === "$");
@@ -242,7 +255,7 @@ async function echoTimes(page, keys) {
       key,
     );
     await new Promise((r) => setTimeout(r, 50));
-    await page.keyboard.press(key);
+    await press(key);
     times.push(await shown);
     await new Promise((r) => setTimeout(r, 150));
   }
@@ -271,28 +284,89 @@ const pct = (list, p) => {
 };
 const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : "n/a");
 
-const browser = await launchBrowser({ pageFromFiles: PAGES[0] !== null });
+/** The program with its page in headless Chromium: the page, its renderer, its key, and its keyboard. */
+async function openHeadless(pageDir) {
+  const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
+  const { page, context } = await openPage(program.bridge, pageDir);
+  await page.waitForSelector("[data-shell=ready]");
+  return {
+    program,
+    page,
+    context,
+    rendererPid: () => pageRenderer().pid,
+    key: async () => program.bridge.key,
+    press: (key) => page.keyboard.press(key),
+    close: async () => {
+      await context.close();
+      await program.stop();
+    },
+  };
+}
+
+/**
+ * The program in its real window on `display`. The window's key is known only to its page: the
+ * bench reads it off the first command the page sends once the bench watches (opening the panes
+ * sends some).
+ */
+async function openWindow(display) {
+  const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-bench-"), env });
+  const { page } = program;
+  await until(() => page.evaluate(() => document.querySelector("[data-shell=ready]") !== null), "the workbench", 60_000);
+  await page.evaluate(() => {
+    const original = window.fetch;
+    window.fetch = function (input, init) {
+      const key = init?.headers?.["X-Zuvo-Key"];
+      if (typeof key === "string") {
+        window.__zuvoBenchKey = key;
+        window.fetch = original;
+      }
+      return original.apply(this, arguments);
+    };
+  });
+  const xdotool = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } });
+  // With no window manager the keyboard follows the pointer.
+  xdotool("mousemove", "800", "500");
+  return {
+    program,
+    page,
+    context: null,
+    rendererPid: () => program.webProcess(),
+    key: () => until(() => page.evaluate(() => window.__zuvoBenchKey ?? null), "a command from the page", 30_000),
+    press: async (key) => xdotool("key", key),
+    close: () => program.stop(),
+  };
+}
+
+let xvfb = null;
+let display = null;
+if (WINDOW) {
+  const { startXvfb } = await import(join(here, "..", "frontend", "e2e", "xvfb.mjs"));
+  ({ startWindowProgram } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs")));
+  xvfb = startXvfb("1600x1000x24");
+  display = await until(async () => xvfb.display(), "Xvfb", 10_000);
+}
+const browser = WINDOW ? null : await launchBrowser({ pageFromFiles: PAGES[0] !== null });
 const rows = [];
 for (const count of counts) {
-  for (const load of loads) for (let rep = 0; rep < REPEAT; rep++) for (const pageDir of PAGES) {
-    const program = await startProgram({ dataDir: tempDir("zuvo-bench-"), env });
-    const { page, context } = await openPage(program.bridge, pageDir);
-    await page.waitForSelector("[data-shell=ready]");
+  for (const load of loads) for (let rep = 0; rep < REPEAT; rep++) for (const pageDir of WINDOW ? [null] : PAGES) {
+    const opened = WINDOW ? await openWindow(display) : await openHeadless(pageDir);
+    const { program, page, context } = opened;
     await new Promise((r) => setTimeout(r, 1000));
-    const baseRss = rendererRss();
+    const baseRss = rssOf(opened.rendererPid());
     const openTrace = TRACE ? await startTrace(await context.newCDPSession(page)) : null;
     const openMs = await openPanes(page, count, producers[load], "bench", load !== "idle");
     const openEvents = openTrace ? await openTrace() : null;
     const drawn = await page.evaluate(() => [...new Set([...document.querySelectorAll(".zv-terminal")].map((t) => t.dataset.renderer))].join("+"));
     await new Promise((r) => setTimeout(r, 1500));
-    const renderer = pageRenderer().pid;
+    const renderer = opened.rendererPid();
+    const key = await opened.key();
     const cpuBefore = cpuSeconds(renderer);
     const programCpuBefore = cpuSeconds(program.child.pid);
-    const m = await measure(page, program.bridge.key);
+    const m = await measure(page, key);
     const cpu = (cpuSeconds(renderer) - cpuBefore) / (m.elapsed / 1000);
     const programCpu = (cpuSeconds(program.child.pid) - programCpuBefore) / (m.elapsed / 1000);
-    const rss = rendererRss();
-    const echoes = load === "idle" ? [] : await echoTimes(page, [..."ABCDEFGHIJKL"]);
+    const rss = rssOf(renderer);
+    const echoes = load === "idle" ? [] : await echoTimes(page, [..."ABCDEFGHIJKL"], opened.press);
     rows.push({
       count,
       load,
@@ -317,7 +391,7 @@ for (const count of counts) {
     });
     const r = rows.at(-1);
     console.log(
-      `${pageDir ? `[${pageDir}] ` : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; key to its echo drawn median ${f(r.echo)} ms${r.echoMissed ? ` (${r.echoMissed} not shown within 3 s)` : ""}; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
+      `${pageDir ? `[${pageDir}] ` : ""}${WINDOW ? "real window, " : ""}${count} panes, ${load} (${drawn}): opened in ${r.openMs} ms; ${f(r.fps)} frames/s, frame p50 ${f(r.p50)} ms p95 ${f(r.p95)} ms; terminal_write round trip median ${f(r.trip)} ms (medians: ${f(r.queued)} ms before it was sent, ${f(r.program)} ms to the answer, ${f(r.pageWait)} ms on the page after it); screen behind its output by ${f(r.lag50)} ms median, ${f(r.lag95)} ms p95, ${f(r.lagMax)} ms at most; key to its echo drawn median ${f(r.echo)} ms${r.echoMissed ? ` (${r.echoMissed} not shown within 3 s)` : ""}; renderer CPU ${f(r.cpu * 100)} % of a core, program CPU ${f(r.programCpu * 100)} %; renderer RSS ${f(r.rss)} MiB (${f(r.perPane)} MiB per pane)`,
     );
     if (TRACE) {
       console.log(`  main thread while opening (wall/CPU): ${mainThreadTime(openEvents).map((t) => `${t.name} ${f(t.ms)}/${f(t.cpu)}`).join(", ")}`);
@@ -370,9 +444,12 @@ for (const count of counts) {
       console.log(`  busy threads over ${TRACE_MS} ms: ${threadTime(events).map((t) => `${t.name} ${f(t.ms)}`).join(", ")}`);
       await cdp.detach();
     }
-    await context.close();
-    await program.stop();
+    await opened.close();
   }
+}
+if (WINDOW) {
+  xvfb.server.kill();
+  process.exit(0);
 }
 
 // Opening and closing panes in rounds: the page's heap after a collection, round by round.
