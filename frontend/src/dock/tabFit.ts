@@ -45,46 +45,82 @@ function tabsOf(strip: Element): HTMLElement[] {
   return [...strip.children].filter((c): c is HTMLElement => c instanceof HTMLElement && c.classList.contains("dv-tab"));
 }
 
-/** An active tab wider than its strip is narrowed to it, its title shortened, so it shows whole beside the count. */
-function fitActiveTab(active: HTMLElement | undefined, width: number): void {
-  for (const tab of active?.parentElement?.querySelectorAll<HTMLElement>(`:scope > .${NARROWED}`) ?? []) {
-    tab.classList.remove(NARROWED);
-    tab.style.removeProperty("max-width");
-  }
-  if (!active || width <= 0 || active.getBoundingClientRect().width <= width + EPS) return;
-  active.classList.add(NARROWED);
-  active.style.setProperty("max-width", `${width}px`);
+/** One strip's fit as it goes: what each read found, for the writes after it. */
+interface StripFit {
+  strip: HTMLElement;
+  tabs: HTMLElement[];
+  active: HTMLElement | undefined;
+  spans: TabSpan[];
+  scrolledBy: number;
+  scroll: number;
+  tail: number;
 }
 
 /** Scrolls the strip to a tab's edge and puts each tab it cannot show whole behind its count. */
 export function fitTabs(strip: HTMLElement): void {
-  const tabs = tabsOf(strip);
-  if (strip.classList.contains("dv-tabs-container-vertical")) {
-    for (const tab of tabs) tab.classList.remove(BEHIND);
-    strip.style.removeProperty(TAIL);
-    return;
+  fitStrips([strip]);
+}
+
+/**
+ * Fits `strips` together. Each strip's reads of its tabs' places need the layout its own writes
+ * changed, and a strip's writes change only its own tabs; so every strip is read, then every strip
+ * written, in turns, and the page lays out three times for all of them rather than three times for
+ * each.
+ */
+export function fitStrips(strips: readonly HTMLElement[]): void {
+  const fits: StripFit[] = [];
+  for (const strip of strips) {
+    const tabs = tabsOf(strip);
+    if (strip.classList.contains("dv-tabs-container-vertical")) {
+      for (const tab of tabs) tab.classList.remove(BEHIND);
+      strip.style.removeProperty(TAIL);
+      continue;
+    }
+    // An active tab wider than its strip is narrowed to it, its title shortened, so it shows whole
+    // beside the count; a tab narrowed before is measured at its own width first.
+    for (const tab of strip.querySelectorAll<HTMLElement>(`:scope > .${NARROWED}`)) {
+      tab.classList.remove(NARROWED);
+      tab.style.removeProperty("max-width");
+    }
+    fits.push({ strip, tabs, active: tabs.find((t) => t.classList.contains("dv-active-tab")), spans: [], scrolledBy: 0, scroll: 0, tail: 0 });
   }
-  const active = tabs.find((t) => t.classList.contains("dv-active-tab"));
-  fitActiveTab(active, strip.clientWidth);
-  const start = strip.getBoundingClientRect().left - strip.scrollLeft;
-  const spans = tabs.map((t) => {
-    const r = t.getBoundingClientRect();
-    return { left: r.left - start, width: r.width, active: t === active };
+  const narrowTo = fits.map(({ strip, active }) => {
+    const width = strip.clientWidth;
+    return active && width > 0 && active.getBoundingClientRect().width > width + EPS ? width : 0;
   });
-  const last = spans.at(-1);
-  const end = last ? last.left + last.width : 0;
-  const scroll = snappedScroll(strip.scrollLeft, strip.clientWidth, spans);
-  const tail = Math.max(0, Math.ceil(scroll + strip.clientWidth - end));
-  if (scroll > 0 && tail > 0) strip.style.setProperty(TAIL, `${tail}px`);
-  else strip.style.removeProperty(TAIL);
-  if (Math.abs(scroll - strip.scrollLeft) > EPS) strip.scrollLeft = scroll;
-  // The same test as the library's count, so what is drawn and what is counted agree.
-  const box = strip.getBoundingClientRect();
-  for (const [i, tab] of tabs.entries()) {
-    const r = tab.getBoundingClientRect();
-    const whole = r.left >= box.left && r.right <= box.right;
-    tab.classList.toggle(BEHIND, !whole && !spans[i].active);
+  fits.forEach(({ active }, i) => {
+    if (!active || narrowTo[i] === 0) return;
+    active.classList.add(NARROWED);
+    active.style.setProperty("max-width", `${narrowTo[i]}px`);
+  });
+  for (const fit of fits) {
+    const { strip, tabs, active } = fit;
+    const start = strip.getBoundingClientRect().left - strip.scrollLeft;
+    fit.spans = tabs.map((t) => {
+      const r = t.getBoundingClientRect();
+      return { left: r.left - start, width: r.width, active: t === active };
+    });
+    fit.scrolledBy = strip.scrollLeft;
+    fit.scroll = snappedScroll(fit.scrolledBy, strip.clientWidth, fit.spans);
+    const last = fit.spans.at(-1);
+    fit.tail = Math.max(0, Math.ceil(fit.scroll + strip.clientWidth - (last ? last.left + last.width : 0)));
   }
+  for (const { strip, scrolledBy, scroll, tail } of fits) {
+    if (scroll > 0 && tail > 0) strip.style.setProperty(TAIL, `${tail}px`);
+    else strip.style.removeProperty(TAIL);
+    if (Math.abs(scroll - scrolledBy) > EPS) strip.scrollLeft = scroll;
+  }
+  // The same test as the library's count, so what is drawn and what is counted agree.
+  const whole = fits.map(({ strip, tabs }) => {
+    const box = strip.getBoundingClientRect();
+    return tabs.map((tab) => {
+      const r = tab.getBoundingClientRect();
+      return r.left >= box.left && r.right <= box.right;
+    });
+  });
+  fits.forEach(({ tabs, spans }, i) => {
+    for (const [j, tab] of tabs.entries()) tab.classList.toggle(BEHIND, !whole[i][j] && !spans[j].active);
+  });
 }
 
 /** Whether a strip has tabs put behind its count. */
@@ -105,10 +141,12 @@ export class StripFitter {
   private disposed = false;
   // Group sizes set after a layout is loaded come with no change event of the library's.
   private readonly sizes = new ResizeObserver((entries) => {
+    const resized: HTMLElement[] = [];
     for (const { target } of entries) {
       if (!target.isConnected) this.sizes.unobserve(target);
-      else if (target instanceof HTMLElement) fitTabs(target);
+      else if (target instanceof HTMLElement) resized.push(target);
     }
+    fitStrips(resized);
   });
 
   constructor(private readonly root: HTMLElement) {
@@ -124,10 +162,9 @@ export class StripFitter {
     if (this.frame || this.disposed) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      for (const strip of this.root.querySelectorAll<HTMLElement>(STRIP)) {
-        this.sizes.observe(strip);
-        fitTabs(strip);
-      }
+      const strips = [...this.root.querySelectorAll<HTMLElement>(STRIP)];
+      for (const strip of strips) this.sizes.observe(strip);
+      fitStrips(strips);
     });
   }
 

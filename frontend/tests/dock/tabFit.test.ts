@@ -25,21 +25,28 @@ describe("the strip's scroll", () => {
 });
 
 describe("fitting a strip's tabs", () => {
-  /** A strip `width` px wide at x = 100 holding tabs of 120 px, scrolled by `scroll`. */
-  function strip(scroll: number, active: number, { count = 3, vertical = false, width = 300 } = {}): { strip: HTMLElement; tabs: HTMLElement[] } {
+  /**
+   * A strip `width` px wide at x = 100 holding tabs of 120 px, scrolled by `scroll`; `read` is told
+   * of every read of a place or size, `wrote` of every scroll.
+   */
+  function strip(
+    scroll: number,
+    active: number,
+    { count = 3, vertical = false, width = 300, read = () => undefined, wrote = () => undefined }: { count?: number; vertical?: boolean; width?: number; read?: () => void; wrote?: () => void } = {},
+  ): { strip: HTMLElement; tabs: HTMLElement[] } {
     const el = document.createElement("div");
     el.className = vertical ? "dv-tabs-container dv-tabs-container-vertical" : "dv-tabs-container";
     let scrolled = scroll;
     Object.defineProperties(el, {
-      clientWidth: { value: width },
+      clientWidth: { get: () => (read(), width) },
       scrollWidth: { value: count * 120 },
-      scrollLeft: { get: () => scrolled, set: (v: number) => (scrolled = v) },
+      scrollLeft: { get: () => (read(), scrolled), set: (v: number) => (wrote(), (scrolled = v)) },
     });
-    el.getBoundingClientRect = () => DOMRect.fromRect({ x: 100, y: 0, width, height: 30 });
+    el.getBoundingClientRect = () => (read(), DOMRect.fromRect({ x: 100, y: 0, width, height: 30 }));
     const tabs = Array.from({ length: count }, (_, i) => {
       const tab = document.createElement("div");
       tab.className = i === active ? "dv-tab dv-active-tab" : "dv-tab";
-      tab.getBoundingClientRect = () => DOMRect.fromRect({ x: 100 + i * 120 - scrolled, y: 0, width: 120, height: 30 });
+      tab.getBoundingClientRect = () => (read(), DOMRect.fromRect({ x: 100 + i * 120 - scrolled, y: 0, width: 120, height: 30 }));
       el.append(tab);
       return tab;
     });
@@ -97,19 +104,24 @@ describe("fitting a strip's tabs", () => {
     expect(wide.tabs[1].classList.contains("zv-tab-narrowed")).toBe(false);
   });
 
-  it("is done by the canvas's fitter when a strip scrolls, changes size and, once drawn, after a change of the layout; not after it is disposed", () => {
-    vi.useFakeTimers();
-    // The page model lays nothing out: the size observer is recorded, and the test reports sizes.
-    let reportSizes: (targets: Element[]) => void = () => undefined;
+  /** The page model lays nothing out: the size observer is recorded, and the test reports sizes. */
+  function stubSizeObserver(): { reportSizes: (targets: Element[]) => void } {
+    const stub = { reportSizes: (_targets: Element[]): void => undefined };
     const observed = new Set<Element>();
     vi.stubGlobal("ResizeObserver", class {
       constructor(callback: (entries: { target: Element }[]) => void) {
-        reportSizes = (targets) => callback(targets.filter((t) => observed.has(t)).map((target) => ({ target })));
+        stub.reportSizes = (targets) => callback(targets.filter((t) => observed.has(t)).map((target) => ({ target })));
       }
       observe(element: Element) { observed.add(element); }
       unobserve(element: Element) { observed.delete(element); }
       disconnect() { observed.clear(); }
     });
+    return stub;
+  }
+
+  it("is done by the canvas's fitter when a strip scrolls, changes size and, once drawn, after a change of the layout; not after it is disposed", () => {
+    vi.useFakeTimers();
+    const sizes = stubSizeObserver();
     const root = document.body.appendChild(document.createElement("div"));
     const scrolled = strip(0, 0);
     const laidOut = strip(0, 0);
@@ -125,7 +137,7 @@ describe("fitting a strip's tabs", () => {
     expect(behind(laidOut.tabs)).toEqual([false, false, true]);
     // A strip seen in that pass is fitted again when its size changes.
     laidOut.tabs[2].classList.remove(BEHIND);
-    reportSizes([laidOut.strip]);
+    sizes.reportSizes([laidOut.strip]);
     expect(behind(laidOut.tabs)).toEqual([false, false, true]);
     fitter.dispose();
     const late = strip(0, 0);
@@ -135,6 +147,48 @@ describe("fitting a strip's tabs", () => {
     vi.advanceTimersToNextFrame();
     expect(behind(late.tabs)).toEqual([false, false, false]);
     root.remove();
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("fits all the canvas's strips with a few layouts of the page, not a few for each strip", () => {
+    vi.useFakeTimers();
+    const sizes = stubSizeObserver();
+    // A read of a place or size after a write lays the page out.
+    let dirty = false;
+    let layouts = 0;
+    const read = () => {
+      if (dirty) layouts += 1;
+      dirty = false;
+    };
+    const wrote = () => (dirty = true);
+    for (const [proto, names] of [[DOMTokenList.prototype, ["add", "remove", "toggle"]], [CSSStyleDeclaration.prototype, ["setProperty", "removeProperty"]]] as const) {
+      for (const name of names) {
+        const original = (proto as unknown as Record<string, (...args: unknown[]) => unknown>)[name];
+        vi.spyOn(proto as unknown as Record<string, (...args: unknown[]) => unknown>, name).mockImplementation(function (this: unknown, ...args: unknown[]) {
+          wrote();
+          return original.apply(this, args);
+        });
+      }
+    }
+    const root = document.body.appendChild(document.createElement("div"));
+    // Strips of each kind: the first tab active, the last (scrolled to), and one narrower than its tab.
+    const strips = Array.from({ length: 12 }, (_, i) => strip(0, i % 3 === 1 ? 2 : i % 3 === 2 ? 1 : 0, { width: i % 3 === 2 ? 100 : 300, read, wrote }));
+    for (const s of strips) root.append(s.strip);
+    const fitter = new StripFitter(root);
+    fitter.schedule();
+    vi.advanceTimersToNextFrame();
+    expect(layouts).toBeLessThanOrEqual(3);
+    // Each strip fitted as it is when fitted alone.
+    expect(strips.map((s) => behind(s.tabs))).toEqual(strips.map((_, i) => [[false, false, true], [true, false, false], [true, false, true]][i % 3]));
+    expect(strips.map((s) => s.strip.scrollLeft)).toEqual(strips.map((_, i) => [0, 120, 120][i % 3]));
+    // A change of size of several strips at once is fitted the same way.
+    layouts = 0;
+    sizes.reportSizes(strips.map((s) => s.strip));
+    expect(layouts).toBeLessThanOrEqual(3);
+    fitter.dispose();
+    root.remove();
+    vi.restoreAllMocks();
     vi.useRealTimers();
     vi.unstubAllGlobals();
   });
