@@ -114,7 +114,7 @@ export function Canvas({ overlay, empty: whenEmpty }: { overlay?: ReactNode; emp
       setDockApi(api);
       const dock = api;
       const strips = (fitter = new StripFitter(el));
-      layoutChanged = dock.onDidLayoutChange(() => strips.schedule());
+      layoutChanged = dock.onDidLayoutChange(({ reasons }) => strips.layoutChanged(reasons));
       observer = new ResizeObserver(() => {
         cancelAnimationFrame(frame);
         frame = requestAnimationFrame(() => {

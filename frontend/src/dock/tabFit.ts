@@ -131,22 +131,29 @@ export function hasTabsBehind(strip: Element): boolean {
 /** A tab strip of the docking library. */
 export const STRIP = ".dv-tabs-container";
 
+/** Changes of the layout that move no tab: a pane's parameters, and a title, whose tab's own size says whether it moved. */
+const TABS_STAY = new Set(["panelParameters", "panelTitle"]);
+
 /**
  * Keeps every strip of a canvas showing whole tabs: a strip is fitted again when it scrolls (the
- * library scrolls it to its active tab; a recount scrolls it too) or changes size, and all of them
- * after a change of the layout (panes added, moved or closed, groups resized, titles changed).
+ * library scrolls it to its active tab; a recount scrolls it too), when it or one of its tabs changes
+ * size (a new title), and all of them after a change of the layout that moves tabs (panes added,
+ * moved or closed, groups resized, another tab made active). A pane's new parameters refit nothing:
+ * a launching pane sets them as its session starts, and fifty opening at once had every strip of the
+ * canvas fitted in every frame.
  */
 export class StripFitter {
   private frame = 0;
   private disposed = false;
   // Group sizes set after a layout is loaded come with no change event of the library's.
   private readonly sizes = new ResizeObserver((entries) => {
-    const resized: HTMLElement[] = [];
+    const resized = new Set<HTMLElement>();
     for (const { target } of entries) {
       if (!target.isConnected) this.sizes.unobserve(target);
-      else if (target instanceof HTMLElement) resized.push(target);
+      else if (target instanceof HTMLElement && target.matches(STRIP)) resized.add(target);
+      else if (target.parentElement?.matches(STRIP)) resized.add(target.parentElement);
     }
-    fitStrips(resized);
+    fitStrips([...resized]);
   });
 
   constructor(private readonly root: HTMLElement) {
@@ -157,13 +164,21 @@ export class StripFitter {
     if (event.target instanceof HTMLElement && event.target.matches(STRIP)) fitTabs(event.target);
   };
 
-  /** Fits every strip once the layout that is under way has been drawn, and follows new strips' sizes. */
+  /** The library's change of the layout, by its reasons: every strip is fitted unless no tab moved. */
+  layoutChanged(reasons: ReadonlySet<string>): void {
+    if ([...reasons].some((reason) => !TABS_STAY.has(reason))) this.schedule();
+  }
+
+  /** Fits every strip once the layout that is under way has been drawn, and follows new strips' and tabs' sizes. */
   schedule(): void {
     if (this.frame || this.disposed) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
       const strips = [...this.root.querySelectorAll<HTMLElement>(STRIP)];
-      for (const strip of strips) this.sizes.observe(strip);
+      for (const strip of strips) {
+        this.sizes.observe(strip);
+        for (const tab of tabsOf(strip)) this.sizes.observe(tab);
+      }
       fitStrips(strips);
     });
   }

@@ -151,6 +151,39 @@ describe("fitting a strip's tabs", () => {
     vi.unstubAllGlobals();
   });
 
+  it("refits after a change of the layout that moves tabs; after a new title only the strip whose tab changed size, and after new parameters none", () => {
+    vi.useFakeTimers();
+    const sizes = stubSizeObserver();
+    const root = document.body.appendChild(document.createElement("div"));
+    const [retitled, other] = [strip(0, 0), strip(0, 0)];
+    root.append(retitled.strip, other.strip);
+    const fitter = new StripFitter(root);
+    const unfit = () => [retitled, other].forEach((s) => s.tabs[2].classList.remove(BEHIND));
+    const fitted = () => [retitled, other].map((s) => behind(s.tabs)[2]);
+    fitter.layoutChanged(new Set(["structure"]));
+    vi.advanceTimersToNextFrame();
+    expect(fitted()).toEqual([true, true]);
+    // Neither parameters nor a title move a tab by themselves: no frame fits every strip.
+    for (const reasons of [["panelParameters"], ["panelTitle"], ["panelParameters", "panelTitle"]]) {
+      unfit();
+      fitter.layoutChanged(new Set(reasons));
+      vi.advanceTimersToNextFrame();
+      expect(fitted()).toEqual([false, false]);
+    }
+    // A title that changes its tab's size refits that tab's strip alone.
+    sizes.reportSizes([retitled.tabs[1]]);
+    expect(fitted()).toEqual([true, false]);
+    // Any other reason beside them fits every strip.
+    unfit();
+    fitter.layoutChanged(new Set(["panelTitle", "activePanel"]));
+    vi.advanceTimersToNextFrame();
+    expect(fitted()).toEqual([true, true]);
+    fitter.dispose();
+    root.remove();
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
   it("fits all the canvas's strips with a few layouts of the page, not a few for each strip", () => {
     vi.useFakeTimers();
     const sizes = stubSizeObserver();
