@@ -77,7 +77,6 @@ export class PaneTerminal {
   private sizeWanted = false;
   private sizing = false;
   private launching = false;
-  private resizedDuringLaunch = false;
   private earlyExit: { code: number | null } | null = null;
   private pendingRelaunch: { resume: boolean } | null = null;
   private replacedSession: number | null = null;
@@ -224,7 +223,6 @@ export class PaneTerminal {
     const params = this.params();
     this.setPhase({ kind: "starting" });
     this.launching = true;
-    this.resizedDuringLaunch = false;
     this.earlyExit = null;
     try {
       await this.settleSize();
@@ -268,7 +266,8 @@ export class PaneTerminal {
       const replaced = this.replacedSession;
       this.replacedSession = null;
       if (replaced !== null) void api.terminals.terminalRemove({ id: replaced }).catch(() => undefined).then(() => useSessions.refresh());
-      if (this.resizedDuringLaunch && info.running) this.sendSize();
+      // The start carried the size read above; a resize while it was in flight goes after it.
+      if (info.running && (this.emulator.term.cols !== cols || this.emulator.term.rows !== rows)) this.sendSize();
       this.flushBuffered();
       if (params.kind === "shell" && params.task) this.write(`${params.task}\r`);
       useSessions.upsert(info as SessionView);
@@ -325,7 +324,6 @@ export class PaneTerminal {
   private resized(cols: number, rows: number): void {
     this.container.dataset.cols = String(cols);
     this.container.dataset.rows = String(rows);
-    if (this.launching) this.resizedDuringLaunch = true;
     if (this.sessionId !== null) this.sendSize();
   }
 

@@ -44,7 +44,14 @@ class FakeTerm {
   onData(f: (d: string) => void) {
     this.data.push(f);
   }
-  onResize() {}
+  private resizes: ((size: { cols: number; rows: number }) => void)[] = [];
+  onResize(f: (size: { cols: number; rows: number }) => void) {
+    this.resizes.push(f);
+  }
+  resize(cols: number, rows: number) {
+    [this.cols, this.rows] = [cols, rows];
+    for (const f of this.resizes) f({ cols, rows });
+  }
   /** What the user types. */
   type(d: string) {
     for (const f of this.data) f(d);
@@ -76,8 +83,10 @@ vi.mock("../../src/sessions/paneParams", async (original) => {
 });
 
 let term: FakeTerm;
+/** The size in cells the pane's container fits, as the fit add-on proposes it (none: it is not laid out). */
+let fitsIn: { cols: number; rows: number } | undefined;
 vi.mock("../../src/components/emulator", () => ({
-  createEmulator: async () => ({ term, fit: { fit() {} }, search: {}, setRenderer() {}, dispose() {} }),
+  createEmulator: async () => ({ term, fit: { fit() {}, proposeDimensions: () => fitsIn }, search: {}, setRenderer() {}, dispose() {} }),
 }));
 
 const { PaneTerminal, ALREADY_OPEN } = await import("../../src/terminal/paneTerminal");
@@ -102,6 +111,7 @@ beforeEach(() => {
   saved.clear();
   resetSessionsForTests();
   term = new FakeTerm();
+  fitsIn = undefined;
   backend.terminalWrite.mockResolvedValue(null);
   backend.terminalResize.mockResolvedValue(null);
   backend.terminalDetach.mockResolvedValue(null);
@@ -122,6 +132,34 @@ async function openWithStartInFlight() {
 }
 
 describe("launching a shell", () => {
+  it("starts the program at the size the pane fits, and sends a size after the start only when the pane was resized while it was in flight", async () => {
+    for (const resizedInFlight of [false, true]) {
+      backend.terminalResize.mockClear();
+      term = new FakeTerm();
+      fitsIn = { cols: 120, rows: 40 };
+      const started = deferred<unknown>();
+      backend.terminalSpawn.mockReset().mockReturnValue(started.promise);
+      const container = document.createElement("div");
+      Object.defineProperties(container, { clientWidth: { value: 800 }, clientHeight: { value: 600 } });
+      const p = new PaneTerminal(`fit-${resizedInFlight}`, { kind: "shell", launch: true }, container);
+      const opening = p.open();
+      try {
+        await until(() => expect(backend.terminalSpawn).toHaveBeenCalledTimes(1));
+        // The pane was fitted before the start, which carries that size.
+        expect(backend.terminalSpawn.mock.calls[0][0]).toMatchObject({ cols: 120, rows: 40 });
+        if (resizedInFlight) term.resize(90, 20);
+        started.resolve(info(resizedInFlight ? 81 : 80));
+        await opening;
+        await new Promise((r) => setTimeout(r, 20));
+        expect(backend.terminalResize.mock.calls).toEqual(resizedInFlight ? [[{ id: 81, cols: 90, rows: 20 }]] : []);
+      } finally {
+        started.resolve(info(resizedInFlight ? 81 : 80));
+        await opening;
+        await p.release();
+      }
+    }
+  });
+
   it("keys typed while the start is in flight reach the shell in order, then the later ones", async () => {
     const { p, opening, started } = await openWithStartInFlight();
     for (const key of "echo hi") term.type(key);
