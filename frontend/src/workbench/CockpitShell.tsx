@@ -1,10 +1,11 @@
-import { lazy, Suspense, useEffect, useLayoutEffect } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect, useState } from "react";
 import { Canvas } from "../dock/Canvas";
 import { visibleText } from "../base/visibleText";
 import { exposeComponentLoaders } from "../components/loaders";
 import { dockApi, dockStore, useDock } from "../dock/dock";
 import { listenEffect } from "../ipc/events";
 import { appWindow } from "../ipc/framework";
+import { LatestValue } from "../ipc/latestValue";
 import { loadDisabled } from "../settings/prefs";
 import { loadWorkspace, settingsStore, useSettings } from "../settings/useSettings";
 import { applyColorTheme } from "../theme/applyTheme";
@@ -144,6 +145,7 @@ function useWiring(initialPath: string | null): void {
   // 20. Window title. It follows the dock through a subscription: drawing the shell again on every
   // change of the dock would draw the whole workbench for each pane that opens.
   const folder = useWorkspace((s) => s.info?.name ?? null);
+  const [windowTitle] = useState(() => new LatestValue<string>((title) => appWindow.setTitle(title)));
   useEffect(() => {
     let shown: string | null = null;
     const show = () => {
@@ -152,11 +154,11 @@ function useWiring(initialPath: string | null): void {
       if (title === shown) return;
       shown = title;
       document.title = title;
-      void appWindow.setTitle(title).catch(() => undefined);
+      windowTitle.set(title);
     };
     show();
     return dockStore.subscribe(show);
-  }, [folder]);
+  }, [folder, windowTitle]);
 
   // 21. The layout is saved after a quiet spell, and at once when the page is hidden.
   useEffect(() => {
