@@ -57,3 +57,43 @@ test("a terminal pane closed while its cursor blinks lets its renderer go in the
   const kept = await page.evaluate(() => window.__closedPaneCanvases.filter((ref) => ref.deref() !== undefined).length);
   assert.equal(kept, 0, "no canvas of the closed pane is kept");
 });
+
+test("terminal panes of a window composited on the CPU draw with the DOM, each showing its program's output, with the keyboard or without", { skip, timeout: 300_000 }, async (t) => {
+  // Xvfb's GL is Mesa's software rasteriser, so the window's page is composited on the CPU. There
+  // WebKit showed a WebGL terminal's canvas as it was at its last full repaint: panes without the
+  // keyboard kept their first prompt while their output went on.
+  const folder = tempDir("zuvo-e2e-window-panes-");
+  const bin = tempDir("zuvo-e2e-window-bin-");
+  writeFileSync(join(bin, "bash"), '#!/bin/sh\nexec /bin/bash --norc --noprofile "$@"\n', { mode: 0o755 });
+  // No renderer named for the run: the window picks it.
+  const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: "" };
+  const xvfb = startXvfb("1280x900x24");
+  t.after(() => xvfb.server.kill());
+  const display = await until(async () => xvfb.display(), "Xvfb");
+  const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-e2e-window-data-"), env, binary });
+  t.after(() => program.stop());
+  const { page } = program;
+
+  await trustWorkbench(page);
+  await page.evaluate(() => {
+    const dock = window.__zuvoDock;
+    for (let i = 0; i < 4; i++) {
+      const params = { kind: "shell", sessionId: null, agentId: null, cwd: null, shell: null, launch: true, resume: false, task: `echo "pane $((${i} * 7))"` };
+      const last = dock.groups.filter((g) => g.api.location.type === "grid").at(-1);
+      dock.addPanel({ id: `window-panes-${i}`, component: "session", params, title: `T${i}`, ...(last ? { position: { referenceGroup: last, direction: "right" } } : {}) });
+    }
+  });
+  const shown = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".zv-session-pane")].map((pane) => ({
+        renderer: pane.querySelector("[data-renderer]")?.dataset.renderer,
+        text: pane.querySelector(".xterm-rows")?.textContent ?? "",
+      })),
+    );
+  // Each pane's output as the shell computed it, not its echoed command line.
+  await until(async () => {
+    const panes = await shown();
+    return panes.length === 4 && [0, 7, 14, 21].every((n) => panes.some((p) => p.text.includes(`pane ${n}$`)));
+  }, "every pane's output on its screen", 60_000).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await shown())}`));
+  assert.deepEqual((await shown()).map((p) => p.renderer), ["dom", "dom", "dom", "dom"]);
+});

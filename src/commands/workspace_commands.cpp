@@ -71,7 +71,11 @@ Reply workspace_session_load(CommandContext& ctx) {
 
 Reply app_startup_info(CommandContext& ctx) {
   auto& state = ctx.state();
-  return Reply::success(workspace::app_startup_info(state.open_path, state.data_dir));
+  // A page composited on the CPU has no GPU to draw terminals with, and WebKit does not show a
+  // WebGL canvas's new frames there: its terminals draw with the DOM.
+  std::optional<std::string> page_renderer;
+  if (state.window.page_drawn_on_cpu) page_renderer = "dom";
+  return Reply::success(workspace::app_startup_info(state.open_path, state.data_dir, std::move(page_renderer)));
 }
 
 Reply workspace_trust_get(CommandContext& ctx) {

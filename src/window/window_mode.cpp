@@ -41,6 +41,7 @@ std::shared_ptr<FrameworkHost> open_main_window(const AppPtr& app, std::shared_p
   options.page.theme = read_theme_setting(database);
   options.page.data_dir = std::move(webview_dir);
   options.page.composite_with_gl = default_display_gl() == GlDriverKind::Hardware;
+  window_state->page_drawn_on_cpu = !options.page.composite_with_gl;
   options.monitor_request = environment("ZUVO_MONITOR");
   options.take_focus = environment("ZUVO_BACKGROUND") != "1";
   options.page_listens = std::move(page_listens);

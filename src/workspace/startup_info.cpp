@@ -46,13 +46,15 @@ std::optional<std::string> PendingOpenPath::take() {
   return std::exchange(path_, std::nullopt);
 }
 
-StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::path& data_dir) {
+StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::path& data_dir,
+                             std::optional<std::string> page_renderer) {
   StartupInfo info;
   if (auto taken = pending.take()) info.open_path = repair_utf8(*taken);
   info.data_dir = path_text(data_dir);
   info.version = ZUVO_VERSION;
   info.platform = "linux";
   info.terminal_renderer = env_word("ZUVO_TERMINAL_RENDERER", "dom", "webgl");
+  if (!info.terminal_renderer) info.terminal_renderer = std::move(page_renderer);
   info.untrusted_agents = env_word("ZUVO_UNTRUSTED_AGENTS", "ask", "terminal");
   const char* developer = std::getenv("ZUVO_DEVELOPER");
   info.developer = developer != nullptr && std::string_view(developer) == "1";

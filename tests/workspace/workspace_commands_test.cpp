@@ -159,6 +159,15 @@ TEST(WorkspaceCommands, SessionsAndStartupInfo) {
   ::setenv("ZUVO_DEVELOPER", "yes", 1);
   EXPECT_EQ(fixture.run("app_startup_info").value["developer"], false);
   ::unsetenv("ZUVO_DEVELOPER");
+
+  // A window whose page is composited on the CPU has its terminals drawn with the DOM, unless the
+  // environment names a renderer.
+  fixture.state->window.page_drawn_on_cpu = true;
+  EXPECT_EQ(fixture.run("app_startup_info").value["terminalRenderer"], "webgl");
+  ::unsetenv("ZUVO_TERMINAL_RENDERER");
+  EXPECT_EQ(fixture.run("app_startup_info").value["terminalRenderer"], "dom");
+  fixture.state->window.page_drawn_on_cpu = false;
+  EXPECT_EQ(fixture.run("app_startup_info").value["terminalRenderer"], nullptr);
 }
 
 }  // namespace
