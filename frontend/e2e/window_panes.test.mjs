@@ -12,20 +12,24 @@ const binary = process.env.ZUVO_BINARY;
 const skip = realWindowSkip();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-test("a terminal pane closed while its cursor blinks lets its renderer go in the real window", { skip, timeout: 300_000 }, async (t) => {
+/** The program in a real window on a folder of its own, with a plain shell and `renderer` named for the run ("" names none); the folder trusted. */
+async function shellWindow(t, renderer) {
   const folder = tempDir("zuvo-e2e-window-panes-");
   writeFileSync(join(folder, "notes.txt"), "notes\n");
   const bin = tempDir("zuvo-e2e-window-bin-");
   writeFileSync(join(bin, "bash"), '#!/bin/sh\nexec /bin/bash --norc --noprofile "$@"\n', { mode: 0o755 });
-  const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: "webgl" };
+  const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: renderer };
   const xvfb = startXvfb("1280x900x24");
   t.after(() => xvfb.server.kill());
   const display = await until(async () => xvfb.display(), "Xvfb");
   const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-e2e-window-data-"), env, binary });
   t.after(() => program.stop());
-  const { page } = program;
+  await trustWorkbench(program.page);
+  return program.page;
+}
 
-  await trustWorkbench(page);
+test("a terminal pane closed while its cursor blinks lets its renderer go in the real window", { skip, timeout: 300_000 }, async (t) => {
+  const page = await shellWindow(t, "webgl");
   await page.evaluate(() =>
     window.__zuvoDock.addPanel({
       id: "window-panes-shell",
@@ -62,19 +66,8 @@ test("terminal panes of a window composited on the CPU draw with the DOM, each s
   // Xvfb's GL is Mesa's software rasteriser, so the window's page is composited on the CPU. There
   // WebKit showed a WebGL terminal's canvas as it was at its last full repaint: panes without the
   // keyboard kept their first prompt while their output went on.
-  const folder = tempDir("zuvo-e2e-window-panes-");
-  const bin = tempDir("zuvo-e2e-window-bin-");
-  writeFileSync(join(bin, "bash"), '#!/bin/sh\nexec /bin/bash --norc --noprofile "$@"\n', { mode: 0o755 });
   // No renderer named for the run: the window picks it.
-  const env = { ZUVO_OPEN_PATH: folder, SHELL: join(bin, "bash"), HOME: tempDir("zuvo-e2e-window-home-"), PS1: "$ ", ZUVO_TERMINAL_RENDERER: "" };
-  const xvfb = startXvfb("1280x900x24");
-  t.after(() => xvfb.server.kill());
-  const display = await until(async () => xvfb.display(), "Xvfb");
-  const program = await startWindowProgram({ display, dataDir: tempDir("zuvo-e2e-window-data-"), env, binary });
-  t.after(() => program.stop());
-  const { page } = program;
-
-  await trustWorkbench(page);
+  const page = await shellWindow(t, "");
   await page.evaluate(() => {
     const dock = window.__zuvoDock;
     for (let i = 0; i < 4; i++) {
