@@ -4,7 +4,7 @@ import { listen } from "../ipc/events";
 import { onSocketReconnect } from "../ipc/transport";
 import { createStore, useStore } from "../store/store";
 import { notify } from "../ui/notify";
-import { untilWholeSecond } from "../ui/secondGrid";
+import { untilMidSecond } from "../ui/secondGrid";
 import { nextStatusChange } from "./statusDeadline";
 import type { AgentInfo, ChatSessionInfo, SessionView } from "./types";
 
@@ -163,12 +163,12 @@ let statsSequence = 0;
 let statsApplied = 0;
 let statsText = "null";
 
-/** `onSecond`: the answer waits for the wall clock's next whole second, to redraw with the live durations. */
-async function refreshStats(onSecond = false): Promise<void> {
+/** `periodic`: the answer waits for the middle of the wall clock's second, away from the live durations' frames. */
+async function refreshStats(periodic = false): Promise<void> {
   const sequence = ++statsSequence;
   try {
     const stats = await api.core.systemStats();
-    if (onSecond) await untilWholeSecond();
+    if (periodic) await untilMidSecond();
     if (sequence < statsApplied) return;
     statsApplied = sequence;
     const text = JSON.stringify(stats);
@@ -214,8 +214,7 @@ export const useSessions = Object.assign(<S>(select: (s: SessionsState) => S): S
 
 /**
  * Machine figures are a reading, not a change the back end announces: read every few seconds while
- * the page is seen. A reading is shown on a whole second, where live durations tick, so the two
- * share a frame: apart, each drew the whole page once more every few seconds.
+ * the page is seen, and shown in the middle of a second (untilMidSecond).
  */
 const STATS_MS = 3000;
 

@@ -1,7 +1,7 @@
 // The wall clock's whole seconds, where the page's clocks change. Whatever is due at the same whole
-// second runs in one task, so a periodic reading that waits for the second changes the page in the
-// frame of the live durations (ageTicker) that are written first, not in one of its own: two timers
-// due at the same moment may fire a frame apart.
+// second runs in one task (two timers due at the same moment may fire a frame apart), so the live
+// durations (ageTicker) of one region change in one frame. A periodic reading of figures waits for the
+// middle of a second instead, away from those frames.
 
 /** The whole second of the wall clock at or after `ms`. */
 export const wholeSecondAt = (ms: number): number => Math.ceil(ms / 1000) * 1000;
@@ -34,7 +34,14 @@ export function atWholeSecond(at: number, callback: () => void): () => void {
   };
 }
 
-/** Resolves at the wall clock's next whole second (or the current one, when it is exactly on one). */
-export function untilWholeSecond(): Promise<void> {
-  return new Promise((resolve) => atWholeSecond(wholeSecondAt(Date.now()), resolve));
+/** The middle of a wall-clock second at or after `ms`: as far as it gets from the live durations' writes. */
+export const midSecondAt = (ms: number): number => wholeSecondAt(ms - 500) + 500;
+
+/**
+ * Resolves at the middle of the wall clock's second. A periodic reading that changes the page there
+ * draws a frame of its own: in the frame of the live durations, its change outside their region made
+ * WebKit lay the whole page out and repaint that region whole.
+ */
+export function untilMidSecond(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, midSecondAt(Date.now()) - Date.now()));
 }

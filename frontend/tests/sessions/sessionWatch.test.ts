@@ -177,9 +177,9 @@ describe("session watch", () => {
     expect(sessionsStore.get().sessions.map((s) => s.id)).toEqual([1, 2, 3]);
   });
 
-  it("a periodic reading of the machine's figures is shown at the next whole second, where live durations tick", async () => {
+  it("a periodic reading of the machine's figures is shown in the middle of a second, away from the live durations' ticks", async () => {
     backend.terminalList.mockResolvedValue([]);
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(700);
     backend.systemStats.mockResolvedValue({ cpuPercent: 1 });
     watch();
     await settle();
@@ -189,10 +189,14 @@ describe("session watch", () => {
     await vi.advanceTimersByTimeAsync(3000);
     expect(backend.systemStats).toHaveBeenCalledTimes(2);
     expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
-    await vi.advanceTimersByTimeAsync(599);
+    // The whole second, where the durations tick, passes without it.
+    await vi.advanceTimersByTimeAsync(300);
+    expect(Date.now() % 1000).toBe(0);
+    expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
+    await vi.advanceTimersByTimeAsync(499);
     expect(sessionsStore.get().stats).toEqual({ cpuPercent: 1 });
     await vi.advanceTimersByTimeAsync(1);
-    expect(Date.now() % 1000).toBe(0);
+    expect(Date.now() % 1000).toBe(500);
     expect(sessionsStore.get().stats).toEqual({ cpuPercent: 2 });
   });
 

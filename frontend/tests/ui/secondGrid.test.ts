@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { watchAge } from "../../src/ui/ageTicker";
-import { atWholeSecond, untilWholeSecond, wholeSecondAt } from "../../src/ui/secondGrid";
+import { atWholeSecond, midSecondAt, untilMidSecond, wholeSecondAt } from "../../src/ui/secondGrid";
 
 // Between two whole seconds of the wall clock.
 const NOW = 1_700_000_000_400;
@@ -17,18 +17,21 @@ describe("the whole-second grid", () => {
     expect(wholeSecondAt(NOW + 601)).toBe(NOW + 1600);
   });
 
-  it("runs a ticking duration and a reading that waits for the second in one timer task", async () => {
+  it("puts a reading that waits for the middle of the second between two ticks of a duration", async () => {
+    expect(midSecondAt(NOW)).toBe(NOW + 100);
+    expect(midSecondAt(NOW + 100)).toBe(NOW + 100);
+    expect(midSecondAt(NOW + 101)).toBe(NOW + 1100);
     const node = new Text();
     const stop = watchAge(node, NOW - 5_400);
     expect(node.data).toBe("5s");
-    let landed: string | null = null;
-    void untilWholeSecond().then(() => (landed = node.data));
-    expect(vi.getTimerCount()).toBe(1);
-    await vi.advanceTimersByTimeAsync(599);
-    expect(landed).toBeNull();
-    await vi.advanceTimersByTimeAsync(1);
-    // The reading's continuation ran after the tick of the same task had written the duration.
-    expect(landed).toBe("6s");
+    const landed: string[] = [];
+    // Asked just after a tick, it waits out the rest of that second, not the next tick.
+    await vi.advanceTimersByTimeAsync(600);
+    expect(node.data).toBe("6s");
+    void untilMidSecond().then(() => landed.push(`${Date.now() - NOW} ${node.data}`));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(landed).toEqual(["1100 6s"]);
+    expect(node.data).toBe("7s");
     stop();
   });
 
