@@ -23,6 +23,8 @@
 // timers and animation frames by where they were set, style, layout and paint, and what invalidated them.
 // --tick traces the rest of both scenes and prints what one frame drawn by a timer costs, by phase of
 // the main thread and by thread of the web process, what each paint began at, and the composited layers.
+// --frames=S (with --window) records S seconds of WebKit's timeline after the rest of the six panes
+// and prints the frames drawn in them: where each laid the page out and what it painted.
 // --window measures the real window (WebKitGTK under an Xvfb of the bench's own, the page driven
 // through WebKit's remote inspector) in place of headless Chromium: the rest's CPU and RSS, with the
 // renderer each terminal pane drew with, and with --churn the launcher's agent panes opened and
@@ -35,6 +37,7 @@ import { join, resolve } from "node:path";
 const here = import.meta.dirname;
 const { startRestCauses } = await import(join(here, "rest_causes.mjs"));
 const { startTickFrames } = await import(join(here, "tick_frames.mjs"));
+const { describeWindowFrames } = await import(join(here, "window_frames.mjs"));
 const { closePanes: closeWindowPanes, launchInWindow: launchInPage, startWindowProgram, trustWorkbench } = await import(join(here, "..", "frontend", "e2e", "window_page.mjs"));
 const { launchAgents, launchBrowser, openWorkbench, servesWorkbench, startProgram, tempDir, until, callCommand } = await import(join(here, "..", "frontend", "e2e", "harness.mjs"));
 const WINDOW = process.argv.includes("--window");
@@ -43,6 +46,7 @@ const REST_S = option("rest", 60);
 const CHURN_MIN = option("churn", 0);
 const PROFILE = process.argv.includes("--profile");
 const WINDOW_S = option("windows", 0);
+const FRAMES_S = option("frames", 0);
 const TRACE = process.argv.includes("--trace");
 const TICK = process.argv.includes("--tick");
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
@@ -607,6 +611,7 @@ async function measureWindow(display, withAgents, binary) {
       focus: await page.evaluate(() => document.activeElement?.className || document.activeElement?.tagName),
       windows,
     };
+    if (withAgents && FRAMES_S > 0) result.frames = describeWindowFrames(await page.timeline(FRAMES_S * 1000), FRAMES_S);
     if (withAgents && CHURN_MIN > 0) result.churn = await windowChurn(page, renderer, pid);
     return result;
   } finally {
@@ -639,6 +644,7 @@ if (WINDOW) {
         console.log(line("reference, the folder open with no panes", floor));
         console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
         printWindows(agents, floor);
+        if (agents.frames) console.log(`frames of the six panes after the rest:\n${agents.frames.join("\n")}`);
       }
     }
   } finally {

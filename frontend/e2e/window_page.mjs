@@ -64,6 +64,7 @@ class InspectedPage {
   #target = null;
   #next = 1;
   #waiting = new Map();
+  #timeline = null;
 
   constructor(socket) {
     this.#socket = socket;
@@ -75,6 +76,7 @@ class InspectedPage {
     if (message.method === "Target.targetCreated" && message.params.targetInfo.type === "page") this.#target = message.params.targetInfo.targetId;
     if (message.method !== "Target.dispatchMessageFromTarget") return;
     const inner = JSON.parse(message.params.message);
+    if (inner.method === "Timeline.eventRecorded") return void this.#timeline?.push(inner.params.record);
     const waiter = this.#waiting.get(inner.id);
     if (!waiter) return;
     this.#waiting.delete(inner.id);
@@ -144,6 +146,22 @@ class InspectedPage {
     await this.#value(`delete window.__zuvoBenchAnswers[${JSON.stringify(slot)}]`);
     if (answer.error) throw new Error(`the page threw: ${answer.error}`);
     return JSON.parse(answer.value);
+  }
+
+  /**
+   * WebKit's timeline of the page over `ms`: its top-level records (each rendering frame with the
+   * style, layout and paint inside it, timers, script). The window's WebKit gives every record a
+   * time of 0, so they tell what ran and where, not for how long.
+   */
+  async timeline(ms) {
+    this.#timeline = [];
+    await this.#call("Timeline.setInstruments", { instruments: ["Timeline"] });
+    await this.#call("Timeline.start", {});
+    await sleep(ms);
+    await this.#call("Timeline.stop", {});
+    const records = this.#timeline;
+    this.#timeline = null;
+    return records;
   }
 
   close() {
