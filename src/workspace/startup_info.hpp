@@ -41,6 +41,6 @@ class PendingOpenPath {
 // Takes the pending open path, so only the first call of a run sees it. `page_renderer` is the
 // terminal renderer the page's surroundings call for when the environment names none.
 StartupInfo app_startup_info(PendingOpenPath& pending, const std::filesystem::path& data_dir,
-                             std::optional<std::string> page_renderer = std::nullopt);
+                             std::optional<std::string> page_renderer);
 
 }  // namespace zuvo::workspace
