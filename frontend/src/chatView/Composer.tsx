@@ -1,4 +1,4 @@
-import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type MutableRefObject } from "react";
 import { baseName } from "../base/pathKeys";
 import { MODEL_ALIASES, MODES, EFFORTS, NO_EFFORT_LABEL, NO_MODE_LABEL } from "../sessions/launchVocabulary";
 import { errorMessage } from "../ipc/errors";
@@ -95,15 +95,28 @@ export const Composer = forwardRef<HTMLTextAreaElement, ComposerProps>(function 
     setOpen(items.length > 0 ? { trigger, items, selected: 0 } : null);
   };
 
+  // The caret for a value set below, placed in the commit that shows the value: a key typed right
+  // after lands behind it, where a caret placed a frame later would jump back over that key.
+  const caretFor = useRef<{ value: string; caret: number } | null>(null);
   const setValue = (value: string, caret: number) => {
-    setText(value);
-    requestAnimationFrame(() => {
-      const el = input.current;
-      if (!el) return;
+    const el = input.current;
+    if (el?.value === value) {
       el.focus();
       el.setSelectionRange(caret, caret);
-    });
+    } else {
+      caretFor.current = { value, caret };
+    }
+    setText(value);
   };
+  useLayoutEffect(() => {
+    const wanted = caretFor.current;
+    const el = input.current;
+    if (!wanted || text !== wanted.value) return;
+    caretFor.current = null;
+    if (!el || el.value !== text) return;
+    el.focus();
+    el.setSelectionRange(wanted.caret, wanted.caret);
+  });
 
   const choose = (item: Suggestion, runIfBare: boolean) => {
     const el = input.current;

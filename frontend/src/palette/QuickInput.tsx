@@ -41,18 +41,19 @@ export function QuickInput() {
   useLayoutEffect(() => {
     if (session === null) return;
     const s = quickInputStore.get().state;
-    setText(s?.value ?? "");
+    const value = s?.value ?? "";
+    setText(value);
     lastValue.current = s?.value;
     setSelected(0);
-    const frame = requestAnimationFrame(() => {
-      const el = input.current;
-      if (!el) return;
-      el.focus();
-      const sel = s?.valueSelection;
-      if (sel) el.setSelectionRange(sel[0], sel[1]);
-      else el.select();
-    });
-    return () => cancelAnimationFrame(frame);
+    const el = input.current;
+    if (!el) return;
+    // Focused and selected in the commit that shows the box: a key typed at once reaches it, and a
+    // selection made a frame later would have been typed over by the keys that came before it.
+    el.value = value;
+    el.focus();
+    const sel = s?.valueSelection;
+    if (sel) el.setSelectionRange(sel[0], sel[1]);
+    else el.select();
   }, [session]);
 
   useEffect(() => {
