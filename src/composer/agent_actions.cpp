@@ -45,7 +45,7 @@ Result<SendOutcome> deliver_now(DeliveryContext& ctx, const std::string& target,
   if (!session) return fail(CommandError::invalid_input(kNoAgent));
 
   std::lock_guard delivery(ctx.panes.delivery_lock());
-  auto process = pane_process_state(ctx.registry, *session);
+  auto process = settled_process_state(ctx.registry, *session);
   if (!process) return fail(std::move(process.error()));
   if (!process->running) return fail(CommandError::invalid_input("the agent in this pane is not running"));
   std::optional<std::string> engine;

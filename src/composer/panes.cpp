@@ -1,5 +1,8 @@
 #include "composer/panes.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "composer/message_text.hpp"
 #include "terminals/terminal_ops.hpp"
 
@@ -70,6 +73,36 @@ Result<PaneProcessState> pane_process_state(terminals::TerminalRegistry& registr
   out.running = info.running;
   out.screen = terminals::screen_state(info.agent_id ? *info.agent_id : "shell", *lines);
   return out;
+}
+
+namespace {
+// How long after a resize, or after the last output, a screen counts as still being drawn.
+constexpr std::uint64_t kRedrawAfterResizeMs = 1500;
+constexpr std::uint64_t kRedrawAfterOutputMs = 300;
+constexpr auto kSettleLimit = std::chrono::seconds(2);
+constexpr auto kSettlePoll = std::chrono::milliseconds(50);
+
+bool within(const std::optional<std::uint64_t>& stamp, std::uint64_t now, std::uint64_t span) {
+  return stamp && (now > *stamp ? now - *stamp : 0) < span;
+}
+
+bool being_drawn(terminals::TerminalRegistry& registry, std::uint32_t session) {
+  auto found = terminals::terminal_get(registry, session);
+  if (!found) return false;
+  auto info = (*found)->info_copy();
+  auto now = static_cast<std::uint64_t>(now_ms());
+  return within(info.last_resize_ms, now, kRedrawAfterResizeMs) || within(info.last_output_ms, now, kRedrawAfterOutputMs);
+}
+}  // namespace
+
+Result<PaneProcessState> settled_process_state(terminals::TerminalRegistry& registry, std::uint32_t session) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
+  for (;;) {
+    auto state = pane_process_state(registry, session);
+    if (!state || !state->running || state->screen.kind != terminals::ScreenKind::Unknown) return state;
+    if (std::chrono::steady_clock::now() >= deadline || !being_drawn(registry, session)) return state;
+    std::this_thread::sleep_for(kSettlePoll);
+  }
 }
 
 nlohmann::ordered_json to_json(const ComposerState& s) {

@@ -270,6 +270,21 @@ TEST(ComposerDelivery, OneTypingAtATimeAcrossPanes) {
   EXPECT_EQ(most.load(), 1);
 }
 
+// An agent that clears its screen on a resize and draws it again a moment later shows no prompt
+// meanwhile: a message sent then waits for the new screen instead of being refused.
+TEST(ComposerDelivery, SendNowWaitsForAScreenRedrawnAfterAResize) {
+  Bench bench;
+  FakeAgent agent(bench.terminals, {"--redraw-delay", "0.6"});
+  ASSERT_TRUE(bench.panes.bind(*bench.database, "pane", agent.id));
+  ASSERT_TRUE(terminals::terminal_resize(*bench.terminals.registry, agent.id, 70, 20));
+  ASSERT_TRUE(eventually([&] { return agent.screen() == terminals::ScreenKind::Unknown; }));
+
+  auto sent = deliver_now(bench.ctx, "pane", "typed after the redraw", false);
+  ASSERT_TRUE(sent) << sent.error().message();
+  EXPECT_TRUE(sent->sent) << sent->screen.reason;
+  EXPECT_TRUE(eventually([&] { return agent.submitted() == std::vector<std::string>{"typed after the redraw"}; }));
+}
+
 TEST(ComposerDelivery, RealTimeTicks) {
   Bench bench;
   FakeAgent agent(bench.terminals, {});

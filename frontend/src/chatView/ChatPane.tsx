@@ -167,7 +167,7 @@ export default function ChatPane(props: PaneProps) {
       },
       view: "chat",
       turnsAhead: () => (targetInfo.current.working ? 1 : 0),
-      send: async (text, images) => (await session.send(text, images.map((i) => ({ mediaType: i.mediaType, data: i.data })), [])) === null,
+      send: (text, images) => session.send(text, images.map((i) => ({ mediaType: i.mediaType, data: i.data })), []),
       attach: async (image) => {
         if (!attachFrom.current) throw new Error(`${targetInfo.current.name} has no message box open.`);
         attachFrom.current(imageAttachment(image.name, { mediaType: image.mediaType, data: image.data }));

@@ -14,8 +14,8 @@ export interface MessageTarget {
   paneId: string;
   name: string;
   view: "terminal" | "chat";
-  /** Sends now or queues for when the agent is free; answers whether the agent took it. */
-  send(text: string, images: TargetImage[]): Promise<boolean>;
+  /** Sends now or queues for when the agent is free; answers null when the agent took it, else why not. */
+  send(text: string, images: TargetImage[]): Promise<string | null>;
   /** How many turns the agent runs before a message sent now. */
   turnsAhead(): number;
   /** Puts a picture into the agent's next message: attached in a chat, its file named in a terminal's input. */

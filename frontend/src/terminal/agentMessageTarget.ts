@@ -16,7 +16,7 @@ export function terminalMessageTarget(pane: PaneTerminal, name: () => string, tu
     turnsAhead,
     async send(text) {
       const delivery = await deliverMessage(pane.paneId, text, false);
-      return delivery.kind !== "refused";
+      return delivery.kind === "refused" ? delivery.text : null;
     },
     async attach(_image, path) {
       if (path) pane.type(`${path} `);

@@ -64,7 +64,7 @@ function fakeTarget(paneId: string, name: string, refusal: string | null = null)
   const target: FakeTarget = {
     paneId, name, view: "chat", files: [],
     turnsAhead: () => 0,
-    send: async () => true,
+    send: async () => null,
     attach: async () => {},
     attachFile: async (path) => {
       if (refusal) throw new Error(refusal);

@@ -24,7 +24,7 @@ function target(paneId: string, name: string, view: "chat" | "terminal"): Messag
   const t = {
     paneId, name, view, files: [] as string[],
     turnsAhead: () => 0,
-    send: async () => true,
+    send: async () => null,
     attach: async () => {},
     attachFile: async (path: string) => void t.files.push(path),
   };

@@ -32,7 +32,7 @@ interface FakeTarget extends MessageTarget {
   attached: { image: TargetImage; path: string | null }[];
 }
 
-function fakeTarget(paneId: string, name: string, view: "terminal" | "chat", accepts = true, ahead = 0): FakeTarget {
+function fakeTarget(paneId: string, name: string, view: "terminal" | "chat", refusal: string | null = null, ahead = 0): FakeTarget {
   const target: FakeTarget = {
     paneId,
     name,
@@ -43,7 +43,7 @@ function fakeTarget(paneId: string, name: string, view: "terminal" | "chat", acc
     attachFile: async () => {},
     send: async (text, images) => {
       target.sent.push({ text, images });
-      return accepts;
+      return refusal;
     },
     attach: async (image, path) => void target.attached.push({ image, path }),
   };
@@ -169,7 +169,7 @@ describe("sendPageErrors", () => {
 
   it("gives a terminal agent the saved screenshot's path in the message, and watches its turn", async () => {
     reports.set("b1", reportWith(true, ["boom"]));
-    const target = fakeTarget("t", "Claude Code", "terminal", true, 2);
+    const target = fakeTarget("t", "Claude Code", "terminal", null, 2);
     register(target);
     expect(await sendPageErrors(paneOps(), null)).toBe(true);
     expect(bridge.argsOf("preview_save_shot")).toEqual([{ data: PNG }]);
@@ -207,7 +207,7 @@ describe("sendPageErrors", () => {
 
   it("says so when the agent refuses, and keeps it out of the recent list", async () => {
     reports.set("b1", reportWith(true, ["boom"]));
-    const busy = fakeTarget("x", "Busy agent", "terminal", false);
+    const busy = fakeTarget("x", "Busy agent", "terminal", "The agent is asking something in its terminal; answer it first (a permission question).");
     const other = fakeTarget("y", "Other", "chat");
     register(busy);
     register(other);
@@ -218,7 +218,7 @@ describe("sendPageErrors", () => {
     closeContextMenu();
     items.find((i) => i.label === "Send to Busy agent (terminal)")!.run();
     expect(await sending).toBe(false);
-    expect(lastToast()).toMatchObject({ kind: "warning", message: "Busy agent cannot take a message now." });
+    expect(lastToast()).toMatchObject({ kind: "warning", message: "Busy agent cannot take a message now: The agent is asking something in its terminal; answer it first (a permission question)." });
     expect(messageTargets()[0].paneId).toBe("y");
     expect(other.sent).toEqual([]);
   });

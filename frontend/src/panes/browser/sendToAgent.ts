@@ -87,9 +87,9 @@ export async function sendPageErrors(ops: BrowserPaneOps, at: Point): Promise<bo
   const text = agentMessage(report, ops.url(), shot ? { width: shot.width, height: shot.height, path } : null, reload);
   const ahead = target.turnsAhead();
   try {
-    const accepted = await target.send(text, shot && target.view === "chat" ? [picture(shot)] : []);
-    if (!accepted) {
-      notify("warning", `${target.name} cannot take a message now.`);
+    const refusal = await target.send(text, shot && target.view === "chat" ? [picture(shot)] : []);
+    if (refusal !== null) {
+      notify("warning", `${target.name} cannot take a message now: ${refusal}`);
       return false;
     }
   } catch (error) {
