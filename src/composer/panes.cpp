@@ -99,7 +99,9 @@ Result<PaneProcessState> settled_process_state(terminals::TerminalRegistry& regi
   const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
   for (;;) {
     auto state = pane_process_state(registry, session);
-    if (!state || !state->running || state->screen.kind != terminals::ScreenKind::Unknown) return state;
+    if (!state || !state->running) return state;
+    const auto kind = state->screen.kind;
+    if (kind == terminals::ScreenKind::Prompt || kind == terminals::ScreenKind::Busy) return state;
     if (std::chrono::steady_clock::now() >= deadline || !being_drawn(registry, session)) return state;
     std::this_thread::sleep_for(kSettlePoll);
   }

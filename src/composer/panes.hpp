@@ -61,7 +61,8 @@ struct PaneProcessState {
 
 Result<PaneProcessState> pane_process_state(terminals::TerminalRegistry& registry, std::uint32_t session);
 // The same, but a screen the agent is drawing again (just after a resize, or while its output
-// still comes) that shows no prompt yet is read again until it settles, for two seconds at most.
+// still comes) that shows neither its prompt nor its work is read again until it settles, for two
+// seconds at most: meanwhile the old screen, cut to the new size, may read as anything.
 Result<PaneProcessState> settled_process_state(terminals::TerminalRegistry& registry, std::uint32_t session);
 
 struct ComposerState {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -270,14 +271,19 @@ TEST(ComposerDelivery, OneTypingAtATimeAcrossPanes) {
   EXPECT_EQ(most.load(), 1);
 }
 
-// An agent that clears its screen on a resize and draws it again a moment later shows no prompt
-// meanwhile: a message sent then waits for the new screen instead of being refused.
+// Until an agent draws its screen again after a resize, the terminal shows the old one: a pane
+// widened from one too narrow for the input box's rules shows them cut short, and the prompt line
+// reads as a dialog's selected option. A message sent then waits for the new screen instead of
+// being refused.
 TEST(ComposerDelivery, SendNowWaitsForAScreenRedrawnAfterAResize) {
   Bench bench;
   FakeAgent agent(bench.terminals, {"--redraw-delay", "0.6"});
   ASSERT_TRUE(bench.panes.bind(*bench.database, "pane", agent.id));
+  ASSERT_TRUE(terminals::terminal_resize(*bench.terminals.registry, agent.id, 15, 20));
+  ASSERT_TRUE(eventually([&] { return agent.screen() == terminals::ScreenKind::Dialog; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // drawn again at the narrow width
   ASSERT_TRUE(terminals::terminal_resize(*bench.terminals.registry, agent.id, 70, 20));
-  ASSERT_TRUE(eventually([&] { return agent.screen() == terminals::ScreenKind::Unknown; }));
+  ASSERT_EQ(agent.screen(), terminals::ScreenKind::Dialog);
 
   auto sent = deliver_now(bench.ctx, "pane", "typed after the redraw", false);
   ASSERT_TRUE(sent) << sent.error().message();
