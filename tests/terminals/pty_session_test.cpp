@@ -302,7 +302,8 @@ TEST(TerminalSession, StatusStringRequestsNeverStopTheScreenModel) {
       return screen && !screen->empty() && screen->front() == "abc";
     }));
   }
-  EXPECT_NE(pane.data().find("\x1bP$q\"p\x1b\\"), std::string::npos) << "the pane gets the program's own bytes";
+  // The pane hears the output on its own path, which may come after the screen model's.
+  EXPECT_TRUE(pane.wait_for_text("\x1bP$q\"p\x1b\\")) << "the pane gets the program's own bytes";
 }
 
 TEST(TerminalSession, KillLeavesNothingBehind) {
