@@ -9,12 +9,6 @@ namespace {
 using terminals::HookStateKind;
 using terminals::ScreenKind;
 
-bool quiet_since(const std::optional<std::uint64_t>& stamp, std::int64_t now, std::int64_t quiet_ms) {
-  if (!stamp) return true;
-  std::int64_t since = now - static_cast<std::int64_t>(*stamp);
-  return std::max<std::int64_t>(since, 0) >= quiet_ms;
-}
-
 std::optional<std::string> hook_reason(const Readiness& facts) {
   if (!facts.hook || facts.screen.kind == ScreenKind::Draft || facts.screen.kind == ScreenKind::Dialog) {
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "composer/panes.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -75,23 +76,26 @@ Result<PaneProcessState> pane_process_state(terminals::TerminalRegistry& registr
   return out;
 }
 
+bool quiet_since(const std::optional<std::uint64_t>& stamp, std::int64_t now, std::int64_t quiet_ms) {
+  if (!stamp) return true;
+  std::int64_t since = now - static_cast<std::int64_t>(*stamp);
+  return std::max<std::int64_t>(since, 0) >= quiet_ms;
+}
+
 namespace {
 // How long after a resize, or after the last output, a screen counts as still being drawn.
-constexpr std::uint64_t kRedrawAfterResizeMs = 1500;
-constexpr std::uint64_t kRedrawAfterOutputMs = 300;
+constexpr std::int64_t kRedrawAfterResizeMs = 1500;
+constexpr std::int64_t kRedrawAfterOutputMs = 300;
 constexpr auto kSettleLimit = std::chrono::seconds(2);
 constexpr auto kSettlePoll = std::chrono::milliseconds(50);
-
-bool within(const std::optional<std::uint64_t>& stamp, std::uint64_t now, std::uint64_t span) {
-  return stamp && (now > *stamp ? now - *stamp : 0) < span;
-}
 
 bool being_drawn(terminals::TerminalRegistry& registry, std::uint32_t session) {
   auto found = terminals::terminal_get(registry, session);
   if (!found) return false;
   auto info = (*found)->info_copy();
-  auto now = static_cast<std::uint64_t>(now_ms());
-  return within(info.last_resize_ms, now, kRedrawAfterResizeMs) || within(info.last_output_ms, now, kRedrawAfterOutputMs);
+  auto now = now_ms();
+  return !quiet_since(info.last_resize_ms, now, kRedrawAfterResizeMs) ||
+         !quiet_since(info.last_output_ms, now, kRedrawAfterOutputMs);
 }
 }  // namespace
 

@@ -59,6 +59,9 @@ struct PaneProcessState {
   bool running = false;
 };
 
+// True when nothing was stamped in the `quiet_ms` before `now` (a stamp is a time in ms).
+bool quiet_since(const std::optional<std::uint64_t>& stamp, std::int64_t now, std::int64_t quiet_ms);
+
 Result<PaneProcessState> pane_process_state(terminals::TerminalRegistry& registry, std::uint32_t session);
 // The same, but a screen the agent is drawing again (just after a resize, or while its output
 // still comes) that shows neither its prompt nor its work is read again until it settles, for two
