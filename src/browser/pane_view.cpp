@@ -15,8 +15,10 @@ namespace {
 // Long enough for the frames a change makes to follow the acknowledgement, short enough that the
 // picture a late acknowledgement missed shows without a visible wait.
 constexpr std::chrono::milliseconds kCastQuietTime{200};
-// Restarts in a row without a frame: a page that gives none (no compositing) is not asked forever.
-constexpr int kQuietRestarts = 3;
+// Restarts in a row without a frame, each waiting twice as long as the one before: a loaded machine
+// may take seconds for a new page's first frame, and a page that gives none (no compositing) is not
+// asked forever (about 12 s in all).
+constexpr int kQuietRestarts = 6;
 
 // Modifiers as DevTools numbers them: Alt 1, Ctrl 2, Meta 4, Shift 8.
 int modifiers_of(const nlohmann::json& event) {
@@ -153,7 +155,7 @@ std::size_t Core::release_acks(Pane& pane) {
 // picture. Only a start or a held acknowledgement arms this: a cast that keeps up, or a still
 // page, costs nothing.
 void Core::watch_quiet(Pane& pane) {
-  pane.quiet_check = owner.post_after(kCastQuietTime, [weak = weak_from_this(), id = pane.id, sent = pane.frames_sent] {
+  pane.quiet_check = owner.post_after(kCastQuietTime * (1 << pane.quiet_restarts), [weak = weak_from_this(), id = pane.id, sent = pane.frames_sent] {
     if (auto core = weak.lock()) core->cast_quiet(id, sent);
   });
 }
