@@ -154,7 +154,8 @@ TEST(ToolServerLifecycle, AnExitMarksTheServerFailed) {
   ASSERT_TRUE(wait_until([&] { return world.manager->view({.id = id}).status == ServerStatus::Failed; }));
   auto view = world.manager->view({.id = id});
   EXPECT_EQ(view.error, "the server process exited with code 7");
-  EXPECT_TRUE(log_has(world, id, "[zuvo] the server process exited with code 7"));
+  // The log line is written beside the status, not before it: a loaded machine read the log first.
+  EXPECT_TRUE(wait_until([&] { return log_has(world, id, "[zuvo] the server process exited with code 7"); }));
 }
 
 TEST(ToolServerLifecycle, EnvValuesArriveAndNothingOutlivesTheExit) {
