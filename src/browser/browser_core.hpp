@@ -123,6 +123,7 @@ struct Core : std::enable_shared_from_this<Core> {
   void start_cast(Pane& pane);
   void frame_arrived(Pane& pane, const nlohmann::json& params);
   void frame_drawn(Pane& pane, std::uint64_t frame);
+  void document_changed(Pane& pane);
   std::size_t release_acks(Pane& pane);
   void watch_quiet(Pane& pane);
   void cast_quiet(const std::string& pane, std::uint64_t frames_then);

@@ -108,6 +108,7 @@ void Core::pane_event(Pane& pane, const DevToolsEvent& event) {
     pane.url = url;
     emit_browser(pane.id, "url", {{"url", url}});
     refresh_history(pane.id);
+    document_changed(pane);
   } else if (method == "Page.navigatedWithinDocument" && main_frame) {
     pane.load->same_document();
     pane.url = text_at(params, "url");

@@ -138,6 +138,16 @@ void Core::frame_drawn(Pane& pane, std::uint64_t frame) {
   if (release_acks(pane) > 0) watch_quiet(pane);
 }
 
+// A new document is drawn on a new frame host, and Chromium now and then loses its frames while
+// the cast moves over to it (seen under load: frames before the commit, none after, the page
+// loaded and still). A commit arms the quiet check, as a start does: a page that gives no frame
+// soon after it is started again.
+void Core::document_changed(Pane& pane) {
+  if (pane.cast != Cast::Live) return;
+  pane.quiet_restarts = 0;
+  watch_quiet(pane);
+}
+
 // The next frame is asked for only once the page has drawn the one before the newest, so a slow
 // page slows the cast instead of piling frames up. Returns how many frames were acknowledged.
 std::size_t Core::release_acks(Pane& pane) {
@@ -152,8 +162,8 @@ std::size_t Core::release_acks(Pane& pane) {
 // dropped the frames of whatever changed on the page, and it sends the next frame only when the
 // page changes again. A page that went still meanwhile would stay on an old picture. So when no
 // frame follows within a short quiet time, the cast is started again, which sends the current
-// picture. Only a start or a held acknowledgement arms this: a cast that keeps up, or a still
-// page, costs nothing.
+// picture. Only a start, a held acknowledgement or a new document arms this: a cast that keeps
+// up, or a still page, costs nothing.
 void Core::watch_quiet(Pane& pane) {
   pane.quiet_check = owner.post_after(kCastQuietTime * (1 << pane.quiet_restarts), [weak = weak_from_this(), id = pane.id, sent = pane.frames_sent] {
     if (auto core = weak.lock()) core->cast_quiet(id, sent);

@@ -637,5 +637,25 @@ TEST(FakeBrowserPanes, ASilentStartAndAnExitMidCallFailTheirOpens) {
   }
 }
 
+// A new document whose frames the cast lost while it moved to the document's frame host: the
+// pane would keep the old page's picture until the page changed again. It is asked for anew.
+TEST(FakeBrowserPanes, ANewDocumentThatGaveNoFrameIsCastAgain) {
+  testing::TempFolder data;
+  auto hub = std::make_shared<Recorder>();
+  BrowserConfig config;
+  config.data_dir = data.path();
+  config.chromium = ZUVO_SOURCE_DIR + "/tests/fixtures/browser/fake_lost_frames.py";
+  BrowserPanes panes(config);
+  ASSERT_TRUE(panes.open("p", Profile::Default));
+  ASSERT_TRUE(panes.attach_frames("p", Channel(hub, 7)));
+  ASSERT_TRUE(panes.place("p", Placement{.width = 300, .height = 200, .mode = PlacementMode::Live, .scale = 1.0}));
+  auto newest = [&] { return hub->frames.empty() ? std::string() : split_frame(hub->frames.back()).jpeg; };
+  ASSERT_TRUE(hub->wait([&] { return newest() == "picture of about:blank"; }));
+  ASSERT_TRUE(panes.go("p", GoAction::Navigate, "http://site.test/"));
+  const bool shown = hub->wait([&] { return newest() == "picture of http://site.test/"; }, 5s);
+  std::lock_guard lock(hub->mutex);
+  EXPECT_TRUE(shown) << "the pane's newest frame: " << newest();
+}
+
 }  // namespace
 }  // namespace zuvo::browser
