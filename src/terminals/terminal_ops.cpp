@@ -89,15 +89,18 @@ Status terminal_resize(TerminalRegistry& registry, std::uint32_t id, std::uint16
   rows = std::max<std::uint16_t>(rows, 2);
   auto live = live_handles(registry, id);
   if (!live) return fail(live.error());
-  if (auto resized = live->master->resize(rows, cols); !resized) return resized;
   {
-    std::lock_guard lock(live->session->info_lock);
-    live->session->info.cols = cols;
-    live->session->info.rows = rows;
-    live->session->info.last_resize_ms = static_cast<std::uint64_t>(now_ms());
+    // The program answers a resize by drawing again; a drawing for the new size fed to the screen
+    // model at the old one comes out wrapped and cut. The model's lock, held across both resizes,
+    // keeps the program's output from the model until the model has the new size.
+    std::lock_guard lock(live->session->screen_lock);
+    if (auto resized = live->master->resize(rows, cols); !resized) return resized;
+    live->session->screen.resize(rows, cols);
   }
-  std::lock_guard lock(live->session->screen_lock);
-  live->session->screen.resize(rows, cols);
+  std::lock_guard lock(live->session->info_lock);
+  live->session->info.cols = cols;
+  live->session->info.rows = rows;
+  live->session->info.last_resize_ms = static_cast<std::uint64_t>(now_ms());
   return {};
 }
 

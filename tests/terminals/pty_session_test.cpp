@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -152,6 +154,40 @@ TEST(TerminalSession, TypingResizingAndOwnOutput) {
   auto stamped = terminals.session(late->id)->info_copy();
   ASSERT_TRUE(stamped.last_own_output_ms);
   EXPECT_GE(*stamped.last_own_output_ms, *stamped.last_input_ms + 401);
+}
+
+// A program draws its screen again when told of a new size. The screen model must have that size
+// by then: a drawing for 100 columns read at 80 wraps, and the agent's screen reads wrong.
+TEST(TerminalSession, AProgramHearsOfAResizeOnlyOnceTheScreenModelHasIt) {
+  Terminals terminals;
+  zuvo::testing::TempFolder folder;
+  const auto heard = folder / "heard";
+  const std::string redraw =
+      "trap 'set -- $(stty size); printf \"\\033[H\\033[2J\"; printf \"%${2}s\" \"\" | tr \" \" =; printf \"\\r\\nsize %s %s\" \"$1\" \"$2\"; "
+      "echo \"$1 $2\" > " + heard.string() + "' WINCH; echo ready; while :; do sleep 0.02; done";
+  EventLog log;
+  auto info = terminals.start("sh", {"-c", redraw}, &log);
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(log.wait_for_text("ready"));
+  auto session = terminals.session(info->id);
+
+  // While the model is busy (its lock held), the resize waits before the program is told.
+  std::optional<Status> resized;
+  {
+    std::unique_lock model(session->screen_lock);
+    std::thread resizing([&] { resized = terminal_resize(*terminals.registry, info->id, 100, 30); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(heard)) << "the program was told of the new size before the screen model";
+    model.unlock();
+    resizing.join();
+  }
+  ASSERT_TRUE(resized && *resized);
+
+  // The drawing for the new size reads in the model as drawn: a full row, then the size.
+  ASSERT_TRUE(eventually([&] {
+    auto lines = terminal_screen_lines(*terminals.registry, info->id);
+    return lines && lines->rows.size() == 30 && lines->rows[0] == std::string(100, '=') && lines->rows[1].starts_with("size 30 100");
+  })) << terminal_screen_lines(*terminals.registry, info->id)->rows[1];
 }
 
 TEST(TerminalSession, AttachReplaysOnceAndRestoresModes) {
