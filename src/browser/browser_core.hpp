@@ -50,7 +50,7 @@ struct Pane {
   // The frames not yet acknowledged, acknowledged together once the page drew the one before the
   // newest. Each counts: Chromium sends nothing while three go unanswered.
   std::vector<std::int64_t> held_acks;
-  DelayedWork quiet_check;  // after a start or a late acknowledgement: restarts a cast that stayed quiet
+  DelayedWork quiet_check;  // after a start, a late acknowledgement or a new document: restarts a cast that stayed quiet
   int quiet_restarts = 0;   // since the last frame
   DelayedWork history_retry;  // a history read Chromium refused, asked again
   std::string url;
