@@ -127,9 +127,10 @@ describe("browser pane", () => {
 
         // A screenshot saved for agents lands in the data folder's previews.
         await page.getByTitle("Save a screenshot of the page for agents to read").click();
+        // The toast comes once the picture is written; the file is seen from its creation on.
         const previews = join(dataDir, "previews");
-        await until(() => existsSync(previews) && readdir(previews).some((n) => n.startsWith("preview-") && n.endsWith(".png")), "the saved screenshot", 15_000);
-        const saved = readdir(previews).find((n) => n.endsWith(".png"));
+        await page.locator(".zv-toast-success", { hasText: "Screenshot saved: " }).waitFor({ timeout: 15_000 });
+        const saved = readdir(previews).find((n) => n.startsWith("preview-") && n.endsWith(".png"));
         assert.equal(readFileSync(join(previews, saved)).subarray(1, 4).toString(), "PNG");
         assert.equal(readFileSync(join(previews, ".gitignore"), "utf8").split("\n")[1], "*");
 
