@@ -36,6 +36,8 @@ export interface Emulator {
   fit: InstanceType<Xterm["FitAddon"]>;
   search: InstanceType<Xterm["SearchAddon"]>;
   setRenderer(kind: RendererKind): void;
+  /** The cursor is out of sight (under a cover): it holds still, as a blink there redraws for nothing. */
+  hideCursor(hidden: boolean): void;
   dispose(): void;
 }
 
@@ -93,19 +95,25 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   term.open(container);
   // Its input field is hidden: the emulator draws the cursor.
   term.textarea?.setAttribute(UNSEEN_CARET_ATTRIBUTE, "");
-  // A blinking cursor redraws its pane twice a second: it holds still while the page's carets rest.
-  let blinking = !options.agentCursor;
-  const stopRest = options.agentCursor ? () => undefined : watchCaretRest((resting) => {
-    if (blinking === !resting) return;
-    blinking = !resting;
-    term.options.cursorBlink = blinking;
+  // A blinking cursor redraws its pane twice a second: it holds still while the page's carets rest,
+  // and while it is out of sight.
+  let disposed = false;
+  let resting = false;
+  let hidden = false;
+  const holdBlink = () => {
+    if (disposed) return;
+    const blink = !options.agentCursor && !resting && !hidden;
+    if (term.options.cursorBlink !== blink) term.options.cursorBlink = blink;
+  };
+  const stopRest = options.agentCursor ? () => undefined : watchCaretRest((now) => {
+    resting = now;
+    holdBlink();
   });
   quietScrollbar(term);
   scrollbarOncePerParse(term);
   terminalWidths.share(term);
 
   let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
-  let disposed = false;
   const useDom = () => {
     if (webgl) {
       const addon = webgl;
@@ -151,6 +159,10 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
     fit,
     search,
     setRenderer,
+    hideCursor: (now) => {
+      hidden = now;
+      holdBlink();
+    },
     dispose: () => {
       stopRest();
       useDom();

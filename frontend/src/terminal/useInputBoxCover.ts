@@ -37,8 +37,9 @@ export function useInputBoxCover(pane: PaneTerminal | null, enabled: boolean, bo
   const [rect, setRect] = useState<CoverRect | null>(null);
   const covered = useRef(false);
   useEffect(() => {
-    const term = pane?.emulator?.term;
-    if (!enabled || !term) {
+    const emulator = pane?.emulator;
+    const term = emulator?.term;
+    if (!enabled || !emulator || !term) {
       covered.current = false;
       setRect(null);
       return;
@@ -55,6 +56,8 @@ export function useInputBoxCover(pane: PaneTerminal | null, enabled: boolean, bo
       const screen = term.element?.querySelector<HTMLElement>(".xterm-screen");
       const host = body.current;
       covered.current = decision.covered && !!box;
+      const cursorRow = term.buffer.active.cursorY;
+      emulator.hideCursor(covered.current && !!box && cursorRow >= box.top && cursorRow <= box.bottom);
       if (!decision.covered || !box || !screen || !host) return setRect(null);
       const area = screen.getBoundingClientRect();
       const origin = host.getBoundingClientRect();
@@ -78,6 +81,7 @@ export function useInputBoxCover(pane: PaneTerminal | null, enabled: boolean, bo
       if (frame) cancelAnimationFrame(frame);
       if (timer) clearTimeout(timer);
       covered.current = false;
+      emulator.hideCursor(false);
     };
   }, [pane, pane?.emulator, enabled, body]);
   return { rect, covered };

@@ -133,4 +133,34 @@ describe("the terminal cursor at rest", () => {
     expect([...blinks(), late.term.options.cursorBlink]).toEqual([false, false, true]);
     vi.useRealTimers();
   });
+
+  it("holds still while the cursor is out of sight, and takes up the rest's state when it is seen again", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const { installCaretRest, CARET_REST_MS } = await import("../../src/ui/caretRest");
+    installCaretRest();
+    const key = () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    key();
+    const shell = await createEmulator(document.createElement("div"), { contexts: new ContextBudget(4) });
+    const blink = () => shell.term.options.cursorBlink;
+    expect(blink()).toBe(true);
+    shell.hideCursor(true);
+    expect(blink()).toBe(false);
+    key();  // the user at the keyboard does not bring back a blink nobody sees
+    expect(blink()).toBe(false);
+    shell.hideCursor(false);
+    expect(blink()).toBe(true);
+
+    // Seen again during the rest, it holds still until the user is back.
+    shell.hideCursor(true);
+    vi.advanceTimersByTime(CARET_REST_MS);
+    shell.hideCursor(false);
+    expect(blink()).toBe(false);
+    key();
+    expect(blink()).toBe(true);
+
+    shell.dispose();
+    shell.hideCursor(true);
+    expect(blink()).toBe(true);
+    vi.useRealTimers();
+  });
 });

@@ -18,7 +18,7 @@ vi.mock("../../src/components/loaders", () => {
     loadXterm: async () => ({
       Terminal: class {
         unicode = { activeVersion: "" };
-        constructor(options: Record<string, unknown>) {
+        constructor(readonly options: Record<string, unknown>) {
           built.options = options;
         }
         loadAddon() {}
