@@ -125,39 +125,54 @@ void stream_mark_exited(SessionShared& shared, CodexTurnState& codex) {
   if (auto on_exit = std::exchange(codex.on_exit, nullptr)) on_exit(std::nullopt);
 }
 
+namespace {
+
+// The caller holds the events lock.
+void deliver(SessionEvents& events, ChatEvent event, bool keep, std::string_view line) {
+  if (keep && !line.empty() && event.is_message()) {
+    events.replay.push_message_text(line);
+  } else if (keep) {
+    events.replay.push(event);
+  }
+  if (events.observer) events.observer(event);
+  if (events.sink) events.sink(std::move(event));
+}
+
+// Moves the state to `to` when `may` allows it, and announces it, both under the events lock: two
+// threads changing the state (the reader's "idle" at a result, an answer's "working") announce in
+// the order they changed it, so the last state the pane hears is the one the session holds.
+template <typename May>
+bool move_state(SessionShared& shared, ChatState to, May may) {
+  {
+    std::lock_guard events_lock(shared.events_mutex);
+    {
+      std::lock_guard lock(shared.info_mutex);
+      if (!may(shared.info.state)) return false;
+      shared.info.state = to;
+    }
+    deliver(shared.events, ChatEvent::state_change(to), false, {});
+  }
+  if (shared.listed) (*shared.listed)();
+  return true;
+}
+
+}  // namespace
+
 void stream_emit(SessionShared& shared, ChatEvent event, bool keep, std::string_view line) {
   bool state = std::holds_alternative<ChatEvent::State>(event.value);
   {
     std::lock_guard lock(shared.events_mutex);
-    auto& events = shared.events;
-    if (keep && !line.empty() && event.is_message()) {
-      events.replay.push_message_text(line);
-    } else if (keep) {
-      events.replay.push(event);
-    }
-    if (events.observer) events.observer(event);
-    if (events.sink) events.sink(std::move(event));
+    deliver(shared.events, std::move(event), keep, line);
   }
   if (state && shared.listed) (*shared.listed)();
 }
 
 void stream_set_state(SessionShared& shared, ChatState state) {
-  {
-    std::lock_guard lock(shared.info_mutex);
-    if (shared.info.state == state || shared.info.state == ChatState::Exited) return;
-    shared.info.state = state;
-  }
-  stream_emit(shared, ChatEvent::state_change(state), false);
+  move_state(shared, state, [state](ChatState now) { return now != state && now != ChatState::Exited; });
 }
 
 bool stream_change_state(SessionShared& shared, ChatState from, ChatState to) {
-  {
-    std::lock_guard lock(shared.info_mutex);
-    if (shared.info.state != from) return false;
-    shared.info.state = to;
-  }
-  stream_emit(shared, ChatEvent::state_change(to), false);
-  return true;
+  return move_state(shared, to, [from](ChatState now) { return now == from; });
 }
 
 std::vector<nlohmann::json> pending_requests_json(const std::map<std::string, nlohmann::json>& pending) {

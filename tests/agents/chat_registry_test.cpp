@@ -1,6 +1,7 @@
 // The registry, event emission and replay, and the message handling's bookkeeping, without agents.
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -117,6 +118,29 @@ TEST(ChatRegistry, AnAttachInTheMiddleNeitherLosesNorRepeats) {
   ASSERT_FALSE(seen.empty());
   for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1);
   EXPECT_EQ(seen.back(), 9999);
+}
+
+// A permission answer moves the session back to "working" while the reader may be moving it to
+// "idle" at the turn's result. Each change goes out with its announcement, so the pane hears the
+// changes in the order they were made: no state changes while an announcement is on its way.
+TEST(ChatRegistry, StateChangesAreAnnouncedInTheOrderTheyWereMade) {
+  SessionShared shared;
+  shared.info.state = ChatState::NeedsAnswer;
+  std::vector<std::string> heard;  // on the changing threads, under the events lock
+  shared.events.sink = [&heard](ChatEvent event) { heard.push_back(to_json(event).value("state", "")); };
+  std::thread answer;
+  {
+    std::unique_lock announcing(shared.events_mutex);
+    answer = std::thread([&shared] { (void)stream_change_state(shared, ChatState::NeedsAnswer, ChatState::Working); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard lock(shared.info_mutex);
+    EXPECT_EQ(shared.info.state, ChatState::NeedsAnswer) << "the state changed before its announcement could go out";
+  }
+  answer.join();
+  std::thread result([&shared] { stream_set_state(shared, ChatState::Idle); });
+  result.join();
+  EXPECT_EQ(heard, (std::vector<std::string>{"working", "idle"}));
+  EXPECT_EQ(shared.info.state, ChatState::Idle);
 }
 
 TEST(ChatRegistry, ExitedIsFinal) {
