@@ -69,6 +69,9 @@ function dropWebglBlink(addon: object): void {
   if (typeof blink?.clear === "function") blink.clear();
 }
 
+/** On an emulator's container: its DOM renderer's cursor holds still. */
+export const STILL_CURSOR_CLASS = "zv-cursor-still";
+
 export async function createEmulator(container: HTMLElement, options: { agentCursor?: boolean; contexts?: ContextBudget } = {}): Promise<Emulator> {
   const contexts = options.contexts ?? webglContexts;
   const x = await loadXterm();
@@ -96,13 +99,19 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   // Its input field is hidden: the emulator draws the cursor.
   term.textarea?.setAttribute(UNSEEN_CARET_ATTRIBUTE, "");
   // A blinking cursor redraws its pane twice a second: it holds still while the page's carets rest,
-  // and while it is out of sight.
+  // and while it is out of sight. The DOM renderer blinks by a CSS animation, which a class on the
+  // container stops: a changed option makes that renderer write its style sheets again, and WebKit
+  // then restyles, lays out and repaints the whole page, at each rest and at the key that ends it.
+  // The WebGL renderer blinks on a timer of its own, which only the option stops.
+  let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
   let disposed = false;
   let resting = false;
   let hidden = false;
   const holdBlink = () => {
     if (disposed) return;
-    const blink = !options.agentCursor && !resting && !hidden;
+    const still = resting || hidden;
+    container.classList.toggle(STILL_CURSOR_CLASS, still);
+    const blink = !options.agentCursor && !(still && webgl !== null);
     if (term.options.cursorBlink !== blink) term.options.cursorBlink = blink;
   };
   const stopRest = options.agentCursor ? () => undefined : watchCaretRest((now) => {
@@ -113,7 +122,6 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
   scrollbarOncePerParse(term);
   terminalWidths.share(term);
 
-  let webgl: InstanceType<Xterm["WebglAddon"]> | null = null;
   const useDom = () => {
     if (webgl) {
       const addon = webgl;
@@ -125,8 +133,11 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
       } catch {
         // A lost context may fail to tidy up; the DOM renderer takes over all the same.
       }
-      // The DOM renderer that takes over is a new one, with a cache of its own.
-      if (!disposed) terminalWidths.share(term);
+      // The DOM renderer that takes over is a new one, with a cache of its own, and its own blink.
+      if (!disposed) {
+        terminalWidths.share(term);
+        holdBlink();
+      }
     }
     if (!disposed) container.dataset.renderer = "dom";
   };
@@ -142,6 +153,7 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
       term.loadAddon(addon);
       webgl = addon;
       container.dataset.renderer = "webgl";
+      holdBlink();
     } catch {
       // No context could be made: the budget's place goes back and the DOM renderer draws.
       contexts.give();
@@ -165,8 +177,8 @@ export async function createEmulator(container: HTMLElement, options: { agentCur
     },
     dispose: () => {
       stopRest();
-      useDom();
       disposed = true;
+      useDom();
       term.dispose();
     },
   };

@@ -52,7 +52,7 @@ vi.mock("../../src/components/loaders", () => {
 vi.mock("../../src/ipc/api", () => ({ api: { workspace: { appStartupInfo: async () => ({ terminalRenderer: null }) } } }));
 vi.mock("../../src/settings/useSettings", () => ({ setting: () => undefined }));
 
-const { createEmulator } = await import("../../src/components/emulator");
+const { createEmulator, STILL_CURSOR_CLASS } = await import("../../src/components/emulator");
 const { ContextBudget } = await import("../../src/components/webglBudget");
 
 beforeEach(() => {
@@ -131,6 +131,38 @@ describe("the terminal cursor at rest", () => {
     late.dispose();
     vi.advanceTimersByTime(CARET_REST_MS);
     expect([...blinks(), late.term.options.cursorBlink]).toEqual([false, false, true]);
+    vi.useRealTimers();
+  });
+
+  it("under the DOM renderer holds still by a class on its container, never by the option, which would restyle the page", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const { installCaretRest, CARET_REST_MS } = await import("../../src/ui/caretRest");
+    installCaretRest();
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    const host = document.createElement("div");
+    const shell = await createEmulator(host, { contexts: new ContextBudget(0) });
+    expect(host.dataset.renderer).toBe("dom");
+    const seen = () => [shell.term.options.cursorBlink, host.classList.contains(STILL_CURSOR_CLASS)];
+    expect(seen()).toEqual([true, false]);
+    vi.advanceTimersByTime(CARET_REST_MS);
+    expect(seen()).toEqual([true, true]);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    expect(seen()).toEqual([true, false]);
+    shell.hideCursor(true);
+    expect(seen()).toEqual([true, true]);
+    shell.hideCursor(false);
+    expect(seen()).toEqual([true, false]);
+    shell.dispose();
+
+    // A WebGL renderer lost at rest leaves the DOM renderer blinking by its CSS, held by the class.
+    const other = document.createElement("div");
+    const moved = await createEmulator(other, { contexts: new ContextBudget(1) });
+    expect(other.dataset.renderer).toBe("webgl");
+    vi.advanceTimersByTime(CARET_REST_MS);
+    expect(moved.term.options.cursorBlink).toBe(false);
+    moved.setRenderer("dom");
+    expect([moved.term.options.cursorBlink, other.classList.contains(STILL_CURSOR_CLASS)]).toEqual([true, true]);
+    moved.dispose();
     vi.useRealTimers();
   });
 
