@@ -8,6 +8,7 @@ import { terminalWidths } from "./sharedWidths";
 import { scrollbarOncePerParse } from "./scrollbarSync";
 import { terminalTheme } from "../theme/terminalTheme";
 import { UNSEEN_CARET_ATTRIBUTE, watchCaretRest } from "../ui/caretRest";
+import "./emulator.css";
 
 // The terminal emulator of a session pane: options from the user settings, colours from the theme,
 // the add-ons, and the renderer (WebGL unless the run or the user asks for the DOM one, or the
