@@ -31,6 +31,8 @@
 // closed as a user does (--churn-agents; the other churn kinds are headless only). ZUVO_BENCH_BINARIES=bin1,bin2 there compares
 // builds of the program in one run (ZUVO_BENCH_REPEAT rounds, alternating), as ZUVO_BENCH_PAGES does
 // headless.
+// --still-durations (with --window) measures the six panes a second time in each round with the page's
+// live durations ("Ready 16s") held at their first text, which shows what their ticking costs.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -49,6 +51,7 @@ const WINDOW_S = option("windows", 0);
 const FRAMES_S = option("frames", 0);
 const TRACE = process.argv.includes("--trace");
 const TICK = process.argv.includes("--tick");
+const STILL_DURATIONS = process.argv.includes("--still-durations");
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 // Claude Code in its chat view, Codex in its terminal.
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
@@ -578,8 +581,22 @@ async function windowChurn(page, renderer, pid) {
 /** The renderer each terminal pane of the page draws with, as its emulator's container records it. */
 const terminalRenderers = () => [...document.querySelectorAll(".zv-session-pane .xterm")].map((el) => el.parentElement?.closest("[data-renderer]")?.dataset.renderer ?? "?");
 
+/**
+ * Holds every live duration of the page at its text: writes to a text node inside a duration are
+ * dropped, so the rest runs without their ticks and everything else stays as it is.
+ */
+const holdDurations = () => {
+  const data = Object.getOwnPropertyDescriptor(CharacterData.prototype, "data");
+  Object.defineProperty(CharacterData.prototype, "data", {
+    ...data,
+    set(text) {
+      if (!this.parentElement?.classList.contains("zv-since")) data.set.call(this, text);
+    },
+  });
+};
+
 /** The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS. */
-async function measureWindow(display, withAgents, binary) {
+async function measureWindow(display, withAgents, binary, stillDurations = false) {
   const env = scene();
   const dataDir = tempDir("zuvo-bench-rest-data-");
   // The window's bridge names its key to no one outside, so the settings go in through a headless
@@ -591,6 +608,7 @@ async function measureWindow(display, withAgents, binary) {
   try {
     const { page } = program;
     await trustWorkbench(page);
+    if (stillDurations) await page.evaluate(holdDurations);
     if (withAgents) {
       await launchInPage(page, AGENTS);
       await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
@@ -645,6 +663,10 @@ if (WINDOW) {
         console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
         printWindows(agents, floor);
         if (agents.frames) console.log(`frames of the six panes after the rest:\n${agents.frames.join("\n")}`);
+        if (STILL_DURATIONS) {
+          const still = await measureWindow(display, true, binary, true);
+          console.log(`six idle agent panes, live durations held still: web process ${still.rendererCpu.toFixed(2)} % of a core, ${(still.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
+        }
       }
     }
   } finally {
