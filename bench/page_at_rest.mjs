@@ -33,6 +33,9 @@
 // headless.
 // --still-durations (with --window) measures the six panes a second time in each round with the page's
 // live durations ("Ready 16s") held at their first text, which shows what their ticking costs.
+// --bare-ticks (with --window) measures the reference scene a second time in each round with three
+// small texts of its own, far apart, written on whole seconds 50 ms apart as the durations' three
+// regions are: what three small frames a second cost the engine in the lightest page.
 import { readdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -52,6 +55,7 @@ const FRAMES_S = option("frames", 0);
 const TRACE = process.argv.includes("--trace");
 const TICK = process.argv.includes("--tick");
 const STILL_DURATIONS = process.argv.includes("--still-durations");
+const BARE_TICKS = process.argv.includes("--bare-ticks");
 const FAKES = resolve(here, "..", "tests", "fixtures", "agents", "bin");
 // Claude Code in its chat view, Codex in its terminal.
 const SETTINGS = { "agents.claudeView": "chat", "agents.codexView": "terminal", ...JSON.parse(process.env.ZUVO_BENCH_SETTINGS ?? "{}") };
@@ -595,8 +599,35 @@ const holdDurations = () => {
   });
 };
 
+/**
+ * Three small texts of the bench's own where the durations' regions are (left side bar, canvas, right
+ * side bar), each in a box placed on the page, rewritten on whole seconds 50 ms apart: three frames a
+ * second of one small change each, as the durations' ticks draw.
+ */
+const tickBareTexts = () => {
+  const texts = [
+    [0.2, 0.8],
+    [0.6, 0.6],
+    [0.85, 0.2],
+  ].map(([x, y]) => {
+    const box = document.createElement("div");
+    box.style.cssText = `position:fixed;left:${Math.round(x * innerWidth)}px;top:${Math.round(y * innerHeight)}px;font-size:12px;pointer-events:none`;
+    box.textContent = "10s";
+    document.body.append(box);
+    return box.firstChild;
+  });
+  let second = 10;
+  const tick = () =>
+    setTimeout(() => {
+      const text = `${(second = second === 59 ? 10 : second + 1)}s`;
+      texts.forEach((node, i) => setTimeout(() => (node.data = text), i * 50));
+      tick();
+    }, 1000 - (Date.now() % 1000));
+  tick();
+};
+
 /** The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS. */
-async function measureWindow(display, withAgents, binary, stillDurations = false) {
+async function measureWindow(display, withAgents, binary, stillDurations = false, bareTicks = false) {
   const env = scene();
   const dataDir = tempDir("zuvo-bench-rest-data-");
   // The window's bridge names its key to no one outside, so the settings go in through a headless
@@ -609,6 +640,7 @@ async function measureWindow(display, withAgents, binary, stillDurations = false
     const { page } = program;
     await trustWorkbench(page);
     if (stillDurations) await page.evaluate(holdDurations);
+    if (bareTicks) await page.evaluate(tickBareTexts);
     if (withAgents) {
       await launchInPage(page, AGENTS);
       await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
@@ -666,6 +698,10 @@ if (WINDOW) {
         if (STILL_DURATIONS) {
           const still = await measureWindow(display, true, binary, true);
           console.log(`six idle agent panes, live durations held still: web process ${still.rendererCpu.toFixed(2)} % of a core, ${(still.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
+        }
+        if (BARE_TICKS) {
+          const bare = await measureWindow(display, false, binary, false, true);
+          console.log(`the reference with three small texts of its own written a second: web process ${bare.rendererCpu.toFixed(2)} % of a core, ${(bare.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
         }
       }
     }
