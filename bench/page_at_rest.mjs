@@ -600,9 +600,9 @@ const holdDurations = () => {
 };
 
 /**
- * Three small texts of the bench's own where the durations' regions are (left side bar, canvas, right
- * side bar), each in a box placed on the page, rewritten on whole seconds 50 ms apart: three frames a
- * second of one small change each, as the durations' ticks draw.
+ * Three small texts of the bench's own, roughly where the durations' regions are (left side bar,
+ * canvas, right side bar), each in a box placed on the page, rewritten on whole seconds 50 ms apart:
+ * three frames a second of one small change each, as the durations' ticks draw.
  */
 const tickBareTexts = () => {
   const texts = [
@@ -626,8 +626,11 @@ const tickBareTexts = () => {
   tick();
 };
 
-/** The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS. */
-async function measureWindow(display, withAgents, binary, stillDurations = false, bareTicks = false) {
+/**
+ * The six-pane scene (or the empty one) in the real window of `binary`: the rest's CPU and RSS.
+ * `prepare`, when given, runs in the page once the workbench is trusted, before any pane opens.
+ */
+async function measureWindow(display, withAgents, binary, prepare = null) {
   const env = scene();
   const dataDir = tempDir("zuvo-bench-rest-data-");
   // The window's bridge names its key to no one outside, so the settings go in through a headless
@@ -639,8 +642,7 @@ async function measureWindow(display, withAgents, binary, stillDurations = false
   try {
     const { page } = program;
     await trustWorkbench(page);
-    if (stillDurations) await page.evaluate(holdDurations);
-    if (bareTicks) await page.evaluate(tickBareTexts);
+    if (prepare) await page.evaluate(prepare);
     if (withAgents) {
       await launchInPage(page, AGENTS);
       await until(async () => (await page.evaluate(windowAgentPanes)) === AGENTS.length, `${AGENTS.length} agent panes`, 60_000);
@@ -684,6 +686,11 @@ if (WINDOW) {
   const xvfb = startXvfb("1600x1000x24");
   try {
     const display = await until(async () => xvfb.display(), "Xvfb", 10_000);
+    // The scenes each round measures after the goal's two, on the same reference.
+    const extraScenes = [
+      STILL_DURATIONS && { what: "six idle agent panes, live durations held still", withAgents: true, prepare: holdDurations },
+      BARE_TICKS && { what: "the reference with three small texts of its own written a second", withAgents: false, prepare: tickBareTexts },
+    ].filter(Boolean);
     const binaries = process.env.ZUVO_BENCH_BINARIES ? process.env.ZUVO_BENCH_BINARIES.split(",") : [process.env.ZUVO_BINARY];
     for (let round = 0; round < REPEAT; round++) {
       for (const binary of binaries) {
@@ -695,13 +702,9 @@ if (WINDOW) {
         console.log(`above the reference: web process ${(agents.rendererCpu - floor.rendererCpu).toFixed(2)} % of a core`);
         printWindows(agents, floor);
         if (agents.frames) console.log(`frames of the six panes after the rest:\n${agents.frames.join("\n")}`);
-        if (STILL_DURATIONS) {
-          const still = await measureWindow(display, true, binary, true);
-          console.log(`six idle agent panes, live durations held still: web process ${still.rendererCpu.toFixed(2)} % of a core, ${(still.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
-        }
-        if (BARE_TICKS) {
-          const bare = await measureWindow(display, false, binary, false, true);
-          console.log(`the reference with three small texts of its own written a second: web process ${bare.rendererCpu.toFixed(2)} % of a core, ${(bare.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
+        for (const { what, withAgents, prepare } of extraScenes) {
+          const extra = await measureWindow(display, withAgents, binary, prepare);
+          console.log(`${what}: web process ${extra.rendererCpu.toFixed(2)} % of a core, ${(extra.rendererCpu - floor.rendererCpu).toFixed(2)} above the reference`);
         }
       }
     }
