@@ -20,6 +20,7 @@
 #include "agents/chat_registry.hpp"
 #include "agents/codex_session.hpp"
 #include "agents/stream_session.hpp"
+#include "support/process_ended.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "test_paths.hpp"
@@ -131,12 +132,6 @@ struct ChatWorld {
   }
 };
 
-inline bool process_gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  if (text.empty()) return true;
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
-}
+inline bool process_gone(pid_t pid) { return zuvo::testing::process_ended(pid); }
 
 }  // namespace zuvo::agents::testing

@@ -9,6 +9,7 @@
 #include "git/repo.hpp"
 #include "git/runner.hpp"
 #include "git_fixture.hpp"
+#include "support/process_ended.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zuvo::git {
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::must;
+using testing::process_ended;
 using testing::put;
 using testing::slurp;
 using Args = std::vector<std::string>;
@@ -29,12 +31,6 @@ struct RunnerTest : ::testing::Test {
     must(repo, "git config alias." + name + " '" + body + "'");
   }
 };
-
-// Gone, or a zombie waiting for whoever adopted it.
-bool process_ended(pid_t pid) {
-  std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-  return stat.empty() || stat.find(") Z ") != std::string::npos;
-}
 
 bool process_gone(pid_t pid) {
   for (int i = 0; i < 200; ++i) {

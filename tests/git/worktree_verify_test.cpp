@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/process_ended.hpp"
 #include "worktree_fixture.hpp"
 
 namespace zuvo::git {
@@ -66,8 +67,7 @@ TEST_F(WorktreeTest, VerifyTimeOutKillsTheWholeTree) {
   for (pid_t pid; in >> pid; ++count) {
     bool gone = false;
     for (int i = 0; i < 50 && !gone; ++i) {
-      auto stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-      gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+      gone = testing::process_ended(pid);
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(gone) << "pid " << pid << " still runs";

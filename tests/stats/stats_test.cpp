@@ -48,7 +48,9 @@ double tree_cpu_seconds(pid_t root) {
   std::uint64_t ticks = 0;
   for (pid_t pid : platform::process_tree_pids(platform::read_process_table(), roots)) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;  // survives the process ending mid-read, where an iterator throws
+    read << in.rdbuf();
+    std::string text = std::move(read).str();
     auto name_end = text.rfind(')');
     if (name_end == std::string::npos) continue;
     std::istringstream fields(text.substr(name_end + 2));

@@ -19,6 +19,7 @@
 #include "missions/mission_state_changes.hpp"
 #include "missions/mission_store.hpp"
 #include "missions/plan_store.hpp"
+#include "support/process_ended.hpp"
 #include "vantor/mission_control.hpp"
 #include "vantor/mission_views.hpp"
 #include "vantor/pump.hpp"
@@ -290,9 +291,7 @@ std::vector<std::string> processes_under(const fs::path& folder) {
     std::error_code link_error;
     auto cwd = fs::read_symlink(entry.path() / "cwd", link_error);
     if (link_error || !cwd.string().starts_with(prefix)) continue;
-    auto stat = testing::slurp(entry.path() / "stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    if (testing::process_ended(std::stoi(name))) continue;
     auto command = testing::slurp(entry.path() / "cmdline");
     std::ranges::replace(command, '\0', ' ');
     out.push_back(name + " " + command);
