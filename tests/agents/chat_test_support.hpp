@@ -20,7 +20,6 @@
 #include "agents/chat_registry.hpp"
 #include "agents/codex_session.hpp"
 #include "agents/stream_session.hpp"
-#include "support/process_ended.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "test_paths.hpp"
@@ -131,7 +130,5 @@ struct ChatWorld {
     for (const auto& session : chat_sessions_list(registry)) wait_exited(session.id, std::chrono::seconds(30));
   }
 };
-
-inline bool process_gone(pid_t pid) { return zuvo::testing::process_ended(pid); }
 
 }  // namespace zuvo::agents::testing

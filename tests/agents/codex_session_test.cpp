@@ -11,12 +11,14 @@
 #include "agents/chat_test_support.hpp"
 #include "agents/stream_message.hpp"
 #include "agents/transcript.hpp"
+#include "support/process_ended.hpp"
 
 namespace zuvo::agents {
 namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
+using zuvo::testing::process_ended;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -162,7 +164,7 @@ TEST(CodexSession, StopDropsTheQueueAndEndsOnceTheTurnEnds) {
   EXPECT_FALSE(fs::exists(queued));
   ASSERT_TRUE(events.wait_for(R"({"event":"exit","code":null,"stoppedBy":"by you"})"));
   EXPECT_TRUE(world.wait_exited(1));
-  EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
+  EXPECT_TRUE(wait_until([&] { return process_ended(grandchild); }));
   EXPECT_EQ(stream_session_send(world.registry, 1, "more", {}).error().message(), "terminal: the agent is not running");
   ASSERT_TRUE(stream_session_stop(world.registry, 1));
   EXPECT_EQ(exits.load(), 1);

@@ -7,6 +7,7 @@
 
 #include "agents/chat_test_support.hpp"
 #include "agents/stream_message.hpp"
+#include "support/process_ended.hpp"
 #include "support/thread_names.hpp"
 
 namespace zuvo::agents {
@@ -14,6 +15,7 @@ namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
+using zuvo::testing::process_ended;
 using zuvo::testing::threads_named;
 
 std::vector<std::string> raw_inputs(ChatWorld& world) {
@@ -121,7 +123,7 @@ TEST(StreamSession, ScriptedFailures) {
       pid_t grandchild = 0;
       std::ifstream(world.pidfile) >> grandchild;
       ASSERT_GT(grandchild, 0);
-      EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
+      EXPECT_TRUE(wait_until([&] { return process_ended(grandchild); }));
     }
   }
 }
@@ -242,8 +244,8 @@ TEST(StreamSession, StopKillsTheAgentAndItsGrandchildOnce) {
       << ::testing::PrintToString(events.lines());
   EXPECT_EQ(stream_session_info(world.registry, 1)->stopped_by, "by the mission when its task was done");
   EXPECT_TRUE(world.wait_exited(1));
-  EXPECT_TRUE(process_gone(static_cast<pid_t>(*info->pid)));
-  EXPECT_TRUE(wait_until([&] { return process_gone(grandchild); }));
+  EXPECT_TRUE(process_ended(static_cast<pid_t>(*info->pid)));
+  EXPECT_TRUE(wait_until([&] { return process_ended(grandchild); }));
   // The reader thread reports the exit and calls back last, so once it is gone the exit is whole.
   ASSERT_TRUE(wait_until([] { return threads_named("zuvo-sread-1") == 0; }));
   ASSERT_TRUE(stream_session_stop(world.registry, 1));

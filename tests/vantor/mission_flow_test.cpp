@@ -9,6 +9,7 @@
 #include "memory/memory_store.hpp"
 #include "mission_repo.hpp"
 #include "missions/mission_store.hpp"
+#include "support/process_ended.hpp"
 #include "vantor/mission_control.hpp"
 #include "vantor/mission_create.hpp"
 #include "vantor/pump.hpp"
@@ -19,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using missions::MissionState;
 using nlohmann::ordered_json;
-using agents::testing::process_gone;
 using zuvo::testing::must;
+using zuvo::testing::process_ended;
 using zuvo::testing::put;
 using zuvo::testing::ScopedEnvVar;
 using zuvo::testing::sh;
@@ -203,7 +204,7 @@ struct MissionFlowTest : testing::MissionRepoTest {
   static bool all_gone(const std::vector<pid_t>& pids) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (std::ranges::all_of(pids, process_gone)) return true;
+      if (std::ranges::all_of(pids, process_ended)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
