@@ -590,13 +590,15 @@ const terminalRenderers = () => [...document.querySelectorAll(".zv-session-pane 
  * dropped, so the rest runs without their ticks and everything else stays as it is.
  */
 const holdDurations = () => {
-  const data = Object.getOwnPropertyDescriptor(CharacterData.prototype, "data");
-  Object.defineProperty(CharacterData.prototype, "data", {
-    ...data,
-    set(text) {
-      if (!this.parentElement?.classList.contains("zv-since")) data.set.call(this, text);
-    },
-  });
+  // A duration's box is drawn once, then a tick flips its digit cells or, at a new shape, builds them
+  // again: both are held once the box shows something.
+  const { setAttribute, replaceChildren } = Element.prototype;
+  Element.prototype.setAttribute = function (name, value) {
+    if (!(name === "data-digit" && this.isConnected)) setAttribute.call(this, name, value);
+  };
+  Element.prototype.replaceChildren = function (...nodes) {
+    if (!(this.classList.contains("zv-since") && this.firstChild)) replaceChildren.apply(this, nodes);
+  };
 };
 
 /**

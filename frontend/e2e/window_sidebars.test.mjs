@@ -48,13 +48,13 @@ test("the explorer and Agent Activity keep their size while agents tick in the r
       }
     });
     for (const v of views) watcher.observe(v);
-    const ticked = views.map((v) => v.closest(".zv-sidebar").querySelector(".zv-since")?.textContent);
+    const ticked = views.map((v) => v.closest(".zv-sidebar").querySelector(".zv-since")?.innerText);
     await new Promise((r) => setTimeout(r, 7000));
     watcher.disconnect();
     const body = (v) => v.closest(".zv-sidebar-body").getBoundingClientRect().height;
     return {
       changes,
-      ticked: ticked.map((text, i) => text !== views[i].closest(".zv-sidebar").querySelector(".zv-since")?.textContent),
+      ticked: ticked.map((text, i) => text !== views[i].closest(".zv-sidebar").querySelector(".zv-since")?.innerText),
       explorer: [views[0].getBoundingClientRect().height, body(views[0])],
       activity: [views[1].getBoundingClientRect().height, body(views[1])],
     };

@@ -1,8 +1,9 @@
 import { formatAge, nextAgeChange } from "../base/format";
+import { drawAge } from "./ageFace";
 import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 
-// Every live duration on the page ("Ready 16s") is a text node this ticker writes itself: no
-// component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
+// Every live duration on the page ("Ready 16s") is a box this ticker draws itself (ageFace, whose
+// ticks lay nothing out): no component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
 // with whatever else waits for that second), only at a second in which some duration's text changes,
 // so old durations cost nothing between their minutes.
 // The texts that change at one second are written one tick region at a time (`data-tick-region`:
@@ -20,7 +21,7 @@ interface Entry {
   text: string;
 }
 
-const entries = new Map<Text, Entry>();
+const entries = new Map<HTMLElement, Entry>();
 let cancel: (() => void) | null = null;
 let due = Number.POSITIVE_INFINITY;
 let parked = false;
@@ -58,15 +59,15 @@ function tick(at: number): void {
   // A timer may fire a little early: read no earlier than the second it was meant for.
   const now = Math.max(Date.now(), at);
   let next = Number.POSITIVE_INFINITY;
-  const changed = new Map<Element | null, Text[]>();
-  for (const [node, entry] of entries) {
+  const changed = new Map<Element | null, HTMLElement[]>();
+  for (const [box, entry] of entries) {
     const text = formatAge(now - entry.at);
     if (text !== entry.text) {
       entry.text = text;
-      const region = node.parentElement?.closest("[data-tick-region]") ?? null;
-      const nodes = changed.get(region);
-      if (nodes) nodes.push(node);
-      else changed.set(region, [node]);
+      const region = box.closest("[data-tick-region]");
+      const boxes = changed.get(region);
+      if (boxes) boxes.push(box);
+      else changed.set(region, [box]);
     }
     next = Math.min(next, nextAgeChange(entry.at, now));
   }
@@ -76,32 +77,32 @@ function tick(at: number): void {
 
 const REGION_GAP_MS = 50;
 
-/** Writes the first region's texts now and each further one REGION_GAP_MS after the one before. */
-function writeByRegion(regions: Text[][]): void {
+/** Draws the first region's texts now and each further one REGION_GAP_MS after the one before. */
+function writeByRegion(regions: HTMLElement[][]): void {
   const [first, ...rest] = regions;
   if (!first) return;
   // A duration may have stopped, or ticked again, while it waited: it gets its current text or none.
-  for (const node of first) {
-    const entry = entries.get(node);
-    if (entry && node.data !== entry.text) node.data = entry.text;
+  for (const box of first) {
+    const entry = entries.get(box);
+    if (entry) drawAge(box, entry.text);
   }
   if (rest.length > 0) setTimeout(() => writeByRegion(rest), REGION_GAP_MS);
 }
 
-/** The text a duration shows now; the ticker keeps `node` at it from then on until the returned stop. */
-export function ageText(at: number, now = Date.now()): string {
+/** The text a duration shows now. */
+function ageText(at: number, now = Date.now()): string {
   return formatAge(now - at);
 }
 
-/** Keeps the text of `node` at the time since `at`; the returned function stops it. */
-export function watchAge(node: Text, at: number): () => void {
+/** Keeps `box` showing the time since `at`, drawn at once; the returned function stops it. */
+export function watchAge(box: HTMLElement, at: number): () => void {
   const now = Date.now();
   const text = ageText(at, now);
-  if (node.data !== text) node.data = text;
-  entries.set(node, { at, text });
+  drawAge(box, text);
+  entries.set(box, { at, text });
   schedule(wholeSecondAt(nextAgeChange(at, now)));
   return () => {
-    if (!entries.delete(node) || entries.size > 0) return;
+    if (!entries.delete(box) || entries.size > 0) return;
     unpark();
     if (cancel === null) return;
     cancel();

@@ -1,5 +1,5 @@
 import { memo, useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
-import { ageText, watchAge } from "./ageTicker";
+import { watchAge } from "./ageTicker";
 
 // Views that read the time read one shared clock per period, which ticks on the period's
 // boundaries, so they all change in the same task. Live durations go further (`Since`).
@@ -51,21 +51,14 @@ export function useNow(intervalMs = 1000): number {
 }
 
 /**
- * The time since `at`. Its text node belongs to the shared age ticker, which rewrites it when the
- * text changes; the component itself renders only when `at` does, so a ticking duration never
- * redraws its list, and a list that redraws for its own reasons does not write the text again.
+ * The time since `at`. Its box belongs to the shared age ticker, which draws it before the first
+ * paint and again when the text changes; the component itself renders only when `at` does, so a
+ * ticking duration never redraws its list, and a list that redraws for its own reasons does not
+ * draw the text again.
  */
 export const Since = memo(function Since({ at }: { at: number }) {
   const box = useRef<HTMLSpanElement>(null);
-  useLayoutEffect(() => {
-    const node = box.current?.firstChild;
-    return node instanceof Text ? watchAge(node, at) : undefined;
-  }, [at]);
-  // The first text is drawn at once; the ticker keeps it current from the layout effect on. A render
-  // from above with the same start does not reach here, so only the ticker writes the text.
-  return (
-    <span className="zv-since" ref={box}>
-      {ageText(at)}
-    </span>
-  );
+  useLayoutEffect(() => (box.current ? watchAge(box.current, at) : undefined), [at]);
+  // React renders the box empty and never its content, which only the ticker writes.
+  return <span className="zv-since" ref={box} />;
 });

@@ -21,6 +21,7 @@ import type { AgentInfo, SessionView } from "../../src/sessions/types";
 import { agentActivityStore } from "../../src/sessions/useAgentActivity";
 import { sessionsStore } from "../../src/sessions/useSessions";
 import { extensionsStore } from "../../src/settings/prefs";
+import { shownText } from "../../src/ui/ageFace";
 
 // The agent views drawn into a page: what they show for a given picture of the stores.
 
@@ -133,7 +134,7 @@ describe("sessions list", () => {
     expect(groups).toEqual(["Agents1 running", "Terminals1 running"]);
     const rows = Object.fromEntries([...host.querySelectorAll(".zv-session-row")].map((r) => [r.getAttribute("data-session"), r]));
     const needs = rows["1"].querySelector(".zv-session-status")!;
-    expect(needs.textContent).toMatch(/^Needs you [56]s$/);
+    expect(shownText(needs)).toMatch(/^Needs you [56]s$/);
     expect(needs.classList.contains("zv-warn-text")).toBe(true);
     expect(needs.getAttribute("title")).toBe("Needs your answer: The agent is asking something in its terminal (a question or a permission prompt) (asks you a question)");
     expect(rows["2"].textContent).toBe("shell 2#2Running12% · 50 MB");

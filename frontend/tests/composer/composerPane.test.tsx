@@ -3,6 +3,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ComposerMessage, PaneEntry } from "../../src/ipc/composerTypes";
 import type { LaunchControls } from "../../src/composer/launchControls";
+import { shownText } from "../../src/ui/ageFace";
 
 // The composer drawn from the pane state it is handed (the agent activity's read of pane_states),
 // asking for a fresh read after each change it makes.
@@ -665,7 +666,7 @@ describe("composer status line and running agents", () => {
   it("shows the agent's running time, the engine's focus colour and the running count", async () => {
     await drawStatus(withScreen("prompt"));
     const age = host.querySelector<HTMLElement>(".zv-composer-age")!;
-    expect(age.textContent).toBe("2m");
+    expect(shownText(age)).toBe("2m");
     expect(age.title).toBe("Time since this agent started");
     expect(host.querySelector<HTMLElement>("[data-testid=composer]")!.style.getPropertyValue("--zv-composer-focus")).toBe("var(--zv-engine-claude)");
     expect(button("2 agents")).toBeDefined();
@@ -674,7 +675,7 @@ describe("composer status line and running agents", () => {
   it("the running time redraws when its text changes, by the second in the first minute and by the minute after", async () => {
     vi.setSystemTime(58_500);
     await drawStatus(withScreen("prompt"));
-    const age = () => host.querySelector(".zv-composer-age")!.textContent;
+    const age = () => shownText(host.querySelector(".zv-composer-age")!);
     expect(age()).toBe("58s");
     await act(async () => vi.advanceTimersByTime(500));
     expect(age()).toBe("59s");

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { shownText } from "../../src/ui/ageFace";
 import { watchAge } from "../../src/ui/ageTicker";
 
 // On a whole second of the wall clock, as the ticker's wakes are.
@@ -12,13 +13,11 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-/** A duration's text node inside `region` (an element with `data-tick-region`, or none). */
+/** A duration's box inside `region` (an element with `data-tick-region`, or none). */
 function duration(region: Element | null, startedMs: number) {
   const box = document.createElement("span");
-  const node = new Text();
-  box.append(node);
   (region ?? document.body).append(box);
-  return { node, stop: watchAge(node, startedMs) };
+  return { shown: () => shownText(box), stop: watchAge(box, startedMs) };
 }
 
 function region(): Element {
@@ -35,20 +34,20 @@ describe("live durations by tick region", () => {
     const b = duration(left, NOW - 9_000);
     const c = duration(right, NOW - 20_000);
     const d = duration(null, NOW - 30_000);
-    expect([a, b, c, d].map((x) => x.node.data)).toEqual(["5s", "9s", "20s", "30s"]);
+    expect([a, b, c, d].map((x) => x.shown())).toEqual(["5s", "9s", "20s", "30s"]);
 
     await vi.advanceTimersByTimeAsync(1000);
     // The first region at the second, in one task.
-    expect([a, b, c, d].map((x) => x.node.data)).toEqual(["6s", "10s", "20s", "30s"]);
+    expect([a, b, c, d].map((x) => x.shown())).toEqual(["6s", "10s", "20s", "30s"]);
     await vi.advanceTimersByTimeAsync(30);
-    expect(c.node.data).toBe("20s");
+    expect(c.shown()).toBe("20s");
     await vi.advanceTimersByTimeAsync(20);
-    expect([c.node.data, d.node.data]).toEqual(["21s", "30s"]);
+    expect([c.shown(), d.shown()]).toEqual(["21s", "30s"]);
     await vi.advanceTimersByTimeAsync(50);
-    expect(d.node.data).toBe("31s");
+    expect(d.shown()).toBe("31s");
     // Nothing more is due before the next second.
     await vi.advanceTimersByTimeAsync(800);
-    expect([a, b, c, d].map((x) => x.node.data)).toEqual(["6s", "10s", "21s", "31s"]);
+    expect([a, b, c, d].map((x) => x.shown())).toEqual(["6s", "10s", "21s", "31s"]);
     [a, b, c, d].forEach((x) => x.stop());
     expect(vi.getTimerCount()).toBe(0);
   });
@@ -59,11 +58,11 @@ describe("live durations by tick region", () => {
     const b = duration(right, NOW - 40_000);
     const c = duration(right, NOW - 50_000);
     await vi.advanceTimersByTimeAsync(1000);
-    expect(a.node.data).toBe("6s");
+    expect(a.shown()).toBe("6s");
     c.stop();
     await vi.advanceTimersByTimeAsync(50);
-    expect(b.node.data).toBe("41s");
-    expect(c.node.data).toBe("50s");
+    expect(b.shown()).toBe("41s");
+    expect(c.shown()).toBe("50s");
     a.stop();
     b.stop();
   });

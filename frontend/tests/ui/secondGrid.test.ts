@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { shownText } from "../../src/ui/ageFace";
 import { watchAge } from "../../src/ui/ageTicker";
 import { atWholeSecond, midSecondAt, untilMidSecond, wholeSecondAt } from "../../src/ui/secondGrid";
 
@@ -21,17 +22,17 @@ describe("the whole-second grid", () => {
     expect(midSecondAt(NOW)).toBe(NOW + 100);
     expect(midSecondAt(NOW + 100)).toBe(NOW + 100);
     expect(midSecondAt(NOW + 101)).toBe(NOW + 1100);
-    const node = new Text();
-    const stop = watchAge(node, NOW - 5_400);
-    expect(node.data).toBe("5s");
+    const box = document.createElement("span");
+    const stop = watchAge(box, NOW - 5_400);
+    expect(shownText(box)).toBe("5s");
     const landed: string[] = [];
     // Asked just after a tick, it waits out the rest of that second, not the next tick.
     await vi.advanceTimersByTimeAsync(600);
-    expect(node.data).toBe("6s");
-    void untilMidSecond().then(() => landed.push(`${Date.now() - NOW} ${node.data}`));
+    expect(shownText(box)).toBe("6s");
+    void untilMidSecond().then(() => landed.push(`${Date.now() - NOW} ${shownText(box)}`));
     await vi.advanceTimersByTimeAsync(1000);
     expect(landed).toEqual(["1100 6s"]);
-    expect(node.data).toBe("7s");
+    expect(shownText(box)).toBe("7s");
     stop();
   });
 

@@ -1,6 +1,7 @@
 import { act, Profiler } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { shownText } from "../../src/ui/ageFace";
 import { Since } from "../../src/ui/useNow";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -32,11 +33,14 @@ function mount(agesMs: number[]) {
       ),
     );
   draw(agesMs);
-  // Text writes by the duration's box, counted from outside React.
+  // What each duration's box shows after each change the ticker makes to it, seen from outside React.
   const writes: string[] = [];
-  const observer = new MutationObserver((records) => records.forEach((r) => writes.push(r.target.textContent ?? "")));
-  observer.observe(host, { subtree: true, characterData: true });
-  const texts = () => [...host.querySelectorAll("b")].map((b) => b.textContent);
+  const observer = new MutationObserver((records) => {
+    const boxes = new Set(records.map((r) => (r.target as Element).closest(".zv-since")));
+    for (const box of boxes) if (box) writes.push(shownText(box));
+  });
+  observer.observe(host, { subtree: true, childList: true, attributes: true, characterData: true });
+  const texts = () => [...host.querySelectorAll("b")].map((b) => shownText(b.querySelector(".zv-since")!));
   const advance = async (ms: number) => {
     await act(async () => {
       await vi.advanceTimersByTimeAsync(ms);
