@@ -1,5 +1,6 @@
 // End-to-end in the real window (WebKitGTK under Xvfb, the page driven through WebKit's inspector):
-// the side bars keep their layout while agents' durations tick and the machine's figures are read.
+// the side bars keep their layout while agents' durations tick and the machine's figures are read, and
+// a tick lays nothing out.
 import assert from "node:assert/strict";
 import { symlinkSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -63,4 +64,27 @@ test("the explorer and Agent Activity keep their size while agents tick in the r
   assert.deepEqual(seen.changes, [], "neither view changed its size");
   assert.equal(seen.explorer[0], seen.explorer[1], "the explorer fills its side bar's body");
   assert.ok(seen.activity[0] >= seen.activity[1], "Agent Activity fills at least its side bar's body");
+
+  // A tick repaints the durations' digit cells and lays nothing out. WebKit's timeline gives each
+  // frame's layouts and painted rectangles; a frame that paints over a duration is a tick's, and at
+  // most one of them may share its frame with a layout from elsewhere (a figure's reading).
+  await until(() => page.evaluate(() => [...document.querySelectorAll(".zv-since")].every((e) => /^[1-4]\ds$/.test(e.innerText))), "durations between 10 s and 50 s", 60_000);
+  const records = await page.timeline(3500);
+  const durations = await page.evaluate(() => [...document.querySelectorAll(".zv-since")].map((e) => e.getBoundingClientRect()).map((r) => [r.left, r.top, r.right, r.bottom]));
+  const overlaps = (quad) => durations.some(([l, t, r, b]) => quad[0] < r && quad[2] > l && quad[1] < b && quad[5] > t);
+  const ticks = records
+    .filter((record) => record.type === "RenderingFrame")
+    .map((frame) => {
+      const inside = { layouts: 0, paintsDuration: false };
+      const visit = (record) => {
+        if (record.type === "Layout") inside.layouts += 1;
+        if (record.type === "Paint" && record.data?.clip && overlaps(record.data.clip)) inside.paintsDuration = true;
+        for (const child of record.children ?? []) visit(child);
+      };
+      visit(frame);
+      return inside;
+    })
+    .filter((frame) => frame.paintsDuration);
+  assert.ok(ticks.length >= 3, `the durations ticked in the timeline (${ticks.length} frames painted them)`);
+  assert.ok(ticks.filter((frame) => frame.layouts > 0).length <= 1, `tick frames laid nothing out (${ticks.map((f) => f.layouts).join(", ")} layouts)`);
 });
