@@ -3,9 +3,9 @@ import { drawAge } from "./ageFace";
 import { atWholeSecond, wholeSecondAt } from "./secondGrid";
 
 // Every live duration on the page ("Ready 16s") is a box this ticker draws itself (ageFace, whose
-// ticks lay nothing out): no component renders for it. One wake serves them all, on whole seconds of the wall clock (secondGrid,
-// with whatever else waits for that second), only at a second in which some duration's text changes,
-// so old durations cost nothing between their minutes.
+// ticks lay nothing out): no component renders for it. One wake serves them all, on whole seconds of
+// the wall clock (secondGrid, with whatever else waits for that second), only at a second in which
+// some duration's text changes, so old durations cost nothing between their minutes.
 // The texts that change at one second are written one tick region at a time (`data-tick-region`:
 // the side bars and the canvas, each a layout boundary), a region per frame. A frame whose changes
 // lie in one region repaints only them; one with small changes spread over the whole window made
